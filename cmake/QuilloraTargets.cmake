@@ -1,0 +1,56 @@
+# Shared settings for the project's own targets: warnings as errors, sanitizers.
+
+set(QUILLORA_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+
+if(QUILLORA_FUZZ)
+  # Fuzz builds instrument all of our code for coverage; the fuzz targets add the driver.
+  set(QUILLORA_SANITIZER_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+elseif(QUILLORA_SANITIZE)
+  set(QUILLORA_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+endif()
+
+# Applies the project's compile options to one of its own targets.
+function(quillora_configure_target target)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    return()
+  endif()
+  target_compile_options(${target} PRIVATE ${QUILLORA_WARNINGS})
+  if(QUILLORA_SANITIZER_FLAGS)
+    target_compile_options(${target} PRIVATE ${QUILLORA_SANITIZER_FLAGS})
+    target_link_options(${target} PRIVATE ${QUILLORA_SANITIZER_FLAGS})
+  endif()
+endfunction()
+
+# A library made of every source file below the given folders; folders named "views" hold
+# Qt view code and are left to the UI library. An empty library becomes an interface library
+# so that targets can depend on a subsystem before its first source lands.
+function(quillora_add_library target)
+  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE_REGEX" ${ARGN})
+  set(sources "")
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+    list(APPEND sources ${found})
+  endforeach()
+  if(ARG_EXCLUDE_REGEX)
+    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE_REGEX}")
+  endif()
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+    quillora_configure_target(${target})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}/src")
+  endif()
+endfunction()
+
+# Links a target that may be an interface library.
+function(quillora_link target)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_link_libraries(${target} INTERFACE ${ARGN})
+  else()
+    target_link_libraries(${target} PUBLIC ${ARGN})
+  endif()
+endfunction()

@@ -1,0 +1,189 @@
+#include "TestModelBuilder.h"
+
+#include <ggml.h>
+#include <gguf.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include <unistd.h>
+
+namespace quillora::testing {
+namespace {
+
+struct GgufDeleter {
+    void operator()(gguf_context* context) const { gguf_free(context); }
+};
+struct GgmlDeleter {
+    void operator()(ggml_context* context) const { ggml_free(context); }
+};
+using GgufPointer = std::unique_ptr<gguf_context, GgufDeleter>;
+using GgmlPointer = std::unique_ptr<ggml_context, GgmlDeleter>;
+
+uint32_t requireU32(const gguf_context* context, const char* key) {
+    const int64_t id = gguf_find_key(context, key);
+    if (id < 0) {
+        throw std::runtime_error(std::string("vocabulary has no ") + key);
+    }
+    return static_cast<uint32_t>(gguf_get_arr_n(context, id));
+}
+
+class WeightFiller {
+public:
+    explicit WeightFiller(uint32_t seed) : engine_(seed) {}
+
+    void fillRandom(ggml_tensor* tensor, float scale) {
+        std::normal_distribution<float> distribution(0.0f, scale);
+        const int64_t count = ggml_nelements(tensor);
+        if (tensor->type == GGML_TYPE_F16) {
+            auto* data = static_cast<ggml_fp16_t*>(tensor->data);
+            for (int64_t i = 0; i < count; ++i) {
+                data[i] = ggml_fp32_to_fp16(distribution(engine_));
+            }
+        } else {
+            auto* data = static_cast<float*>(tensor->data);
+            for (int64_t i = 0; i < count; ++i) {
+                data[i] = distribution(engine_);
+            }
+        }
+    }
+
+    static void fillOnes(ggml_tensor* tensor) {
+        auto* data = static_cast<float*>(tensor->data);
+        for (int64_t i = 0; i < ggml_nelements(tensor); ++i) {
+            data[i] = 1.0f;
+        }
+    }
+
+private:
+    std::mt19937 engine_;
+};
+
+} // namespace
+
+std::filesystem::path vocabularyDirectory() {
+    const char* configured = std::getenv("QUILLORA_LLAMA_MODELS");
+    if (configured != nullptr && *configured != '\0') {
+        return configured;
+    }
+    if (std::string_view(QUILLORA_LLAMA_MODELS).empty()) {
+        throw std::runtime_error("the build was configured without QUILLORA_LLAMA_MODELS");
+    }
+    return QUILLORA_LLAMA_MODELS;
+}
+
+std::filesystem::path vocabularyPath(std::string_view tokenizerName) {
+    auto path = vocabularyDirectory() / ("ggml-vocab-" + std::string(tokenizerName) + ".gguf");
+    if (!std::filesystem::exists(path)) {
+        throw std::runtime_error("no vocabulary file " + path.string());
+    }
+    return path;
+}
+
+void buildTestModel(const std::filesystem::path& vocabulary,
+                    const std::filesystem::path& destination,
+                    const TestModelOptions& options) {
+    gguf_init_params readParams{/*no_alloc=*/true, /*ctx=*/nullptr};
+    GgufPointer source(gguf_init_from_file(vocabulary.c_str(), readParams));
+    if (!source) {
+        throw std::runtime_error("cannot read vocabulary " + vocabulary.string());
+    }
+    const int64_t vocabularySize = requireU32(source.get(), "tokenizer.ggml.tokens");
+
+    GgufPointer target(gguf_init_empty());
+    gguf_set_kv(target.get(), source.get());
+    gguf_set_val_str(target.get(), "general.architecture", "llama");
+    gguf_set_val_str(target.get(), "general.name", "quillora-test-model");
+    gguf_set_val_u32(target.get(), "general.file_type", 1);
+    gguf_set_val_u32(target.get(), "llama.context_length", static_cast<uint32_t>(options.contextLength));
+    gguf_set_val_u32(target.get(), "llama.embedding_length", static_cast<uint32_t>(options.embeddingLength));
+    gguf_set_val_u32(target.get(), "llama.block_count", static_cast<uint32_t>(options.blockCount));
+    gguf_set_val_u32(target.get(), "llama.feed_forward_length", static_cast<uint32_t>(options.feedForwardLength));
+    gguf_set_val_u32(target.get(), "llama.attention.head_count", static_cast<uint32_t>(options.headCount));
+    gguf_set_val_u32(target.get(), "llama.attention.head_count_kv", static_cast<uint32_t>(options.headCountKV));
+    gguf_set_val_u32(target.get(), "llama.rope.dimension_count",
+                     static_cast<uint32_t>(options.embeddingLength / options.headCount));
+    gguf_set_val_f32(target.get(), "llama.rope.freq_base", 10000.0f);
+    gguf_set_val_f32(target.get(), "llama.attention.layer_norm_rms_epsilon", 1e-5f);
+    gguf_set_val_u32(target.get(), "llama.vocab_size", static_cast<uint32_t>(vocabularySize));
+    if (options.fimPrefixTokenId) {
+        gguf_set_val_u32(target.get(), "tokenizer.ggml.fim_pre_token_id", static_cast<uint32_t>(*options.fimPrefixTokenId));
+    }
+    if (options.fimSuffixTokenId) {
+        gguf_set_val_u32(target.get(), "tokenizer.ggml.fim_suf_token_id", static_cast<uint32_t>(*options.fimSuffixTokenId));
+    }
+    if (options.fimMiddleTokenId) {
+        gguf_set_val_u32(target.get(), "tokenizer.ggml.fim_mid_token_id", static_cast<uint32_t>(*options.fimMiddleTokenId));
+    }
+
+    const int64_t embedding = options.embeddingLength;
+    const int64_t headDimension = embedding / options.headCount;
+    const int64_t keyValueWidth = headDimension * options.headCountKV;
+    const int64_t feedForward = options.feedForwardLength;
+    const ggml_type embeddingType = options.halfPrecisionEmbeddings ? GGML_TYPE_F16 : GGML_TYPE_F32;
+    const size_t embeddingBytes = static_cast<size_t>(embedding * vocabularySize) * ggml_type_size(embeddingType);
+    const size_t layerFloats = static_cast<size_t>(2 * embedding + 2 * embedding * embedding +
+                                                   2 * embedding * keyValueWidth + 3 * embedding * feedForward);
+    const size_t tensorCount = 3 + 9 * static_cast<size_t>(options.blockCount);
+    const size_t memory = 2 * embeddingBytes + static_cast<size_t>(embedding) * sizeof(float) +
+                          layerFloats * sizeof(float) * static_cast<size_t>(options.blockCount) +
+                          tensorCount * ggml_tensor_overhead() + 1024;
+
+    ggml_init_params initParams{memory, nullptr, false};
+    GgmlPointer tensors(ggml_init(initParams));
+    if (!tensors) {
+        throw std::runtime_error("cannot allocate the test model's tensors");
+    }
+    WeightFiller filler(options.seed);
+    const auto add = [&](const std::string& name, ggml_type type, int64_t ne0, int64_t ne1) {
+        ggml_tensor* tensor = ne1 == 0 ? ggml_new_tensor_1d(tensors.get(), type, ne0)
+                                       : ggml_new_tensor_2d(tensors.get(), type, ne0, ne1);
+        ggml_set_name(tensor, name.c_str());
+        if (ne1 == 0) {
+            WeightFiller::fillOnes(tensor);
+        } else {
+            filler.fillRandom(tensor, 0.5f / static_cast<float>(std::sqrt(static_cast<double>(ne0))));
+        }
+        gguf_add_tensor(target.get(), tensor);
+    };
+
+    add("token_embd.weight", embeddingType, embedding, vocabularySize);
+    for (int layer = 0; layer < options.blockCount; ++layer) {
+        const std::string prefix = "blk." + std::to_string(layer) + ".";
+        add(prefix + "attn_norm.weight", GGML_TYPE_F32, embedding, 0);
+        add(prefix + "attn_q.weight", GGML_TYPE_F32, embedding, embedding);
+        add(prefix + "attn_k.weight", GGML_TYPE_F32, embedding, keyValueWidth);
+        add(prefix + "attn_v.weight", GGML_TYPE_F32, embedding, keyValueWidth);
+        add(prefix + "attn_output.weight", GGML_TYPE_F32, embedding, embedding);
+        add(prefix + "ffn_norm.weight", GGML_TYPE_F32, embedding, 0);
+        add(prefix + "ffn_gate.weight", GGML_TYPE_F32, embedding, feedForward);
+        add(prefix + "ffn_down.weight", GGML_TYPE_F32, feedForward, embedding);
+        add(prefix + "ffn_up.weight", GGML_TYPE_F32, embedding, feedForward);
+    }
+    add("output_norm.weight", GGML_TYPE_F32, embedding, 0);
+    add("output.weight", embeddingType, embedding, vocabularySize);
+
+    std::filesystem::create_directories(destination.parent_path());
+    if (!gguf_write_to_file(target.get(), destination.c_str(), false)) {
+        throw std::runtime_error("cannot write test model " + destination.string());
+    }
+}
+
+TemporaryDirectory::TemporaryDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quillora-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot create a temporary folder");
+    }
+    path_ = pattern;
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+} // namespace quillora::testing

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillora::testing {
+
+// Shape and contents of a tiny llama-architecture model built for a test. The weights are
+// seeded random numbers: enough to run every llama.cpp code path, never to write sense.
+struct TestModelOptions {
+    int embeddingLength = 32;
+    int blockCount = 2;
+    int headCount = 4;
+    int headCountKV = 2;
+    int feedForwardLength = 64;
+    int contextLength = 512;
+    uint32_t seed = 1;
+    // Half-precision embedding and output matrices keep models of large vocabularies small.
+    bool halfPrecisionEmbeddings = true;
+    std::optional<int32_t> fimPrefixTokenId;
+    std::optional<int32_t> fimSuffixTokenId;
+    std::optional<int32_t> fimMiddleTokenId;
+};
+
+// The folder of vocabulary-only GGUF files that setup keeps beside the llama.cpp build
+// (configured at build time; the environment variable QUILLORA_LLAMA_MODELS overrides it).
+std::filesystem::path vocabularyDirectory();
+
+// The vocabulary-only GGUF of one tokenizer, for example "llama-spm" or "qwen2".
+std::filesystem::path vocabularyPath(std::string_view tokenizerName);
+
+// Writes a model that carries every tokenizer key/value of `vocabulary` and random weights.
+// Throws std::runtime_error when the vocabulary cannot be read or the file not written.
+void buildTestModel(const std::filesystem::path& vocabulary,
+                    const std::filesystem::path& destination,
+                    const TestModelOptions& options = {});
+
+// A fresh folder under the system's temporary folder, removed with everything in it when
+// the object goes away.
+class TemporaryDirectory {
+public:
+    TemporaryDirectory();
+    ~TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+} // namespace quillora::testing
