@@ -1,0 +1,199 @@
+#include "foundation/Files.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "foundation/Crypto.h"
+
+namespace quillora::foundation::files {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what, const fs::path& path, int errorNumber) {
+    throw FileError(what + " " + path.string() + ": " + std::strerror(errorNumber), errorNumber);
+}
+
+// Closes a descriptor once, reporting the failure of an explicit close.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return fd_; }
+    int close() {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+
+private:
+    int fd_;
+};
+
+void writeAll(int fd, std::span<const uint8_t> contents, const AtomicWriteOptions& options, const fs::path& path) {
+    size_t written = 0;
+    while (written < contents.size()) {
+        const size_t remaining = contents.size() - written;
+        const ssize_t result = options.writeSystemCall
+                                   ? options.writeSystemCall(fd, contents.data() + written, remaining)
+                                   : ::write(fd, contents.data() + written, remaining);
+        if (result < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("Cannot write", path, errno);
+        }
+        if (result == 0) {
+            fail("Cannot write", path, ENOSPC);
+        }
+        written += static_cast<size_t>(result);
+    }
+}
+
+// Creates a new, empty temporary file beside `path` and returns its name and descriptor.
+std::pair<fs::path, int> createTemporaryBeside(const fs::path& path, mode_t mode) {
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const fs::path candidate =
+            folder / ("." + path.filename().string() + ".tmp-" + crypto::hexEncoded(crypto::randomBytes(6)));
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            return {candidate, fd};
+        }
+        if (errno != EEXIST) {
+            fail("Cannot create a temporary file for", path, errno);
+        }
+    }
+    fail("Cannot create a temporary file for", path, EEXIST);
+}
+
+void syncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);  // the rename has happened; a folder that cannot be flushed changes nothing
+        ::close(fd);
+    }
+}
+
+fs::path homeDirectory() {
+    if (const char* home = std::getenv("HOME"); home && fs::path(home).is_absolute()) {
+        return home;
+    }
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir) {
+        return found->pw_dir;
+    }
+    throw FileError("Cannot find the home folder: HOME is unset and the user has no password entry", ENOENT);
+}
+
+fs::path xdgDirectory(const char* variable, const char* defaultBelowHome) {
+    if (const char* value = std::getenv(variable); value && fs::path(value).is_absolute()) {
+        return value;
+    }
+    return homeDirectory() / defaultBelowHome;
+}
+
+}  // namespace
+
+bool FileError::isNotFound() const {
+    return errorNumber_ == ENOENT;
+}
+
+Bytes readFile(const fs::path& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        fail("Cannot open", path, errno);
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        fail("Cannot read", path, errno);
+    }
+    Bytes contents;
+    contents.reserve(static_cast<size_t>(std::max<off_t>(info.st_size, 0)));
+    uint8_t buffer[65536];
+    while (true) {
+        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("Cannot read", path, errno);
+        }
+        if (count == 0) {
+            return contents;
+        }
+        contents.insert(contents.end(), buffer, buffer + count);
+    }
+}
+
+void writeFileAtomically(const fs::path& path, std::span<const uint8_t> contents, const AtomicWriteOptions& options) {
+    const mode_t mode = options.userOnly ? 0600 : 0666;
+    auto [temporary, rawFd] = createTemporaryBeside(path, mode);
+    FileDescriptor fd(rawFd);
+    try {
+        writeAll(fd.get(), contents, options, path);
+        if (options.userOnly && ::fchmod(fd.get(), 0600) != 0) {
+            fail("Cannot set the permissions of", path, errno);
+        }
+        if (::fsync(fd.get()) != 0) {
+            fail("Cannot flush", path, errno);
+        }
+        if (fd.close() != 0) {
+            fail("Cannot write", path, errno);
+        }
+        if (::rename(temporary.c_str(), path.c_str()) != 0) {
+            fail("Cannot replace", path, errno);
+        }
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    syncFolder(path.has_parent_path() ? path.parent_path() : fs::path("."));
+}
+
+void createDirectories(const fs::path& path) {
+    fs::path partial;
+    for (const fs::path& component : path) {
+        partial /= component;
+        if (::mkdir(partial.c_str(), 0700) == 0) {
+            continue;
+        }
+        const int error = errno;
+        if (error == EEXIST && fs::is_directory(partial)) {
+            continue;
+        }
+        fail("Cannot create the folder", partial, error == EEXIST ? ENOTDIR : error);
+    }
+}
+
+fs::path configurationDirectory() {
+    return xdgDirectory("XDG_CONFIG_HOME", ".config");
+}
+
+fs::path dataDirectory() {
+    return xdgDirectory("XDG_DATA_HOME", ".local/share");
+}
+
+fs::path cacheDirectory() {
+    return xdgDirectory("XDG_CACHE_HOME", ".cache");
+}
+
+}  // namespace quillora::foundation::files

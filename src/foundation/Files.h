@@ -1,0 +1,60 @@
+#pragma once
+
+// Whole-file reads, atomic whole-file writes and the user's base folders.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include "foundation/Bytes.h"
+
+namespace quillora::foundation::files {
+
+// A file operation that failed; errorNumber() is the errno value behind it.
+class FileError : public std::runtime_error {
+public:
+    FileError(const std::string& message, int errorNumber)
+        : std::runtime_error(message), errorNumber_(errorNumber) {}
+    std::string message() const { return what(); }
+    int errorNumber() const { return errorNumber_; }
+    bool isNotFound() const;
+
+private:
+    int errorNumber_;
+};
+
+// The whole file; throws FileError when it cannot be read.
+Bytes readFile(const std::filesystem::path& path);
+
+struct AtomicWriteOptions {
+    // Readable and writable by the owner only (0600), for files that hold private text.
+    // Otherwise the file gets 0666 less the process's umask, as any new file.
+    bool userOnly = false;
+    // How bytes reach the temporary file: ::write by default. A replacement may write fewer
+    // bytes than asked (it is called again for the rest) or fail with -1 and errno set, as a
+    // full disk would; tests use it to fail a write part-way.
+    std::function<ssize_t(int fd, const void* buffer, size_t size)> writeSystemCall{};
+};
+
+// Replaces the file at `path` with `contents` so that readers see either the old or the new
+// file, never a mix: the bytes go to a temporary file in the same folder, are flushed to disk,
+// and the temporary file is renamed over the destination (then the folder is flushed too).
+// On any failure the temporary file is removed, the previous file is left untouched, and
+// FileError is thrown. The folder must exist.
+void writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> contents,
+                         const AtomicWriteOptions& options = {});
+
+// Creates a folder and its missing parents; new folders are private to the owner (0700).
+void createDirectories(const std::filesystem::path& path);
+
+// The user's base folders, from the XDG variables when they hold an absolute path, else the
+// defaults under the home folder ($HOME, or the password database when it is unset).
+std::filesystem::path configurationDirectory();  // $XDG_CONFIG_HOME or ~/.config
+std::filesystem::path dataDirectory();           // $XDG_DATA_HOME or ~/.local/share
+std::filesystem::path cacheDirectory();          // $XDG_CACHE_HOME or ~/.cache
+
+}  // namespace quillora::foundation::files

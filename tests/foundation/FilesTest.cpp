@@ -1,0 +1,180 @@
+#include "foundation/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <optional>
+
+namespace quillora::foundation::files {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::path(::testing::TempDir()) / "quillora-files-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static mode_t permissions(const fs::path& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0);
+        return info.st_mode & 0777;
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(FilesTest, AtomicWriteCreatesAndReplacesWholeFiles) {
+    const fs::path file = folder_ / "settings.json";
+    writeFileAtomically(file, utf8Bytes("first"));
+    EXPECT_EQ(readFile(file), utf8Bytes("first"));
+    writeFileAtomically(file, utf8Bytes("second, longer"));
+    EXPECT_EQ(readFile(file), utf8Bytes("second, longer"));
+    writeFileAtomically(file, Bytes{});
+    EXPECT_TRUE(readFile(file).empty());
+    EXPECT_EQ(entries(), std::vector<std::string>{"settings.json"});
+}
+
+TEST_F(FilesTest, UserOnlyFilesAreMode0600) {
+    const fs::path file = folder_ / "history.sealed";
+    const mode_t previous = ::umask(0);  // even a permissive umask must not widen it
+    writeFileAtomically(file, utf8Bytes("secret"), {.userOnly = true});
+    ::umask(previous);
+    EXPECT_EQ(permissions(file), 0600u);
+}
+
+TEST_F(FilesTest, ShortWritesAreContinued) {
+    const fs::path file = folder_ / "data.bin";
+    Bytes contents(10000);
+    for (size_t i = 0; i < contents.size(); ++i) {
+        contents[i] = static_cast<uint8_t>(i * 7);
+    }
+    AtomicWriteOptions options;
+    options.writeSystemCall = [](int fd, const void* buffer, size_t size) {
+        return ::write(fd, buffer, std::min<size_t>(size, 333));
+    };
+    writeFileAtomically(file, contents, options);
+    EXPECT_EQ(readFile(file), contents);
+}
+
+TEST_F(FilesTest, AWriteThatFailsPartWayLeavesThePreviousFileIntact) {
+    const fs::path file = folder_ / "profiles.json";
+    writeFileAtomically(file, utf8Bytes("previous contents"));
+
+    const Bytes replacement(4096, 'x');
+    AtomicWriteOptions options;
+    size_t calls = 0;
+    options.writeSystemCall = [&calls](int fd, const void* buffer, size_t size) -> ssize_t {
+        if (++calls == 1) {
+            return ::write(fd, buffer, size / 2);  // half of the data reaches the disk
+        }
+        errno = ENOSPC;  // then the disk is full
+        return -1;
+    };
+    try {
+        writeFileAtomically(file, replacement, options);
+        FAIL() << "expected FileError";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.errorNumber(), ENOSPC);
+        EXPECT_NE(error.message().find("profiles.json"), std::string::npos) << error.message();
+    }
+    EXPECT_EQ(calls, 2u);
+    EXPECT_EQ(readFile(file), utf8Bytes("previous contents"));
+    EXPECT_EQ(entries(), std::vector<std::string>{"profiles.json"});  // no temporary file left
+}
+
+TEST_F(FilesTest, ErrorsAreReportedWithTheirCause) {
+    try {
+        readFile(folder_ / "missing");
+        FAIL();
+    } catch (const FileError& error) {
+        EXPECT_TRUE(error.isNotFound());
+    }
+    EXPECT_THROW(readFile(folder_), FileError);  // a folder is not a file
+    try {
+        writeFileAtomically(folder_ / "no-such-folder" / "file", utf8Bytes("x"));
+        FAIL();
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.errorNumber(), ENOENT);
+    }
+    EXPECT_EQ(entries(), std::vector<std::string>{});
+}
+
+TEST_F(FilesTest, CreateDirectoriesMakesPrivateFolders) {
+    const fs::path nested = folder_ / "Quillora" / "History";
+    createDirectories(nested);
+    createDirectories(nested);  // existing folders are fine
+    EXPECT_TRUE(fs::is_directory(nested));
+    EXPECT_EQ(permissions(folder_ / "Quillora"), 0700u);
+
+    writeFileAtomically(folder_ / "plain", utf8Bytes("x"));
+    EXPECT_THROW(createDirectories(folder_ / "plain" / "below"), FileError);
+}
+
+// Sets or unsets environment variables for one test and puts them back afterwards.
+class ScopedEnvironment {
+public:
+    void set(const char* name, const char* value) {
+        if (!saved_.count(name)) {
+            const char* old = std::getenv(name);
+            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        if (value) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~ScopedEnvironment() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+TEST(FilesFolders, XdgVariablesOverrideTheHomeDefaults) {
+    ScopedEnvironment environment;
+    environment.set("HOME", "/home/tester");
+    environment.set("XDG_CONFIG_HOME", nullptr);
+    environment.set("XDG_DATA_HOME", nullptr);
+    environment.set("XDG_CACHE_HOME", nullptr);
+    EXPECT_EQ(configurationDirectory(), fs::path("/home/tester/.config"));
+    EXPECT_EQ(dataDirectory(), fs::path("/home/tester/.local/share"));
+    EXPECT_EQ(cacheDirectory(), fs::path("/home/tester/.cache"));
+
+    environment.set("XDG_CONFIG_HOME", "/tmp/config");
+    environment.set("XDG_DATA_HOME", "/tmp/data");
+    environment.set("XDG_CACHE_HOME", "relative/cache");  // not absolute: ignored
+    EXPECT_EQ(configurationDirectory(), fs::path("/tmp/config"));
+    EXPECT_EQ(dataDirectory(), fs::path("/tmp/data"));
+    EXPECT_EQ(cacheDirectory(), fs::path("/home/tester/.cache"));
+}
+
+}  // namespace
+}  // namespace quillora::foundation::files
