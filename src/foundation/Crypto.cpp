@@ -146,6 +146,10 @@ SymmetricKey::SymmetricKey(std::span<const uint8_t> bytes) {
     std::copy(bytes.begin(), bytes.end(), bytes_.begin());
 }
 
+SymmetricKey::~SymmetricKey() {
+    OPENSSL_cleanse(bytes_.data(), bytes_.size());
+}
+
 SymmetricKey SymmetricKey::random() {
     return SymmetricKey(randomBytes(kSize));
 }

@@ -79,6 +79,9 @@ public:
 
     // Throws CryptoError::incorrectKeySize unless given exactly 32 bytes.
     explicit SymmetricKey(std::span<const uint8_t> bytes);
+    SymmetricKey(const SymmetricKey&) = default;
+    SymmetricKey& operator=(const SymmetricKey&) = default;
+    ~SymmetricKey();  // wipes the key bytes
     static SymmetricKey random();
     // The key whose bytes are the SHA-256 digest of a text's UTF-8 bytes.
     static SymmetricKey fromSha256(std::string_view text);

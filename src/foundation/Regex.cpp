@@ -125,7 +125,7 @@ std::vector<RegexMatch> Regex::allMatches(std::string_view text) const {
     return result;
 }
 
-bool Regex::matches(std::string_view text) const {
+bool Regex::hasMatch(std::string_view text) const {
     Search search(*compiled_, text);
     return search.matcher->find();
 }

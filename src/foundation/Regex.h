@@ -66,7 +66,7 @@ public:
     // The first match that starts at or after byte offset `from`.
     std::optional<RegexMatch> firstMatch(std::string_view text, size_t from = 0) const;
     std::vector<RegexMatch> allMatches(std::string_view text) const;
-    bool matches(std::string_view text) const;  // a match anywhere in the text
+    bool hasMatch(std::string_view text) const;  // a match anywhere in the text
 
     // Replacement templates use ICU's syntax: $1 or ${name} insert a group, \$ a dollar sign.
     // Throws RegexError when the template refers to a group that does not exist.

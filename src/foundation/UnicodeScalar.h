@@ -49,9 +49,9 @@ bool isNumber(char32_t scalar);       // N*
 bool isPunctuation(char32_t scalar);  // P*
 bool isSymbol(char32_t scalar);       // S*
 bool isSeparator(char32_t scalar);    // Z*
-// Letters, marks and numbers (L, M, N): the alphanumeric set of the original platform.
+// Letters, marks and numbers (L, M, N).
 bool isAlphanumeric(char32_t scalar);
-// Control and format characters (Cc, Cf): the control-character set of the original platform.
+// Control and format characters (Cc, Cf).
 bool isControlOrFormat(char32_t scalar);
 
 // Binary properties.

@@ -24,8 +24,8 @@ TEST(Regex, LookbehindAndUnicodeClasses) {
 
     EXPECT_EQ(matchedTexts(Regex("\\p{L}+"), "na\u00EFve, caf\u00E9 \u6771\u4EAC 42"),
               (std::vector<std::string>{"na\u00EFve", "caf\u00E9", "\u6771\u4EAC"}));
-    EXPECT_TRUE(Regex("^\\p{Lu}").matches("\u00C9cole"));
-    EXPECT_FALSE(Regex("^\\p{Lu}").matches("\u00E9cole"));
+    EXPECT_TRUE(Regex("^\\p{Lu}").hasMatch("\u00C9cole"));
+    EXPECT_FALSE(Regex("^\\p{Lu}").hasMatch("\u00E9cole"));
 }
 
 TEST(Regex, OffsetsAreBytesIntoTheUtf8Input) {
@@ -60,16 +60,16 @@ TEST(Regex, GroupsThatTakeNoPartAreNone) {
 }
 
 TEST(Regex, Options) {
-    EXPECT_FALSE(Regex("\u00E9cole").matches("\u00C9COLE"));
-    EXPECT_TRUE(Regex("\u00E9cole", {.caseInsensitive = true}).matches("\u00C9COLE"));
-    EXPECT_TRUE(Regex("(?i)\u00E9cole").matches("\u00C9COLE"));
+    EXPECT_FALSE(Regex("\u00E9cole").hasMatch("\u00C9COLE"));
+    EXPECT_TRUE(Regex("\u00E9cole", {.caseInsensitive = true}).hasMatch("\u00C9COLE"));
+    EXPECT_TRUE(Regex("(?i)\u00E9cole").hasMatch("\u00C9COLE"));
 
     const std::string lines = "first\nsecond";
-    EXPECT_FALSE(Regex("^second$").matches(lines));
-    EXPECT_TRUE(Regex("^second$", {.multiline = true}).matches(lines));
+    EXPECT_FALSE(Regex("^second$").hasMatch(lines));
+    EXPECT_TRUE(Regex("^second$", {.multiline = true}).hasMatch(lines));
 
-    EXPECT_FALSE(Regex("first.second").matches(lines));
-    EXPECT_TRUE(Regex("first.second", {.dotMatchesAll = true}).matches(lines));
+    EXPECT_FALSE(Regex("first.second").hasMatch(lines));
+    EXPECT_TRUE(Regex("first.second", {.dotMatchesAll = true}).hasMatch(lines));
 }
 
 TEST(Regex, ReplaceWithGroupReferences) {
