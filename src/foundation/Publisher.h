@@ -1,0 +1,230 @@
+#pragma once
+
+#include "foundation/Subscription.h"
+
+#include <concepts>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace quillora::foundation {
+
+// A type-erased source of values of T (a Combine publisher that never fails). Values are
+// delivered synchronously, on the thread that produces them (the main thread for services),
+// to each subscriber's callback. Publishers and subscriptions are not thread-safe.
+//
+// Operators build new publishers; each subscription of an operator's publisher has its
+// own operator state (the count of dropFirst, the last value of removeDuplicates).
+//
+// Callbacks that reach a service capture it weakly (std::weak_ptr): a service may then keep
+// its own subscriptions (a SubscriptionBag member) without a reference cycle.
+template <class T>
+class Publisher {
+public:
+    using Callback = std::function<void(const T&)>;
+    using SubscribeFunction = std::function<Subscription(Callback)>;
+
+    explicit Publisher(SubscribeFunction subscribe) : subscribe_(std::move(subscribe)) {}
+
+    // Subscribes `callback`; publishers with a current value deliver it during this call.
+    Subscription sink(Callback callback) const { return subscribe_(std::move(callback)); }
+
+    // Skips the first `count` values of each subscription.
+    Publisher dropFirst(std::size_t count = 1) const
+    {
+        return Publisher([upstream = *this, count](Callback downstream) {
+            return upstream.sink([remaining = count, downstream = std::move(downstream)](const T& value) mutable {
+                if (remaining > 0) {
+                    --remaining;
+                    return;
+                }
+                downstream(value);
+            });
+        });
+    }
+
+    // Passes a value only when it differs (==) from the last value passed.
+    Publisher removeDuplicates() const
+        requires std::equality_comparable<T>
+    {
+        return Publisher([upstream = *this](Callback downstream) {
+            return upstream.sink([last = std::optional<T>(), downstream = std::move(downstream)](const T& value) mutable {
+                if (last && *last == value) {
+                    return;
+                }
+                last = value;
+                downstream(value);
+            });
+        });
+    }
+
+    template <class F>
+    auto map(F transform) const -> Publisher<std::decay_t<std::invoke_result_t<F&, const T&>>>
+    {
+        using U = std::decay_t<std::invoke_result_t<F&, const T&>>;
+        return Publisher<U>([upstream = *this, transform](typename Publisher<U>::Callback downstream) {
+            return upstream.sink([transform, downstream = std::move(downstream)](const T& value) mutable {
+                downstream(transform(value));
+            });
+        });
+    }
+
+private:
+    SubscribeFunction subscribe_;
+};
+
+// The latest values of all inputs, emitted once every input has delivered a value and then
+// after every value of any input (an empty list emits one empty vector on subscription).
+template <class T>
+Publisher<std::vector<T>> combineLatest(std::vector<Publisher<T>> inputs)
+{
+    using Callback = typename Publisher<std::vector<T>>::Callback;
+    return Publisher<std::vector<T>>([inputs = std::move(inputs)](Callback downstream) {
+        struct State {
+            std::vector<std::optional<T>> latest;
+            std::size_t missing;
+            Callback downstream;
+        };
+        auto state = std::make_shared<State>(
+            State{std::vector<std::optional<T>>(inputs.size()), inputs.size(), std::move(downstream)});
+        if (inputs.empty()) {
+            state->downstream({});
+            return Subscription();
+        }
+        std::vector<Subscription> subscriptions;
+        subscriptions.reserve(inputs.size());
+        for (std::size_t index = 0; index < inputs.size(); ++index) {
+            subscriptions.push_back(inputs[index].sink([state, index](const T& value) {
+                if (!state->latest[index]) {
+                    --state->missing;
+                }
+                state->latest[index] = value;
+                if (state->missing > 0) {
+                    return;
+                }
+                std::vector<T> values;
+                values.reserve(state->latest.size());
+                for (const std::optional<T>& latest : state->latest) {
+                    values.push_back(*latest);
+                }
+                state->downstream(values);
+            }));
+        }
+        return Subscription([subscriptions = std::move(subscriptions)]() mutable { subscriptions.clear(); });
+    });
+}
+
+namespace detail {
+
+template <class... Ts, std::size_t... Index>
+Publisher<std::tuple<Ts...>> combineLatestTuple(std::index_sequence<Index...>, const Publisher<Ts>&... inputs)
+{
+    using Element = std::variant<Ts...>;
+    std::vector<Publisher<Element>> erased{
+        inputs.map([](const Ts& value) { return Element(std::in_place_index<Index>, value); })...};
+    return combineLatest(std::move(erased)).map([](const std::vector<Element>& values) {
+        return std::tuple<Ts...>(std::get<Index>(values[Index])...);
+    });
+}
+
+// The subscriber list behind the subjects. A subscriber added during a delivery also gets
+// the rest of that delivery; one cancelled during a delivery is skipped from then on and
+// released once no delivery is running.
+template <class T>
+class SubjectCore : public std::enable_shared_from_this<SubjectCore<T>> {
+public:
+    using Callback = typename Publisher<T>::Callback;
+
+    SubjectCore() = default;
+    explicit SubjectCore(T current) : current_(std::move(current)) {}
+
+    const std::optional<T>& current() const { return current_; }
+    void store(T value) { current_ = std::move(value); }
+
+    void deliver(const T& value)
+    {
+        DeliveryScope scope(*this);
+        for (std::size_t index = 0; index < subscribers_.size(); ++index) {
+            const std::shared_ptr<Subscriber> subscriber = subscribers_[index];
+            if (subscriber->active) {
+                subscriber->callback(value);
+            }
+        }
+    }
+
+    // A publisher over this core; with a current value, each subscription gets it first.
+    Publisher<T> publisher()
+    {
+        return Publisher<T>([core = this->shared_from_this()](Callback callback) {
+            return core->subscribe(std::move(callback));
+        });
+    }
+
+private:
+    struct Subscriber {
+        Callback callback;
+        bool active = true;
+    };
+
+    class DeliveryScope {
+    public:
+        explicit DeliveryScope(SubjectCore& core) : core_(core) { ++core_.deliveries_; }
+        ~DeliveryScope()
+        {
+            --core_.deliveries_;
+            core_.releaseCancelled();
+        }
+        DeliveryScope(const DeliveryScope&) = delete;
+        DeliveryScope& operator=(const DeliveryScope&) = delete;
+
+    private:
+        SubjectCore& core_;
+    };
+
+    Subscription subscribe(Callback callback)
+    {
+        auto subscriber = std::make_shared<Subscriber>(Subscriber{std::move(callback)});
+        subscribers_.push_back(subscriber);
+        Subscription subscription([weak = this->weak_from_this(), subscriber] {
+            subscriber->active = false;
+            if (auto core = weak.lock()) {
+                core->releaseCancelled();
+            }
+        });
+        if (current_) {
+            const T value = *current_;
+            DeliveryScope scope(*this);
+            subscriber->callback(value);
+        }
+        return subscription;
+    }
+
+    void releaseCancelled()
+    {
+        if (deliveries_ == 0) {
+            std::erase_if(subscribers_, [](const std::shared_ptr<Subscriber>& subscriber) { return !subscriber->active; });
+        }
+    }
+
+    std::vector<std::shared_ptr<Subscriber>> subscribers_;
+    std::optional<T> current_;
+    int deliveries_ = 0;
+};
+
+} // namespace detail
+
+// The latest values of two or more publishers of different types, as a tuple.
+template <class... Ts>
+    requires(sizeof...(Ts) >= 2)
+Publisher<std::tuple<Ts...>> combineLatest(const Publisher<Ts>&... inputs)
+{
+    return detail::combineLatestTuple(std::index_sequence_for<Ts...>{}, inputs...);
+}
+
+} // namespace quillora::foundation

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <compare>
+
+namespace quillora::foundation {
+
+// A point on the wall clock (a calendar date), kept as seconds since the reference date
+// 2001-01-01T00:00:00Z like Foundation's Date. Debounces, expiries and timestamps use it;
+// intervals that must not jump with clock changes use the monotonic uptime instead
+// (ProcessInfo::systemUptime()).
+//
+// WallTime::now() reads the installed main executor's clock, so tests move it with the
+// virtual-time executor; without an installed executor it reads the system clock.
+class WallTime {
+public:
+    // Seconds from 1970-01-01T00:00:00Z to the reference date.
+    static constexpr double referenceDateSince1970 = 978307200.0;
+
+    // The reference date itself.
+    constexpr WallTime() = default;
+
+    static WallTime now();
+    // The system's wall clock, whatever executor is installed.
+    static WallTime systemNow();
+
+    static constexpr WallTime fromTimeIntervalSinceReferenceDate(double seconds) { return WallTime(seconds); }
+    static constexpr WallTime fromTimeIntervalSince1970(double seconds)
+    {
+        return WallTime(seconds - referenceDateSince1970);
+    }
+
+    constexpr double timeIntervalSinceReferenceDate() const { return sinceReferenceDate_; }
+    constexpr double timeIntervalSince1970() const { return sinceReferenceDate_ + referenceDateSince1970; }
+    // Seconds from `earlier` to this date; negative when `earlier` is later.
+    constexpr double timeIntervalSince(WallTime earlier) const
+    {
+        return sinceReferenceDate_ - earlier.sinceReferenceDate_;
+    }
+
+    constexpr WallTime operator+(double seconds) const { return WallTime(sinceReferenceDate_ + seconds); }
+    constexpr WallTime operator-(double seconds) const { return WallTime(sinceReferenceDate_ - seconds); }
+    constexpr double operator-(WallTime earlier) const { return timeIntervalSince(earlier); }
+    constexpr WallTime& operator+=(double seconds)
+    {
+        sinceReferenceDate_ += seconds;
+        return *this;
+    }
+    constexpr WallTime& operator-=(double seconds)
+    {
+        sinceReferenceDate_ -= seconds;
+        return *this;
+    }
+
+    constexpr auto operator<=>(const WallTime&) const = default;
+
+private:
+    constexpr explicit WallTime(double sinceReferenceDate) : sinceReferenceDate_(sinceReferenceDate) {}
+
+    double sinceReferenceDate_ = 0;
+};
+
+} // namespace quillora::foundation
