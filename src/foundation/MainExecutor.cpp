@@ -104,10 +104,9 @@ Wakeup park(MainExecutor& executor, ResumeToken token)
     return Wakeup(executor.anchor_, executor.anchor_->park(std::move(token)));
 }
 
-void failMainThreadAssertion(const std::source_location& location)
+void failMainThreadAssertion(const char* file, int line, const char* function)
 {
-    std::fprintf(stderr, "%s:%u: %s: called off the main thread\n", location.file_name(),
-                 static_cast<unsigned>(location.line()), location.function_name());
+    std::fprintf(stderr, "%s:%d: %s: called off the main thread\n", file, line, function);
     std::abort();
 }
 
@@ -115,6 +114,7 @@ void failMainThreadAssertion(const std::source_location& location)
 
 void TimerHandle::cancel() const
 {
+    assertMainThread();
     if (auto anchor = anchor_.lock()) {
         anchor->cancelTimer(id_);
     }
@@ -130,6 +130,11 @@ MainExecutor::~MainExecutor()
 
 TimerHandle MainExecutor::runAfter(double seconds, Job job)
 {
+#ifndef NDEBUG
+    if (!isMainThread()) {
+        detail::failMainThreadAssertion(__FILE__, __LINE__, "MainExecutor::runAfter");
+    }
+#endif
     const double delay = std::isnan(seconds) || seconds < 0 ? 0.0 : seconds;
     return TimerHandle(anchor_, startTimer(delay, std::move(job)));
 }

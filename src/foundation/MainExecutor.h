@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <source_location>
 #include <unordered_map>
 #include <vector>
 
@@ -83,7 +82,7 @@ private:
 // Parks a suspended task on the executor that will resume it.
 Wakeup park(MainExecutor& executor, ResumeToken token);
 
-[[noreturn]] void failMainThreadAssertion(const std::source_location& location);
+[[noreturn]] void failMainThreadAssertion(const char* file, int line, const char* function);
 
 } // namespace detail
 
@@ -175,15 +174,19 @@ private:
 };
 
 // Debug builds: aborts with the caller's location when an executor is installed and the
-// caller is not on its main thread. Release builds: nothing.
-inline void assertMainThread(const std::source_location& location = std::source_location::current())
+// caller is not on its main thread. Release builds: nothing. (The default arguments give
+// the caller's location; std::source_location is not available to every compiler we use.)
+inline void assertMainThread(const char* file = __builtin_FILE(), int line = __builtin_LINE(),
+                             const char* function = __builtin_FUNCTION())
 {
 #ifndef NDEBUG
     if (const MainExecutor* executor = MainExecutor::installed(); executor && !executor->isMainThread()) {
-        detail::failMainThreadAssertion(location);
+        detail::failMainThreadAssertion(file, line, function);
     }
 #else
-    (void)location;
+    (void)file;
+    (void)line;
+    (void)function;
 #endif
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/RunLoopExecutor.h"
 
 #include <chrono>
+#include <stdexcept>
 
 namespace quillora::foundation {
 
@@ -13,7 +14,9 @@ RunLoopExecutor::~RunLoopExecutor()
 
 void RunLoopExecutor::run()
 {
-    assertMainThread();
+    if (!isMainThread()) {
+        throw std::logic_error("RunLoopExecutor::run() called off the thread that created it.");
+    }
     std::unique_lock lock(mutex_);
     while (!stopRequested_) {
         const std::int64_t now = clockNanoseconds();

@@ -24,6 +24,8 @@ void WorkItem::run()
         drop();
         return;
     }
+    // Whatever the handlers share with the awaiting task is released before it is woken.
+    onDropped_ = {};
     {
         CurrentCancellationScope scope(cancellation_.get());
         body_();
@@ -45,6 +47,7 @@ void WorkItem::drop()
         body = std::move(body_);
         onDropped = std::move(onDropped_);
     }
+    body = {};
     if (onDropped) {
         onDropped();
     }

@@ -167,10 +167,11 @@ public:
     // The process's shared pool for heavy work off the main thread (a few threads).
     static WorkQueue& background();
 
-    // Queues a prepared item; used by the awaiter.
-    void enqueue(std::shared_ptr<detail::WorkItem> item);
-
 private:
+    template <class F>
+    friend class detail::WorkAwaiter;
+
+    void enqueue(std::shared_ptr<detail::WorkItem> item);
     void workerLoop();
 
     std::mutex mutex_;
@@ -192,12 +193,16 @@ bool detail::WorkAwaiter<F>::await_suspend(std::coroutine_handle<P> handle)
     const Wakeup wakeup = park(task.executor(), resumeToken(handle));
     auto item = std::make_shared<WorkItem>(
         task.cancellation(),
+        // Each side lets go of the outcome before waking the task, so that the result (an
+        // exception included) is owned by the main thread alone from then on.
         [function = std::move(function_), outcome = outcome_, wakeup]() mutable {
             outcome->capture(function);
+            outcome.reset();
             wakeup.wake();
         },
-        [outcome = outcome_, wakeup] {
+        [outcome = outcome_, wakeup]() mutable {
             outcome->fail(std::make_exception_ptr(CancellationError()));
+            outcome.reset();
             wakeup.wake();
         });
     registration_ = CancellationToken(task.cancellation()).onCancel([weak = std::weak_ptr<WorkItem>(item)] {

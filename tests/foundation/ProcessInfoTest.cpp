@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace quillora::foundation {
@@ -41,7 +42,7 @@ TEST(ProcessInfoTest, RealProcessArgumentsStartWithTheProgram)
 {
     const std::vector<std::string>& arguments = ProcessInfo::current().arguments();
     ASSERT_FALSE(arguments.empty());
-    EXPECT_NE(arguments[0].find("test_foundation"), std::string::npos);
+    EXPECT_EQ(arguments[0], program_invocation_name); // glibc's copy of argv[0]
 }
 
 TEST(ProcessInfoTest, OverridesNestAndRestore)

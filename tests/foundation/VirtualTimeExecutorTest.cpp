@@ -46,7 +46,7 @@ TEST(VirtualTimeExecutorTest, TimersFireInDueOrderAndEqualTimesInSchedulingOrder
     const std::vector<std::pair<std::string, double>> timers = {
         {"a", 0.030}, {"b", 0.010}, {"c", 0.020}, {"d", 0.010}, {"e", 0.0}};
     for (const auto& [name, delay] : timers) {
-        executor.runAfter(delay, [&, name] { fired.emplace_back(name, executor.uptime() - start); });
+        executor.runAfter(delay, [&, label = name] { fired.emplace_back(label, executor.uptime() - start); });
     }
     EXPECT_EQ(executor.pendingTimerCount(), 5U);
 
@@ -207,6 +207,15 @@ TEST(VirtualTimeExecutorTest, DiscardingPendingWorkDestroysJobsWithoutRunningThe
     executor.runAll();
     EXPECT_FALSE(ran);
 }
+
+#ifndef NDEBUG
+TEST(VirtualTimeExecutorDeathTest, MainThreadAssertionStopsCallsFromOtherThreads)
+{
+    VirtualTimeExecutor executor;
+    assertMainThread();
+    EXPECT_DEATH(std::thread([] { assertMainThread(); }).join(), "called off the main thread");
+}
+#endif
 
 } // namespace
 } // namespace quillora::foundation
