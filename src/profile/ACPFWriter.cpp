@@ -1,0 +1,344 @@
+#include "profile/ACPFWriter.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "foundation/Files.h"
+#include "profile/ACPF.h"
+#include "profile/ACPFHeaderRaw.h"
+#include "profile/BiasMode.h"
+#include "profile/BiasPolicy.h"
+#include "profile/LittleEndian.h"
+#include "profile/SectionKind.h"
+#include "profile/SpecialList.h"
+#include "profile/TokenProfileRecordRaw.h"
+#include "profile/TrieBuilderNode.h"
+#include "profile/TrieEdge.h"
+#include "profile/TrieNodeRaw.h"
+
+namespace quillora::ACPFWriter {
+namespace {
+
+using foundation::Bytes;
+
+[[noreturn]] void rejectBeyondFormat(const std::string& what) {
+    throw std::invalid_argument("ACPFWriter: " + what);
+}
+
+uint32_t checkedUInt32(uint64_t value, const char* what) {
+    if (value > UINT32_MAX) {
+        rejectBeyondFormat(std::string(what) + " " + std::to_string(value) + " exceeds max 4294967295");
+    }
+    return static_cast<uint32_t>(value);
+}
+
+// Every id from 0 to vocabSize - 1 exactly once, no token too long for its record.
+void validateEntries(const ACPFProfileInput& input) {
+    if (static_cast<int64_t>(input.entries.size()) != input.vocabSize) {
+        throw ACPFWriteError(ACPFWriteError::wrongRecordCount{
+            .expected = input.vocabSize, .actual = static_cast<int64_t>(input.entries.size())});
+    }
+    std::vector<bool> seen(input.entries.size(), false);
+    for (const ACPFTokenEntry& entry : input.entries) {
+        if (entry.tokenID < 0 || entry.tokenID >= input.vocabSize || seen[static_cast<size_t>(entry.tokenID)]) {
+            throw ACPFWriteError(ACPFWriteError::recordOutOfRange{.tokenID = entry.tokenID, .vocabSize = input.vocabSize});
+        }
+        if (entry.bytes.size() > static_cast<uint64_t>(maxTokenBytesLength)) {
+            throw ACPFWriteError(ACPFWriteError::tokenBytesTooLong{
+                .tokenID = entry.tokenID,
+                .length = static_cast<int64_t>(entry.bytes.size()),
+                .max = maxTokenBytesLength,
+            });
+        }
+        if (entry.displayWidth < 0) {
+            rejectBeyondFormat("token " + std::to_string(entry.tokenID) + " display width " +
+                               std::to_string(entry.displayWidth) + " is negative");
+        }
+        seen[static_cast<size_t>(entry.tokenID)] = true;
+    }
+}
+
+bool isInTrie(const ACPFTokenEntry& entry) {
+    return !entry.flags.contains(TokenProfileFlags::excluded) && !entry.bytes.empty();
+}
+
+// A trie token's bytes become a path from the root; the last token in input order whose
+// bytes end at a node is that node's terminal.
+std::vector<TrieBuilderNode> buildTrie(const std::vector<ACPFTokenEntry>& entries) {
+    std::vector<TrieBuilderNode> nodes(1);
+    for (const ACPFTokenEntry& entry : entries) {
+        if (!isInTrie(entry)) {
+            continue;
+        }
+        uint32_t current = 0;
+        for (uint8_t byte : entry.bytes) {
+            auto& children = nodes[current].children;
+            auto child = std::lower_bound(children.begin(), children.end(), byte,
+                                          [](const auto& edge, uint8_t value) { return edge.first < value; });
+            if (child != children.end() && child->first == byte) {
+                current = child->second;
+            } else {
+                current = checkedUInt32(nodes.size(), "trie node count");
+                children.insert(child, {byte, current});
+                nodes.emplace_back();  // may move `children`, which is not used again
+            }
+        }
+        nodes[current].terminalTokenID = entry.tokenID;
+    }
+    return nodes;
+}
+
+struct FlatTrie {
+    std::vector<TrieNodeRaw> nodes;
+    std::vector<TrieEdge> edges;
+};
+
+// Numbers the nodes breadth-first, children of a node consecutively in ascending byte order,
+// and stores each node's edges together in node order. Records the node index in the record
+// of each terminal token while the index fits the record's 16-bit field.
+FlatTrie flattenTrie(const std::vector<TrieBuilderNode>& built, std::vector<TokenProfileRecordRaw>& records) {
+    FlatTrie flat;
+    flat.nodes.reserve(built.size());
+    flat.edges.reserve(built.size() - 1);
+    std::vector<uint32_t> queue{0};  // built-node index of every flat node, in flat order
+    queue.reserve(built.size());
+    flat.nodes.push_back({.terminalTokenID = -1});
+    for (size_t i = 0; i < queue.size(); ++i) {
+        const TrieBuilderNode& node = built[queue[i]];
+        flat.nodes[i].firstEdgeIndex = static_cast<uint32_t>(flat.edges.size());
+        flat.nodes[i].byteEdgeCount = static_cast<uint16_t>(node.children.size());
+        for (const auto& [byte, child] : node.children) {
+            const auto index = static_cast<uint32_t>(queue.size());
+            queue.push_back(child);
+            const std::optional<int32_t> terminal = built[child].terminalTokenID;
+            flat.nodes.push_back({.terminalTokenID = terminal.value_or(-1)});
+            if (terminal && index < ACPF::noTrieTerminal) {
+                records[static_cast<size_t>(*terminal)].trieTerminal = static_cast<uint16_t>(index);
+            }
+            flat.edges.emplace_back(byte, index);
+        }
+    }
+    return flat;
+}
+
+void appendIDs(Bytes& payload, const std::vector<uint32_t>& ids) {
+    for (uint32_t id : ids) {
+        appendLittleEndian(payload, id);
+    }
+}
+
+Bytes encodeTrie(const FlatTrie& trie) {
+    Bytes payload;
+    payload.reserve(8 + ACPF::trieNodeSize * trie.nodes.size() + ACPF::trieEdgeSize * trie.edges.size());
+    appendLittleEndian(payload, static_cast<uint32_t>(trie.nodes.size()));
+    appendLittleEndian(payload, static_cast<uint32_t>(trie.edges.size()));
+    for (const TrieNodeRaw& node : trie.nodes) {
+        node.encode(payload);
+    }
+    for (const TrieEdge& edge : trie.edges) {
+        edge.encode(payload);
+    }
+    return payload;
+}
+
+// The ids of the trie tokens grouped by first byte: 257 running starts, then the ids.
+Bytes encodePrefixBuckets(const std::vector<ACPFTokenEntry>& entries, uint32_t& totalIDs) {
+    std::array<std::vector<uint32_t>, 256> buckets;
+    for (const ACPFTokenEntry& entry : entries) {
+        if (isInTrie(entry)) {
+            buckets[entry.bytes.front()].push_back(static_cast<uint32_t>(entry.tokenID));
+        }
+    }
+    Bytes payload;
+    uint32_t start = 0;
+    for (auto& bucket : buckets) {
+        std::sort(bucket.begin(), bucket.end());
+        appendLittleEndian(payload, start);
+        start += static_cast<uint32_t>(bucket.size());
+    }
+    appendLittleEndian(payload, start);
+    for (const auto& bucket : buckets) {
+        appendIDs(payload, bucket);
+    }
+    totalIDs = start;
+    return payload;
+}
+
+Bytes encodeSpecialLists(const std::vector<ACPFTokenEntry>& entries) {
+    std::array<std::vector<uint32_t>, allSpecialLists.size()> lists;
+    for (const ACPFTokenEntry& entry : entries) {
+        for (SpecialList list : allSpecialLists) {
+            if (entry.flags.contains(flag(list))) {
+                lists[static_cast<size_t>(list)].push_back(static_cast<uint32_t>(entry.tokenID));
+            }
+        }
+    }
+    Bytes payload;
+    appendLittleEndian(payload, static_cast<uint32_t>(lists.size()));
+    for (auto& list : lists) {
+        std::sort(list.begin(), list.end());
+        appendLittleEndian(payload, static_cast<uint32_t>(list.size()));
+        appendIDs(payload, list);
+    }
+    return payload;
+}
+
+Bytes encodeBiasTables(const std::vector<ACPFTokenEntry>& entries) {
+    std::array<std::vector<std::pair<uint32_t, float>>, allBiasModes.size()> tables;
+    for (const ACPFTokenEntry& entry : entries) {
+        for (BiasMode mode : allBiasModes) {
+            const float bias = BiasPolicy::modeBias(entry.flags, mode, entry.bytes);
+            if (bias != 0) {
+                tables[static_cast<size_t>(mode)].emplace_back(static_cast<uint32_t>(entry.tokenID), bias);
+            }
+        }
+    }
+    Bytes payload;
+    appendLittleEndian(payload, static_cast<uint32_t>(tables.size()));
+    for (auto& table : tables) {
+        std::sort(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        appendLittleEndian(payload, static_cast<uint32_t>(table.size()));
+        for (const auto& [id, bias] : table) {
+            appendLittleEndian(payload, id);
+            appendLittleEndian(payload, bias);
+        }
+    }
+    return payload;
+}
+
+Bytes encodeValidation(const ACPFProfileInput& input) {
+    Bytes payload;
+    for (const std::string* text : {&input.ggufMetadataDigest, &input.generatorVersion, &input.builderHost}) {
+        appendLittleEndian(payload, checkedUInt32(text->size(), "validation string length"));
+        payload.insert(payload.end(), text->begin(), text->end());
+    }
+    return payload;
+}
+
+// Seconds since 1970 rounded to the nearest whole second, halves away from zero.
+int64_t roundedSeconds(std::chrono::system_clock::time_point time) {
+    const int64_t nanoseconds =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+    constexpr int64_t perSecond = 1'000'000'000;
+    const int64_t whole = nanoseconds / perSecond;
+    const int64_t remainder = nanoseconds % perSecond;
+    if (remainder >= perSecond / 2) {
+        return whole + 1;
+    }
+    if (remainder <= -perSecond / 2) {
+        return whole - 1;
+    }
+    return whole;
+}
+
+}  // namespace
+
+Bytes encode(const ACPFProfileInput& input) {
+    validateEntries(input);
+    const auto vocabSize = static_cast<size_t>(input.vocabSize);
+
+    // Records by id; token bytes in input order.
+    std::vector<TokenProfileRecordRaw> records(
+        vocabSize, TokenProfileRecordRaw{.firstByte = ACPF::noFirstByte, .trieTerminal = ACPF::noTrieTerminal});
+    uint64_t blobLength = 0;
+    for (const ACPFTokenEntry& entry : input.entries) {
+        blobLength += entry.bytes.size();
+    }
+    checkedUInt32(blobLength, "total token bytes");
+    Bytes blob;
+    blob.reserve(blobLength);
+    for (const ACPFTokenEntry& entry : input.entries) {
+        records[static_cast<size_t>(entry.tokenID)] = {
+            .bytesOffset = blob.size(),
+            .bytesLen = static_cast<uint32_t>(entry.bytes.size()),
+            .flags = entry.flags.rawValue,
+            .staticBias = entry.staticBias,
+            .displayWidth = static_cast<uint16_t>(std::min<int64_t>(entry.displayWidth, UINT16_MAX)),
+            .tokenType = entry.tokenType,
+            .firstByte = entry.bytes.empty() ? ACPF::noFirstByte : uint16_t{entry.bytes.front()},
+            .trieTerminal = ACPF::noTrieTerminal,
+        };
+        blob.insert(blob.end(), entry.bytes.begin(), entry.bytes.end());
+    }
+
+    const FlatTrie trie = flattenTrie(buildTrie(input.entries), records);
+
+    Bytes recordPayload;
+    recordPayload.reserve(ACPF::recordSize * vocabSize);
+    for (const TokenProfileRecordRaw& record : records) {
+        record.encode(recordPayload);
+    }
+    uint32_t bucketIDs = 0;
+    std::array<Bytes, ACPF::sectionCount> payloads{
+        std::move(recordPayload),
+        std::move(blob),
+        encodeTrie(trie),
+        encodePrefixBuckets(input.entries, bucketIDs),
+        encodeSpecialLists(input.entries),
+        encodeBiasTables(input.entries),
+        encodeValidation(input),
+    };
+
+    const std::string& family = input.modelFamily;
+    if (static_cast<int64_t>(family.size()) > maxModelFamilyLength) {
+        throw ACPFWriteError(ACPFWriteError::familyStringTooLong{
+            .length = static_cast<int64_t>(family.size()), .max = maxModelFamilyLength});
+    }
+
+    std::array<uint64_t, ACPF::sectionCount> lengths{};
+    for (size_t i = 0; i < payloads.size(); ++i) {
+        lengths[i] = payloads[i].size();
+    }
+    const ACPF::Placement placement = ACPF::placeSections(family.size(), lengths);
+
+    const std::array<uint32_t, ACPF::sectionCount> itemSizes{ACPF::recordSize, 1, 0, 0, 0, 0, 0};
+    const std::array<uint32_t, ACPF::sectionCount> itemCounts{
+        static_cast<uint32_t>(vocabSize),
+        static_cast<uint32_t>(blobLength),
+        static_cast<uint32_t>(trie.nodes.size()),
+        bucketIDs,
+        static_cast<uint32_t>(allSpecialLists.size()),
+        static_cast<uint32_t>(allBiasModes.size()),
+        1,
+    };
+    ACPFHeaderRaw header{
+        .magic = ACPF::magic,
+        .version = ACPF::schemaVersion,
+        .endian = ACPF::endianSentinel,
+        .headerSize = static_cast<uint32_t>(placement.headerSize),
+        .vocabSize = static_cast<uint32_t>(vocabSize),
+        .tokenizerHashLo = input.tokenizerDigest.lo,
+        .tokenizerHashHi = input.tokenizerDigest.hi,
+        .modelFamilyLen = static_cast<uint32_t>(family.size()),
+        .flags = input.headerFlags,
+        .buildTimestamp = roundedSeconds(input.buildTimestamp),
+    };
+    for (size_t i = 0; i < ACPF::sectionCount; ++i) {
+        header.sections[i] = {
+            .offset = placement.offsets[i],
+            .length = lengths[i],
+            .itemSize = itemSizes[i],
+            .itemCount = itemCounts[i],
+        };
+    }
+
+    Bytes image;
+    image.reserve(placement.fileSize);
+    header.encode(image);
+    image.insert(image.end(), family.begin(), family.end());
+    appendZeros(image, placement.headerSize - image.size());
+    for (const Bytes& payload : payloads) {
+        image.insert(image.end(), payload.begin(), payload.end());
+        appendZeros(image, ACPF::alignedUp(image.size()) - image.size());
+    }
+    return image;
+}
+
+void write(const ACPFProfileInput& input, const std::filesystem::path& url) {
+    foundation::files::writeFileAtomically(url, encode(input));
+}
+
+}  // namespace quillora::ACPFWriter

@@ -1,0 +1,183 @@
+#include "profile/TokenClassifier.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "foundation/Text.h"
+
+namespace quillora::TokenClassifier {
+namespace text = foundation::text;
+
+namespace {
+
+constexpr std::string_view byteLevelSpaceMarker = "\u0120";    // Ġ
+constexpr std::string_view byteLevelNewlineMarker = "\u010A";  // Ċ
+constexpr std::string_view sentencePieceSpaceMarker = "\u2581"; // ▁
+
+constexpr std::array<std::string_view, 12> chatMarkerPatternSources{
+    R"(^<\|[^|>]+\|>$)",
+    R"(<start_of_turn>)",
+    R"(<end_of_turn>)",
+    R"(<\|im_start\|>)",
+    R"(<\|im_end\|>)",
+    R"(<\|endoftext\|>)",
+    R"(<\|fim_(?:prefix|suffix|middle)\|>)",
+    R"(###\s*(?:Response|Instruction|Input|Output)\s*:?)",
+    "[\u2039<]eos[\u203A>]",
+    R"(</s>)",
+    R"(^\[EOS\]$)",
+    R"(^\(eos\)$)",
+};
+
+constexpr std::array<char32_t, 28> sentenceEndScalars{
+    U'!',      U'"',      U'\'',     U')',      U'.',      U'?',      U']',      U'\u037E', U'\u0589', U'\u061F',
+    U'\u06D4', U'\u0964', U'\u0965', U'\u104A', U'\u104B', U'\u1362', U'\u2019', U'\u201D', U'\u2026', U'\u3002',
+    U'\u300D', U'\u300F', U'\uFF01', U'\uFF09', U'\uFF0E', U'\uFF1F', U'\uFF3D', U'\uFF61',
+};
+
+constexpr int64_t maximumDisplayWidth = 65535;
+
+bool isWordScalar(char32_t scalar) {
+    return text::isAlphabetic(scalar) || text::isNumber(scalar);
+}
+
+bool anyScalar(std::string_view value, bool (*predicate)(char32_t)) {
+    const std::u32string scalars = text::scalars(value);
+    return std::any_of(scalars.begin(), scalars.end(), predicate);
+}
+
+}  // namespace
+
+const std::vector<foundation::Regex>& chatMarkerPatterns() {
+    static const std::vector<foundation::Regex> patterns = [] {
+        std::vector<foundation::Regex> compiled;
+        for (std::string_view source : chatMarkerPatternSources) {
+            try {
+                compiled.emplace_back(source);
+            } catch (const foundation::RegexError&) {
+                // A pattern that does not compile recognises nothing; the others still apply.
+            }
+        }
+        return compiled;
+    }();
+    return patterns;
+}
+
+StrippedSpaceMarkers stripSpaceMarkers(std::string_view value) {
+    StrippedSpaceMarkers stripped;
+    size_t coreStart = 0;
+    for (std::string_view character : text::characters(value)) {
+        if (character == byteLevelSpaceMarker || character == sentencePieceSpaceMarker) {
+            stripped.leadingSpace = true;
+        } else if (character == byteLevelNewlineMarker) {
+            stripped.leadingNewline = true;
+        } else {
+            break;
+        }
+        coreStart += character.size();
+    }
+    stripped.core = value.substr(coreStart);
+    const std::optional<char32_t> first = text::firstScalar(stripped.core);
+    stripped.firstIsWhitespace = first && text::isWhiteSpace(*first);
+    return stripped;
+}
+
+bool isChatMarker(std::string_view value) {
+    if (value.empty()) {
+        return false;
+    }
+    const auto& patterns = chatMarkerPatterns();
+    return std::any_of(patterns.begin(), patterns.end(),
+                       [value](const foundation::Regex& pattern) { return pattern.hasMatch(value); });
+}
+
+bool containsSentenceEnd(std::string_view value) {
+    return anyScalar(value, [](char32_t scalar) {
+        return std::find(sentenceEndScalars.begin(), sentenceEndScalars.end(), scalar) != sentenceEndScalars.end();
+    });
+}
+
+bool containsEmojiPresentation(std::string_view value) {
+    return anyScalar(value, [](char32_t scalar) { return text::isEmoji(scalar) && text::isEmojiPresentation(scalar); });
+}
+
+std::optional<char32_t> firstNonWhitespaceScalar(std::string_view value) {
+    for (char32_t scalar : text::scalars(value)) {
+        if (!text::isWhiteSpace(scalar)) {
+            return scalar;
+        }
+    }
+    return std::nullopt;
+}
+
+TokenProfileClassification classify(const TokenizerProbe& probe) {
+    using Flags = TokenProfileFlags;
+    TokenProfileClassification result;
+    result.decodedText = text::decodeUtf8(probe.bytes);
+    result.tokenType = static_cast<uint16_t>(probe.attr.rawValue & 0xFFFF);
+
+    const std::string_view decoded = result.decodedText ? std::string_view(*result.decodedText) : std::string_view();
+    const StrippedSpaceMarkers stripped = stripSpaceMarkers(decoded);
+
+    const bool chatMarker = isChatMarker(decoded);
+    const bool endsSequence = probe.role == TokenRole::eos || probe.role == TokenRole::eot;
+    const bool special = probe.attr.containsAny(TokenAttr::unknown | TokenAttr::unused | TokenAttr::control |
+                                                TokenAttr::userDefined) ||
+                         probe.isControl || probe.role.has_value() || chatMarker;
+    const bool stop = probe.isEOG || endsSequence;
+    const bool invalidUTF8 = !result.decodedText.has_value();
+    const bool excluded = (special && !endsSequence) || chatMarker ||
+                          probe.attr.containsAny(TokenAttr::unknown | TokenAttr::unused) || (invalidUTF8 && !stop);
+
+    Flags& flags = result.flags;
+    const std::pair<bool, Flags> kinds[] = {
+        {special, Flags::special}, {excluded, Flags::excluded},       {stop, Flags::stop},
+        {chatMarker, Flags::chatMarker}, {invalidUTF8, Flags::invalidUTF8},
+    };
+    for (const auto& [holds, flag] : kinds) {
+        if (holds) {
+            flags.insert(flag);
+        }
+    }
+
+    if (stripped.core.empty()) {
+        if (stripped.leadingSpace || stripped.leadingNewline) {
+            flags.insert(Flags::whitespace);
+        }
+        if (stripped.leadingNewline) {
+            flags.insert(Flags::newline);
+        }
+    } else {
+        const std::string_view core = stripped.core;
+        const bool startsWithBreak = stripped.leadingSpace || stripped.leadingNewline || stripped.firstIsWhitespace;
+        const bool newline = stripped.leadingNewline || anyScalar(core, [](char32_t scalar) {
+                                 return scalar == U'\n' || scalar == U'\r';
+                             });
+        if (stripped.leadingSpace || stripped.firstIsWhitespace || newline) {
+            flags.insert(Flags::whitespace);
+        }
+        if (newline) {
+            flags.insert(Flags::newline);
+        }
+        if (text::isPunctuation(*text::firstScalar(core))) {
+            flags.insert(Flags::punctuation);
+        }
+        if (containsSentenceEnd(core)) {
+            flags.insert(Flags::sentenceEnd);
+        }
+        if (containsEmojiPresentation(core)) {
+            flags.insert(Flags::emoji);
+        }
+        const std::optional<char32_t> wordScalar = firstNonWhitespaceScalar(core);
+        if (wordScalar && isWordScalar(*wordScalar)) {
+            flags.insert(startsWithBreak ? Flags::wordStart : Flags::wordContinuation);
+        }
+    }
+
+    const size_t width = result.decodedText ? text::characterCount(decoded) : probe.bytes.size();
+    result.displayWidth = std::min<int64_t>(static_cast<int64_t>(width), maximumDisplayWidth);
+    return result;
+}
+
+}  // namespace quillora::TokenClassifier
