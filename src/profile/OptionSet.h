@@ -21,7 +21,6 @@ struct OptionSet {
     constexpr OptionSet() = default;
     constexpr explicit OptionSet(Raw raw) : rawValue(raw) {}
 
-    constexpr bool isEmpty() const { return rawValue == 0; }
     // Every member of `members` is in the set.
     constexpr bool contains(Derived members) const {
         return (rawValue & members.rawValue) == members.rawValue;

@@ -66,18 +66,27 @@ const std::vector<foundation::Regex>& chatMarkerPatterns() {
 
 StrippedSpaceMarkers stripSpaceMarkers(std::string_view value) {
     StrippedSpaceMarkers stripped;
-    size_t coreStart = 0;
-    for (std::string_view character : text::characters(value)) {
-        if (character == byteLevelSpaceMarker || character == sentencePieceSpaceMarker) {
+    std::string_view rest = value;
+    // A character is a marker when it starts with the marker's scalar and ends right after it
+    // (a combining mark after the scalar makes another character).
+    const auto startsWithMarker = [&rest](std::string_view marker) {
+        return rest.starts_with(marker) && text::isCharacterBoundary(rest, marker.size());
+    };
+    while (true) {
+        if (startsWithMarker(byteLevelSpaceMarker)) {
             stripped.leadingSpace = true;
-        } else if (character == byteLevelNewlineMarker) {
+            rest.remove_prefix(byteLevelSpaceMarker.size());
+        } else if (startsWithMarker(sentencePieceSpaceMarker)) {
+            stripped.leadingSpace = true;
+            rest.remove_prefix(sentencePieceSpaceMarker.size());
+        } else if (startsWithMarker(byteLevelNewlineMarker)) {
             stripped.leadingNewline = true;
+            rest.remove_prefix(byteLevelNewlineMarker.size());
         } else {
             break;
         }
-        coreStart += character.size();
     }
-    stripped.core = value.substr(coreStart);
+    stripped.core = rest;
     const std::optional<char32_t> first = text::firstScalar(stripped.core);
     stripped.firstIsWhitespace = first && text::isWhiteSpace(*first);
     return stripped;

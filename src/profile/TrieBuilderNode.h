@@ -14,8 +14,6 @@ struct TrieBuilderNode {
     std::optional<int32_t> terminalTokenID;
     // (byte, index of the child node), kept in ascending order of the byte.
     std::vector<std::pair<uint8_t, uint32_t>> children;
-
-    bool operator==(const TrieBuilderNode&) const = default;
 };
 
 }  // namespace quillora

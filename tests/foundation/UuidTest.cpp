@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
+
+#include "foundation/Regex.h"
 
 namespace quillora::foundation {
 namespace {
@@ -17,11 +18,11 @@ TEST(Uuid, TextFormIsUpperCaseGroupedHexadecimal) {
 }
 
 TEST(Uuid, RandomIdentifiersAreVersion4AndDistinct) {
-    const std::regex shape("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
+    const Regex shape("^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$");
     std::set<std::string> seen;
     for (int i = 0; i < 100; ++i) {
         const std::string text = Uuid::random().uuidString();
-        EXPECT_TRUE(std::regex_match(text, shape)) << text;
+        EXPECT_TRUE(shape.firstMatch(text).has_value()) << text;
         seen.insert(text);
     }
     EXPECT_EQ(seen.size(), 100u);

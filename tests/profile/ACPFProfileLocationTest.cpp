@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 
+#include "foundation/Regex.h"
 #include "profile/ACPFProfileLocation.h"
 
 namespace quillora {
@@ -22,12 +22,12 @@ TEST(ACPFProfileLocation, ProfileReplacesOnlyTheLastExtensionBesideTheModel) {
 
 TEST(ACPFProfileLocation, BuildingNameIsHiddenBesideTheProfileAndNewEveryCall) {
     const std::filesystem::path profile = "/models/a.quillora-acpf.bin";
-    const std::regex shape(R"(\.a\.quillora-acpf\.bin\.building-[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12})");
+    const foundation::Regex shape(R"(^\.a\.quillora-acpf\.bin\.building-[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$)");
     std::set<std::filesystem::path> names;
     for (int i = 0; i < 20; ++i) {
         const std::filesystem::path building = ACPFProfileLocation::buildingURL(profile);
         EXPECT_EQ(building.parent_path(), profile.parent_path());
-        EXPECT_TRUE(std::regex_match(building.filename().string(), shape)) << building;
+        EXPECT_TRUE(shape.firstMatch(building.filename().string()).has_value()) << building;
         names.insert(building);
     }
     EXPECT_EQ(names.size(), 20u);
