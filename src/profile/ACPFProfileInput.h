@@ -1,10 +1,10 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "foundation/WallTime.h"
 #include "profile/ACPFTokenEntry.h"
 #include "profile/ACPFTokenizerDigestValue.h"
 
@@ -19,7 +19,7 @@ struct ACPFProfileInput {
     std::string ggufMetadataDigest{};
     std::string generatorVersion{};
     std::string builderHost{};
-    std::chrono::system_clock::time_point buildTimestamp{};
+    foundation::WallTime buildTimestamp{};
     uint32_t headerFlags = 0;
 
     bool operator==(const ACPFProfileInput&) const = default;

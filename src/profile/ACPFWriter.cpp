@@ -1,6 +1,7 @@
 #include "profile/ACPFWriter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <stdexcept>
 #include <string>
@@ -219,19 +220,8 @@ Bytes encodeValidation(const ACPFProfileInput& input) {
 }
 
 // Seconds since 1970 rounded to the nearest whole second, halves away from zero.
-int64_t roundedSeconds(std::chrono::system_clock::time_point time) {
-    const int64_t nanoseconds =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
-    constexpr int64_t perSecond = 1'000'000'000;
-    const int64_t whole = nanoseconds / perSecond;
-    const int64_t remainder = nanoseconds % perSecond;
-    if (remainder >= perSecond / 2) {
-        return whole + 1;
-    }
-    if (remainder <= -perSecond / 2) {
-        return whole - 1;
-    }
-    return whole;
+int64_t roundedSeconds(foundation::WallTime time) {
+    return std::llround(time.timeIntervalSince1970());
 }
 
 }  // namespace

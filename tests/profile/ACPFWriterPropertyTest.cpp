@@ -84,7 +84,7 @@ void checkProfile(const Bytes& bytes, const ACPFProfileInput& input) {
     EXPECT_EQ(image.u64(24), input.tokenizerDigest.hi);
     EXPECT_EQ(image.u32(32), family.size());
     EXPECT_EQ(image.u32(36), input.headerFlags);
-    const double seconds = std::chrono::duration<double>(input.buildTimestamp.time_since_epoch()).count();
+    const double seconds = input.buildTimestamp.timeIntervalSince1970();
     EXPECT_EQ(static_cast<int64_t>(image.u64(40)), std::llround(seconds));
     EXPECT_EQ(std::string(bytes.begin() + 216, bytes.begin() + 216 + static_cast<long>(family.size())), family);
 
@@ -327,8 +327,8 @@ ACPFProfileInput randomInput(std::mt19937& random) {
     input.ggufMetadataDigest = randomText(random, 70);
     input.generatorVersion = randomText(random, 20);
     input.builderHost = randomText(random, 20);
-    input.buildTimestamp = std::chrono::system_clock::time_point(
-        std::chrono::milliseconds(static_cast<int64_t>(below(4'000'000'000'000)) - 2'000'000'000'000));
+    input.buildTimestamp = foundation::WallTime::fromTimeIntervalSince1970(
+        static_cast<double>(static_cast<int64_t>(below(4'000'000'000'000)) - 2'000'000'000'000) / 1000.0);
     input.headerFlags = static_cast<uint32_t>(random());
     return input;
 }

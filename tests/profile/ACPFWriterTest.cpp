@@ -216,13 +216,12 @@ TEST(ACPFWriter, CapsDisplayWidthAndRoundsTheBuildTime) {
     const Bytes wide = ACPFWriter::encode(inputOf(1, {entry(0, {'a'}, {}, 70000)}));
     EXPECT_EQ(TokenProfileRecordRaw::load(section(wide, SectionKind::tokenTable), 0).displayWidth, 65535);
 
-    using std::chrono::milliseconds;
     const std::pair<int64_t, int64_t> cases[] = {
         {1500, 2}, {2499, 2}, {500, 1}, {-400, 0}, {-1500, -2}, {1'700'000'000'000, 1'700'000'000},
     };
     for (const auto& [milli, seconds] : cases) {
         ACPFProfileInput input = inputOf(0, {});
-        input.buildTimestamp = std::chrono::system_clock::time_point(milliseconds(milli));
+        input.buildTimestamp = foundation::WallTime::fromTimeIntervalSince1970(static_cast<double>(milli) / 1000.0);
         input.headerFlags = 0x80000001;
         const ACPFHeaderRaw header = ACPFHeaderRaw::decode(ACPFWriter::encode(input));
         EXPECT_EQ(header.buildTimestamp, seconds) << milli;
@@ -280,7 +279,7 @@ TEST(ACPFWriter, RejectsInputWithThePartsTexts) {
 
 TEST(ACPFWriter, SameInputSameBytes) {
     ACPFProfileInput input = inputOf(4, workedExampleEntries(), "qwen-v4");
-    input.buildTimestamp = std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000));
+    input.buildTimestamp = foundation::WallTime::fromTimeIntervalSince1970(1'700'000'000);
     EXPECT_EQ(ACPFWriter::encode(input), ACPFWriter::encode(input));
 }
 
