@@ -1,6 +1,7 @@
 #include "prompting/SecretRedaction.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "foundation/Regex.h"
