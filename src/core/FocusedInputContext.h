@@ -8,7 +8,7 @@
 #include "core/CharacterRange.h"
 #include "core/FocusedInputSnapshot.h"
 #include "core/FocusedWebContext.h"
-#include "core/Rect.h"
+#include "foundation/Geometry.h"
 
 namespace quillora {
 
@@ -22,8 +22,8 @@ struct FocusedInputContext {
     std::string elementIdentifier{};
     std::string role{};
     std::optional<std::string> subrole{};
-    Rect caretRect{};
-    std::optional<Rect> inputFrameRect{};
+    foundation::Rect caretRect{};
+    std::optional<foundation::Rect> inputFrameRect{};
     CaretGeometryQuality caretQuality = CaretGeometryQuality::exact;
     std::optional<double> observedCharWidth{};
     std::optional<double> axFontPointSize{};

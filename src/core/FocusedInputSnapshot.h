@@ -8,7 +8,7 @@
 #include "core/CaretGeometryQuality.h"
 #include "core/CharacterRange.h"
 #include "core/FocusedWebContext.h"
-#include "core/Rect.h"
+#include "foundation/Geometry.h"
 
 namespace quillora {
 
@@ -22,9 +22,9 @@ struct FocusedInputSnapshot {
     // The element's accessibility role and subrole.
     std::string role{};
     std::optional<std::string> subrole{};
-    Rect caretRect{};
+    foundation::Rect caretRect{};
     // The whole field.
-    std::optional<Rect> inputFrameRect{};
+    std::optional<foundation::Rect> inputFrameRect{};
     // A short name of the method that produced the caret rectangle, for diagnostics only.
     std::string caretSource{};
     CaretGeometryQuality caretQuality = CaretGeometryQuality::exact;

@@ -4,14 +4,14 @@
 #include <optional>
 
 #include "core/CaretGeometryQuality.h"
-#include "core/Rect.h"
+#include "foundation/Geometry.h"
 
 namespace quillora {
 
 // Where and how the overlay draws the ghost text.
 struct SuggestionOverlayGeometry {
-    Rect caretRect{};
-    std::optional<Rect> inputFrameRect{};
+    foundation::Rect caretRect{};
+    std::optional<foundation::Rect> inputFrameRect{};
     CaretGeometryQuality caretQuality = CaretGeometryQuality::exact;
     std::optional<double> observedCharWidth{};
     bool isRightToLeft = false;

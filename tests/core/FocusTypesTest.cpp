@@ -3,7 +3,7 @@
 #include "core/FocusSnapshot.h"
 #include "core/FocusedInputSnapshot.h"
 #include "core/FocusedWebContext.h"
-#include "core/Rect.h"
+#include "foundation/Geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -93,9 +93,9 @@ TEST(FocusCapabilityRequirement, TitlesAndMissingMessages)
 
 TEST(Rect, ComparesAsRectangles)
 {
-    const Rect rect{.x = 10, .y = 20, .width = 30, .height = 40};
-    EXPECT_EQ(rect, (Rect{.x = 40, .y = 60, .width = -30, .height = -40}));
-    EXPECT_NE(rect, (Rect{.x = 10, .y = 20, .width = 30, .height = 41}));
+    const foundation::Rect rect{.x = 10, .y = 20, .width = 30, .height = 40};
+    EXPECT_EQ(rect, (foundation::Rect{.x = 40, .y = 60, .width = -30, .height = -40}));
+    EXPECT_NE(rect, (foundation::Rect{.x = 10, .y = 20, .width = 30, .height = 41}));
     EXPECT_EQ(rect.minX(), 10);
     EXPECT_EQ(rect.maxY(), 60);
     EXPECT_EQ(rect.midX(), 25);

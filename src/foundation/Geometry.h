@@ -2,7 +2,24 @@
 
 #include <algorithm>
 
-namespace quillora {
+namespace quillora::foundation {
+
+// A point in the global screen coordinates (see Rect).
+struct Point {
+    double x = 0;
+    double y = 0;
+
+    bool operator==(const Point&) const = default;
+};
+
+// A width and a height in points.
+struct Size {
+    double width = 0;
+    double height = 0;
+
+    bool operator==(const Size&) const = default;
+};
+
 
 // A screen rectangle in points, in the global coordinates the whole program uses: origin at
 // the bottom-left of the primary screen, y growing upwards (so maxY is the top edge). A
@@ -28,4 +45,4 @@ struct Rect {
     }
 };
 
-}  // namespace quillora
+}  // namespace quillora::foundation
