@@ -1,0 +1,205 @@
+#include "platform/linux/JsonFileUserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "support/TestModelBuilder.h"
+#include "foundation/Files.h"
+
+namespace quillora::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using foundation::Bytes;
+
+class JsonFileUserDefaultsTest : public ::testing::Test {
+protected:
+    // A fresh domain over the file, as a new launch would make it.
+    std::unique_ptr<JsonFileUserDefaults> open(JsonFileUserDefaults::WriteSystemCall writeSystemCall = {}) {
+        return std::make_unique<JsonFileUserDefaults>(
+            file_, [this](const std::string& problem) { problems_.push_back(problem); }, std::move(writeSystemCall));
+    }
+
+    std::string contents(const fs::path& path) const {
+        return std::string(foundation::asChars(foundation::files::readFile(path)));
+    }
+
+    void writeContents(const fs::path& path, std::string_view text) const {
+        foundation::files::writeFileAtomically(path, foundation::asBytes(text));
+    }
+
+    static std::map<std::string, UserDefaultsValue> everything(const UserDefaults& defaults) {
+        std::map<std::string, UserDefaultsValue> values;
+        for (const std::string& key : defaults.keys()) {
+            values.emplace(key, *defaults.value(key));
+        }
+        return values;
+    }
+
+    testing::TemporaryDirectory folder_;
+    fs::path file_ = folder_ / "Quillora" / "defaults.json";
+    std::vector<std::string> problems_;
+};
+
+TEST_F(JsonFileUserDefaultsTest, TheStandardDomainLivesInTheConfigurationFolder) {
+    EXPECT_EQ(JsonFileUserDefaults::standardFilePath(),
+              foundation::files::configurationDirectory() / "Quillora" / "defaults.json");
+}
+
+TEST_F(JsonFileUserDefaultsTest, EveryValueSurvivesAReloadWithItsType) {
+    const UserDefaultsDictionary stored = {
+        {"bool", true},
+        {"integer one", 1},
+        {"real one", 1.0},
+        {"real", -0.125},
+        {"tiny real", 5e-324},
+        {"largest integer", std::numeric_limits<int64_t>::max()},
+        {"smallest integer", std::numeric_limits<int64_t>::min()},
+        {"infinity", -std::numeric_limits<double>::infinity()},
+        {"string", "Grüße \"quoted\" \\ ⌥Tab 🎉"},
+        {"empty string", ""},
+        {"data", Bytes{0x00, 0x0f, 0xab, 0xff}},
+        {"empty data", Bytes{}},
+        {"array", UserDefaultsArray{1, 1.0, "1", true, Bytes{1}}},
+        {"nested", UserDefaultsDictionary{{"list", UserDefaultsArray{UserDefaultsDictionary{{"k", false}}}},
+                                          {"", "empty key"}}},
+    };
+    {
+        auto defaults = open();
+        for (const auto& [key, value] : stored) {
+            defaults->set(key, value);
+        }
+        defaults->set("not a number", std::numeric_limits<double>::quiet_NaN());
+    }
+    const auto reloaded = open();
+    EXPECT_TRUE(std::isnan(*reloaded->doubleValue("not a number")));
+    reloaded->remove("not a number");
+    EXPECT_EQ(everything(*reloaded), (std::map<std::string, UserDefaultsValue>(stored.begin(), stored.end())));
+    EXPECT_EQ(reloaded->integerValue("real one"), std::nullopt);
+    EXPECT_EQ(reloaded->integerValue("integer one"), 1);
+    EXPECT_TRUE(problems_.empty());
+}
+
+TEST_F(JsonFileUserDefaultsTest, EveryChangeIsOnDiskAtOnceAndPrivate) {
+    auto defaults = open();
+    EXPECT_FALSE(fs::exists(file_));  // nothing is written before the first change
+
+    defaults->set("quilloraGloballyEnabled", false);
+    defaults->set("quilloraUserName", "Ada");
+    EXPECT_EQ(open()->boolValue("quilloraGloballyEnabled"), false);
+    struct stat info {};
+    ASSERT_EQ(::stat(file_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    defaults->remove("quilloraUserName");
+    EXPECT_EQ(open()->keys(), std::vector<std::string>{"quilloraGloballyEnabled"});
+    EXPECT_TRUE(problems_.empty());
+}
+
+TEST_F(JsonFileUserDefaultsTest, ATruncatedFileIsKeptAsideAndTheLastGoodCopyRestored) {
+    {
+        auto defaults = open();
+        defaults->set("quilloraUserName", "Ada");
+        defaults->set("quilloraDebounceMilliseconds", 25);
+        defaults->set("cloud-openai-model-id", "gpt-4.1-mini");
+    }
+    const std::string whole = contents(file_);
+    const std::string truncated = whole.substr(0, whole.size() / 2);
+    writeContents(file_, truncated);
+
+    const auto defaults = open();
+    // The backup is the file as it was before the last write: every other key is there.
+    EXPECT_EQ(defaults->stringValue("quilloraUserName"), "Ada");
+    EXPECT_EQ(defaults->integerValue("quilloraDebounceMilliseconds"), 25);
+    EXPECT_EQ(defaults->value("cloud-openai-model-id"), std::nullopt);
+
+    const fs::path aside = folder_ / "Quillora" / "defaults.json.corrupt-1";
+    EXPECT_EQ(contents(aside), truncated);
+    ASSERT_EQ(problems_.size(), 1u);
+    EXPECT_NE(problems_[0].find(file_.string()), std::string::npos) << problems_[0];
+    EXPECT_NE(problems_[0].find(aside.string()), std::string::npos) << problems_[0];
+    EXPECT_NE(problems_[0].find("restored"), std::string::npos) << problems_[0];
+    EXPECT_EQ(problems_[0].find("Ada"), std::string::npos) << "reports never quote values";
+
+    // The restored values are written back at once, so the next launch is clean.
+    problems_.clear();
+    EXPECT_EQ(open()->stringValue("quilloraUserName"), "Ada");
+    EXPECT_TRUE(problems_.empty());
+}
+
+TEST_F(JsonFileUserDefaultsTest, UnusableFilesAreReportedAndNeverOverwritten) {
+    const std::vector<std::pair<std::string, std::string>> damaged = {
+        {"not JSON", "{\"format\": 1, \"values\": {\"k\": {\"string\": \"sk-secret"},
+        {"empty", ""},
+        {"another format", R"({"format": 2, "values": {}})"},
+        {"no values", R"({"format": 1})"},
+        {"untagged value", R"({"format": 1, "values": {"k": true}})"},
+        {"unknown type", R"({"format": 1, "values": {"k": {"date": 3}}})"},
+        {"type mismatch", R"({"format": 1, "values": {"k": {"integer": "3"}}})"},
+        {"fractional integer", R"({"format": 1, "values": {"k": {"integer": 1.5}}})"},
+        {"integer out of range", R"({"format": 1, "values": {"k": {"integer": 9223372036854775808}}})"},
+        {"data not hexadecimal", R"({"format": 1, "values": {"k": {"data": "0g"}}})"},
+        {"bad element", R"({"format": 1, "values": {"k": {"array": [{"real": "sk-secret"}]}}})"},
+    };
+    int number = 0;
+    for (const auto& [name, text] : damaged) {
+        fs::create_directories(file_.parent_path());
+        writeContents(file_, text);
+        problems_.clear();
+
+        const auto defaults = open();
+        EXPECT_TRUE(defaults->keys().empty()) << name;
+        const fs::path aside = folder_ / "Quillora" / ("defaults.json.corrupt-" + std::to_string(++number));
+        EXPECT_EQ(contents(aside), text) << name;
+        ASSERT_EQ(problems_.size(), 1u) << name;
+        EXPECT_NE(problems_[0].find("start empty"), std::string::npos) << name << ": " << problems_[0];
+        EXPECT_EQ(problems_[0].find("sk-secret"), std::string::npos) << name << ": " << problems_[0];
+        EXPECT_FALSE(fs::exists(file_)) << name;
+    }
+}
+
+TEST_F(JsonFileUserDefaultsTest, AnUnusableBackupIsKeptAsideToo) {
+    fs::create_directories(file_.parent_path());
+    writeContents(file_, "{");
+    writeContents(folder_ / "Quillora" / "defaults.json.bak", "[]");
+
+    const auto defaults = open();
+    EXPECT_TRUE(defaults->keys().empty());
+    EXPECT_EQ(contents(folder_ / "Quillora" / "defaults.json.corrupt-1"), "{");
+    EXPECT_EQ(contents(folder_ / "Quillora" / "defaults.json.bak.corrupt-1"), "[]");
+    ASSERT_EQ(problems_.size(), 1u);
+    EXPECT_NE(problems_[0].find("backup cannot be used either"), std::string::npos) << problems_[0];
+}
+
+TEST_F(JsonFileUserDefaultsTest, AFailedWriteIsReportedAndTheValueStoredByTheNextWrite) {
+    bool diskFull = false;
+    auto defaults = open([&diskFull](int fd, const void* buffer, size_t size) -> ssize_t {
+        if (diskFull) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::write(fd, buffer, size);
+    });
+    defaults->set("kept", 1);
+
+    diskFull = true;
+    defaults->set("pending", 2);
+    ASSERT_EQ(problems_.size(), 1u);
+    EXPECT_NE(problems_[0].find("could not be saved"), std::string::npos) << problems_[0];
+    EXPECT_EQ(defaults->integerValue("pending"), 2);  // still readable in this run
+
+    diskFull = false;
+    defaults->set("later", 3);
+    const auto reloaded = open();
+    EXPECT_EQ(reloaded->keys(), (std::vector<std::string>{"kept", "later", "pending"}));
+    EXPECT_EQ(problems_.size(), 1u);
+}
+
+}  // namespace
+}  // namespace quillora::platform
