@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "foundation/Bytes.h"
+
+namespace quillora::platform {
+
+// The outcome of a keychain operation.
+enum class KeychainStatus {
+    success,
+    itemNotFound,
+    duplicateItem,          // an add found the item already there
+    interactionNotAllowed,  // the item is locked away and could not be unlocked now
+    failure,                // anything else: no keychain service, a refused request, ...
+};
+
+// A generic-password item is named by its service and its account.
+struct GenericPasswordItem {
+    std::string service;
+    std::string account;
+
+    bool operator==(const GenericPasswordItem&) const = default;
+};
+
+struct KeychainCopyResult {
+    KeychainStatus status = KeychainStatus::failure;
+    foundation::Bytes secret;  // the item's secret when status is success, otherwise empty
+};
+
+// The user's keychain of generic-password items: small secrets kept by the system, unlocked
+// with the user's session, never written to a file of ours. Operations block until the
+// keychain answers.
+class Keychain {
+public:
+    virtual ~Keychain() = default;
+
+    // Creates the item with the secret; duplicateItem, changing nothing, when it exists.
+    virtual KeychainStatus addItem(const GenericPasswordItem& item, std::span<const uint8_t> secret) = 0;
+    // The item's secret; reading may ask the user to unlock the keychain.
+    virtual KeychainCopyResult copySecret(const GenericPasswordItem& item) = 0;
+    // Replaces the secret of an existing item; itemNotFound when there is none.
+    virtual KeychainStatus updateSecret(const GenericPasswordItem& item, std::span<const uint8_t> secret) = 0;
+    // Deletes the item; itemNotFound when there is none.
+    virtual KeychainStatus deleteItem(const GenericPasswordItem& item) = 0;
+    // Whether the item exists (success or itemNotFound), also while it is locked. Never reads
+    // the secret and never asks the user anything.
+    virtual KeychainStatus findItem(const GenericPasswordItem& item) = 0;
+};
+
+}  // namespace quillora::platform

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "platform/Keychain.h"
+
+namespace quillora::platform {
+
+// A keychain held in memory, for the tests and the simulated desktop. Each operation can be
+// scripted to fail: it then returns the scripted status and changes nothing.
+class InMemoryKeychain final : public Keychain {
+public:
+    enum class Operation { add, copy, update, remove, find };
+
+    KeychainStatus addItem(const GenericPasswordItem& item, std::span<const uint8_t> secret) override;
+    KeychainCopyResult copySecret(const GenericPasswordItem& item) override;
+    KeychainStatus updateSecret(const GenericPasswordItem& item, std::span<const uint8_t> secret) override;
+    KeychainStatus deleteItem(const GenericPasswordItem& item) override;
+    KeychainStatus findItem(const GenericPasswordItem& item) override;
+
+    // From now on `operation` returns `status` (none: works again).
+    void setFailure(Operation operation, std::optional<KeychainStatus> status);
+
+    // The stored secret, looked at directly, for checks in tests.
+    std::optional<foundation::Bytes> storedSecret(const GenericPasswordItem& item) const;
+
+private:
+    using Key = std::pair<std::string, std::string>;
+    static Key keyOf(const GenericPasswordItem& item) { return {item.service, item.account}; }
+    std::optional<KeychainStatus> scriptedFailure(Operation operation) const;
+
+    mutable std::mutex mutex_;
+    std::map<Key, foundation::Bytes> items_;
+    std::map<Operation, KeychainStatus> failures_;
+};
+
+}  // namespace quillora::platform
