@@ -8,6 +8,14 @@ find_package(CURL REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 find_package(llama CONFIG REQUIRED)
+find_package(Qt6 REQUIRED COMPONENTS Gui)
+pkg_check_modules(HUNSPELL REQUIRED IMPORTED_TARGET hunspell)
+
+# CLD2 (compact language detector) ships neither a CMake package nor a pkg-config file.
+find_path(CLD2_INCLUDE_DIR cld2/public/compact_lang_det.h REQUIRED)
+find_library(CLD2_LIBRARY cld2 REQUIRED)
+add_library(CLD2::cld2 UNKNOWN IMPORTED)
+set_target_properties(CLD2::cld2 PROPERTIES IMPORTED_LOCATION "${CLD2_LIBRARY}" INTERFACE_INCLUDE_DIRECTORIES "${CLD2_INCLUDE_DIR}")
 
 if(QUILLORA_BUILD_TESTS)
   find_package(GTest REQUIRED)
