@@ -1,0 +1,34 @@
+#include "platform/TextMeasurer.h"
+
+#include "foundation/MainExecutor.h"
+#include "platform/linux/QtTextMeasurer.h"
+
+namespace quillora::platform {
+
+TextMeasurer& TextMeasurer::shared()
+{
+    return SharedService<TextMeasurer>::get([]() -> TextMeasurer& {
+        static QtTextMeasurer measurer;
+        return measurer;
+    });
+}
+
+std::optional<Font> TextMeasurer::font(std::string_view name, double pointSize)
+{
+    foundation::assertMainThread();
+    return findFont(name, pointSize);
+}
+
+FontMetrics TextMeasurer::metrics(const Font& font)
+{
+    foundation::assertMainThread();
+    return measureMetrics(font);
+}
+
+double TextMeasurer::width(std::string_view text, const Font& font)
+{
+    foundation::assertMainThread();
+    return text.empty() ? 0.0 : measureWidth(text, font);
+}
+
+} // namespace quillora::platform

@@ -1,0 +1,104 @@
+#include "platform/linux/QtTextMeasurer.h"
+
+#include <QByteArray>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QRawFont>
+#include <QScreen>
+#include <QString>
+#include <QtEndian>
+
+#include <stdexcept>
+
+namespace quillora::platform {
+
+namespace {
+
+void ensureGuiApplication()
+{
+    if (QCoreApplication::instance() != nullptr) {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+            throw std::logic_error("text measurement needs a QGuiApplication, not a QCoreApplication");
+        }
+        return;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    static int argc = 1;
+    static char name[] = "quillora";
+    static char* argv[] = {name, nullptr};
+    // Kept for the rest of the process: Qt's font caches must outlive every measurement.
+    static QGuiApplication* application = new QGuiApplication(argc, argv);
+    (void)application;
+}
+
+QFont qtFont(const Font& font)
+{
+    ensureGuiApplication();
+    QFont qt;
+    switch (font.kind) {
+    case Font::Kind::system:
+        qt = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        break;
+    case Font::Kind::monospacedSystem:
+        qt = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        break;
+    case Font::Kind::named:
+        qt = QFont(QString::fromStdString(font.name));
+        break;
+    }
+    // Qt's point is 1/72 inch at the screen's logical resolution; ours is one logical pixel.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dotsPerInch = screen != nullptr && screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY() : 96.0;
+    qt.setPointSizeF(std::max(font.pointSize, 0.01) * 72.0 / dotsPerInch);
+    return qt;
+}
+
+// The height of the font's bounding box from its "head" table, none without one.
+std::optional<double> boundingBoxHeight(const QFont& font)
+{
+    const QRawFont raw = QRawFont::fromFont(font);
+    const QByteArray head = raw.fontTable("head");
+    if (!raw.isValid() || head.size() < 44) {
+        return std::nullopt;
+    }
+    const auto* bytes = reinterpret_cast<const uchar*>(head.constData());
+    const quint16 unitsPerEm = qFromBigEndian<quint16>(bytes + 18);
+    const qint16 yMin = qFromBigEndian<qint16>(bytes + 38);
+    const qint16 yMax = qFromBigEndian<qint16>(bytes + 42);
+    if (unitsPerEm == 0 || yMax <= yMin) {
+        return std::nullopt;
+    }
+    return (yMax - yMin) * raw.pixelSize() / unitsPerEm;
+}
+
+} // namespace
+
+std::optional<Font> QtTextMeasurer::findFont(std::string_view name, double pointSize)
+{
+    ensureGuiApplication();
+    const QString family = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    if (family.isEmpty() || !QFontDatabase::hasFamily(family)) {
+        return std::nullopt;
+    }
+    return Font::named(std::string(name), pointSize);
+}
+
+FontMetrics QtTextMeasurer::measureMetrics(const Font& font)
+{
+    const QFont qt = qtFont(font);
+    const QFontMetricsF metrics(qt);
+    return {metrics.ascent(), -metrics.descent(), metrics.leading(),
+            boundingBoxHeight(qt).value_or(metrics.ascent() + metrics.descent())};
+}
+
+double QtTextMeasurer::measureWidth(std::string_view text, const Font& font)
+{
+    return QFontMetricsF(qtFont(font)).horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+} // namespace quillora::platform
