@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <unistd.h>
 
 namespace quillora::platform {
 namespace {
@@ -86,7 +87,7 @@ protected:
     HunspellDictionaryFolderTest()
     {
         folder = std::filesystem::temp_directory_path() /
-                 ("quillora-hunspell-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 ("quillora-hunspell-" + std::to_string(::getpid()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
     }

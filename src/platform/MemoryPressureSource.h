@@ -1,0 +1,31 @@
+#pragma once
+
+#include "foundation/Publisher.h"
+#include "platform/SharedService.h"
+
+namespace quillora::platform {
+
+// The levels of system memory pressure that call for giving memory back.
+enum class MemoryPressureLevel { warning, critical };
+
+// Memory-pressure events of the system.
+//
+// Contract: events() delivers on the main thread, once each time the system's memory
+// pressure changes to the warning or the critical level (a return to normal is not an
+// event); nothing on subscription. Subscribe on the main thread.
+class MemoryPressureSource {
+public:
+    using Install = SharedService<MemoryPressureSource>::Scope;
+
+    MemoryPressureSource() = default;
+    virtual ~MemoryPressureSource() = default;
+    MemoryPressureSource(const MemoryPressureSource&) = delete;
+    MemoryPressureSource& operator=(const MemoryPressureSource&) = delete;
+
+    // The installed source, else the Linux machine's.
+    static MemoryPressureSource& shared();
+
+    virtual foundation::Publisher<MemoryPressureLevel> events() = 0;
+};
+
+} // namespace quillora::platform
