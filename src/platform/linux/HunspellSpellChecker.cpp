@@ -149,8 +149,9 @@ private:
             }
         }
         std::ranges::sort(*stems_, [](const Stem& a, const Stem& b) { return std::tie(a.key, a.word) < std::tie(b.key, b.word); });
-        const auto duplicates = std::ranges::unique(*stems_, {}, &Stem::word);
-        stems_->erase(duplicates.begin(), duplicates.end());
+        stems_->erase(std::unique(stems_->begin(), stems_->end(),
+                                  [](const Stem& a, const Stem& b) { return a.word == b.word; }),
+                      stems_->end());
         return *stems_;
     }
 

@@ -1,0 +1,7 @@
+// Leak checking in sanitizer builds: fontconfig, which Qt's font database uses, keeps
+// allocations of its configuration that it never frees before the process ends. They are
+// not ours to fix; the sanitizer runtime reads this list when the program defines it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
