@@ -1,0 +1,177 @@
+#include "profile/ProfileSelfCheck.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <utility>
+
+#include "profile/ACPF.h"
+#include "profile/BiasMode.h"
+#include "profile/CompletionMode.h"
+#include "profile/SpecialList.h"
+
+namespace quillora::ProfileSelfCheck {
+
+namespace {
+
+using Flags = TokenProfileFlags;
+
+constexpr int64_t largestTokenID = std::numeric_limits<int32_t>::max();
+
+// Calls `body` with every id that can have a stored record: below the vocabulary size, within
+// the token table and representable as a token id. The reader answers every other id as
+// outside the vocabulary, so the checks that walk every id stop there; everyIDHasRecord
+// reports the rest.
+template <typename Body>
+void forEachStoredID(const MmapAutocompleteProfile& profile, Body&& body) {
+    const auto tableRecords =
+        static_cast<int64_t>(profile.section(SectionKind::tokenTable).length / ACPF::recordSize);
+    const int64_t bound = std::min({profile.vocabularySize(), tableRecords, largestTokenID + 1});
+    for (int64_t id = 0; id < bound; ++id) {
+        body(static_cast<int32_t>(id));
+    }
+}
+
+void everyIDHasRecord(const MmapAutocompleteProfile& profile) {
+    for (int64_t id = 0; id < profile.vocabularySize(); ++id) {
+        if (id > largestTokenID || !profile.record(static_cast<int32_t>(id))) {
+            throw Failure{"everyIDHasRecord", "missing record for token id " + std::to_string(id)};
+        }
+    }
+}
+
+// The length a record declares is compared, so that a record whose bytes the reader refuses
+// to lend is still caught here.
+void bytesBlobBounds(const MmapAutocompleteProfile& profile) {
+    const uint64_t blobLength = profile.tokenBytesBlobLength();
+    forEachStoredID(profile, [&](int32_t id) {
+        const uint32_t length = profile.rawRecord(id)->bytesLen;
+        if (length > blobLength) {
+            throw Failure{"bytesBlobBounds", "token " + std::to_string(id) + " bytes length " +
+                                                 std::to_string(length) + " exceeds blob length " +
+                                                 std::to_string(blobLength)};
+        }
+    });
+}
+
+void triePresence(const MmapAutocompleteProfile& profile) {
+    const Flags notInTrie = Flags::special | Flags::excluded | Flags::emoji | Flags::chatMarker;
+    forEachStoredID(profile, [&](int32_t id) {
+        const std::optional<TokenProfileRecord> record = profile.record(id);
+        if (!record || record->flags.containsAny(notInTrie) || record->bytes.empty()) {
+            return;
+        }
+        const std::optional<TrieState> state = profile.walkTrie(record->bytes);
+        const std::string token = "token " + std::to_string(id);
+        if (!state) {
+            throw Failure{"triePresence", token + " bytes not walkable from root"};
+        }
+        const std::string node = std::to_string(state->nodeIndex);
+        const std::optional<int32_t> terminal = profile.terminalToken(*state);
+        if (!terminal) {
+            throw Failure{"triePresence", token + " reached non-terminal state " + node};
+        }
+        if (*terminal != id && !profile.tokenBytesEqual(*terminal, record->bytes).value_or(false)) {
+            throw Failure{"triePresence", token + " reached state " + node + " but terminal=" +
+                                              std::to_string(*terminal) + " has different bytes"};
+        }
+    });
+}
+
+void specialListsSorted(const MmapAutocompleteProfile& profile) {
+    for (SpecialList list : allSpecialLists) {
+        const std::string name = "list " + std::string(caseName(list));
+        if (!profile.specialListFits(list)) {
+            throw Failure{"specialListsSorted", name + " runs past the end of its section"};
+        }
+        const SpecialListSlice ids = profile.specialList(list);
+        for (size_t i = 1; i < ids.size(); ++i) {
+            const int32_t previous = ids[i - 1];
+            const int32_t current = ids[i];
+            if (current <= previous) {
+                throw Failure{"specialListsSorted", name + " is not strictly ascending at index " +
+                                                        std::to_string(i) + ": " + std::to_string(previous) +
+                                                        " then " + std::to_string(current)};
+            }
+        }
+    }
+}
+
+// The singleLine table is reached through prose with the single-line flag; the other modes
+// through the completion mode of the same name.
+void biasOverridesValid(const MmapAutocompleteProfile& profile) {
+    for (BiasMode mode : allBiasModes) {
+        const bool singleLine = mode == BiasMode::singleLine;
+        const CompletionMode completionMode =
+            singleLine ? CompletionMode::prose : allCompletionModes[static_cast<size_t>(mode)];
+        forEachStoredID(profile, [&](int32_t id) {
+            if (std::isnan(profile.bias(id, completionMode, singleLine))) {
+                throw Failure{"biasOverridesValid", "token " + std::to_string(id) + " has NaN bias in mode " +
+                                                        std::string(caseName(mode))};
+            }
+        });
+    }
+}
+
+void bytesRoundTripSampled(const MmapAutocompleteProfile& profile, const ByteSource& byteSource,
+                           int64_t sampleCount) {
+    const int64_t vocabularySize = profile.vocabularySize();
+    if (vocabularySize < 1) {
+        return;
+    }
+    const int64_t step = std::max<int64_t>(1, vocabularySize / std::max<int64_t>(1, sampleCount));
+    for (int64_t id = 0; id < vocabularySize; id += step) {
+        foundation::Bytes expected;
+        try {
+            expected = byteSource(id);
+        } catch (const std::exception& error) {
+            throw Failure{"bytesRoundTripSampled",
+                          "source failed for id " + std::to_string(id) + ": " + error.what()};
+        }
+        // An id beyond the largest token id is outside the vocabulary for the reader.
+        const foundation::Bytes stored = profile.tokenBytes(id > largestTokenID ? -1 : static_cast<int32_t>(id));
+        if (expected != stored) {
+            throw Failure{"bytesRoundTripSampled", "token " + std::to_string(id) + " bytes mismatch (source " +
+                                                       std::to_string(expected.size()) + " bytes, profile " +
+                                                       std::to_string(stored.size()) + " bytes)"};
+        }
+    }
+}
+
+}  // namespace
+
+std::string Failure::description() const {
+    return "[" + check + "] " + detail;
+}
+
+Report run(const MmapAutocompleteProfile& profile, const ByteSource& byteSource, int64_t sampleCount) {
+    std::vector<std::pair<std::string, std::function<void()>>> checks{
+        {"everyIDHasRecord", [&] { everyIDHasRecord(profile); }},
+        {"bytesBlobBounds", [&] { bytesBlobBounds(profile); }},
+        {"triePresence", [&] { triePresence(profile); }},
+        {"specialListsSorted", [&] { specialListsSorted(profile); }},
+        {"biasOverridesValid", [&] { biasOverridesValid(profile); }},
+    };
+    if (byteSource) {
+        checks.emplace_back("bytesRoundTripSampled",
+                            [&] { bytesRoundTripSampled(profile, byteSource, sampleCount); });
+    }
+    Report report;
+    for (const auto& [name, check] : checks) {
+        report.checksRun.push_back(name);
+        try {
+            check();
+        } catch (const Failure& failure) {
+            report.failures.push_back(failure);
+        } catch (const std::exception& error) {
+            report.failures.push_back({name, std::string("unexpected error: ") + error.what()});
+        } catch (...) {
+            report.failures.push_back({name, "unexpected error: unknown error"});
+        }
+    }
+    return report;
+}
+
+}  // namespace quillora::ProfileSelfCheck
