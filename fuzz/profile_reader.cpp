@@ -99,11 +99,7 @@ void queryListsAndStrings(const MmapAutocompleteProfile& profile) {
     for (quillora::SpecialList list : quillora::allSpecialLists) {
         const quillora::SpecialListSlice slice = profile.specialList(list);
         require(profile.specialListFits(list) || slice.empty());
-        int64_t sum = 0;
-        for (int32_t id : slice) {
-            sum += id;
-        }
-        (void)sum;
+        require(slice.toVector().size() == slice.size());  // reads every id
     }
     (void)profile.validationStrings();
     (void)profile.buildDate();
