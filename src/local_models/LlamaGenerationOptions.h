@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "core/SuggestionContextMode.h"
+#include "local_models/LlamaFillInMiddleContext.h"
+
+namespace quillora {
+
+// Everything one generation request asks of the runtime core.
+struct LlamaGenerationOptions {
+    // Most tokens to generate; that many tokens of the context window stay free of prompt
+    // (the prompt may use the window minus this, at least 1 token).
+    int64_t maxPredictionTokens = 0;
+    // Above 0 a stochastic sampling chain; 0 or below the greedy choice.
+    double temperature = 0;
+    // 1 or more: a top-k filter of that size; also bounds the number of decoding branches.
+    int64_t topK = 0;
+    // Applied only when strictly between 0 and 1.
+    double topP = 0;
+    double minP = 0;
+    // Above 1 adds the penalty sampler.
+    double repetitionPenalty = 0;
+    // The part of the current word already typed; a continuation must begin with it.
+    std::optional<std::string> requiredPrefix;
+    // The n-gram size constrained decoding may not repeat; below 2 turns the guard off.
+    int64_t noRepeatNGramSize = 0;
+    bool constrainedDecodingEnabled = false;
+    std::optional<LlamaFillInMiddleContext> fillInMiddleContext;
+    SuggestionContextMode contextMode = SuggestionContextMode::generalWriting;
+    // None means the fixed default seed.
+    std::optional<uint32_t> seed;
+    std::string beforeCursorText;
+    // The suffix of constrained decoding when there is no fill-in-the-middle context.
+    std::string afterCursorText;
+    std::optional<std::string> detectedLanguageCode;
+    // Counted as known words by constrained decoding.
+    std::set<std::string> personalTerms;
+    // Stop as soon as the most likely next token ends generation.
+    bool stopAtArgmaxEOG = false;
+    // Whether the output may go on past a line break.
+    bool allowsMultilineOutput = false;
+
+    bool operator==(const LlamaGenerationOptions&) const = default;
+
+    // Whether the two agree on the sampling fingerprint, the fields from maxPredictionTokens
+    // through seed: a prompt cached under one may be reused under the other only then.
+    bool hasSameSamplingFingerprint(const LlamaGenerationOptions& other) const;
+};
+
+}  // namespace quillora
