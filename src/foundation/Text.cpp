@@ -91,8 +91,10 @@ icu::Collator& caseInsensitiveCollator(std::string_view locale) {
     auto found = collators.find(locale);
     if (found == collators.end()) {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> created(
-            icu::Collator::createInstance(icu::Locale(std::string(locale).c_str()), status));
+        // ICU tailors en_US_POSIX to code-point order (every capital before every small
+        // letter), which no case-insensitive ordering wants; it sorts as the root locale.
+        const std::string name = locale == "en_US_POSIX" ? std::string() : std::string(locale);
+        std::unique_ptr<icu::Collator> created(icu::Collator::createInstance(icu::Locale(name.c_str()), status));
         check(status, "Collator::createInstance");
         created->setStrength(icu::Collator::SECONDARY);  // diacritics count, case does not
         found = collators.emplace(std::string(locale), std::move(created)).first;

@@ -76,12 +76,7 @@ std::vector<RuntimeModelOption> ordered(std::vector<RuntimeModelOption> options,
             options.erase(option);
         }
     }
-    // The POSIX locale collates by code point, upper case before lower case; its users get
-    // the root collation, which orders names ignoring case as for any other locale.
-    std::string locale = platform::Locale::current().identifier();
-    if (locale == "en_US_POSIX") {
-        locale.clear();
-    }
+    const std::string locale = platform::Locale::current().identifier();
     std::ranges::stable_sort(options, [&](const RuntimeModelOption& a, const RuntimeModelOption& b) {
         return text::localizedCaseInsensitiveCompare(a.filename, b.filename, locale) < 0;
     });

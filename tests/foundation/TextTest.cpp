@@ -261,6 +261,8 @@ TEST(TextCase, LocalizedCaseInsensitiveCompareIgnoresCaseButNotDiacritics) {
     EXPECT_EQ(localizedCaseInsensitiveCompare("Zebra", "apple"), std::weak_ordering::greater);
     EXPECT_NE(localizedCaseInsensitiveCompare("r\u00E9sum\u00E9", "resume"), std::weak_ordering::equivalent);
     EXPECT_EQ(localizedCaseInsensitiveCompare("caf\u00E9", "CAFE\u0301"), std::weak_ordering::equivalent);
+    // The POSIX locale, which a process without LANG runs in, still ignores case.
+    EXPECT_EQ(localizedCaseInsensitiveCompare("a", "B", "en_US_POSIX"), std::weak_ordering::less);
     // Swedish sorts a-ring after z; the root order puts it next to a.
     EXPECT_EQ(localizedCaseInsensitiveCompare("\u00E5", "z", "sv"), std::weak_ordering::greater);
     EXPECT_EQ(localizedCaseInsensitiveCompare("\u00E5", "z"), std::weak_ordering::less);
