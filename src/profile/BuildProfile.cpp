@@ -1,0 +1,162 @@
+#include "profile/BuildProfile.h"
+
+#include <array>
+#include <limits>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "foundation/Files.h"
+#include "profile/ACPF.h"
+#include "profile/ACPFBuffer.h"
+#include "profile/ACPFCLIError.h"
+#include "profile/ACPFProfileInput.h"
+#include "profile/ACPFTokenizerDigest.h"
+#include "profile/ACPFWriter.h"
+#include "profile/BiasMode.h"
+#include "profile/BiasPolicy.h"
+#include "profile/TokenClassifier.h"
+
+namespace quillora::BuildProfile {
+namespace {
+
+using Flags = TokenProfileFlags;
+
+constexpr std::array<std::pair<Flags, std::string_view>, 12> namedFlags{{
+    {Flags::special, "special"},
+    {Flags::excluded, "excluded"},
+    {Flags::stop, "stop"},
+    {Flags::whitespace, "whitespace"},
+    {Flags::newline, "newline"},
+    {Flags::punctuation, "punctuation"},
+    {Flags::sentenceEnd, "sentenceEnd"},
+    {Flags::emoji, "emoji"},
+    {Flags::chatMarker, "chatMarker"},
+    {Flags::invalidUTF8, "invalidUTF8"},
+    {Flags::wordStart, "wordStart"},
+    {Flags::wordContinuation, "wordContinuation"},
+}};
+
+ACPFTokenEntry classifiedEntry(const TokenizerProbe& probe) {
+    const TokenProfileClassification classification = TokenClassifier::classify(probe);
+    return {
+        .tokenID = probe.tokenID,
+        .bytes = probe.bytes,
+        .flags = classification.flags,
+        .staticBias = BiasPolicy::staticBias(classification.flags, classification.displayWidth, probe.bytes),
+        .displayWidth = classification.displayWidth,
+        .tokenType = classification.tokenType,
+    };
+}
+
+std::map<std::string, int64_t> countBiasOverrides(const std::vector<ACPFTokenEntry>& entries) {
+    std::map<std::string, int64_t> counts;
+    for (BiasMode mode : allBiasModes) {
+        int64_t count = 0;
+        for (const ACPFTokenEntry& entry : entries) {
+            if (BiasPolicy::modeBias(entry.flags, mode, entry.bytes) != 0) {
+                ++count;
+            }
+        }
+        counts[std::string(caseName(mode))] = count;
+    }
+    return counts;
+}
+
+}  // namespace
+
+BuildSummary build(const VocabIntrospecting& source, const std::string& modelFamily,
+                   const std::optional<std::filesystem::path>& outputURL, ConsoleReporter& reporter,
+                   foundation::WallTime buildTime, const std::string& builderHost) {
+    const int64_t n = source.vocabSize();
+    if (n < 0 || n > std::numeric_limits<int32_t>::max()) {
+        throw std::invalid_argument("BuildProfile: vocabulary size " + std::to_string(n) +
+                                    " is outside 0 to 2147483647");
+    }
+    reporter.reportClassifying(n);
+
+    std::vector<ACPFTokenEntry> entries;
+    entries.reserve(static_cast<size_t>(n));
+    std::map<std::string, int64_t> flagHistogram;
+    for (int64_t id = 0; id < n; ++id) {
+        entries.push_back(classifiedEntry(source.probe(static_cast<int32_t>(id))));
+        for (const std::string& name : flagNames(entries.back().flags)) {
+            ++flagHistogram[name];
+        }
+        if (id > 0 && id % progressInterval == 0) {
+            reporter.reportProgress(id, n);
+        }
+    }
+    reporter.reportProgress(n, n);
+
+    reporter.report("hashing tokenizer vocabulary\u2026");
+    const ACPFTokenizerDigestValue digest = ACPFTokenizerDigest::computeForLlamaVocabulary(n, source);
+    const std::string fingerprint = source.tokenizerFingerprint();
+
+    reporter.report("building trie + sections + encoding\u2026");
+    const ACPFProfileInput input{
+        .modelFamily = modelFamily,
+        .vocabSize = n,
+        .tokenizerDigest = digest,
+        .entries = std::move(entries),
+        .ggufMetadataDigest = fingerprint,
+        .generatorVersion = std::string(ACPF::generatorVersion),
+        .builderHost = builderHost,
+        .buildTimestamp = buildTime,
+        .headerFlags = 0,
+    };
+    foundation::Bytes encoded = ACPFWriter::encode(input);
+    const auto fileSize = static_cast<int64_t>(encoded.size());
+    reporter.reportEncoded(fileSize);
+
+    std::optional<MmapAutocompleteProfile> profile;
+    if (outputURL) {
+        foundation::files::writeFileAtomically(*outputURL, encoded);
+        reporter.reportWrote(fileSize, *outputURL);
+        encoded = {};
+        profile.emplace(*outputURL, n, modelFamily, digest);
+    } else {
+        profile.emplace(ACPFBuffer::fromBytes(std::move(encoded)));
+    }
+
+    runSelfCheck(*profile, source, reporter);
+
+    return {
+        .family = modelFamily,
+        .vocabSize = profile->vocabularySize(),
+        .bytesBlobSize = static_cast<int64_t>(profile->tokenBytesBlobLength()),
+        .trieNodeCount = profile->trieNodeCount(),
+        .trieEdgeCount = profile->trieEdgeCount(),
+        .fileSize = fileSize,
+        .tokenizerDigestHexPrefix = profile->tokenizerDigest().description(),
+        .ggufMetadataDigest = fingerprint,
+        .flagHistogram = std::move(flagHistogram),
+        .biasOverrideCounts = countBiasOverrides(input.entries),
+    };
+}
+
+void runSelfCheck(const MmapAutocompleteProfile& profile, const VocabIntrospecting& source,
+                  ConsoleReporter& reporter) {
+    reporter.report("running ProfileSelfCheck\u2026");
+    const ProfileSelfCheck::Report result = ProfileSelfCheck::run(
+        profile, [&source](int64_t id) { return source.tokenBytes(static_cast<int32_t>(id)); }, selfCheckSampleCount);
+    reporter.reportSelfCheckResult(result);
+    if (!result.passed()) {
+        throw ACPFCLIError(ACPFCLIError::selfCheckFailed{result.failures});
+    }
+}
+
+std::vector<std::string> flagNames(TokenProfileFlags flags) {
+    std::vector<std::string> names;
+    for (const auto& [flag, name] : namedFlags) {
+        if (flags.contains(flag)) {
+            names.emplace_back(name);
+        }
+    }
+    if (names.empty()) {
+        names.emplace_back("none");
+    }
+    return names;
+}
+
+}  // namespace quillora::BuildProfile
