@@ -1,5 +1,8 @@
 #include "core/FocusedWebContext.h"
 
+#include <algorithm>
+
+#include "core/KnownWebDomains.h"
 #include "foundation/Text.h"
 #include "prompting/HostNameCharacters.h"
 
@@ -9,24 +12,19 @@ namespace text = foundation::text;
 
 namespace {
 
-struct SurfaceHost {
+struct SurfaceHosts {
     FocusedWebContext::Surface surface;
-    std::string_view host;
+    std::span<const std::string_view> hosts;
 };
 
-// The public web domains of the known web applications, in the order they are tried.
-constexpr SurfaceHost kSurfaceHosts[] = {
-    {FocusedWebContext::Surface::gmail, "mail.google.com"},
-    {FocusedWebContext::Surface::googleDocs, "docs.google.com"},
-    {FocusedWebContext::Surface::discord, "discord.com"},
-    {FocusedWebContext::Surface::slack, "slack.com"},
-    {FocusedWebContext::Surface::notion, "notion.so"},
-    {FocusedWebContext::Surface::notion, "notion.com"},
-    {FocusedWebContext::Surface::passwordManager, "1password.com"},
-    {FocusedWebContext::Surface::passwordManager, "bitwarden.com"},
-    {FocusedWebContext::Surface::passwordManager, "dashlane.com"},
-    {FocusedWebContext::Surface::passwordManager, "keepersecurity.com"},
-    {FocusedWebContext::Surface::passwordManager, "lastpass.com"},
+// The known web applications, in the order they are tried.
+constexpr SurfaceHosts kSurfaceHosts[] = {
+    {FocusedWebContext::Surface::gmail, knownWebDomains::gmail},
+    {FocusedWebContext::Surface::googleDocs, knownWebDomains::googleDocs},
+    {FocusedWebContext::Surface::discord, knownWebDomains::discord},
+    {FocusedWebContext::Surface::slack, knownWebDomains::slack},
+    {FocusedWebContext::Surface::notion, knownWebDomains::notion},
+    {FocusedWebContext::Surface::passwordManager, knownWebDomains::passwordManagers},
 };
 
 }  // namespace
@@ -52,20 +50,29 @@ std::optional<std::string> normalizedWebDomain(std::optional<std::string_view> h
     return domain;
 }
 
-bool domainMatchesHost(std::optional<std::string_view> domain, std::string_view host)
+bool domainMatchesHost(std::optional<std::string_view> domain, std::string_view host, bool includingSubdomains)
 {
     const auto normalizedDomain = normalizedWebDomain(domain);
     const auto normalizedHost = normalizedWebDomain(host);
     if (!normalizedDomain || !normalizedHost || normalizedDomain->empty() || normalizedHost->empty()) {
         return false;
     }
-    return *normalizedDomain == *normalizedHost || normalizedDomain->ends_with("." + *normalizedHost);
+    return *normalizedDomain == *normalizedHost ||
+           (includingSubdomains && normalizedDomain->ends_with("." + *normalizedHost));
+}
+
+bool domainMatchesAnyHost(std::optional<std::string_view> domain, std::span<const std::string_view> hosts,
+                          bool includingSubdomains)
+{
+    return std::any_of(hosts.begin(), hosts.end(), [&](std::string_view host) {
+        return domainMatchesHost(domain, host, includingSubdomains);
+    });
 }
 
 FocusedWebContext::Surface FocusedWebContext::classifySurface(std::optional<std::string_view> domain)
 {
-    for (const SurfaceHost& entry : kSurfaceHosts) {
-        if (domainMatchesHost(domain, entry.host)) {
+    for (const SurfaceHosts& entry : kSurfaceHosts) {
+        if (domainMatchesAnyHost(domain, entry.hosts)) {
             return entry.surface;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -64,8 +65,14 @@ constexpr std::string_view toRawValue(FocusedWebContext::Surface surface)
 // "www." repetitions gives the empty domain, which matches no host.
 std::optional<std::string> normalizedWebDomain(std::optional<std::string_view> host);
 
-// True when both normalize to non-empty domains and the domain is the host or a subdomain of
-// it ("docs.google.com" matches "google.com"; "notgoogle.com" does not).
-bool domainMatchesHost(std::optional<std::string_view> domain, std::string_view host);
+// True when both normalize to non-empty domains and the domain is the host or, unless
+// subdomains are excluded, a subdomain of it ("docs.google.com" matches "google.com";
+// "notgoogle.com" does not).
+bool domainMatchesHost(std::optional<std::string_view> domain, std::string_view host,
+                       bool includingSubdomains = true);
+
+// True when the domain matches one of the hosts as domainMatchesHost says.
+bool domainMatchesAnyHost(std::optional<std::string_view> domain, std::span<const std::string_view> hosts,
+                          bool includingSubdomains = true);
 
 }  // namespace quillora

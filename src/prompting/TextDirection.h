@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string_view>
+
+namespace quillora {
+
+// True when the first scalar that is not whitespace or a newline lies in a right-to-left
+// block: U+0590 to U+08FF (Hebrew through Arabic Extended-A), U+FB1D to U+FDFF or U+FE70 to
+// U+FEFF (the presentation forms; the byte-order mark U+FEFF counts). False for an empty or
+// all-whitespace text. Pure; any thread.
+bool startsWithRightToLeftText(std::string_view text);
+
+}  // namespace quillora
