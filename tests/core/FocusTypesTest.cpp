@@ -135,6 +135,15 @@ TEST(FocusedWebContext, MatchesHostsAndSubdomainsOnly)
     EXPECT_FALSE(domainMatchesHost("www.", "www."));
     EXPECT_FALSE(domainMatchesHost(std::nullopt, "slack.com"));
     EXPECT_FALSE(domainMatchesHost("slack.com", "bad host"));
+
+    // Without subdomains only the host itself matches.
+    EXPECT_TRUE(domainMatchesHost("www.google.com", "google.com", false));
+    EXPECT_FALSE(domainMatchesHost("docs.google.com", "google.com", false));
+
+    const std::string_view hosts[] = {"notion.so", "notion.com"};
+    EXPECT_TRUE(domainMatchesAnyHost("team.notion.com", hosts));
+    EXPECT_FALSE(domainMatchesAnyHost("team.notion.com", hosts, false));
+    EXPECT_FALSE(domainMatchesAnyHost("notion.site", hosts));
 }
 
 TEST(FocusedWebContext, ClassifiesKnownWebApplications)
