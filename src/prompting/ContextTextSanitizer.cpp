@@ -89,9 +89,13 @@ std::string cleanedText(std::string_view input, bool (*isAllowed)(char32_t))
     return joined(lines, "\n");
 }
 
-std::string limitedAndTrimmed(const std::string& cleaned, std::optional<size_t> maximumLength)
+// The cleaned text redacted once more, then cut and trimmed. Cleaning can join a secret that
+// its separators hid from the first redaction (a card number grouped by non-breaking spaces
+// or commas, a token after "Bearer,"), and so can dropping the tokens between two digit runs.
+std::string finishedText(const std::string& cleaned, std::optional<size_t> maximumLength)
 {
-    return text::trim(maximumLength ? text::prefix(cleaned, *maximumLength) : cleaned);
+    const std::string redacted = redactingSecrets(cleaned, kCredentialPlaceholder);
+    return text::trim(maximumLength ? text::prefix(redacted, *maximumLength) : redacted);
 }
 
 // A line of recognition noise: no letter or digit at all, or (from eight visible scalars
@@ -196,7 +200,7 @@ bool mentionsPriorityKeyword(const std::string& line)
 
 std::string sanitizedContextText(std::string_view input, std::optional<size_t> maximumLength)
 {
-    return limitedAndTrimmed(cleanedText(input, isContextTextCharacter), maximumLength);
+    return finishedText(cleanedText(input, isContextTextCharacter), maximumLength);
 }
 
 std::string sanitizedScreenText(std::string_view input, std::optional<size_t> maximumLength)
@@ -212,7 +216,7 @@ std::string sanitizedScreenText(std::string_view input, std::optional<size_t> ma
         }
     }
     std::ranges::stable_partition(lines, mentionsPriorityKeyword);
-    return limitedAndTrimmed(joined(lines, "\n"), maximumLength);
+    return finishedText(joined(lines, "\n"), maximumLength);
 }
 
 }  // namespace quillora
