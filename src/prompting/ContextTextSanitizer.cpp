@@ -215,7 +215,7 @@ std::string sanitizedScreenText(std::string_view input, std::optional<size_t> ma
             lines.push_back(std::move(words));
         }
     }
-    std::ranges::stable_partition(lines, mentionsPriorityKeyword);
+    std::stable_partition(lines.begin(), lines.end(), mentionsPriorityKeyword);
     return finishedText(joined(lines, "\n"), maximumLength);
 }
 
