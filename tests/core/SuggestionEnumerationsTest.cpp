@@ -1,5 +1,6 @@
 #include "core/MenuBarDisplayMode.h"
 #include "core/QuilloraAppearanceTheme.h"
+#include "core/ShortcutType.h"
 #include "core/SuggestionContextMode.h"
 #include "core/SuggestionSuppressionReason.h"
 #include "core/SuggestionWordCountPreset.h"
@@ -30,6 +31,7 @@ TEST(SuggestionEnumerations, RawValuesRoundTripAndUnknownStringsGiveNoValue)
     expectRawValuesRoundTrip<QuilloraAppearanceTheme>();
     expectRawValuesRoundTrip<MenuBarDisplayMode>();
     expectRawValuesRoundTrip<SuggestionSuppressionReason>();
+    expectRawValuesRoundTrip<ShortcutType>();
 
     EXPECT_EQ(fromRawValue<SuggestionContextMode>("emailReply"), SuggestionContextMode::emailReply);
     EXPECT_FALSE(fromRawValue<SuggestionContextMode>("email"));
@@ -41,6 +43,9 @@ TEST(SuggestionEnumerations, RawValuesRoundTripAndUnknownStringsGiveNoValue)
     EXPECT_FALSE(fromRawValue<QuilloraAppearanceTheme>("Dark"));
     EXPECT_EQ(fromRawValue<MenuBarDisplayMode>("detailed"), MenuBarDisplayMode::detailed);
     EXPECT_FALSE(fromRawValue<SuggestionSuppressionReason>("lowConfidenceMid"));
+    EXPECT_EQ(allCases<ShortcutType>, (std::array{ShortcutType::word, ShortcutType::phrase, ShortcutType::full}));
+    EXPECT_EQ(fromRawValue<ShortcutType>("phrase"), ShortcutType::phrase);
+    EXPECT_FALSE(fromRawValue<ShortcutType>("Word"));
 }
 
 TEST(SuggestionEnumerations, ContextModesCarryTheirNamesAndInstructionsInOrder)
