@@ -2,11 +2,18 @@
 
 set(QUILLORA_WARNINGS -Wall -Wextra -Wpedantic -Werror)
 
-if(QUILLORA_FUZZ)
-  # Fuzz builds instrument all of our code for coverage; the fuzz targets add the driver.
-  set(QUILLORA_SANITIZER_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-elseif(QUILLORA_SANITIZE)
+if(QUILLORA_SANITIZE OR QUILLORA_FUZZ)
   set(QUILLORA_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  if(QUILLORA_FUZZ)
+    # Fuzz builds instrument all of our code for coverage; the fuzz targets add the driver,
+    # and the test programs of the same build run on the instrumented code as well.
+    list(TRANSFORM QUILLORA_SANITIZER_FLAGS REPLACE "^-fsanitize=address" "-fsanitize=fuzzer-no-link,address")
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # clang 14 cannot emit the function-type check's prologue data for the split parts of
+    # a coroutine ("Cannot represent a difference across sections").
+    list(APPEND QUILLORA_SANITIZER_FLAGS -fno-sanitize=function)
+  endif()
 endif()
 
 # Applies the project's compile options to one of its own targets.

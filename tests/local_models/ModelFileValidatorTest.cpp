@@ -122,8 +122,9 @@ TEST(ModelFileValidatorTest, ImportsMustCarryTheGGUFExtension)
         {"model.BIN", "Model file must be a .gguf file, not .BIN."},
         {"model.gguf.part", "Model file must be a .gguf file, not .part."},
     };
-    for (const auto& [name, message] : refused) {
-        EXPECT_EQ(errorOf([&] { validator::validateFileExtension(name); }).message(), message) << name;
+    for (const auto& entry : refused) {
+        const auto& name = entry.first;
+        EXPECT_EQ(errorOf([&] { validator::validateFileExtension(name); }).message(), entry.second) << name;
     }
 }
 
