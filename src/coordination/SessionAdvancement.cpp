@@ -149,6 +149,20 @@ std::optional<ActiveSuggestionSession> advanceSessionByTypedText(std::string_vie
     return session.advanced(characterCount(typed));
 }
 
+std::string acceptanceChunk(const ActiveSuggestionSession& session, ShortcutType shortcut)
+{
+    if (session.prefixReplacementCharacterCount >= 1 && session.consumedCharacterCount == 0) {
+        return session.fullText;
+    }
+    const std::string remaining = session.remainingText();
+    switch (shortcut) {
+    case ShortcutType::word: return wordChunk(remaining);
+    case ShortcutType::phrase: return phraseChunk(remaining);
+    case ShortcutType::full: return trimmingTrailingWhitespace(remaining);
+    }
+    return {};
+}
+
 bool containsNoSpaceScriptScalar(std::string_view value)
 {
     static constexpr std::array<std::pair<char32_t, char32_t>, 7> ranges{{

@@ -13,6 +13,7 @@
 
 #include "core/ActiveSuggestionSession.h"
 #include "core/FocusedInputContext.h"
+#include "core/ShortcutType.h"
 
 namespace quillora {
 
@@ -69,6 +70,11 @@ ActiveSuggestionReconciliation reconcileActiveSuggestion(const ActiveSuggestionS
 // replaces no prefix; none otherwise.
 std::optional<ActiveSuggestionSession> advanceSessionByTypedText(std::string_view typed,
                                                                  const ActiveSuggestionSession& session);
+
+// The next chunk an accept shortcut takes: the word or phrase chunk of the unconsumed text,
+// or all of it without trailing whitespace; a replacing suggestion (an inline assist) with
+// nothing consumed yet is taken whole by every shortcut. Empty when nothing remains.
+std::string acceptanceChunk(const ActiveSuggestionSession& session, ShortcutType shortcut);
 
 // The word chunk of an unconsumed text: its leading whitespace and first word (in scripts
 // written without spaces, the first word of the word segmentation with the punctuation after

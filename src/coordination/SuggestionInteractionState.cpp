@@ -2,8 +2,63 @@
 
 #include "foundation/MainExecutor.h"
 #include "foundation/Text.h"
+#include "output/SuggestionTextNormalization.h"
 
 namespace quillora {
+
+SuggestionAcceptancePreparation SuggestionInteractionState::prepareAcceptance(const FocusedInputSnapshot& snapshot,
+                                                                             const OverlayState& overlayState,
+                                                                             ShortcutType shortcut)
+{
+    foundation::assertMainThread();
+    const auto refuse = [](std::string reason) {
+        return SuggestionAcceptancePreparation{SuggestionAcceptancePreparation::Invalid{std::move(reason)}};
+    };
+    static constexpr const char* kNoMatchingGhostText =
+        "Accept key passed through because no visible ghost text matched the ready suggestion.";
+    if (!activeSession) {
+        return refuse("Accept key passed through because no valid suggestion was ready.");
+    }
+    if (snapshot.selection.length != 0) {
+        return refuse("Accept key passed through because text is currently selected.");
+    }
+    if (overlayState.isVisible() &&
+        !foundation::text::canonicallyEqual(normalizedSuggestionText(overlayState.text()),
+                                            normalizedSuggestionText(activeSession->remainingText()))) {
+        return refuse(kNoMatchingGhostText);
+    }
+    FocusedInputContext liveContext = contextBuffer.update(snapshot);
+    if (!overlayState.isVisible()) {
+        // Only an insertion still on its way keeps the hidden suggestion acceptable.
+        if (!pendingInsertionConsumedCount) {
+            return refuse(kNoMatchingGhostText);
+        }
+        const FocusedInputContext& base = activeSession->baseContext;
+        if (liveContext.processIdentifier != base.processIdentifier ||
+            liveContext.focusChangeSequence != base.focusChangeSequence) {
+            return refuse("Accept key passed through because the focused field changed.");
+        }
+    } else {
+        const ActiveSuggestionReconciliation reconciliation =
+            reconcileActiveSuggestion(*activeSession, liveContext, pendingInsertionConsumedCount);
+        if (const auto* invalid = reconciliation.invalid()) {
+            return {*invalid};
+        }
+        activeSession = reconciliation.valid()->session;
+        pendingInsertionConsumedCount = reconciliation.valid()->pendingInsertionConsumedCount;
+    }
+    if (activeSession->isExhausted()) {
+        return refuse("Accept key passed through because no remaining suggestion text was available.");
+    }
+    std::string chunk = acceptanceChunk(*activeSession, shortcut);
+    if (chunk.empty()) {
+        return refuse("Accept key passed through because no remaining suggestion chunk was available.");
+    }
+    if (normalizedSuggestionText(chunk).empty()) {
+        return refuse("Accept key passed through because the visible suggestion chunk was empty.");
+    }
+    return {SuggestionAcceptancePreparation::Ready{std::move(liveContext), *activeSession, std::move(chunk)}};
+}
 
 SuggestionAcceptedChunkProgress SuggestionInteractionState::advanceAfterAcceptedChunk(
     std::string_view chunk, const FocusedInputContext& context, const ActiveSuggestionSession& session)

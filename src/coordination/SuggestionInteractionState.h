@@ -13,9 +13,31 @@
 #include "core/ActiveSuggestionSession.h"
 #include "core/FocusedInputContext.h"
 #include "core/FocusedInputSnapshot.h"
+#include "core/OverlayState.h"
+#include "core/ShortcutType.h"
 #include "core/SuggestionPromotionBranch.h"
 
 namespace quillora {
+
+struct SuggestionAcceptancePreparation {
+    // The accept key may insert `acceptedChunk`, cut from `session` for `liveContext`.
+    struct Ready {
+        FocusedInputContext liveContext{};
+        ActiveSuggestionSession session{};
+        std::string acceptedChunk{};
+
+        bool operator==(const Ready&) const = default;
+    };
+    // The accept key goes to the application; the reason says why.
+    using Invalid = ActiveSuggestionReconciliation::Invalid;
+
+    std::variant<Ready, Invalid> value;
+
+    const Ready* ready() const { return std::get_if<Ready>(&value); }
+    const Invalid* invalid() const { return std::get_if<Invalid>(&value); }
+
+    bool operator==(const SuggestionAcceptancePreparation&) const = default;
+};
 
 struct SuggestionAcceptedChunkProgress {
     // Text remains: the advanced session, now the active one.
@@ -73,6 +95,14 @@ public:
     // The session's consumed count right after an accepted chunk was handed to the inserter;
     // none when no insertion is waiting to show up in the field.
     std::optional<int64_t> pendingInsertionConsumedCount;
+
+    // Whether an accept key for `shortcut` may accept, and which chunk. The visible ghost
+    // text must match the session; with the overlay hidden, acceptance continues from the
+    // stored session only while an earlier chunk's insertion is pending in the same field. A
+    // visible suggestion is first reconciled with the field (and the reconciled session and
+    // pending count adopted). Making the live context may advance the context buffer.
+    SuggestionAcceptancePreparation prepareAcceptance(const FocusedInputSnapshot& snapshot,
+                                                      const OverlayState& overlayState, ShortcutType shortcut);
 
     // After the inserter reported success for `chunk`, cut from `session` for `context`.
     SuggestionAcceptedChunkProgress advanceAfterAcceptedChunk(std::string_view chunk,

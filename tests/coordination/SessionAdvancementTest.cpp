@@ -170,6 +170,30 @@ TEST(SessionChunks, PhraseChunks)
     }
 }
 
+TEST(SessionChunks, AcceptanceChunkByShortcut)
+{
+    const ActiveSuggestionSession session =
+        generatedSession(fieldContext("I think"), " that we should go. Then more \n", 0);
+    EXPECT_EQ(acceptanceChunk(session, ShortcutType::word), " that");
+    EXPECT_EQ(acceptanceChunk(session, ShortcutType::phrase), " that we should");
+    EXPECT_EQ(acceptanceChunk(session, ShortcutType::full), " that we should go. Then more");
+    const ActiveSuggestionSession later = session.withConsumedCharacterCount(8);
+    EXPECT_EQ(acceptanceChunk(later, ShortcutType::word), " should");
+    EXPECT_EQ(acceptanceChunk(later, ShortcutType::phrase), " should go.");
+    const ActiveSuggestionSession used = session.withConsumedCharacterCount(1000);
+    for (const ShortcutType shortcut : allCases<ShortcutType>) {
+        EXPECT_EQ(acceptanceChunk(used, shortcut), "");
+    }
+
+    // A replacing suggestion with nothing consumed is accepted in one piece, untrimmed.
+    ActiveSuggestionSession replacing = generatedSession(fieldContext("see teh"), "the cat ");
+    replacing.prefixReplacementCharacterCount = 3;
+    for (const ShortcutType shortcut : allCases<ShortcutType>) {
+        EXPECT_EQ(acceptanceChunk(replacing, shortcut), "the cat ");
+    }
+    EXPECT_EQ(acceptanceChunk(replacing.withConsumedCharacterCount(3), ShortcutType::word), " cat");
+}
+
 TEST(SessionChunks, TypedThroughAdvance)
 {
     const ActiveSuggestionSession session = generatedSession(fieldContext("Hello"), " world\tand\nmore", 1);

@@ -37,6 +37,84 @@ TEST_F(SuggestionInteractionStateTest, StartsEmpty)
     EXPECT_FALSE(state.contextBuffer.currentContext());
 }
 
+OverlayState visibleGhostText(std::string text) { return OverlayState::visible(std::move(text), {}); }
+
+const OverlayState kHidden = OverlayState::hidden("Overlay idle.");
+
+TEST_F(SuggestionInteractionStateTest, AcceptancePreparationRefusesInOrder)
+{
+    using Preparation = SuggestionAcceptancePreparation;
+    const auto reasonOf = [](const Preparation& preparation) {
+        return preparation.invalid() ? preparation.invalid()->reason : std::string("ready");
+    };
+    FocusedInputSnapshot selected = fieldSnapshot("Hello");
+    selected.selection.length = 2;
+
+    EXPECT_EQ(reasonOf(state.prepareAcceptance(selected, visibleGhostText("x"), ShortcutType::word)),
+              "Accept key passed through because no valid suggestion was ready.");
+
+    const ActiveSuggestionSession session = present();
+    const uint64_t generation = state.contextBuffer.currentContext()->generation;
+    EXPECT_EQ(reasonOf(state.prepareAcceptance(selected, visibleGhostText("other"), ShortcutType::word)),
+              "Accept key passed through because text is currently selected.");
+    EXPECT_EQ(reasonOf(state.prepareAcceptance(fieldSnapshot("Help"), visibleGhostText("other"), ShortcutType::word)),
+              "Accept key passed through because no visible ghost text matched the ready suggestion.");
+    EXPECT_EQ(state.contextBuffer.currentContext()->generation, generation)
+        << "refused before the live context is made";
+
+    // Hidden ghost text: only a pending insertion in the same field keeps it acceptable.
+    EXPECT_EQ(reasonOf(state.prepareAcceptance(fieldSnapshot("Hello"), kHidden, ShortcutType::word)),
+              "Accept key passed through because no visible ghost text matched the ready suggestion.");
+    state.pendingInsertionConsumedCount = 0;
+    FocusedInputSnapshot refocused = fieldSnapshot("Hello");
+    refocused.focusChangeSequence += 1;
+    EXPECT_EQ(reasonOf(state.prepareAcceptance(refocused, kHidden, ShortcutType::word)),
+              "Accept key passed through because the focused field changed.");
+    state.pendingInsertionConsumedCount.reset();
+
+    // Visible ghost text: the reconciliation's reason, with the state left alone.
+    EXPECT_EQ(reasonOf(state.prepareAcceptance(fieldSnapshot("Hello x"), visibleGhostText(" world again"),
+                                               ShortcutType::word)),
+              "Overlay hidden because typed text diverged from the active suggestion.");
+    EXPECT_EQ(state.activeSession, session);
+
+    state.activeSession = session.withConsumedCharacterCount(12);
+    state.pendingInsertionConsumedCount = 12;
+    EXPECT_EQ(reasonOf(state.prepareAcceptance(fieldSnapshot("Hello"), kHidden, ShortcutType::full)),
+              "Accept key passed through because no remaining suggestion text was available.");
+}
+
+TEST_F(SuggestionInteractionStateTest, AcceptancePreparationCutsTheChunk)
+{
+    const ActiveSuggestionSession session = present();
+    // Ghost text that differs only by a no-break space, a carriage return and trailing
+    // whitespace still matches.
+    const auto ready = state.prepareAcceptance(fieldSnapshot("Hello"), visibleGhostText(" world\u00a0again \r\n"),
+                                               ShortcutType::word);
+    ASSERT_TRUE(ready.ready());
+    EXPECT_EQ(*ready.ready(), (SuggestionAcceptancePreparation::Ready{fieldContext("Hello", "", 1), session, " world"}));
+
+    // The field moved into the suggestion before the session did: the reconciled session is
+    // adopted and cut.
+    const auto typed = state.prepareAcceptance(fieldSnapshot("Hello wo"), visibleGhostText(" world again"),
+                                               ShortcutType::phrase);
+    ASSERT_TRUE(typed.ready());
+    EXPECT_EQ(typed.ready()->session, session.withConsumedCharacterCount(3));
+    EXPECT_EQ(typed.ready()->acceptedChunk, "rld again");
+    EXPECT_EQ(typed.ready()->liveContext.generation, 2U);
+    EXPECT_EQ(state.activeSession, session.withConsumedCharacterCount(3));
+
+    // Hidden while an insertion is pending: continues from the stored session although the
+    // field has not caught up.
+    state.activeSession = session.withConsumedCharacterCount(6);
+    state.pendingInsertionConsumedCount = 6;
+    const auto pending = state.prepareAcceptance(fieldSnapshot("Hello"), kHidden, ShortcutType::word);
+    ASSERT_TRUE(pending.ready());
+    EXPECT_EQ(pending.ready()->session, session.withConsumedCharacterCount(6));
+    EXPECT_EQ(pending.ready()->acceptedChunk, " again");
+    EXPECT_EQ(state.pendingInsertionConsumedCount, 6);
+}
+
 TEST_F(SuggestionInteractionStateTest, AcceptedChunksAdvanceUntilTheSuggestionIsUsedUp)
 {
     const ActiveSuggestionSession session = present();
