@@ -1,0 +1,63 @@
+#include "prompting/PromptTextHelpers.h"
+
+#include "foundation/Text.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace quillora {
+
+namespace text = foundation::text;
+
+namespace {
+
+bool isLetterCharacter(std::string_view character)
+{
+    const std::optional<char32_t> first = text::firstScalar(character);
+    return first && text::isAlphabetic(*first);
+}
+
+}  // namespace
+
+bool containsEndOfTurnMarker(std::string_view text)
+{
+    static constexpr std::array<std::string_view, 6> markers = {
+        "<|im_end|>", "<|endoftext|>", "<|end_of_text|>", "<|end|>", "<end_of_turn>", "<|eot_id|>",
+    };
+    if (text.find('<') == std::string_view::npos) {
+        return false;
+    }
+    return std::any_of(markers.begin(), markers.end(),
+                       [text](std::string_view marker) { return text.find(marker) != std::string_view::npos; });
+}
+
+bool isUppercaseLetterCharacter(std::string_view character)
+{
+    return isLetterCharacter(character) && text::uppercased(character) == character &&
+           text::lowercased(character) != character;
+}
+
+bool endsWithMidSentenceCapitalizedWord(std::string_view text)
+{
+    const std::vector<std::string_view> characters = text::characters(text);
+    const auto lastWhitespace = std::find_if(characters.rbegin(), characters.rend(), text::isWhitespaceCharacter);
+    // The word runs from just after the last whitespace character to the end.
+    const auto wordBegin = lastWhitespace.base();
+    const std::span<const std::string_view> word(wordBegin, characters.end());
+    if (word.size() < 2 || !std::all_of(word.begin(), word.end(), isLetterCharacter) ||
+        !isUppercaseLetterCharacter(word.front()) ||
+        std::all_of(word.begin(), word.end(), isUppercaseLetterCharacter)) {
+        return false;
+    }
+    const std::span<const std::string_view> before(characters.begin(), wordBegin);
+    const auto lastVisible = std::find_if_not(before.rbegin(), before.rend(), text::isWhitespaceCharacter);
+    if (lastVisible == before.rend()) {
+        return false;
+    }
+    return *lastVisible != "." && *lastVisible != "!" && *lastVisible != "?";
+}
+
+}  // namespace quillora
