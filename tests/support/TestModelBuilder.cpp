@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -171,6 +173,19 @@ void buildTestModel(const std::filesystem::path& vocabulary,
     if (!gguf_write_to_file(target.get(), destination.c_str(), false)) {
         throw std::runtime_error("cannot write test model " + destination.string());
     }
+}
+
+const std::filesystem::path& sharedTestModel(std::string_view tokenizerName) {
+    static TemporaryDirectory folder;
+    static std::map<std::string, std::filesystem::path, std::less<>> built;
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    if (const auto found = built.find(tokenizerName); found != built.end()) {
+        return found->second;
+    }
+    auto path = folder / (std::string(tokenizerName) + ".gguf");
+    buildTestModel(vocabularyPath(tokenizerName), path);
+    return built.emplace(std::string(tokenizerName), std::move(path)).first->second;
 }
 
 TemporaryDirectory::TemporaryDirectory() {

@@ -38,6 +38,10 @@ void buildTestModel(const std::filesystem::path& vocabulary,
                     const std::filesystem::path& destination,
                     const TestModelOptions& options = {});
 
+// A model of the default shape over one tokenizer's vocabulary (see vocabularyPath), built
+// on first use and kept for the rest of the test program in a folder removed at its end.
+const std::filesystem::path& sharedTestModel(std::string_view tokenizerName);
+
 // A fresh folder under the system's temporary folder, removed with everything in it when
 // the object goes away.
 class TemporaryDirectory {

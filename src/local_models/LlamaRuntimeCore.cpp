@@ -1,0 +1,257 @@
+#include "local_models/LlamaRuntimeCore.h"
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+
+#include "foundation/Text.h"
+#include "local_models/LlamaRuntimeError.h"
+#include "local_models/RuntimeDebugLog.h"
+
+namespace quillora {
+
+namespace text = foundation::text;
+
+namespace {
+
+// Installed once per process: llama.cpp's own log lines never reach the user's output.
+std::atomic<bool> logCallbackInstalled{false};
+
+void discardLogMessage(ggml_log_level, const char*, void*) {}
+
+template <class Integer>
+Integer clampedTo(int64_t value)
+{
+    return static_cast<Integer>(std::clamp<int64_t>(value, std::numeric_limits<Integer>::min(),
+                                                    std::numeric_limits<Integer>::max()));
+}
+
+}  // namespace
+
+LlamaRuntimeCore::SamplingFingerprint LlamaRuntimeCore::SamplingFingerprint::of(const LlamaGenerationOptions& options)
+{
+    return {
+        .maxPredictionTokens = options.maxPredictionTokens,
+        .temperature = options.temperature,
+        .topK = options.topK,
+        .topP = options.topP,
+        .minP = options.minP,
+        .repetitionPenalty = options.repetitionPenalty,
+        .requiredPrefix = options.requiredPrefix,
+        .noRepeatNGramSize = options.noRepeatNGramSize,
+        .constrainedDecodingEnabled = options.constrainedDecodingEnabled,
+        .fillInMiddleContext = options.fillInMiddleContext,
+        .contextMode = options.contextMode,
+        .seed = options.seed,
+    };
+}
+
+LlamaRuntimeCore::LlamaRuntimeCore(std::shared_ptr<LlamaApi> api)
+    : api_(std::move(api)), model_(nullptr, {api_.get()}), executor_(std::make_unique<foundation::SerialExecutor>())
+{
+}
+
+LlamaRuntimeCore::~LlamaRuntimeCore()
+{
+    executor_.reset();
+    unload();
+}
+
+const llama_vocab* LlamaRuntimeCore::vocabulary() const
+{
+    return model_ ? llama_model_get_vocab(model_.get()) : nullptr;
+}
+
+PreparedLlamaRuntime LlamaRuntimeCore::load(const ResolvedLlamaRuntime& runtime,
+                                            const LlamaRuntimeConfiguration& configuration)
+{
+    if (preparedRuntime_ && preparedRuntime_->resolvedRuntime.modelFileURL == runtime.modelFileURL) {
+        return *preparedRuntime_;
+    }
+    if (preparedRuntime_ || model_) {
+        unload();
+    }
+    if (!backendInitialized_) {
+        if (!logCallbackInstalled.exchange(true)) {
+            api_->logSet(discardLogMessage, nullptr);
+        }
+        api_->backendInit();
+        backendInitialized_ = true;
+    }
+
+    llama_model_params parameters = llama_model_default_params();
+    parameters.n_gpu_layers = configuration.gpuLayerCount;
+    parameters.load_mode = LLAMA_LOAD_MODE_MMAP;  // memory-mapped, not locked
+    model_.reset(api_->modelLoadFromFile(runtime.modelFileURL.c_str(), parameters));
+    if (!model_) {
+        throw LlamaRuntimeError::unavailable("Unable to load " + runtime.modelDisplayName + " with llama.cpp.");
+    }
+    rejectsPartialKVTrims_ = false;
+    preparedRuntime_ = PreparedLlamaRuntime{
+        .resolvedRuntime = runtime,
+        .contextWindowTokens = configuration.contextWindowTokens,
+        .batchSize = configuration.batchSize,
+        .threadCount = std::max(configuration.threadCount, 1),
+        .gpuLayerCount = configuration.gpuLayerCount,
+        .backendName = std::string(backendName),
+    };
+    return *preparedRuntime_;
+}
+
+void LlamaRuntimeCore::unload() noexcept
+{
+    promptCache_.reset();
+    rejectsPartialKVTrims_ = false;
+    model_.reset();
+    preparedRuntime_.reset();
+    if (backendInitialized_) {
+        api_->backendFree();
+        backendInitialized_ = false;
+    }
+}
+
+void LlamaRuntimeCore::clearPromptCache() noexcept
+{
+    promptCache_.reset();
+}
+
+LlamaApi::ContextPointer LlamaRuntimeCore::createContext(int64_t contextWindowTokens, int64_t sequenceCount,
+                                                         bool unifiedMemory)
+{
+    if (!model_ || !preparedRuntime_) {
+        throw LlamaRuntimeError::unavailable("The llama model is not loaded.");
+    }
+    llama_context_params parameters = llama_context_default_params();
+    parameters.n_ctx = clampedTo<uint32_t>(contextWindowTokens);
+    parameters.n_batch = clampedTo<uint32_t>(preparedRuntime_->batchSize);
+    parameters.n_ubatch = parameters.n_batch;
+    parameters.n_seq_max = clampedTo<uint32_t>(sequenceCount);
+    parameters.n_threads = clampedTo<int32_t>(preparedRuntime_->threadCount);
+    parameters.n_threads_batch = parameters.n_threads;
+    parameters.offload_kqv = true;
+    parameters.kv_unified = unifiedMemory;
+    LlamaApi::ContextPointer context(api_->initFromModel(model_.get(), parameters), {api_.get()});
+    if (!context) {
+        throw LlamaRuntimeError::generationFailed("Unable to create a llama context.");
+    }
+    return context;
+}
+
+LlamaRuntimeCore::PreparedPrompt LlamaRuntimeCore::preparePrompt(std::string_view prompt,
+                                                                 std::optional<int64_t> cachedPrefixBytes,
+                                                                 const LlamaGenerationOptions& options) const
+{
+    if (!preparedRuntime_ || !model_) {
+        throw LlamaRuntimeError::unavailable("The llama model is not loaded.");
+    }
+    const llama_vocab* vocab = vocabulary();
+    if (vocab == nullptr) {
+        throw LlamaRuntimeError::generationFailed("Unable to access the model vocabulary.");
+    }
+    const int64_t tokenBudget = std::max<int64_t>(preparedRuntime_->contextWindowTokens - options.maxPredictionTokens, 1);
+
+    PreparedPrompt prepared;
+    prepared.request.samplingFingerprint = SamplingFingerprint::of(options);
+    prepared.request.cachedPrefixBytes = cachedPrefixBytes;
+    if (options.fillInMiddleContext) {
+        std::optional<FillInMiddlePrompt> infill =
+            makeFillInMiddlePrompt(options.fillInMiddleContext->prefixText, options.fillInMiddleContext->suffixText,
+                                   options.requiredPrefix, vocab, tokenBudget);
+        if (infill) {
+            prepared.request.promptBytes = std::move(infill->promptBytes);
+            prepared.request.promptTokens = std::move(infill->promptTokens);
+            prepared.prefixToStrip = std::move(infill->strippedPrefix);
+            return prepared;
+        }
+    }
+
+    // Under constrained decoding the decoder regenerates a typed prefix the prompt ends with.
+    std::string plain(prompt);
+    const std::optional<std::string>& typed = options.requiredPrefix;
+    if (options.constrainedDecodingEnabled && typed && !typed->empty() && text::hasSuffix(plain, *typed)) {
+        plain = text::dropLast(plain, text::characterCount(*typed));
+        prepared.prefixToStrip = typed;
+    }
+    prepared.request.promptBytes = foundation::utf8Bytes(plain);
+    prepared.request.promptTokens = tokenize(plain, vocab, std::nullopt, false);
+    std::vector<int32_t>& tokens = prepared.request.promptTokens;
+    if (static_cast<int64_t>(tokens.size()) > tokenBudget) {
+        tokens.erase(tokens.begin(), tokens.end() - tokenBudget);
+        prepared.request.cachedPrefixBytes.reset();  // a cut prompt is never reused
+    }
+    return prepared;
+}
+
+std::optional<size_t> LlamaRuntimeCore::reusablePositions(const PromptContextRequest& request) const
+{
+    if (rejectsPartialKVTrims_ || request.cachedPrefixBytes.value_or(0) < 1 || !promptCache_ ||
+        promptCache_->samplingFingerprint != request.samplingFingerprint) {
+        return std::nullopt;
+    }
+    const foundation::Bytes& cachedBytes = promptCache_->promptBytes;
+    if (cachedBytes.empty() || request.promptBytes.empty() || cachedBytes.front() != request.promptBytes.front()) {
+        return std::nullopt;
+    }
+    const std::vector<int32_t>& cached = promptCache_->promptTokens;
+    const std::vector<int32_t>& wanted = request.promptTokens;
+    const auto sharedTokens =
+        static_cast<size_t>(std::ranges::mismatch(cached, wanted).in1 - cached.begin());
+    // The last prompt token is always decoded again: its logits are where sampling starts.
+    return wanted.size() > 1 ? std::min(wanted.size() - 1, sharedTokens) : 0;
+}
+
+llama_context* LlamaRuntimeCore::prepareContext(const PromptContextRequest& request)
+{
+    const std::optional<size_t> keep = reusablePositions(request);
+    if (!keep) {
+        return rebuildPromptCache(request);
+    }
+    llama_context* context = promptCache_->context.get();
+    const llama_memory_t memory = llama_get_memory(context);
+    if (memory == nullptr || !api_->memorySeqRm(memory, 0, static_cast<llama_pos>(*keep), -1)) {
+        rejectsPartialKVTrims_ = true;
+        writeRuntimeDebugLine(partialTrimRejectedLine);
+        return rebuildPromptCache(request);
+    }
+    try {
+        evaluatePrompt(request.promptTokens, *keep, context, preparedRuntime_->batchSize);
+    } catch (...) {
+        promptCache_.reset();
+        throw;
+    }
+    promptCache_->promptBytes = request.promptBytes;
+    promptCache_->promptTokens = request.promptTokens;
+    promptCache_->samplingFingerprint = request.samplingFingerprint;
+    return context;
+}
+
+llama_context* LlamaRuntimeCore::rebuildPromptCache(const PromptContextRequest& request)
+{
+    promptCache_.reset();
+    LlamaApi::ContextPointer context = createContext(preparedRuntime_->contextWindowTokens, 1, false);
+    evaluatePrompt(request.promptTokens, 0, context.get(), preparedRuntime_->batchSize);
+    promptCache_ = PromptCache{
+        .context = std::move(context),
+        .promptBytes = request.promptBytes,
+        .promptTokens = request.promptTokens,
+        .samplingFingerprint = request.samplingFingerprint,
+    };
+    return promptCache_->context.get();
+}
+
+void LlamaRuntimeCore::prefill(std::string_view prompt, std::optional<int64_t> cachedPrefixBytes,
+                               const LlamaGenerationOptions& options)
+{
+    const PreparedPrompt prepared = preparePrompt(prompt, cachedPrefixBytes, options);
+    try {
+        prepareContext(prepared.request);
+    } catch (...) {
+        if (foundation::isCurrentTaskCancelled()) {
+            promptCache_.reset();
+            throw LlamaRuntimeError::cancelled();
+        }
+        throw;
+    }
+}
+
+}  // namespace quillora

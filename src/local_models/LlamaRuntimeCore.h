@@ -1,0 +1,246 @@
+#pragma once
+
+#include <llama.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/SuggestionContextMode.h"
+#include "foundation/Bytes.h"
+#include "foundation/SerialExecutor.h"
+#include "local_models/AutocompleteLogitCandidate.h"
+#include "local_models/FillInMiddlePrompt.h"
+#include "local_models/LlamaApi.h"
+#include "local_models/LlamaFillInMiddleContext.h"
+#include "local_models/LlamaGenerationOptions.h"
+#include "local_models/LlamaRuntimeConfiguration.h"
+#include "local_models/PreparedLlamaRuntime.h"
+#include "local_models/ResolvedLlamaRuntime.h"
+
+namespace quillora {
+
+class CompositeWordRecognizer;
+class CurrentWordTypoGuard;
+
+// The single owner of every llama.cpp handle of the local model: the backend, the loaded
+// model and the one evaluation context kept between requests, whose key-value memory the
+// next prompt that shares a prefix with the cached one reuses.
+//
+// The core has its own serial executor and every operation runs there, one at a time, so
+// its state needs no lock. The runtime manager reaches it only through perform() and awaits
+// the result; the operations below are the synchronous bodies, to be called from inside
+// perform() (tests that own a core alone may call them directly on their thread). No
+// llama.cpp handle leaves the core: the contexts and chains that operations return are for
+// the core's own code and tests. Long operations check the awaiting task's cancellation
+// (foundation::isCurrentTaskCancelled()) at their fixed points.
+//
+// Errors are LlamaRuntimeError: unavailable or generationFailed with a message, or cancelled.
+class LlamaRuntimeCore {
+public:
+    // The generation settings a cached prompt was evaluated for: the first twelve fields of
+    // LlamaGenerationOptions. A cached prompt is reused only under equal settings (doubles
+    // compare as numbers).
+    struct SamplingFingerprint {
+        int64_t maxPredictionTokens = 0;
+        double temperature = 0;
+        int64_t topK = 0;
+        double topP = 0;
+        double minP = 0;
+        double repetitionPenalty = 0;
+        std::optional<std::string> requiredPrefix;
+        int64_t noRepeatNGramSize = 0;
+        bool constrainedDecodingEnabled = false;
+        std::optional<LlamaFillInMiddleContext> fillInMiddleContext;
+        SuggestionContextMode contextMode = SuggestionContextMode::generalWriting;
+        std::optional<uint32_t> seed;
+
+        static SamplingFingerprint of(const LlamaGenerationOptions& options);
+        bool operator==(const SamplingFingerprint&) const = default;
+    };
+
+    // A prompt ready for evaluation into the cached context.
+    struct PromptContextRequest {
+        // The UTF-8 of the plain prompt, or a fill-in-the-middle prompt's bytes.
+        foundation::Bytes promptBytes;
+        std::vector<int32_t> promptTokens;
+        SamplingFingerprint samplingFingerprint;
+        // The caller's hint that this prompt continues the one before it; reuse is tried
+        // only when it is at least 1, and its value is used for nothing else.
+        std::optional<int64_t> cachedPrefixBytes;
+    };
+
+    // The one context kept between requests: sequence 0 holds promptTokens at positions 0
+    // to count - 1.
+    struct PromptCache {
+        LlamaApi::ContextPointer context;
+        foundation::Bytes promptBytes;
+        std::vector<int32_t> promptTokens;
+        SamplingFingerprint samplingFingerprint;
+    };
+
+    // What prompt preparation gives a prefill or a generation.
+    struct PreparedPrompt {
+        PromptContextRequest request;
+        // The typed prefix cut off the prompt, which the generation must not show again;
+        // none when nothing was cut.
+        std::optional<std::string> prefixToStrip;
+    };
+
+    using SamplerChain = LlamaApi::SamplerPointer;
+
+    // The distribution sampler's seed when the options carry none.
+    static constexpr uint32_t defaultSamplingSeed = 0x51A71C0D;
+    // PreparedLlamaRuntime::backendName of every load.
+    static constexpr std::string_view backendName = "llama.cpp (in process)";
+    // The debug line written when the model's memory first refuses to drop a tail.
+    static constexpr std::string_view partialTrimRejectedLine =
+        "[Llama cache] Model memory rejected a partial KV trim; falling back to full rebuilds.";
+
+    explicit LlamaRuntimeCore(std::shared_ptr<LlamaApi> api = std::make_shared<LlamaApi>());
+    // Stops the executor (work that has not started is dropped; running work finishes) and
+    // unloads, so a core discarded without unload() still frees every llama.cpp handle.
+    // Never destroy the core from inside its own executor.
+    ~LlamaRuntimeCore();
+    LlamaRuntimeCore(const LlamaRuntimeCore&) = delete;
+    LlamaRuntimeCore& operator=(const LlamaRuntimeCore&) = delete;
+
+    // Awaitable from a Task: runs an operation of the core on its executor with the awaiting
+    // task's cancellation current, then resumes the task on the main thread with the result
+    // or the error. When the task is cancelled before the operation starts, the operation
+    // never runs and the await throws foundation::CancellationError.
+    //
+    //     co_await core.perform(&LlamaRuntimeCore::load, runtime, configuration);
+    //     co_await core.perform(countTokens);  // a callable taking LlamaRuntimeCore&
+    //
+    // The arguments are copied. Write no lambda or braced temporary with captures or members
+    // inside the co_await expression: GCC 12 destroys such a temporary twice there. Name it
+    // first, as countTokens above.
+    template <class Operation, class... Arguments>
+    [[nodiscard]] auto perform(Operation operation, Arguments... arguments)
+    {
+        return executor_->perform(
+            [this, operation = std::move(operation), ... arguments = std::move(arguments)]() mutable {
+                return std::invoke(operation, *this, arguments...);
+            });
+    }
+    // The executor itself, for plain code that submits a job and waits on its handle.
+    foundation::SerialExecutor& executor() { return *executor_; }
+
+    // --- Model and context ---------------------------------------------------------------
+
+    // Loads the model file (memory-mapped) and describes the runtime. The file that is
+    // loaded already gives the earlier description unchanged, whatever the configuration;
+    // another loaded file is unloaded first. Throws unavailable "Unable to load <display
+    // name> with llama.cpp." when llama.cpp cannot load the file (nothing is loaded then).
+    PreparedLlamaRuntime load(const ResolvedLlamaRuntime& runtime, const LlamaRuntimeConfiguration& configuration);
+    // Frees the cached context, the model and the backend. Never fails; the next load
+    // initialises the backend again.
+    void unload() noexcept;
+    // Frees the cached context, when there is one.
+    void clearPromptCache() noexcept;
+
+    // Evaluates the prompt into the cached context as a generation would, so that a
+    // following generation of the same prompt with the same options and a reuse hint decodes
+    // only its last token. When the context preparation fails while the awaiting task is
+    // cancelled, the cache is dropped and the error is `cancelled`.
+    void prefill(std::string_view prompt, std::optional<int64_t> cachedPrefixBytes,
+                 const LlamaGenerationOptions& options);
+
+    // Prompt preparation shared by prefill and generation: a fill-in-the-middle prompt when
+    // the options carry a fill-in-the-middle context and the model can build one, otherwise
+    // the plain prompt (without a typed prefix it ends with, under constrained decoding),
+    // cut to its last tokens (and without reuse hint) when longer than the context window
+    // minus maxPredictionTokens. Throws unavailable "The llama model is not loaded." and the
+    // tokenizer's errors.
+    PreparedPrompt preparePrompt(std::string_view prompt, std::optional<int64_t> cachedPrefixBytes,
+                                 const LlamaGenerationOptions& options) const;
+    // Makes the cached context hold the request's prompt, reusing the cached key-value
+    // memory where the request allows it and rebuilding the context otherwise, and returns
+    // it with the logits of the last prompt token. After an error there is no cached context.
+    llama_context* prepareContext(const PromptContextRequest& request);
+
+    // A new evaluation context for the loaded model with the prepared runtime's batch size
+    // and threads. Throws generationFailed "Unable to create a llama context.".
+    LlamaApi::ContextPointer createContext(int64_t contextWindowTokens, int64_t sequenceCount, bool unifiedMemory);
+
+    // --- Tokens, prompt evaluation and sampling ------------------------------------------
+
+    // The text's tokens. `addSpecial` none follows the vocabulary's begin-of-sequence rule;
+    // with `parseSpecial` false, text that looks like a special token stays text. Throws
+    // generationFailed "Tokenization returned no prompt tokens." when there are none.
+    static std::vector<int32_t> tokenize(std::string_view text, const llama_vocab* vocabulary,
+                                         std::optional<bool> addSpecial, bool parseSpecial);
+    // The model's own fill-in-the-middle prompt of at most the last 256 prefix tokens and the
+    // first 64 suffix tokens; a typed prefix the prefix text ends with is taken off it. None
+    // when the vocabulary lacks an infill token, the suffix is blank or the prompt has more
+    // tokens than `tokenBudget`. Tokenizer errors are passed on.
+    static std::optional<FillInMiddlePrompt> makeFillInMiddlePrompt(std::string_view prefixText,
+                                                                    std::string_view suffixText,
+                                                                    const std::optional<std::string>& typedPrefix,
+                                                                    const llama_vocab* vocabulary,
+                                                                    int64_t tokenBudget);
+    // Decodes tokens[startIndex...] into sequence 0 of the context at positions equal to
+    // their indices, in chunks of `batchSize`, with logits for the last token only. Checks
+    // for cancellation before each chunk (throws cancelled; decoded chunks stay). Throws
+    // generationFailed "llama_decode failed while evaluating the prompt.".
+    void evaluatePrompt(std::span<const int32_t> tokens, size_t startIndex, llama_context* context,
+                        int64_t batchSize) const;
+    // The sampler chain of the options: penalties (when repetitionPenalty > 1), then either
+    // temperature, top-k, min-p, top-p and distribution, or greedy when the temperature is
+    // not above 0. A sampler that cannot be created throws generationFailed with its message;
+    // what was built of the chain is freed first.
+    SamplerChain makeSamplerChain(const LlamaGenerationOptions& options, const llama_vocab* vocabulary) const;
+
+    // --- Decoding utilities --------------------------------------------------------------
+
+    // How many branches constrained decoding explores: 1, 2 or 3.
+    static int constrainedBranchCount(const LlamaGenerationOptions& options);
+    // One candidate per logit, in index order.
+    static std::vector<AutocompleteLogitCandidate> allLogitCandidates(std::span<const float> logits);
+    // The k best logits (k at least 1; higher logit, then lower index, is better) as the
+    // array of a min-heap whose root is the worst kept candidate: not sorted. All of them in
+    // index order when k is not below their count.
+    static std::vector<AutocompleteLogitCandidate> topLogitCandidates(std::span<const float> logits, int64_t k);
+    // Whether the last n - 1 history tokens followed by `token` occur anywhere in the
+    // history. False for n below 2 or a history shorter than n.
+    static bool repeatsNGram(int32_t token, std::span<const int32_t> history, int64_t n);
+    // Whether a piece of generated text completes the word at the caret into a word the
+    // recognizer does not know (and that the text around the caret does not hold).
+    static bool candidateCreatesTypo(std::string_view previousText, std::string_view currentText,
+                                     const CompositeWordRecognizer& recognizer, const CurrentWordTypoGuard& guard);
+
+    // --- State ---------------------------------------------------------------------------
+
+    bool backendInitialized() const { return backendInitialized_; }
+    // Set exactly while a model is loaded.
+    const std::optional<PreparedLlamaRuntime>& preparedRuntime() const { return preparedRuntime_; }
+    // The loaded model's vocabulary; null without a model.
+    const llama_vocab* vocabulary() const;
+    const std::optional<PromptCache>& promptCache() const { return promptCache_; }
+    // The model's memory refused to drop a tail: every context is rebuilt until the next
+    // load or unload.
+    bool rejectsPartialKVTrims() const { return rejectsPartialKVTrims_; }
+
+private:
+    // The number of leading cached positions the request may keep, or none when the cached
+    // context cannot serve it.
+    std::optional<size_t> reusablePositions(const PromptContextRequest& request) const;
+    llama_context* rebuildPromptCache(const PromptContextRequest& request);
+
+    std::shared_ptr<LlamaApi> api_;
+    bool backendInitialized_ = false;
+    LlamaApi::ModelPointer model_;
+    std::optional<PreparedLlamaRuntime> preparedRuntime_;
+    std::optional<PromptCache> promptCache_;
+    bool rejectsPartialKVTrims_ = false;
+    std::unique_ptr<foundation::SerialExecutor> executor_;
+};
+
+}  // namespace quillora
