@@ -4,6 +4,7 @@
 #include <atomic>
 #include <limits>
 
+#include "foundation/CancellationToken.h"
 #include "foundation/Text.h"
 #include "local_models/LlamaRuntimeError.h"
 #include "local_models/RuntimeDebugLog.h"

@@ -119,7 +119,7 @@ bool LlamaRuntimeCore::repeatsNGram(int32_t token, std::span<const int32_t> hist
     }
     std::vector<int32_t> gram(history.end() - static_cast<ptrdiff_t>(n - 1), history.end());
     gram.push_back(token);
-    return !std::ranges::search(history, gram).empty();
+    return std::search(history.begin(), history.end(), gram.begin(), gram.end()) != history.end();
 }
 
 bool LlamaRuntimeCore::candidateCreatesTypo(std::string_view previousText, std::string_view currentText,

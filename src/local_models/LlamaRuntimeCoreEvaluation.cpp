@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "foundation/CancellationToken.h"
 #include "foundation/Text.h"
 #include "local_models/LlamaBatch.h"
 #include "local_models/LlamaRuntimeCore.h"
