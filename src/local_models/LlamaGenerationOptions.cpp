@@ -1,23 +1,28 @@
 #include "local_models/LlamaGenerationOptions.h"
 
-#include <tuple>
-
 namespace quillora {
-
-namespace {
-
-auto samplingFingerprint(const LlamaGenerationOptions& o)
-{
-    return std::tie(o.maxPredictionTokens, o.temperature, o.topK, o.topP, o.minP, o.repetitionPenalty,
-                    o.requiredPrefix, o.noRepeatNGramSize, o.constrainedDecodingEnabled, o.fillInMiddleContext,
-                    o.contextMode, o.seed);
-}
-
-}  // namespace
 
 bool LlamaGenerationOptions::hasSameSamplingFingerprint(const LlamaGenerationOptions& other) const
 {
-    return samplingFingerprint(*this) == samplingFingerprint(other);
+    return LlamaSamplingFingerprint::of(*this) == LlamaSamplingFingerprint::of(other);
+}
+
+LlamaSamplingFingerprint LlamaSamplingFingerprint::of(const LlamaGenerationOptions& options)
+{
+    return {
+        .maxPredictionTokens = options.maxPredictionTokens,
+        .temperature = options.temperature,
+        .topK = options.topK,
+        .topP = options.topP,
+        .minP = options.minP,
+        .repetitionPenalty = options.repetitionPenalty,
+        .requiredPrefix = options.requiredPrefix,
+        .noRepeatNGramSize = options.noRepeatNGramSize,
+        .constrainedDecodingEnabled = options.constrainedDecodingEnabled,
+        .fillInMiddleContext = options.fillInMiddleContext,
+        .contextMode = options.contextMode,
+        .seed = options.seed,
+    };
 }
 
 }  // namespace quillora

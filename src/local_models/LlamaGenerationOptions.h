@@ -46,9 +46,30 @@ struct LlamaGenerationOptions {
 
     bool operator==(const LlamaGenerationOptions&) const = default;
 
-    // Whether the two agree on the sampling fingerprint, the fields from maxPredictionTokens
-    // through seed: a prompt cached under one may be reused under the other only then.
+    // Whether the two agree on the sampling fingerprint (LlamaSamplingFingerprint): a prompt
+    // cached under one may be reused under the other only then.
     bool hasSameSamplingFingerprint(const LlamaGenerationOptions& other) const;
+};
+
+// The generation settings a cached prompt was evaluated for: the first twelve fields of
+// LlamaGenerationOptions. A cached prompt is reused only under equal settings (doubles
+// compare as numbers).
+struct LlamaSamplingFingerprint {
+    int64_t maxPredictionTokens = 0;
+    double temperature = 0;
+    int64_t topK = 0;
+    double topP = 0;
+    double minP = 0;
+    double repetitionPenalty = 0;
+    std::optional<std::string> requiredPrefix;
+    int64_t noRepeatNGramSize = 0;
+    bool constrainedDecodingEnabled = false;
+    std::optional<LlamaFillInMiddleContext> fillInMiddleContext;
+    SuggestionContextMode contextMode = SuggestionContextMode::generalWriting;
+    std::optional<uint32_t> seed;
+
+    static LlamaSamplingFingerprint of(const LlamaGenerationOptions& options);
+    bool operator==(const LlamaSamplingFingerprint&) const = default;
 };
 
 }  // namespace quillora

@@ -29,24 +29,6 @@ Integer clampedTo(int64_t value)
 
 }  // namespace
 
-LlamaRuntimeCore::SamplingFingerprint LlamaRuntimeCore::SamplingFingerprint::of(const LlamaGenerationOptions& options)
-{
-    return {
-        .maxPredictionTokens = options.maxPredictionTokens,
-        .temperature = options.temperature,
-        .topK = options.topK,
-        .topP = options.topP,
-        .minP = options.minP,
-        .repetitionPenalty = options.repetitionPenalty,
-        .requiredPrefix = options.requiredPrefix,
-        .noRepeatNGramSize = options.noRepeatNGramSize,
-        .constrainedDecodingEnabled = options.constrainedDecodingEnabled,
-        .fillInMiddleContext = options.fillInMiddleContext,
-        .contextMode = options.contextMode,
-        .seed = options.seed,
-    };
-}
-
 LlamaRuntimeCore::LlamaRuntimeCore(std::shared_ptr<LlamaApi> api)
     : api_(std::move(api)), model_(nullptr, {api_.get()}), executor_(std::make_unique<foundation::SerialExecutor>())
 {

@@ -44,26 +44,7 @@ class CurrentWordTypoGuard;
 // Errors are LlamaRuntimeError: unavailable or generationFailed with a message, or cancelled.
 class LlamaRuntimeCore {
 public:
-    // The generation settings a cached prompt was evaluated for: the first twelve fields of
-    // LlamaGenerationOptions. A cached prompt is reused only under equal settings (doubles
-    // compare as numbers).
-    struct SamplingFingerprint {
-        int64_t maxPredictionTokens = 0;
-        double temperature = 0;
-        int64_t topK = 0;
-        double topP = 0;
-        double minP = 0;
-        double repetitionPenalty = 0;
-        std::optional<std::string> requiredPrefix;
-        int64_t noRepeatNGramSize = 0;
-        bool constrainedDecodingEnabled = false;
-        std::optional<LlamaFillInMiddleContext> fillInMiddleContext;
-        SuggestionContextMode contextMode = SuggestionContextMode::generalWriting;
-        std::optional<uint32_t> seed;
-
-        static SamplingFingerprint of(const LlamaGenerationOptions& options);
-        bool operator==(const SamplingFingerprint&) const = default;
-    };
+    using SamplingFingerprint = LlamaSamplingFingerprint;
 
     // A prompt ready for evaluation into the cached context.
     struct PromptContextRequest {
