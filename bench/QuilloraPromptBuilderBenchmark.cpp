@@ -46,7 +46,7 @@ QuilloraPromptInputs largestInputs(int64_t maxPromptTokens)
 
 void BM_BuildLargestPrompt(benchmark::State& state)
 {
-    const QuilloraPromptBuilder builder(4096, "British English");
+    const QuilloraPromptBuilder builder(4096);
     const QuilloraPromptInputs inputs = largestInputs(state.range(0));
     int64_t tokens = 0;
     for (auto _ : state) {

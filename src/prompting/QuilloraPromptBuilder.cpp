@@ -8,6 +8,8 @@
 
 #include "core/WritingStyleRules.h"
 #include "foundation/Text.h"
+#include "input/LanguageHelpers.h"
+#include "platform/Locale.h"
 #include "prompting/ApproximateQuilloraPromptTokenCounter.h"
 
 namespace quillora {
@@ -83,11 +85,9 @@ QuilloraPromptSection* firstSectionNamed(std::vector<QuilloraPromptSection>& sec
 
 }  // namespace
 
-QuilloraPromptBuilder::QuilloraPromptBuilder(int64_t maxPromptTokens, std::optional<std::string> englishVariantName,
+QuilloraPromptBuilder::QuilloraPromptBuilder(int64_t maxPromptTokens,
                                              std::shared_ptr<const QuilloraPromptTokenCounting> tokenCounter)
-    : tokenCounter_(std::move(tokenCounter)),
-      maxPromptTokens_(maxPromptTokens),
-      englishVariantName_(std::move(englishVariantName))
+    : tokenCounter_(std::move(tokenCounter)), maxPromptTokens_(maxPromptTokens)
 {
     if (!tokenCounter_) {
         throw std::invalid_argument("QuilloraPromptBuilder needs a token counter");
@@ -111,8 +111,10 @@ std::vector<std::string> QuilloraPromptBuilder::requestPolicyLines(const Quillor
         preference == SuggestionLanguagePreference::english ||
         (preference == SuggestionLanguagePreference::automatic &&
          (!isPresent(detected) || text::lowercased(*detected).starts_with("en")));
-    if (englishVariantName_ && expectsEnglish) {
-        languageLine += " For English text, prefer " + *englishVariantName_ + " spelling conventions.";
+    if (expectsEnglish) {
+        if (const auto variant = englishVariantDisplayName(platform::Locale::current())) {
+            languageLine += " For English text, prefer " + *variant + " spelling conventions.";
+        }
     }
 
     std::vector<std::string> lines{

@@ -32,12 +32,9 @@ public:
         bool operator==(const Result&) const = default;
     };
 
-    // englishVariantName: the display name of the English variant of the user's locale
-    // (such as "British English"), none when the locale names none; the request policies
-    // then ask for its spelling conventions where English is expected. Counts are made with
-    // tokenCounter, which must not be null.
+    // Counts are made with tokenCounter, which must not be null.
     explicit QuilloraPromptBuilder(
-        int64_t maxPromptTokens, std::optional<std::string> englishVariantName = std::nullopt,
+        int64_t maxPromptTokens,
         std::shared_ptr<const QuilloraPromptTokenCounting> tokenCounter = defaultTokenCounter());
 
     int64_t maxPromptTokens() const { return maxPromptTokens_; }
@@ -49,7 +46,8 @@ public:
     // --- The steps of a build ------------------------------------------------------------
 
     // The sections of the inputs in creation order; their maxima depend on the inputs'
-    // maxPromptTokens as given.
+    // maxPromptTokens as given. Where English is expected, the request policies ask for the
+    // spelling of the English variant of the user's current locale.
     std::vector<QuilloraPromptSection> promptSections(const QuilloraPromptInputs& inputs) const;
 
     // The text that stands for the section as a block of its own: none for the screen,
@@ -86,7 +84,6 @@ private:
 
     std::shared_ptr<const QuilloraPromptTokenCounting> tokenCounter_;
     int64_t maxPromptTokens_;
-    std::optional<std::string> englishVariantName_;
 };
 
 }  // namespace quillora

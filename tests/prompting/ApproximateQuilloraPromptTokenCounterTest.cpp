@@ -65,52 +65,36 @@ TEST(ApproximateQuilloraPromptTokenCounter, RunLengthsMapToTokens)
     }
 }
 
-// The count straight from the definition, over every character that ICU segments.
-int64_t referenceCount(const std::string& sample)
-{
-    int64_t total = 0;
-    int64_t run = 0;
-    const auto endRun = [&] {
-        total += run == 0 ? 0 : std::max<int64_t>((run + 2) / 4, 1);
-        run = 0;
-    };
-    for (const std::string_view character : text::characters(sample)) {
-        const char32_t first = *text::firstScalar(character);
-        if (text::isWhiteSpace(first) || text::isPunctuation(first)) {
-            endRun();
-        } else {
-            ++run;
-        }
-    }
-    endRun();
-    return total;
-}
-
 // Characters that join ASCII neighbours: combining marks after a letter or a space, a
 // prepended mark before a blank, keycaps, flags, emoji sequences, carriage returns.
-const std::string kJoiningSamples[] = {
-    "abcd\u0301 efgh",
-    "word \u0301\u0301\u0301\u0301\u0301\u0301 word",
-    "ab\u0600 cd",
-    "1\uFE0F\u20E3 2\uFE0F\u20E3 3\uFE0F\u20E3abc",
-    "\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7\U0001F1EEab",
-    "line\r\nnext\r\r\n\nend",
-    "x" + kFamily + "y" + kFamily + "\u200Dz",
-    "caf\u00E9 na\u00EFve \u201Cquoted\u201D\u2014dash\u3000\u65E5\u672C\u8A9E\u306E\u6587",
-    "\xFF\xFE" "broken bytes\x80",
+const struct {
+    std::string text;
+    int64_t expected;
+} kJoiningSamples[] = {
+    {"abcd\u0301 efgh", 2},
+    {"word \u0301\u0301\u0301\u0301\u0301\u0301 word", 2},  // the marks belong to the blank
+    {"ab\u0600 cd", 1},                                   // the blank belongs to the mark
+    {"1\uFE0F\u20E3 2\uFE0F\u20E3 3\uFE0F\u20E3abc", 3},
+    {"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7\U0001F1EEab", 1},
+    {"line\r\nnext\r\r\n\nend", 3},
+    {"x" + kFamily + "y" + kFamily + "\u200Dz", 1},
+    {"caf\u00E9 na\u00EFve \u201Cquoted\u201D\u2014dash\u3000\u65E5\u672C\u8A9E\u306E\u6587", 6},
+    {"\xFF\xFE" "broken bytes\x80", 4},  // each invalid byte is a replacement character
 };
 
 TEST(ApproximateQuilloraPromptTokenCounter, CountsCharactersAsIcuSegmentsThem)
 {
-    for (const std::string& sample : kJoiningSamples) {
-        EXPECT_EQ(estimatedTokenCount(sample), referenceCount(sample)) << sample;
-        const std::vector<size_t> boundaries = text::characterBoundaries(sample);
+    for (const auto& sample : kJoiningSamples) {
+        EXPECT_EQ(estimatedTokenCount(sample.text), sample.expected) << sample.text;
+        const std::vector<size_t> boundaries = text::characterBoundaries(sample.text);
         const auto isBoundary = [&](size_t offset) {
             return std::find(boundaries.begin(), boundaries.end(), offset) != boundaries.end();
         };
-        for (int64_t budget = 0; budget <= estimatedTokenCount(sample); ++budget) {
-            EXPECT_TRUE(isBoundary(truncatePreservingStart(sample, budget).size())) << sample << budget;
-            EXPECT_TRUE(isBoundary(sample.size() - truncatePreservingEnd(sample, budget).size())) << sample << budget;
+        for (int64_t budget = 0; budget <= sample.expected; ++budget) {
+            const size_t start = truncatePreservingStart(sample.text, budget).size();
+            const size_t end = truncatePreservingEnd(sample.text, budget).size();
+            EXPECT_TRUE(isBoundary(start)) << sample.text << budget;
+            EXPECT_TRUE(isBoundary(sample.text.size() - end)) << sample.text << budget;
         }
     }
 }

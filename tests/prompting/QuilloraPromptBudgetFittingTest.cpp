@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Locale.h"
 #include "prompting/ApproximateQuilloraPromptTokenCounter.h"
 #include "prompting/QuilloraPromptBuilder.h"
 
@@ -56,7 +57,12 @@ const QuilloraPromptSection& named(const std::vector<QuilloraPromptSection>& sec
     throw std::runtime_error("no section " + std::string(name));
 }
 
-TEST(QuilloraPromptBudgetFitting, NoBudgetGivesTheEmptyPrompt)
+// The request policies name the English variant of the current locale: fixed here.
+class QuilloraPromptBudgetFittingTest : public ::testing::Test {
+    const platform::Locale::Override locale_{platform::Locale("en_GB")};
+};
+
+TEST_F(QuilloraPromptBudgetFittingTest, NoBudgetGivesTheEmptyPrompt)
 {
     QuilloraPromptInputs full = inputs("Some text before", "and after", 0);
     full.clipboardContext = "clipboard";
@@ -72,7 +78,7 @@ TEST(QuilloraPromptBudgetFitting, NoBudgetGivesTheEmptyPrompt)
     }
 }
 
-TEST(QuilloraPromptBudgetFitting, AllocationCapsSectionsAtTheirMaximumEvenWhenEverythingFits)
+TEST_F(QuilloraPromptBudgetFittingTest, AllocationCapsSectionsAtTheirMaximumEvenWhenEverythingFits)
 {
     QuilloraPromptInputs large = inputs("Dear team,", "", 4096);
     large.clipboardContext = words(600, "c");
@@ -89,7 +95,7 @@ TEST(QuilloraPromptBudgetFitting, AllocationCapsSectionsAtTheirMaximumEvenWhenEv
     EXPECT_LE(result.tokenCount, 4096);
 }
 
-TEST(QuilloraPromptBudgetFitting, AllocationServesTheLeastImportantFirst)
+TEST_F(QuilloraPromptBudgetFittingTest, AllocationServesTheLeastImportantFirst)
 {
     const QuilloraPromptBuilder builder(4096);
     QuilloraPromptInputs tight = inputs(words(50, "b"), words(20, "a"), 300);
@@ -124,7 +130,7 @@ TEST(QuilloraPromptBudgetFitting, AllocationServesTheLeastImportantFirst)
     EXPECT_NE(named(result.sections, "beforeCursor").content, "");
 }
 
-TEST(QuilloraPromptBudgetFitting, BlocksAreChargedTheirFullContentInAllocation)
+TEST_F(QuilloraPromptBudgetFittingTest, BlocksAreChargedTheirFullContentInAllocation)
 {
     const QuilloraPromptBuilder builder(4096);
     const auto allocated = builder.allocateSections(
@@ -138,7 +144,7 @@ TEST(QuilloraPromptBudgetFitting, BlocksAreChargedTheirFullContentInAllocation)
     EXPECT_TRUE(words(300).starts_with(allocated[1].content));
 }
 
-TEST(QuilloraPromptBudgetFitting, AllocationOrdersEqualPrioritiesByNameAndCaretSectionsLast)
+TEST_F(QuilloraPromptBudgetFittingTest, AllocationOrdersEqualPrioritiesByNameAndCaretSectionsLast)
 {
     const QuilloraPromptBuilder builder(4096);
     // "beta" and "alpha" share a priority: alpha is served first and, charged twice, takes
@@ -151,7 +157,7 @@ TEST(QuilloraPromptBudgetFitting, AllocationOrdersEqualPrioritiesByNameAndCaretS
     EXPECT_EQ(named(allocated, "beforeCursor").content, "");
 }
 
-TEST(QuilloraPromptBudgetFitting, EnforcementCutsByAscendingPriorityAndTheCaretTextsLast)
+TEST_F(QuilloraPromptBudgetFittingTest, EnforcementCutsByAscendingPriorityAndTheCaretTextsLast)
 {
     const QuilloraPromptBuilder builder(4096);
     std::vector<QuilloraPromptSection> sections{
@@ -193,7 +199,7 @@ TEST(QuilloraPromptBudgetFitting, EnforcementCutsByAscendingPriorityAndTheCaretT
     EXPECT_EQ(cut, sections);
 }
 
-TEST(QuilloraPromptBudgetFitting, CaretReserveTrimsTheOtherSectionsThenSharesWhatIsLeft)
+TEST_F(QuilloraPromptBudgetFittingTest, CaretReserveTrimsTheOtherSectionsThenSharesWhatIsLeft)
 {
     const QuilloraPromptBuilder builder(4096);
     const struct {
@@ -233,7 +239,7 @@ TEST(QuilloraPromptBudgetFitting, CaretReserveTrimsTheOtherSectionsThenSharesWha
     }
 }
 
-TEST(QuilloraPromptBudgetFitting, CaretReserveNeedsABeforeCursorSection)
+TEST_F(QuilloraPromptBudgetFittingTest, CaretReserveNeedsABeforeCursorSection)
 {
     const QuilloraPromptBuilder builder(4096);
     std::vector<QuilloraPromptSection> sections{section("clipboard", words(500), 40)};
@@ -242,7 +248,7 @@ TEST(QuilloraPromptBudgetFitting, CaretReserveNeedsABeforeCursorSection)
     EXPECT_EQ(sections, original);
 }
 
-TEST(QuilloraPromptBudgetFitting, TrimmingTakesAFifthOfTheLargestTrimmableSection)
+TEST_F(QuilloraPromptBudgetFittingTest, TrimmingTakesAFifthOfTheLargestTrimmableSection)
 {
     const QuilloraPromptBuilder builder(4096);
     std::vector<QuilloraPromptSection> sections{
@@ -272,7 +278,7 @@ TEST(QuilloraPromptBudgetFitting, TrimmingTakesAFifthOfTheLargestTrimmableSectio
     EXPECT_FALSE(builder.trimLargestSection(untrimmable));
 }
 
-TEST(QuilloraPromptBudgetFitting, LongTextBeforeTheCaretPassesItsMaximumWhenThereIsRoom)
+TEST_F(QuilloraPromptBudgetFittingTest, LongTextBeforeTheCaretPassesItsMaximumWhenThereIsRoom)
 {
     const std::string before = words(3000, "b");
     const auto result = QuilloraPromptBuilder(8000).build(inputs(before, "", 8000));
@@ -281,14 +287,14 @@ TEST(QuilloraPromptBudgetFitting, LongTextBeforeTheCaretPassesItsMaximumWhenTher
     EXPECT_LE(result.tokenCount, 8000);
 }
 
-TEST(QuilloraPromptBudgetFitting, TheBuilderMaximumBoundsTheBudget)
+TEST_F(QuilloraPromptBudgetFittingTest, TheBuilderMaximumBoundsTheBudget)
 {
     const auto result = QuilloraPromptBuilder(200).build(inputs(words(3000, "b"), "", 4096));
     EXPECT_LE(result.tokenCount, 200);
     EXPECT_TRUE(result.prompt.ends_with("b8 b9"));
 }
 
-TEST(QuilloraPromptBudgetFitting, TheFinalPassLeavesTheCaretTextsAboveTheBudget)
+TEST_F(QuilloraPromptBudgetFittingTest, TheFinalPassLeavesTheCaretTextsAboveTheBudget)
 {
     // Every other section ends up empty, but the label "After the caret: " still counts 3.
     const auto result =

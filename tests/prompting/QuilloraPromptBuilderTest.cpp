@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Locale.h"
 #include "prompting/ApproximateQuilloraPromptTokenCounter.h"
 
 namespace quillora {
@@ -75,7 +76,12 @@ std::vector<std::string> names(const std::vector<QuilloraPromptSection>& section
     return result;
 }
 
-TEST(QuilloraPromptBuilder, MinimalPromptLayout)
+// Prompts name the English variant of the current locale; a German one names none.
+class QuilloraPromptBuilderTest : public ::testing::Test {
+    const platform::Locale::Override locale_{platform::Locale("de_DE")};
+};
+
+TEST_F(QuilloraPromptBuilderTest, MinimalPromptLayout)
 {
     const QuilloraPromptBuilder builder(4096);
     const QuilloraPromptInputs inputs = minimalInputs();
@@ -92,7 +98,7 @@ TEST(QuilloraPromptBuilder, MinimalPromptLayout)
                                                                 "beforeCursor"}));
 }
 
-TEST(QuilloraPromptBuilder, EmptyCaretTextAndLengthInstructionLeaveNoEmptyBlock)
+TEST_F(QuilloraPromptBuilderTest, EmptyCaretTextAndLengthInstructionLeaveNoEmptyBlock)
 {
     const QuilloraPromptBuilder builder(4096);
     QuilloraPromptInputs inputs = minimalInputs();
@@ -105,7 +111,7 @@ TEST(QuilloraPromptBuilder, EmptyCaretTextAndLengthInstructionLeaveNoEmptyBlock)
     EXPECT_EQ(builder.build(inputs).prompt, head);
 }
 
-TEST(QuilloraPromptBuilder, EverySectionInRenderOrder)
+TEST_F(QuilloraPromptBuilderTest, EverySectionInRenderOrder)
 {
     const QuilloraPromptBuilder builder(4096);
     const QuilloraPromptInputs inputs = fullInputs();
@@ -130,7 +136,7 @@ TEST(QuilloraPromptBuilder, EverySectionInRenderOrder)
                                         "finalInstruction", "beforeCursor"}));
 }
 
-TEST(QuilloraPromptBuilder, SectionParameters)
+TEST_F(QuilloraPromptBuilderTest, SectionParameters)
 {
     const QuilloraPromptBuilder builder(4096);
     const auto sections = builder.promptSections(fullInputs());
@@ -153,7 +159,7 @@ TEST(QuilloraPromptBuilder, SectionParameters)
     EXPECT_EQ(sections, expected);
 }
 
-TEST(QuilloraPromptBuilder, SmallBudgetsScaleTheInstructionMaxima)
+TEST_F(QuilloraPromptBuilderTest, SmallBudgetsScaleTheInstructionMaxima)
 {
     const QuilloraPromptBuilder builder(4096);
     const struct {
@@ -181,28 +187,30 @@ TEST(QuilloraPromptBuilder, SmallBudgetsScaleTheInstructionMaxima)
     }
 }
 
-TEST(QuilloraPromptBuilder, LanguageLineAndHints)
+TEST_F(QuilloraPromptBuilderTest, LanguageLineAndHints)
 {
     const std::string clause = " For English text, prefer British English spelling conventions.";
     const struct {
         const char* label;
         Language preference;
         std::optional<std::string> detected;
-        std::optional<std::string> variant;
+        const char* locale;
         bool expectsClause;
         bool expectsHint;
     } cases[] = {
-        {"english", Language::english, std::nullopt, "British English", true, false},
-        {"english whatever was detected", Language::english, "fr", "British English", true, false},
-        {"automatic without detection", Language::automatic, std::nullopt, "British English", true, false},
-        {"automatic with an empty code", Language::automatic, "", "British English", true, false},
-        {"automatic with English in capitals", Language::automatic, "EN-GB", "British English", true, true},
-        {"automatic with French", Language::automatic, "fr", "British English", false, true},
-        {"french", Language::french, "en", "British English", false, false},
-        {"a locale without an English variant", Language::english, std::nullopt, std::nullopt, false, false},
+        {"english", Language::english, std::nullopt, "en_GB", true, false},
+        {"english whatever was detected", Language::english, "fr", "en_IE", true, false},
+        {"automatic without detection", Language::automatic, std::nullopt, "en_GB", true, false},
+        {"automatic with an empty code", Language::automatic, "", "en_GB", true, false},
+        {"automatic with English in capitals", Language::automatic, "EN-GB", "en_GB", true, true},
+        {"automatic with French", Language::automatic, "fr", "en_GB", false, true},
+        {"french", Language::french, "en", "en_GB", false, false},
+        {"a locale without an English variant", Language::english, std::nullopt, "de_DE", false, false},
+        {"an English locale without a region", Language::english, std::nullopt, "en", false, false},
     };
     for (const auto& c : cases) {
-        const QuilloraPromptBuilder builder(4096, c.variant);
+        const platform::Locale::Override locale{platform::Locale(c.locale)};
+        const QuilloraPromptBuilder builder(4096);
         QuilloraPromptInputs inputs = minimalInputs();
         inputs.writingLanguagePreference = c.preference;
         inputs.detectedLanguageCode = c.detected;
@@ -224,7 +232,7 @@ TEST(QuilloraPromptBuilder, LanguageLineAndHints)
                                        "- Local generation profile: Continue from the caret only."));
 }
 
-TEST(QuilloraPromptBuilder, OptionalSectionsNeedContent)
+TEST_F(QuilloraPromptBuilderTest, OptionalSectionsNeedContent)
 {
     const QuilloraPromptBuilder builder(4096);
     QuilloraPromptInputs inputs = minimalInputs();
@@ -248,7 +256,7 @@ TEST(QuilloraPromptBuilder, OptionalSectionsNeedContent)
     EXPECT_EQ(sectionNamed(padded, "clipboard").content, "  ");
 }
 
-TEST(QuilloraPromptBuilder, SectionBodies)
+TEST_F(QuilloraPromptBuilderTest, SectionBodies)
 {
     const auto body = [](std::string name, std::string content, bool includesBeforeCursor) {
         return QuilloraPromptBuilder::sectionBody({std::move(name), std::move(content), 0, 0, 0, Mode::none},
@@ -264,7 +272,7 @@ TEST(QuilloraPromptBuilder, SectionBodies)
     EXPECT_EQ(body("userProfile", "Written by Bo.", false), "Written by Bo.");
 }
 
-TEST(QuilloraPromptBuilder, RenderOrderIndex)
+TEST_F(QuilloraPromptBuilderTest, RenderOrderIndex)
 {
     const char* order[] = {"completionInstructions", "requestPolicies", "compatibilityInstructions",
                            "writingStyleRules", "userProfile", "previousUserInputs", "personalization",
@@ -276,7 +284,7 @@ TEST(QuilloraPromptBuilder, RenderOrderIndex)
     EXPECT_EQ(QuilloraPromptBuilder::renderOrderIndex("unknown"), std::size(order));
 }
 
-TEST(QuilloraPromptBuilder, LabelledLinesFlushBeforeTheNextBlock)
+TEST_F(QuilloraPromptBuilderTest, LabelledLinesFlushBeforeTheNextBlock)
 {
     const auto section = [](std::string name, std::string content) {
         return QuilloraPromptSection{std::move(name), std::move(content), 0, 0, 0, Mode::none};
@@ -292,9 +300,9 @@ TEST(QuilloraPromptBuilder, LabelledLinesFlushBeforeTheNextBlock)
     EXPECT_EQ(QuilloraPromptBuilder::renderPrompt({}), "");
 }
 
-TEST(QuilloraPromptBuilder, RejectsAMissingCounter)
+TEST_F(QuilloraPromptBuilderTest, RejectsAMissingCounter)
 {
-    EXPECT_THROW(QuilloraPromptBuilder(4096, std::nullopt, nullptr), std::invalid_argument);
+    EXPECT_THROW(QuilloraPromptBuilder(4096, nullptr), std::invalid_argument);
 }
 
 }  // namespace
