@@ -64,4 +64,17 @@ std::string_view displayName(SuggestionContextMode mode);
 // The one instruction sentence that prompts carry for the mode.
 std::string_view promptInstruction(SuggestionContextMode mode);
 
+// The modes that write code or commands rather than prose: codeEditor, codeEditorSidebarChat,
+// codeCommentDocstring and terminalAIPrompt.
+constexpr bool isCodeLikeContextMode(SuggestionContextMode mode)
+{
+    switch (mode) {
+    case SuggestionContextMode::codeEditor:
+    case SuggestionContextMode::codeEditorSidebarChat:
+    case SuggestionContextMode::codeCommentDocstring:
+    case SuggestionContextMode::terminalAIPrompt: return true;
+    default: return false;
+    }
+}
+
 }  // namespace quillora

@@ -16,11 +16,18 @@ namespace quillora {
 struct SuggestionRequest {
     // The field the request continues.
     FocusedInputContext context{};
-    // The text before the caret that the engine continues, cut from the context's text.
+    // The text before the caret that the engine continues, cut from the context's text, as
+    // the field holds it: for matching generated text against the field, never for a prompt.
     std::string prefixText{};
-    // The text after the caret that the engine may bridge into.
+    // The text after the caret that the engine may bridge into, as the field holds it (for
+    // matching only, like prefixText).
     std::string suffixText{};
-    // The rendered prompt, for engines that take one.
+    // The same two texts as every prompt and instruction text must show them: with every
+    // credential replaced by "redacted credential". Prompt builders (instruction texts,
+    // plain and fill-in-the-middle prompts) take these, never prefixText or suffixText.
+    std::string promptPrefixText{};
+    std::string promptSuffixText{};
+    // The rendered prompt, for engines that take one (built from the redacted texts).
     std::string prompt{};
     // The generation of the request's context; the result carries it back.
     uint64_t generation = 0;

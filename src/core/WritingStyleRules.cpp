@@ -11,7 +11,7 @@ namespace text = foundation::text;
 
 std::optional<std::string> sanitizedWritingStyleRule(std::string_view rule)
 {
-    const std::string redacted = redactingSecrets(rule, "redacted credential");
+    const std::string redacted = redactingSecrets(rule, kPromptCredentialPlaceholder);
 
     const auto pieces = text::split(
         redacted,

@@ -44,17 +44,6 @@ std::string_view strippingWordMarks(std::string_view word)
     return word.substr(begin, end - begin);
 }
 
-bool isCodeLike(SuggestionContextMode mode)
-{
-    switch (mode) {
-    case SuggestionContextMode::codeEditor:
-    case SuggestionContextMode::codeEditorSidebarChat:
-    case SuggestionContextMode::codeCommentDocstring:
-    case SuggestionContextMode::terminalAIPrompt: return true;
-    default: return false;
-    }
-}
-
 std::set<std::string> united(std::set<std::string> first, const std::set<std::string>& second)
 {
     first.insert(second.begin(), second.end());
@@ -70,7 +59,7 @@ std::shared_ptr<CurrentWordTypoGuard> CurrentWordTypoGuard::make(std::shared_ptr
                                                                  std::optional<std::string> language,
                                                                  std::optional<std::string> heal)
 {
-    const bool enabled = recognizer != nullptr && !isCodeLike(contextMode);
+    const bool enabled = recognizer != nullptr && !isCodeLikeContextMode(contextMode);
     return {new CurrentWordTypoGuard(std::move(recognizer), enabled, beforeCursorText, afterCursorText,
                                      std::move(language), std::move(heal)),
             MainThreadDeleter()};

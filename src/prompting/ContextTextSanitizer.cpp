@@ -15,8 +15,6 @@ namespace {
 namespace text = foundation::text;
 using foundation::Regex;
 
-constexpr std::string_view kCredentialPlaceholder = "redacted credential";
-
 // Punctuation that recognised screen text keeps: it carries addresses, paths, handles,
 // times and references.
 constexpr std::u32string_view kScreenPunctuation = U"@._-/:#()[]";
@@ -72,7 +70,7 @@ std::string joined(const std::vector<std::string>& pieces, std::string_view sepa
 // collapses whitespace within each line and drops empty lines.
 std::string cleanedText(std::string_view input, bool (*isAllowed)(char32_t))
 {
-    const std::string unescaped = escapeSequencePattern().replaceAll(redactingSecrets(input, kCredentialPlaceholder), " ");
+    const std::string unescaped = escapeSequencePattern().replaceAll(redactingSecrets(input, kPromptCredentialPlaceholder), " ");
     std::string allowed;
     allowed.reserve(unescaped.size());
     for (const char32_t scalar : text::scalars(unescaped)) {
@@ -94,7 +92,7 @@ std::string cleanedText(std::string_view input, bool (*isAllowed)(char32_t))
 // or commas, a token after "Bearer,"), and so can dropping the tokens between two digit runs.
 std::string finishedText(const std::string& cleaned, std::optional<size_t> maximumLength)
 {
-    const std::string redacted = redactingSecrets(cleaned, kCredentialPlaceholder);
+    const std::string redacted = redactingSecrets(cleaned, kPromptCredentialPlaceholder);
     return text::trim(maximumLength ? text::prefix(redacted, *maximumLength) : redacted);
 }
 

@@ -1,6 +1,8 @@
 #include "prompting/PromptTextHelpers.h"
 
 #include "foundation/Text.h"
+#include "input/LanguageHelpers.h"
+#include "platform/Locale.h"
 
 #include <algorithm>
 #include <array>
@@ -20,7 +22,56 @@ bool isLetterCharacter(std::string_view character)
     return first && text::isAlphabetic(*first);
 }
 
+bool isPresent(const std::optional<std::string>& value) { return value && !value->empty(); }
+
 }  // namespace
+
+std::string joinedLines(const std::vector<std::string>& lines)
+{
+    std::string result;
+    for (size_t index = 0; index < lines.size(); ++index) {
+        if (index > 0) {
+            result += '\n';
+        }
+        result += lines[index];
+    }
+    return result;
+}
+
+std::string promptApplicationName(std::string_view applicationName, bool omitsEnvironmentContext)
+{
+    return std::string(omitsEnvironmentContext ? "Focused editor" : applicationName);
+}
+
+std::string contextModePromptLine(SuggestionContextMode mode)
+{
+    return "Context mode: " + std::string(displayName(mode)) + ". " + std::string(promptInstruction(mode));
+}
+
+std::string languageInstructionPromptLine(SuggestionLanguagePreference preference,
+                                          const std::optional<std::string>& detectedLanguageCode)
+{
+    std::string line = promptInstruction(preference);
+    const bool expectsEnglish = preference == SuggestionLanguagePreference::english ||
+                                (preference == SuggestionLanguagePreference::automatic &&
+                                 (!isPresent(detectedLanguageCode) ||
+                                  text::lowercased(*detectedLanguageCode).starts_with("en")));
+    if (expectsEnglish) {
+        if (const auto variant = englishVariantDisplayName(platform::Locale::current())) {
+            line += " For English text, prefer " + *variant + " spelling conventions.";
+        }
+    }
+    return line;
+}
+
+std::optional<std::string> detectedLanguageHintPromptLine(SuggestionLanguagePreference preference,
+                                                          const std::optional<std::string>& detectedLanguageCode)
+{
+    if (preference != SuggestionLanguagePreference::automatic || !isPresent(detectedLanguageCode)) {
+        return std::nullopt;
+    }
+    return "Detected writing language hint: " + *detectedLanguageCode + ". Match it when the surrounding text agrees.";
+}
 
 bool containsEndOfTurnMarker(std::string_view text)
 {

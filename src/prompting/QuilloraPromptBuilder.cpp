@@ -8,9 +8,8 @@
 
 #include "core/WritingStyleRules.h"
 #include "foundation/Text.h"
-#include "input/LanguageHelpers.h"
-#include "platform/Locale.h"
 #include "prompting/ApproximateQuilloraPromptTokenCounter.h"
+#include "prompting/PromptTextHelpers.h"
 
 namespace quillora {
 
@@ -103,29 +102,14 @@ std::shared_ptr<const QuilloraPromptTokenCounting> QuilloraPromptBuilder::defaul
 
 std::vector<std::string> QuilloraPromptBuilder::requestPolicyLines(const QuilloraPromptInputs& inputs) const
 {
-    const SuggestionLanguagePreference preference = inputs.writingLanguagePreference;
-    const auto& detected = inputs.detectedLanguageCode;
-
-    std::string languageLine = promptInstruction(preference);
-    const bool expectsEnglish =
-        preference == SuggestionLanguagePreference::english ||
-        (preference == SuggestionLanguagePreference::automatic &&
-         (!isPresent(detected) || text::lowercased(*detected).starts_with("en")));
-    if (expectsEnglish) {
-        if (const auto variant = englishVariantDisplayName(platform::Locale::current())) {
-            languageLine += " For English text, prefer " + *variant + " spelling conventions.";
-        }
-    }
-
     std::vector<std::string> lines{
         "Writing in " + inputs.applicationName + ".",
-        "Context mode: " + std::string(displayName(inputs.contextMode)) + ". " +
-            std::string(promptInstruction(inputs.contextMode)),
-        std::move(languageLine),
+        contextModePromptLine(inputs.contextMode),
+        languageInstructionPromptLine(inputs.writingLanguagePreference, inputs.detectedLanguageCode),
         "Quillora is a local-first macOS autocomplete app.",
     };
-    if (preference == SuggestionLanguagePreference::automatic && isPresent(detected)) {
-        lines.push_back("- Detected writing language hint: " + *detected + ". Match it when the surrounding text agrees.");
+    if (const auto hint = detectedLanguageHintPromptLine(inputs.writingLanguagePreference, inputs.detectedLanguageCode)) {
+        lines.push_back("- " + *hint);
     }
     if (isPresent(inputs.localGenerationHint)) {
         lines.push_back("- Local generation profile: " + *inputs.localGenerationHint);

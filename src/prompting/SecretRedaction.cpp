@@ -143,12 +143,15 @@ std::string redactingSecrets(std::string_view text, std::string_view placeholder
     return redactingCodeLines(result, placeholder);
 }
 
-bool containsSensitiveContent(std::string_view text)
+bool containsSecretToken(std::string_view text)
 {
     const auto& patterns = secretTokenPatterns();
-    const bool hasSecretToken =
-        std::any_of(patterns.begin(), patterns.end(), [&](const Regex& pattern) { return pattern.hasMatch(text); });
-    if (hasSecretToken || containsCardOrCodeContent(text)) {
+    return std::any_of(patterns.begin(), patterns.end(), [&](const Regex& pattern) { return pattern.hasMatch(text); });
+}
+
+bool containsSensitiveContent(std::string_view text)
+{
+    if (containsSecretToken(text) || containsCardOrCodeContent(text)) {
         return true;
     }
     // A code on a line of its own is a secret to the redactor, so it is one here too, although

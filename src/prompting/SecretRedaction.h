@@ -10,6 +10,9 @@
 
 namespace quillora {
 
+// What takes the place of a secret in every text that reaches a prompt or a stored setting.
+inline constexpr std::string_view kPromptCredentialPlaceholder = "redacted credential";
+
 // The text with every recognised secret replaced by the placeholder, the rest unchanged.
 // Every newline character of the input (U+000A to U+000D, U+0085, U+2028, U+2029) comes out
 // as a line feed, so a carriage return and line feed become two line feeds.
@@ -18,6 +21,10 @@ std::string redactingSecrets(std::string_view text, std::string_view placeholder
 // True when the text holds anything that redactingSecrets replaces: a credential or token,
 // card or code content, or a line that is nothing but a code.
 bool containsSensitiveContent(std::string_view text);
+
+// True when the text holds a credential or token shape (a labelled credential, a vendor key
+// or token, a dotted token, an authorization value, a private-key block or its begin marker).
+bool containsSecretToken(std::string_view text);
 
 // True for a card or code keyword followed by a number, a Luhn-valid card number, or a text
 // that is nothing but a code of 3 to 8 digits.
