@@ -65,10 +65,9 @@ std::vector<text::ByteRange> wordRanges(std::string_view value)
 
 std::string precedingContextWindow(std::string_view value, const SuggestionConfiguration& configuration)
 {
-    const int64_t words = configuration.maxPrefixWords;
-    const std::string window =
-        text::suffix(keepingLastWords(value, words), static_cast<size_t>(std::max<int64_t>(configuration.maxPrefixCharacters, 0)));
-    return std::string(keepingLastWords(window, words));
+    // Cutting characters from the start never adds words, so the word limit holds afterwards.
+    return text::suffix(keepingLastWords(value, configuration.maxPrefixWords),
+                        static_cast<size_t>(std::max<int64_t>(configuration.maxPrefixCharacters, 0)));
 }
 
 }  // namespace quillora

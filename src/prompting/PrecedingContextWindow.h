@@ -17,7 +17,7 @@ namespace quillora {
 std::vector<foundation::text::ByteRange> wordRanges(std::string_view text);
 
 // The text cut to its last maxPrefixWords words (when that is at least 1), then to its last
-// maxPrefixCharacters characters, then to its last maxPrefixWords words again. A cut in
+// maxPrefixCharacters characters. A cut in
 // front of a word moves back over the spaces and tabs before it when only they separate it
 // from a line break or the start, so that indented code keeps its indentation.
 std::string precedingContextWindow(std::string_view text, const SuggestionConfiguration& configuration);

@@ -29,7 +29,8 @@ std::vector<std::string> normalizedOverlapForm(std::string_view value)
         }
         joined += word;
     }
-    const auto characters = text::characters(text::toNFC(text::trim(joined, isOverlapTrimmingCharacter)));
+    const std::string normalized = text::toNFC(text::trim(joined, isOverlapTrimmingCharacter));
+    const auto characters = text::characters(normalized);
     return {characters.begin(), characters.end()};
 }
 

@@ -25,5 +25,31 @@ TEST(CaretWordHelpersTest, StrippingTypedPrefixDropsThePrefixAndTheWhitespaceAft
     }
 }
 
+TEST(CaretWordHelpersTest, SplitTrailingWordCutsBeforeTheWordBeingTyped)
+{
+    const auto context = [](std::string before, std::string after = {}) {
+        FocusedInputContext result;
+        result.precedingText = std::move(before);
+        result.trailingText = std::move(after);
+        return result;
+    };
+    EXPECT_EQ(splitTrailingWord(context("Hello wor")), (TrailingWordSplit{"Hello", " wor", "wor"}));
+    EXPECT_EQ(splitTrailingWord(context("Dear Anna,\nthanks")), (TrailingWordSplit{"Dear Anna,", "\nthanks", "thanks"}));
+    EXPECT_EQ(splitTrailingWord(context("room 12")), (TrailingWordSplit{"room", " 12", "12"}));
+    EXPECT_EQ(splitTrailingWord(context("Hello wor", "ld")), std::nullopt);
+    EXPECT_EQ(splitTrailingWord(context("Hello wor.")), std::nullopt);
+    EXPECT_EQ(splitTrailingWord(context("Hello")), std::nullopt);
+    EXPECT_EQ(splitTrailingWord(context("  \t wor")), std::nullopt);
+    EXPECT_EQ(splitTrailingWord(context("")), std::nullopt);
+}
+
+TEST(CaretWordHelpersTest, ContainsNumericCharacterCountsEveryNumber)
+{
+    EXPECT_TRUE(containsNumericCharacter("B12"));
+    EXPECT_TRUE(containsNumericCharacter("half \u00BD"));
+    EXPECT_FALSE(containsNumericCharacter("Hello, world!"));
+    EXPECT_FALSE(containsNumericCharacter(""));
+}
+
 } // namespace
 } // namespace quillora
