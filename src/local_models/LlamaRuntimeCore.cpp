@@ -45,6 +45,18 @@ const llama_vocab* LlamaRuntimeCore::vocabulary() const
     return model_ ? llama_model_get_vocab(model_.get()) : nullptr;
 }
 
+const llama_vocab* LlamaRuntimeCore::loadedVocabulary() const
+{
+    if (!preparedRuntime_ || !model_) {
+        throw LlamaRuntimeError::unavailable("The llama model is not loaded.");
+    }
+    const llama_vocab* vocab = vocabulary();
+    if (vocab == nullptr) {
+        throw LlamaRuntimeError::generationFailed("Unable to access the model vocabulary.");
+    }
+    return vocab;
+}
+
 PreparedLlamaRuntime LlamaRuntimeCore::load(const ResolvedLlamaRuntime& runtime,
                                             const LlamaRuntimeConfiguration& configuration)
 {
@@ -124,13 +136,7 @@ LlamaRuntimeCore::PreparedPrompt LlamaRuntimeCore::preparePrompt(std::string_vie
                                                                  std::optional<int64_t> cachedPrefixBytes,
                                                                  const LlamaGenerationOptions& options) const
 {
-    if (!preparedRuntime_ || !model_) {
-        throw LlamaRuntimeError::unavailable("The llama model is not loaded.");
-    }
-    const llama_vocab* vocab = vocabulary();
-    if (vocab == nullptr) {
-        throw LlamaRuntimeError::generationFailed("Unable to access the model vocabulary.");
-    }
+    const llama_vocab* vocab = loadedVocabulary();
     const int64_t tokenBudget = std::max<int64_t>(preparedRuntime_->contextWindowTokens - options.maxPredictionTokens, 1);
 
     PreparedPrompt prepared;

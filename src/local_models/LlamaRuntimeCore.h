@@ -76,6 +76,11 @@ public:
 
     using SamplerChain = LlamaApi::SamplerPointer;
 
+    // Sees the visible continuation as it grows, between two tokens, on the core's executor;
+    // returning false ends the generation with that text. It must return quickly and must
+    // not wait for the core.
+    using PartialTextCallback = std::function<bool(const std::string&)>;
+
     // The distribution sampler's seed when the options carry none.
     static constexpr uint32_t defaultSamplingSeed = 0x51A71C0D;
     // PreparedLlamaRuntime::backendName of every load.
@@ -134,6 +139,26 @@ public:
     void prefill(std::string_view prompt, std::optional<int64_t> cachedPrefixBytes,
                  const LlamaGenerationOptions& options);
 
+    // Turns the prompt into a short continuation: prepares the prompt and the cached context
+    // as prefill does, then samples one token at a time until the first of these stops: the
+    // most likely token ends generation (with stopAtArgmaxEOG), the sampled token ends
+    // generation, the callback returns false, an end-of-turn marker appears (the text is cut
+    // before it), a completed sentence from the second token on, a line break once visible
+    // text has appeared (unless allowsMultilineOutput), maxPredictionTokens tokens, or the
+    // awaiting task is cancelled (a quiet stop with the text so far). Returns the visible
+    // text: without a typed prefix that was cut off the prompt and that the model repeats.
+    // Afterwards the cached context holds the prompt again; when a generated token cannot be
+    // decoded, the cache is dropped and the error is generationFailed "llama_decode failed
+    // while generating a continuation.". Prompt preparation and context errors are passed on.
+    std::string generate(std::string_view prompt, std::optional<int64_t> cachedPrefixBytes,
+                         const LlamaGenerationOptions& options, const PartialTextCallback& onPartialText);
+
+    // A one-off continuation of a plain prompt in a context of its own, with a window of at
+    // most 2048 tokens that the prediction budget is taken out of first (the prompt keeps its
+    // last tokens). Stops as generate does, without callback, typed prefix or line-break
+    // rule, and returns the text untrimmed. The prompt cache is neither read nor changed.
+    std::string generateInFreshContext(std::string_view prompt, const LlamaGenerationOptions& options);
+
     // Prompt preparation shared by prefill and generation: a fill-in-the-middle prompt when
     // the options carry a fill-in-the-middle context and the model can build one, otherwise
     // the plain prompt (without a typed prefix it ends with, under constrained decoding),
@@ -179,6 +204,28 @@ public:
     // what was built of the chain is freed first.
     SamplerChain makeSamplerChain(const LlamaGenerationOptions& options, const llama_vocab* vocabulary) const;
 
+    // --- Single tokens ------------------------------------------------------------------
+
+    // Whether the token with the highest of the context's last logits (the lowest id among
+    // equals) ends generation. False without logits or vocabulary.
+    static bool argmaxEndsGeneration(llama_context* context, const llama_vocab* vocabulary);
+    // The bytes llama.cpp renders for the token, without stripping a leading space; special
+    // tokens render as nothing. A single piece may hold only part of a character.
+    static foundation::Bytes tokenPieceBytes(int32_t token, const llama_vocab* vocabulary);
+    // Decodes one token at `position` of sequence 0 with its logits. Throws generationFailed
+    // "llama_decode failed while generating a continuation.".
+    void decodeSingleToken(int32_t token, int32_t position, llama_context* context) const;
+
+    // --- Generated text ------------------------------------------------------------------
+
+    // Whether a scalar of the text is neither a control or format character nor whitespace
+    // or a line break.
+    static bool containsVisibleCharacter(std::string_view text);
+    // The text without chat-template markup: header blocks and turn-opening tags removed,
+    // end-of-turn markers at its start dropped, and everything from the first remaining
+    // end-of-turn marker on cut away.
+    static std::string removingEndOfTurnMarkup(std::string_view text);
+
     // --- Decoding utilities --------------------------------------------------------------
 
     // How many branches constrained decoding explores: 1, 2 or 3.
@@ -210,6 +257,23 @@ public:
     bool rejectsPartialKVTrims() const { return rejectsPartialKVTrims_; }
 
 private:
+    // What ends a token loop besides end-of-generation tokens and the completed sentence.
+    struct TokenLoopLimits {
+        int64_t maxTokens = 0;
+        bool stopAtArgmaxEOG = false;
+        bool allowsMultilineOutput = true;
+        // Cut off the prompt: the visible text leaves it out where the model repeats it.
+        std::optional<std::string> prefixToStrip;
+        const PartialTextCallback* onPartialText = nullptr;
+    };
+
+    // The loaded model's vocabulary. Throws unavailable "The llama model is not loaded." and
+    // generationFailed "Unable to access the model vocabulary.".
+    const llama_vocab* loadedVocabulary() const;
+    // Samples and decodes tokens after the prompt held in `context` until a stop rule holds;
+    // returns the visible text. Decode failures are thrown; the caller cleans the context.
+    std::string sampleContinuation(llama_context* context, llama_sampler* chain, size_t promptTokenCount,
+                                   const TokenLoopLimits& limits) const;
     // The number of leading cached positions the request may keep, or none when the cached
     // context cannot serve it.
     std::optional<size_t> reusablePositions(const PromptContextRequest& request) const;

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+#include <algorithm>
 
 namespace quillora::testing {
 
@@ -31,6 +33,36 @@ struct LoadedCore {
     std::shared_ptr<RecordingLlamaApi> api = std::make_shared<RecordingLlamaApi>();
     LlamaRuntimeCore core{api};
 };
+
+// Steers the loaded model to continue with `script`: after every decode that asks for logits,
+// the next scripted token gets a logit far above all others; past the end of the script the
+// end-of-sequence token does. Each text is tokenized on its own, without special tokens.
+inline void scriptContinuation(LoadedCore& loaded, const std::vector<std::string>& script)
+{
+    const llama_vocab* vocabulary = loaded.core.vocabulary();
+    std::vector<llama_token> tokens;
+    for (const std::string& piece : script) {
+        const std::vector<int32_t> pieceTokens = LlamaRuntimeCore::tokenize(piece, vocabulary, false, false);
+        tokens.insert(tokens.end(), pieceTokens.begin(), pieceTokens.end());
+    }
+    tokens.push_back(llama_vocab_eos(vocabulary));
+    loaded.api->afterDecode = [tokens, next = size_t{0}](llama_context* context,
+                                                         const RecordingLlamaApi::Decode& decode) mutable {
+        if (!decode.logitPositions.empty()) {
+            llama_get_logits_ith(context, -1)[tokens[std::min(next++, tokens.size() - 1)]] = 1e4f;
+        }
+    };
+}
+
+// Options that always take the most likely token.
+inline LlamaGenerationOptions greedyOptions(int64_t maxPredictionTokens = 16)
+{
+    LlamaGenerationOptions options = testOptions();
+    options.temperature = 0;
+    options.repetitionPenalty = 1.0;
+    options.maxPredictionTokens = maxPredictionTokens;
+    return options;
+}
 
 // The LlamaRuntimeError that `operation` throws; a test failure when it throws none.
 template <class F>

@@ -15,6 +15,42 @@ std::string describe(const std::string& name, const Values&... values)
     return line.str();
 }
 
+// A sampler that passes everything to the one it wraps and records the tokens it accepts.
+struct AcceptRecorder {
+    llama_sampler* inner = nullptr;
+    std::vector<llama_token>* accepted = nullptr;
+};
+
+AcceptRecorder& recorderOf(const llama_sampler* sampler)
+{
+    return *static_cast<AcceptRecorder*>(sampler->ctx);
+}
+
+llama_sampler_i acceptRecorderInterface()
+{
+    llama_sampler_i interface{};
+    interface.name = [](const llama_sampler* sampler) { return llama_sampler_name(recorderOf(sampler).inner); };
+    interface.accept = [](llama_sampler* sampler, llama_token token) {
+        recorderOf(sampler).accepted->push_back(token);
+        llama_sampler_accept(recorderOf(sampler).inner, token);
+    };
+    interface.apply = [](llama_sampler* sampler, llama_token_data_array* candidates) {
+        llama_sampler_apply(recorderOf(sampler).inner, candidates);
+    };
+    interface.reset = [](llama_sampler* sampler) { llama_sampler_reset(recorderOf(sampler).inner); };
+    interface.free = [](llama_sampler* sampler) {
+        llama_sampler_free(recorderOf(sampler).inner);
+        delete &recorderOf(sampler);
+    };
+    return interface;
+}
+
+llama_sampler* recordingAccepts(llama_sampler* inner, std::vector<llama_token>& accepted)
+{
+    static llama_sampler_i interface = acceptRecorderInterface();
+    return inner == nullptr ? nullptr : llama_sampler_init(&interface, new AcceptRecorder{inner, &accepted});
+}
+
 } // namespace
 
 void RecordingLlamaApi::logSet(ggml_log_callback callback, void* userData)
@@ -83,7 +119,11 @@ int32_t RecordingLlamaApi::decode(llama_context* context, llama_batch batch)
     if (failingDecode == index) {
         return 1;
     }
-    return LlamaApi::decode(context, batch);
+    const int32_t result = LlamaApi::decode(context, batch);
+    if (result == 0 && afterDecode) {
+        afterDecode(context, decodes.back());
+    }
+    return result;
 }
 
 bool RecordingLlamaApi::memorySeqRm(llama_memory_t memory, llama_seq_id sequence, llama_pos from, llama_pos to)
@@ -138,12 +178,14 @@ llama_sampler* RecordingLlamaApi::samplerInitTopP(float p, size_t minKeep)
 
 llama_sampler* RecordingLlamaApi::samplerInitDist(uint32_t seed)
 {
-    return created("dist", describe("dist", seed), [&] { return LlamaApi::samplerInitDist(seed); });
+    return created("dist", describe("dist", seed),
+                   [&] { return recordingAccepts(LlamaApi::samplerInitDist(seed), acceptedTokens); });
 }
 
 llama_sampler* RecordingLlamaApi::samplerInitGreedy()
 {
-    return created("greedy", "greedy", [&] { return LlamaApi::samplerInitGreedy(); });
+    return created("greedy", "greedy",
+                   [&] { return recordingAccepts(LlamaApi::samplerInitGreedy(), acceptedTokens); });
 }
 
 void RecordingLlamaApi::samplerFree(llama_sampler* sampler)

@@ -52,6 +52,11 @@ public:
     std::string failingSampler;
     // Called before each decode with its index, before the decode is recorded.
     std::function<void(size_t)> beforeDecode;
+    // Called after each decode that llama.cpp carried out successfully; the context's logits
+    // may be changed here to steer what is sampled next.
+    std::function<void(llama_context*, const Decode&)> afterDecode;
+    // The tokens that the greedy and distribution samplers were told were accepted, in order.
+    std::vector<llama_token> acceptedTokens;
 
     int liveContexts() const { return contextsCreated - contextsFreed; }
     int liveModels() const { return modelsLoaded - modelsFreed; }

@@ -1,0 +1,90 @@
+// The text tests of local generation: whole UTF-8 prefixes, completed sentences, visible
+// characters and the removal of chat-template markup.
+
+#include "local_models/LlamaRuntimeCore.h"
+#include "local_models/LocalGenerationText.h"
+
+#include <gtest/gtest.h>
+
+namespace quillora {
+namespace {
+
+TEST(ValidUtf8PrefixLength, FindsWholeCutAndInvalidSequences)
+{
+    const struct {
+        foundation::Bytes bytes;
+        Utf8PrefixLength expected;
+    } cases[] = {
+        {{}, {0, Utf8PrefixStatus::complete}},
+        {{0x41, 0xC3, 0xA9}, {3, Utf8PrefixStatus::complete}},
+        {{0xC3}, {0, Utf8PrefixStatus::incomplete}},
+        {{0x41, 0xF0, 0x9F, 0xA6}, {1, Utf8PrefixStatus::incomplete}},
+        {{0xC0, 0x80}, {0, Utf8PrefixStatus::invalid}},
+        {{0x41, 0xE2, 0x41}, {0, Utf8PrefixStatus::invalid}},
+        {{0xF5, 0x80, 0x80, 0x80}, {0, Utf8PrefixStatus::invalid}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(validUTF8PrefixLength(c.bytes), c.expected) << ::testing::PrintToString(c.bytes);
+    }
+}
+
+TEST(EndsWithCompletedSentence, JudgesTheLastCharacterAndTheWordBeforeAFullStop)
+{
+    const struct {
+        const char* text;
+        bool ends;
+    } cases[] = {
+        {"Is it?\" ", true},
+        {"Done!", true},
+        {"Fertig。", true},
+        {"Wait…)", true},
+        {"stop;", true},
+        {"Hello world.", true},
+        {"one a.", true},
+        {"Hello world", false},
+        {"", false},
+        {" ) ", false},
+        {".", false},
+        {"Ask Mr.", false},
+        {"see e.g.", false},
+        {"Vgl. z.B.", false},
+        {"in Dótt.", false},
+        {"John F.", false},
+        {"item 3.", false},
+        {"So...", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(endsWithCompletedSentence(c.text), c.ends) << c.text;
+    }
+}
+
+TEST(ContainsVisibleCharacter, IgnoresSpacesLineBreaksAndControls)
+{
+    EXPECT_FALSE(LlamaRuntimeCore::containsVisibleCharacter(""));
+    EXPECT_FALSE(LlamaRuntimeCore::containsVisibleCharacter(" \n\t\r\u00A0\u2028\u200B\u0085"));
+    EXPECT_TRUE(LlamaRuntimeCore::containsVisibleCharacter("\n a"));
+    EXPECT_TRUE(LlamaRuntimeCore::containsVisibleCharacter("\xF0\x9F\xA6\x99"));
+}
+
+TEST(RemovingEndOfTurnMarkup, KeepsOnlyTheTextBeforeTheTurnEnds)
+{
+    const struct {
+        const char* text;
+        const char* cleaned;
+    } cases[] = {
+        {"Hello<|im_end|>", "Hello"},
+        {"<|im_end|>Hello", "Hello"},
+        {" <|eot_id|>", ""},
+        {" \n<|end|> <|im_end|>Hi<|endoftext|> there", "Hi"},
+        {"<|im_start|>assistant\nSure<end_of_turn>", "assistant\nSure"},
+        {"<|start_header_id|>assistant<|end_header_id|>Yes<|eot_id|>", "Yes"},
+        {"<|start_header_id|>a\nb<|end_header_id|>Yes", "a\nbYes"},
+        {"[INST]Go[/INST] on<|end_of_text|>x", "Go on"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LlamaRuntimeCore::removingEndOfTurnMarkup(c.text), c.cleaned) << c.text;
+    }
+}
+
+} // namespace
+} // namespace quillora
