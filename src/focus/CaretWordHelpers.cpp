@@ -1,6 +1,8 @@
 #include "focus/CaretWordHelpers.h"
 
 #include "foundation/Text.h"
+#include "output/CurrentWordTypoGuard.h"
+#include "prompting/PromptTextHelpers.h"
 
 namespace quillora {
 
@@ -70,6 +72,27 @@ std::string strippingTypedPrefix(std::string_view suggestion, std::string_view t
         start += character.size();
     }
     return rest.substr(start);
+}
+
+bool continuesWithCapitalizedWord(std::string_view candidate, std::string_view precedingText,
+                                  std::span<const uint8_t> typedPrefixBytes)
+{
+    const std::optional<std::string> typed = text::decodeUtf8(typedPrefixBytes);
+    if (!typed || typed->empty() || !text::hasPrefix(candidate, *typed) ||
+        CurrentWordTypoGuard::currentWord(precedingText).empty()) {
+        return false;
+    }
+    const std::string rest = text::dropFirst(candidate, text::characterCount(*typed));
+    const std::vector<std::string_view> characters = text::characters(rest);
+    if (characters.empty() || !text::isWhitespaceCharacter(characters.front())) {
+        return false;
+    }
+    for (const std::string_view character : characters) {
+        if (!text::isWhitespaceCharacter(character)) {
+            return isUppercaseLetterCharacter(character);
+        }
+    }
+    return false;
 }
 
 } // namespace quillora

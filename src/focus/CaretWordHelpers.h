@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,5 +36,13 @@ bool containsNumericCharacter(std::string_view text);
 // tests work on characters under canonical equivalence. An empty typed text removes only
 // the leading whitespace.
 std::string strippingTypedPrefix(std::string_view suggestion, std::string_view typed);
+
+// True when the candidate repeats the typed prefix (the bytes, read as UTF-8) in full, then
+// whitespace, then a word that opens with a capital letter, while a word is being typed
+// before the caret: the candidate would end the partial word as it stands and begin a new
+// sentence-like word instead of completing it. False when the bytes do not decode or are
+// empty.
+bool continuesWithCapitalizedWord(std::string_view candidate, std::string_view precedingText,
+                                  std::span<const uint8_t> typedPrefixBytes);
 
 } // namespace quillora

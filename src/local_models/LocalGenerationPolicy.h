@@ -7,11 +7,13 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/FocusedInputContext.h"
 #include "core/RawValueEnum.h"
 #include "core/SuggestionContextMode.h"
+#include "core/SuggestionRequest.h"
 #include "focus/CaretWordHelpers.h"
 
 namespace quillora {
@@ -54,5 +56,24 @@ std::string_view localGenerationInstruction(SuggestionContextMode contextMode, s
 // the word holds a number, or the mode is code-like.
 std::optional<TrailingWordSplit> caretWordSplit(const FocusedInputContext& context, SuggestionContextMode contextMode,
                                                 std::string_view suffixText);
+
+// What the local generation of one request must respect.
+struct LocalGenerationPolicy {
+    // The text the generated continuation must begin with; none when nothing is required.
+    std::optional<std::string> requiredPrefix{};
+
+    bool operator==(const LocalGenerationPolicy&) const = default;
+};
+
+// The identifier-like run the text ends with (letters, numbers, "_", "-" and the ASCII
+// apostrophe), when it has 2 to 24 characters; none otherwise.
+std::optional<std::string> trailingIdentifierToken(std::string_view text);
+
+// What the continuation must begin with: the tail of the caret-word split (the whitespace
+// and the partial word) when there is one; otherwise, unless the text before the caret is
+// empty or ends in whitespace or an opening bracket, its trailing identifier token.
+std::optional<std::string> localRequiredPrefix(const SuggestionRequest& request);
+
+LocalGenerationPolicy localGenerationPolicy(const SuggestionRequest& request);
 
 }  // namespace quillora

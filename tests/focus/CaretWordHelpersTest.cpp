@@ -1,4 +1,6 @@
 #include "focus/CaretWordHelpers.h"
+#include "focus/ChromiumShellBundleIdentifiers.h"
+#include "foundation/Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,38 @@ TEST(CaretWordHelpersTest, ContainsNumericCharacterCountsEveryNumber)
     EXPECT_TRUE(containsNumericCharacter("half \u00BD"));
     EXPECT_FALSE(containsNumericCharacter("Hello, world!"));
     EXPECT_FALSE(containsNumericCharacter(""));
+}
+
+TEST(CaretWordHelpersTest, ContinuesWithCapitalizedWordAfterTheWholeTypedPrefix)
+{
+    const std::vector<std::tuple<std::string_view, std::string_view, std::string_view, bool>> cases = {
+        // candidate, text before the caret, typed prefix
+        {" wor The", "Hello wor", " wor", true},
+        {" wor  \u00C9t\u00E9", "Hello wor", " wor", true},
+        {" wor the", "Hello wor", " wor", false},
+        {" wor 42", "Hello wor", " wor", false},
+        {" world The", "Hello wor", " wor", false},  // the word was completed first
+        {" wor   ", "Hello wor", " wor", false},
+        {" wor The", "Hello wor ", " wor", false},    // no word at the caret
+        {"The", "Hello wor", "", false},
+    };
+    for (const auto& [candidate, before, typed, expected] : cases) {
+        EXPECT_EQ(continuesWithCapitalizedWord(candidate, before, foundation::utf8Bytes(typed)), expected) << candidate;
+    }
+    EXPECT_FALSE(continuesWithCapitalizedWord(" wor The", "Hello wor", foundation::Bytes{0xC3}));
+}
+
+TEST(CaretWordHelpersTest, KnownChromiumShells)
+{
+    const std::vector<std::pair<std::optional<std::string_view>, bool>> cases = {
+        {"com.google.Chrome", true},  {"md.obsidian", true},          {"com.todesktop.230313", true},
+        {"ai.windsurf.editor", true}, {"so.thebrowser.x", true},      {"com.apple.TextEdit", false},
+        {"com.google.chrome", false}, {"com.todesktop", false},       {std::nullopt, false},
+    };
+    for (const auto& [identifier, expected] : cases) {
+        EXPECT_EQ(isKnownChromiumShellBundleIdentifier(identifier), expected) << identifier.value_or("none");
+    }
+    EXPECT_EQ(chromiumShellBundleIdentifiers().size(), 25U);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace quillora {
 namespace {
@@ -50,6 +52,35 @@ TEST(LocalGenerationPolicy, CaretWordSplitOnlyInProseAtTheEndOfTheField)
     context.precedingText = "Hello wor";
     context.trailingText = " ";
     EXPECT_EQ(caretWordSplit(context, Mode::generalWriting, " "), std::nullopt);
+}
+
+TEST(LocalGenerationPolicy, RequiredPrefixIsThePartialWordOrTheTrailingToken)
+{
+    const std::string token24(24, 'x');
+    const std::vector<std::tuple<std::string, Mode, std::string, std::optional<std::string>>> cases = {
+        // text before the caret, mode, text after the caret, required prefix
+        {"Hello wor", Mode::generalWriting, "", " wor"},
+        {"Call me at 55", Mode::generalWriting, "", "55"},
+        {"def foo_ba", Mode::codeEditor, "", "foo_ba"},
+        {"print(", Mode::codeEditor, "", std::nullopt},
+        {"Hello", Mode::generalWriting, "", "Hello"},
+        {"Hello wor", Mode::generalWriting, "ld", "wor"},
+        {"it's o'clock", Mode::generalWriting, "x", "o'clock"},
+        {"Hello ", Mode::generalWriting, "", std::nullopt},
+        {"", Mode::generalWriting, "", std::nullopt},
+        {"a b", Mode::codeEditor, "", std::nullopt},  // one character is no token
+        {token24, Mode::codeEditor, "", token24},
+        {token24 + "x", Mode::codeEditor, "", std::nullopt},
+    };
+    for (const auto& [before, mode, after, prefix] : cases) {
+        SuggestionRequest request;
+        request.context.precedingText = before;
+        request.context.trailingText = after;
+        request.suffixText = after;
+        request.contextMode = mode;
+        EXPECT_EQ(localRequiredPrefix(request), prefix) << before;
+        EXPECT_EQ(localGenerationPolicy(request).requiredPrefix, prefix) << before;
+    }
 }
 
 }  // namespace
