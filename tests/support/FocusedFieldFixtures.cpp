@@ -29,6 +29,16 @@ FocusedInputContext fieldContext(std::string precedingText, std::string trailing
                                              generation);
 }
 
+SuggestionRequest fieldRequest(std::string precedingText, std::string trailingText)
+{
+    SuggestionRequest request;
+    request.context = fieldContext(precedingText, trailingText);
+    request.prefixText = std::move(precedingText);
+    request.suffixText = std::move(trailingText);
+    request.maxPredictionTokens = 7;
+    return request;
+}
+
 ActiveSuggestionSession generatedSession(FocusedInputContext base, std::string fullText, int64_t consumed)
 {
     ActiveSuggestionSession session;

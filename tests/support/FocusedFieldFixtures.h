@@ -5,6 +5,7 @@
 #include "core/ActiveSuggestionSession.h"
 #include "core/FocusedInputContext.h"
 #include "core/FocusedInputSnapshot.h"
+#include "core/SuggestionRequest.h"
 
 namespace quillora::testing {
 
@@ -14,6 +15,10 @@ FocusedInputSnapshot fieldSnapshot(std::string precedingText, std::string traili
 
 // The same field as a context of the given generation.
 FocusedInputContext fieldContext(std::string precedingText, std::string trailingText = {}, uint64_t generation = 1);
+
+// A request for that field in general writing, with both texts as its prefix and suffix and
+// the default budget of 7 tokens.
+SuggestionRequest fieldRequest(std::string precedingText, std::string trailingText = {});
 
 // A generated suggestion (no inline assist, no prefix replacement) anchored at `base`.
 ActiveSuggestionSession generatedSession(FocusedInputContext base, std::string fullText, int64_t consumed = 0);

@@ -1,0 +1,140 @@
+#include "output/SuggestionInsertionPlanner.h"
+
+#include <algorithm>
+
+#include "focus/ChromiumShellBundleIdentifiers.h"
+#include "foundation/Text.h"
+#include "prompting/TerminalApplicationBundleIdentifiers.h"
+
+namespace quillora {
+
+namespace text = foundation::text;
+
+std::variant<SuggestionInsertionPlan, SuggestionInsertionPlanningError> makeInsertionPlan(
+    std::string_view value, int64_t replacementCharacterCount, std::optional<std::string_view> bundleIdentifier,
+    const std::optional<FocusedWebContext>& webContext, bool allowsAccessibilityMutation)
+{
+    std::string cleaned;
+    std::copy_if(value.begin(), value.end(), std::back_inserter(cleaned), [](char byte) { return byte != '\r'; });
+    if (cleaned.empty()) {
+        return SuggestionInsertionPlanningError::empty;
+    }
+    const std::u32string scalars = text::scalars(cleaned);
+    if (std::find(scalars.begin(), scalars.end(), text::kReplacementCharacter) != scalars.end()) {
+        return SuggestionInsertionPlanningError::unsafeReplacementCharacter;
+    }
+    if (containsUnsupportedControlCharacter(cleaned)) {
+        return SuggestionInsertionPlanningError::unsafeControlCharacter;
+    }
+    const CompletionCompatibilityPolicy policy = builtInCompatibilityRule(bundleIdentifier, webContext);
+    SuggestionInsertionPlan plan;
+    if (policy.requiresPasteAndMatchStyle || needsPasteInsertion(cleaned)) {
+        plan.fallback = SuggestionInsertionPlan::Paste{.matchStyle = prefersPasteAndMatchStyle(bundleIdentifier, policy)};
+    }
+    if (policy.requiresNonBreakingSpace) {
+        std::string spaced;
+        for (const char byte : cleaned) {
+            spaced += byte == ' ' ? std::string("\u00A0") : std::string(1, byte);
+        }
+        cleaned = std::move(spaced);
+    }
+    plan.text = std::move(cleaned);
+    plan.replacementCharacterCount = std::max<int64_t>(replacementCharacterCount, 0);
+    plan.preferAccessibilityMutation = allowsAccessibilityMutation && isKnownChromiumShellBundleIdentifier(bundleIdentifier);
+    plan.keyboardChunkSize = policy.stringInjectionChunkSize;
+    plan.sendsBackspaceAfterPaste = policy.requiresBackspaceAfterPaste;
+    return plan;
+}
+
+CompletionCompatibilityPolicy builtInCompatibilityRule(std::optional<std::string_view> bundleIdentifier,
+                                                       const std::optional<FocusedWebContext>& webContext)
+{
+    if (isPasswordManagerContext(bundleIdentifier, webContext)) {
+        return CompletionCompatibilityPolicy::blocked();
+    }
+    if (bundleIdentifier && terminalApplicationBundleIdentifiers().contains(*bundleIdentifier)) {
+        return CompletionCompatibilityPolicy::terminal();
+    }
+    CompletionCompatibilityPolicy policy;
+    for (const CompatibilityRule& rule : builtInCompatibilityRules()) {
+        // Without a bundle identifier no row that names an application applies.
+        if (rule.matches(bundleIdentifier.value_or(std::string_view()), webContext)) {
+            rule.apply(policy);
+        }
+    }
+    return policy;
+}
+
+bool needsPasteInsertion(std::string_view value)
+{
+    const std::vector<std::string_view> characters = text::characters(value);
+    const bool hasLineBreak = std::any_of(characters.begin(), characters.end(), [](std::string_view character) {
+        const auto scalar = text::firstScalar(character);
+        return scalar && text::isLineBreak(*scalar);
+    });
+    return hasLineBreak || characters.size() > 79 || containsMultiUnitCharacter(value);
+}
+
+bool containsMultiUnitCharacter(std::string_view value)
+{
+    const std::vector<std::string_view> characters = text::characters(value);
+    return std::any_of(characters.begin(), characters.end(),
+                       [](std::string_view character) { return text::utf16Length(character) >= 2; });
+}
+
+bool prefersPasteAndMatchStyle(std::optional<std::string_view> bundleIdentifier,
+                               const CompletionCompatibilityPolicy& policy)
+{
+    if (policy.requiresPasteAndMatchStyle) {
+        return true;
+    }
+    if (!bundleIdentifier) {
+        return false;
+    }
+    if (pasteAndMatchStyleBundleIdentifiers().contains(*bundleIdentifier)) {
+        return true;
+    }
+    return isKnownChromiumShellBundleIdentifier(bundleIdentifier) && *bundleIdentifier != "com.microsoft.VSCode" &&
+           *bundleIdentifier != "md.obsidian";
+}
+
+bool containsUnsupportedControlCharacter(std::string_view value)
+{
+    const std::u32string scalars = text::scalars(value);
+    return std::any_of(scalars.begin(), scalars.end(), [](char32_t scalar) {
+        return text::isControlOrFormat(scalar) && scalar != U'\t' && scalar != U'\n';
+    });
+}
+
+const std::set<std::string, std::less<>>& pasteAndMatchStyleBundleIdentifiers()
+{
+    static const std::set<std::string, std::less<>> identifiers{
+        "ai.perplexity.comet",
+        "com.apple.mail",
+        "com.brave.Browser",
+        "com.brave.Browser.beta",
+        "com.brave.Browser.nightly",
+        "com.google.Chrome",
+        "com.google.Chrome.beta",
+        "com.google.Chrome.canary",
+        "com.hnc.Discord",
+        "com.microsoft.edgemac",
+        "com.microsoft.edgemac.Beta",
+        "com.microsoft.edgemac.Canary",
+        "com.microsoft.edgemac.Dev",
+        "com.microsoft.teams",
+        "com.microsoft.teams2",
+        "com.operasoftware.Opera",
+        "com.operasoftware.OperaGX",
+        "com.tinyspeck.slackmacgap",
+        "com.vivaldi.Vivaldi",
+        "company.thebrowser.Browser",
+        "company.thebrowser.dia",
+        "net.whatsapp.WhatsApp",
+        "notion.id",
+        "org.chromium.Chromium",
+    };
+    return identifiers;
+}
+
+}  // namespace quillora
