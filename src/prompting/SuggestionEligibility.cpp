@@ -20,13 +20,6 @@ constexpr foundation::RegexOptions kIgnoringCase{.caseInsensitive = true};
 
 // Built once on first use (safely under concurrent first use) and never changed.
 struct EligibilityPatterns {
-    Regex webAddress{R"((?:https?://|www\.)[^\s]*$)", kIgnoringCase};
-    Regex urlScheme{
-        R"((?:mailto|tel|sms|file|ftp|sftp|ssh|git|vscode|obsidian|notion|slack|x-apple\.systempreferences):[^\s]*$)",
-        kIgnoringCase};
-    Regex emailAddress{R"([A-Z0-9._%+-]+@[A-Z0-9.-]*$)", kIgnoringCase};
-    Regex unixPath{R"((^|\s)(?:~|/|\.{1,2}/|[A-Za-z0-9_.-]+/)[^\s]*$)"};
-    Regex windowsPath{R"((^|\s)(?:[A-Za-z]:[\\/]|\\\\)[^\s]*$)"};
     // A name holding a credential word, ":" or "=", and the value being typed up to the end.
     Regex secretAssignment{R"((?:^|\s)(?:export\s+)?)"
                            R"((?:[A-Za-z_][A-Za-z0-9_.-]*)?)"
@@ -34,14 +27,6 @@ struct EligibilityPatterns {
                            R"((?:[A-Za-z0-9_.-]*)?\s*[:=]\s*)"
                            R"((?:"[^"]*"?|'[^']*'?|\S+)$)",
                            kIgnoringCase};
-    Regex shellCommand{R"(^(?:\$|>|%)?\s*(?:[A-Za-z_][A-Za-z0-9_]*=(?:"[^"]*"|'[^']*'|\S+)\s+)*)"
-                       R"((?:cd|ls|cp|mv|rm|mkdir|touch|cat|grep|find|sed|awk|jq|git|gh|npm|npx|pnpm|yarn|bun|deno)"
-                       R"(|node|python|python3|pip|uv|swift|xcodebuild|cargo|rustup|docker|kubectl|helm|brew|curl)"
-                       R"(|ssh|scp|rsync|chmod|chown|sudo|export|source)\b)",
-                       kIgnoringCase};
-    Regex clockTime{R"((?:^|\s)(?:\d{1,2}:\d{2}(?::\d{2})?\s?(?:[AaPp][Mm])?|)"
-                    R"(\d{4}-\d{2}-\d{2}[T\s]\d{2}:\d{2}(?::\d{2})?)"
-                    R"((?:Z|[+-]\d{2}:\d{2})?)$)"};
     // An hour followed by what looks like a shortcode ("9:am"), and a time followed by one.
     Regex hourThenShortcode{R"((?:^|\s)\d{1,2}:[A-Za-z_+\-][A-Za-z0-9_+\-]*:?$)"};
     Regex timeThenShortcode{R"((?:^|\s)\d{1,2}:\d{2}(?::\d{2})?\s+:[A-Za-z_+\-][A-Za-z0-9_+\-]*:?$)"};
@@ -56,8 +41,6 @@ const EligibilityPatterns& patterns()
     static const EligibilityPatterns built;
     return built;
 }
-
-constexpr std::array<std::string_view, 7> kCommentOpeners{"//", "///", "#", "*", "/*", "/**", "<!--"};
 
 constexpr std::array<std::string_view, 15> kMemberAccessCodeCues{
     "let ", "var ", "const ", "func ", "function ", "class ", "struct ", "return ", "await ",
@@ -100,18 +83,10 @@ bool looksLikeEmojiShortcode(std::string_view value)
     return name.size() >= 2 && std::all_of(name.begin(), name.end(), isShortcodeCharacter);
 }
 
-bool looksLikeFilePath(std::string_view value)
-{
-    if (std::find(kCommentOpeners.begin(), kCommentOpeners.end(), value) != kCommentOpeners.end()) {
-        return false;
-    }
-    return patterns().unixPath.hasMatch(value) || patterns().windowsPath.hasMatch(value);
-}
-
 bool looksLikeTimeToken(std::string_view value)
 {
     const EligibilityPatterns& built = patterns();
-    return built.clockTime.hasMatch(value) || built.hourThenShortcode.hasMatch(value) ||
+    return looksLikeTime(value) || built.hourThenShortcode.hasMatch(value) ||
            built.timeThenShortcode.hasMatch(value);
 }
 
@@ -124,10 +99,8 @@ bool endsInsideMarkdownConstruct(std::string_view value)
 bool isIneligibleCandidate(std::string_view candidate)
 {
     const EligibilityPatterns& built = patterns();
-    return built.webAddress.hasMatch(candidate) || built.urlScheme.hasMatch(candidate) ||
-           built.emailAddress.hasMatch(candidate) || looksLikeFilePath(candidate) ||
-           built.secretAssignment.hasMatch(candidate) || containsSecretToken(candidate) ||
-           containsCardOrCodeContent(candidate) || built.shellCommand.hasMatch(candidate) ||
+    return looksLikeURL(candidate) || looksLikePath(candidate) || built.secretAssignment.hasMatch(candidate) ||
+           containsSecretToken(candidate) || containsCardOrCodeContent(candidate) || looksLikeShellCommand(candidate) ||
            looksLikeTimeToken(candidate) || endsInsideMarkdownConstruct(candidate);
 }
 

@@ -347,32 +347,8 @@ std::optional<InlineAssistSuggestion> inlineAssistSuggestionAtRequestTime(const 
                                                                           const InlineAssistSuggestionProvider& assists)
 {
     foundation::assertMainThread();
-    const std::string& before = request.context.precedingText;
-    const std::string& bundleIdentifier = request.context.bundleIdentifier;
-    const ApplicationProfileRule* profile = applicationProfile(settings, bundleIdentifier);
-    const auto switchedOn = [&](std::optional<bool> ApplicationProfileRule::*override, bool setting) {
-        return profile && (profile->*override) ? *(profile->*override) : setting;
-    };
-
-    if (switchedOn(&ApplicationProfileRule::emojiSuggestionsEnabledOverride, settings.areEmojiSuggestionsEnabled)) {
-        if (const auto token = assists.currentToken(before)) {
-            const std::string query = InlineAssistSuggestionProvider::normalizedShortcode(token->token);
-            if (text::characterCount(query) >= 2 &&
-                assists.isAssistAllowed(before, token->token, bundleIdentifier, request.contextMode)) {
-                if (auto emoji = assists.emojiSuggestion(query, settings.recentEmojiSelections)) {
-                    return InlineAssistSuggestion{
-                        .text = std::move(*emoji),
-                        .prefixReplacementCharacterCount = static_cast<int64_t>(text::characterCount(token->token)),
-                        .source = InlineAssistSuggestion::Source::emoji,
-                    };
-                }
-            }
-        }
-    }
-    if (switchedOn(&ApplicationProfileRule::autocorrectEnabledOverride, settings.isAutocorrectEnabled)) {
-        return assists.autocorrectSuggestion(before, bundleIdentifier, request.contextMode);
-    }
-    return std::nullopt;
+    return assists.suggestion(request.context.precedingText, request.context.bundleIdentifier, request.contextMode,
+                              settings);
 }
 
 }  // namespace quillora::SuggestionRequestFactory

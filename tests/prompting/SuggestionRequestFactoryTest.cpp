@@ -454,10 +454,12 @@ TEST_F(SuggestionRequestFactoryTest, InlineAssistSwitchesFollowTheProfileThenThe
     EXPECT_EQ(assist(), std::nullopt);
 }
 
-TEST_F(SuggestionRequestFactoryTest, TheBaseAssistProviderOffersNothing)
+TEST_F(SuggestionRequestFactoryTest, TheSharedAssistProviderGivesRealAnswers)
 {
-    const SuggestionRequest built = request(field("Great job :smile"));
-    EXPECT_EQ(SuggestionRequestFactory::inlineAssistSuggestionAtRequestTime(built, settings_), std::nullopt);
+    EXPECT_EQ(SuggestionRequestFactory::inlineAssistSuggestionAtRequestTime(request(field("Great job :smile")), settings_),
+              (InlineAssistSuggestion{"😊", 6, InlineAssistSuggestion::Source::emoji}));
+    EXPECT_EQ(SuggestionRequestFactory::inlineAssistSuggestionAtRequestTime(request(field("I saw teh ")), settings_),
+              (InlineAssistSuggestion{"the ", 4, InlineAssistSuggestion::Source::autocorrect}));
 }
 
 }  // namespace
