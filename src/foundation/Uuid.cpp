@@ -29,4 +29,27 @@ std::string Uuid::uuidString() const {
     return text;
 }
 
+std::optional<Uuid> Uuid::fromString(std::string_view text) {
+    if (text.size() != 36) {
+        return std::nullopt;
+    }
+    std::string hex;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (text[i] != '-') {
+                return std::nullopt;
+            }
+        } else {
+            hex.push_back(text[i]);
+        }
+    }
+    const std::optional<Bytes> bytes = crypto::hexDecoded(hex);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    Uuid uuid;
+    std::copy(bytes->begin(), bytes->end(), uuid.bytes.begin());
+    return uuid;
+}
+
 }  // namespace quillora::foundation

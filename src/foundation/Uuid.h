@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace quillora::foundation {
 
@@ -16,6 +18,8 @@ struct Uuid {
 
     // The usual text form: 32 upper-case hexadecimal digits grouped 8-4-4-4-12 by hyphens.
     std::string uuidString() const;
+    // Reads that form (digits of either case); none for any other text.
+    static std::optional<Uuid> fromString(std::string_view text);
 
     bool operator==(const Uuid&) const = default;
 };
