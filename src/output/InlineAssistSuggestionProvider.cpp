@@ -12,7 +12,7 @@
 #include "foundation/Text.h"
 #include "output/EmojiAliasTable.h"
 #include "output/MisspellingTable.h"
-#include "personalization/PersonalContextTextChecks.h"
+#include "personalization/PersonalTextHygiene.h"
 #include "platform/SpellChecker.h"
 #include "prompting/ContextModeInference.h"
 #include "prompting/PrecedingContextWindow.h"
