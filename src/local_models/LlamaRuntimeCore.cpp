@@ -98,6 +98,7 @@ void LlamaRuntimeCore::unload() noexcept
     promptCache_.reset();
     rejectsPartialKVTrims_ = false;
     model_.reset();
+    mmapAutocompleteProfile_.reset();
     preparedRuntime_.reset();
     if (backendInitialized_) {
         api_->backendFree();

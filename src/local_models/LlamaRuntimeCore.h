@@ -3,6 +3,7 @@
 #include <llama.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,8 +22,10 @@
 #include "local_models/LlamaFillInMiddleContext.h"
 #include "local_models/LlamaGenerationOptions.h"
 #include "local_models/LlamaRuntimeConfiguration.h"
+#include "local_models/LocalGenerationBranch.h"
 #include "local_models/PreparedLlamaRuntime.h"
 #include "local_models/ResolvedLlamaRuntime.h"
+#include "profile/MmapAutocompleteProfile.h"
 
 namespace quillora {
 
@@ -75,6 +78,42 @@ public:
     };
 
     using SamplerChain = LlamaApi::SamplerPointer;
+
+    // A candidate token that survived ranking, with its bytes as the profile stores them and
+    // its log-probability among the kept candidates.
+    struct RankedAutocompleteToken {
+        int32_t tokenID = 0;
+        foundation::Bytes bytes;
+        float logProbability = 0;
+
+        bool operator==(const RankedAutocompleteToken&) const = default;
+    };
+
+    // The ranked candidates of one logit row, best first, and the token of the row's highest
+    // raw logit among all candidates looked at (none for an empty row).
+    struct RankedTokens {
+        std::vector<RankedAutocompleteToken> tokens;
+        std::optional<int32_t> greedyToken;
+    };
+
+    // One finished continuation of a constrained generation as the rest of the system sees
+    // it; the fields of SuggestionPromotionBranch.
+    struct ConstrainedBeamBranchSummary {
+        std::string displayText;
+        double logProbability = 0;
+        int64_t sourceRank = 0;
+        int64_t tokenCount = 0;
+
+        bool operator==(const ConstrainedBeamBranchSummary&) const = default;
+    };
+
+    struct ConstrainedBeamGenerationResult {
+        // The best continuation, the typed prefix still at its start; "" when none finished.
+        std::string text;
+        std::vector<ConstrainedBeamBranchSummary> branchSummaries;
+
+        bool operator==(const ConstrainedBeamGenerationResult&) const = default;
+    };
 
     // Sees the visible continuation as it grows, between two tokens, on the core's executor;
     // returning false ends the generation with that text. It must return quickly and must
@@ -140,7 +179,9 @@ public:
                  const LlamaGenerationOptions& options);
 
     // Turns the prompt into a short continuation: prepares the prompt and the cached context
-    // as prefill does, then samples one token at a time until the first of these stops: the
+    // as prefill does. With constrainedDecodingEnabled the continuation comes from the
+    // constrained search (generateConstrained) over the bound profile, and the callback sees
+    // only its final text; otherwise it samples one token at a time until the first of these stops: the
     // most likely token ends generation (with stopAtArgmaxEOG), the sampled token ends
     // generation, the callback returns false, an end-of-turn marker appears (the text is cut
     // before it), a completed sentence from the second token on, a line break once visible
@@ -244,6 +285,113 @@ public:
     static bool candidateCreatesTypo(std::string_view previousText, std::string_view currentText,
                                      const CompositeWordRecognizer& recognizer, const CurrentWordTypoGuard& guard);
 
+    // --- Autocomplete profile ------------------------------------------------------------
+
+    // The loaded model's autocomplete profile, memory-mapped and validated once per load and
+    // then held until unload. The file beside the model is opened when it matches the model's
+    // vocabulary size, family and tokenizer digest; otherwise it is rebuilt quietly (see
+    // rebuildProfileIfNeeded) and opened again. Throws generationFailed "The llama model file
+    // path is unavailable for profile loading." without a loaded runtime, the digest's error,
+    // the rebuild's errors and the rebuilt file's ACPFOpenError or FileError.
+    std::shared_ptr<const MmapAutocompleteProfile> bindAutocompleteProfile();
+    // Makes sure a profile that opens for the model lies beside it: a valid file is left as it
+    // is; otherwise the file is removed and a new one is built under a fresh hidden building
+    // name, then moved into place, so a half-written profile never lies at the profile path.
+    // When the build or the move fails, neither a profile nor a building file is left and the
+    // error is passed on.
+    // The loaded model is the profile's source.
+    void rebuildProfileIfNeeded(const std::filesystem::path& modelFileURL);
+    // Binds the loaded model's profile right after a start, so that a constrained generation
+    // finds it bound. Throws unavailable "No local model is loaded for profile generation.",
+    // generationFailed "Unable to access the model vocabulary." and the binding's errors.
+    void bindLoadedModelProfile();
+    // The bound profile; none until a binding succeeds and again after unload.
+    const std::shared_ptr<const MmapAutocompleteProfile>& mmapAutocompleteProfile() const
+    {
+        return mmapAutocompleteProfile_;
+    }
+
+    // --- Constrained decoding ------------------------------------------------------------
+
+    // Ranks a branch's candidate tokens from its logit row under the profile: every token
+    // while a typed prefix is pending (only those whose bytes agree with it), otherwise the
+    // max(4 x topK, 256) best; special, excluded, emoji, chat-marker tokens, line breaks in
+    // the single-paragraph modes, n-gram repeats and tokens without a finite biased logit are
+    // dropped. Logits are biased and divided by the temperature (at least 0.05), sorted (ties
+    // by lower id), cut to max(n, topK) and to min-p while no prefix is pending, and turned
+    // into log-probabilities among the kept candidates. At most n are returned (1 below 2).
+    static RankedTokens rankedAutocompleteTokens(std::span<const float> logits, const MmapAutocompleteProfile& profile,
+                                                 const LocalGenerationBranch& branch, SuggestionContextMode contextMode,
+                                                 const LlamaGenerationOptions& options, int64_t n);
+
+    // A beam search over the model's next tokens, steered by the profile, in the given
+    // multi-sequence context: a beam of constrainedBranchCount branches, each proposing as
+    // many ranked children, which must reproduce the typed prefix, stay valid UTF-8, within
+    // max(8 x maxPredictionTokens, 24) characters and clear of typos and rejected texts.
+    // Branches finish at end-of-generation and sentence ends; the search stops after
+    // maxPredictionTokens steps, with an empty beam, once enough finished branches beat the
+    // beam, or quietly when the task is cancelled. Finished branches that run into the text
+    // after the caret are cut before it or dropped, rescored and ordered; the result is the
+    // best text and one summary per distinct, non-empty display text. Throws the errors of
+    // beam evaluation and rescoring.
+    ConstrainedBeamGenerationResult generateConstrained(llama_context* context, const llama_vocab* vocabulary,
+                                                        std::span<const int32_t> promptTokens,
+                                                        const MmapAutocompleteProfile& profile,
+                                                        const std::optional<std::string>& typedPrefix,
+                                                        std::string_view afterCursorText,
+                                                        std::string_view beforeCursorText,
+                                                        SuggestionContextMode contextMode,
+                                                        const LlamaGenerationOptions& options);
+
+    // The children of one search step worth keeping: one per text (the first, unless a later
+    // one scores strictly higher), best score first (ties by text), none more than 6.0 below
+    // the best, at most max(width, 1).
+    static std::vector<LocalGenerationBranch> prunedBeam(std::vector<LocalGenerationBranch> children, int64_t width);
+    // Whether the search may stop: at least k distinct finished texts that do not echo the
+    // text after the caret, the k-th best of them scoring strictly above the whole beam.
+    static bool isBeamSettled(const std::vector<LocalGenerationBranch>& finished,
+                              const std::vector<LocalGenerationBranch>& beam, int64_t k,
+                              std::string_view beforeCursorText, std::string_view afterCursorText);
+    // The finished branches with any part that runs into the text after the caret cut off;
+    // a branch left with fewer than 3 characters, or that still echoes that text, is dropped.
+    // The branches are unchanged when there is no text after the caret.
+    static std::vector<LocalGenerationBranch> trimmedAgainstTextAfterCaret(
+        const std::vector<LocalGenerationBranch>& finished, const std::optional<std::string>& typedPrefix,
+        std::string_view beforeCursorText, std::string_view afterCursorText);
+
+    // The next-token logits after the anchor followed by each sequence, one row per sequence
+    // in order (empty when llama.cpp has none). Each sequence is evaluated on its own in
+    // sequence 0 of the context after the memory is cleared. Throws generationFailed "The beam
+    // prompt exceeded the llama context window.", "Unable to access llama memory for beam
+    // decoding." and "llama_decode failed during batched beam expansion.".
+    std::vector<std::vector<float>> evaluateBeamSequences(llama_context* context, const llama_vocab* vocabulary,
+                                                          std::span<const int32_t> anchor,
+                                                          const std::vector<std::vector<int32_t>>& sequences) const;
+    // Whether constrained decoding drops a candidate text. Rejects nothing yet.
+    static bool rejectsCandidateText(std::string_view candidate, std::string_view beforeCursorText,
+                                     std::string_view afterCursorText, SuggestionContextMode contextMode,
+                                     std::string_view typedPrefix, const std::optional<std::string>& languageCode,
+                                     const CompositeWordRecognizer* recognizer);
+    // The finished branches with their scores adjusted by how well the text after the caret
+    // follows them. Leaves the scores as they are for now.
+    std::vector<LocalGenerationBranch> rescoredBySuffix(std::vector<LocalGenerationBranch> branches,
+                                                        llama_context* context, std::string_view beforeCursorText,
+                                                        std::string_view afterCursorText,
+                                                        const std::optional<std::string>& typedPrefix,
+                                                        const llama_vocab* vocabulary) const;
+    // The branches with those that finish the word at the caret first. Keeps the order for now.
+    static std::vector<LocalGenerationBranch> reorderedByMidWordContinuation(
+        std::vector<LocalGenerationBranch> branches, const std::optional<std::string>& typedPrefix,
+        std::string_view beforeCursorText, SuggestionContextMode contextMode);
+
+    // The branch summaries of the last successful constrained generation (none: empty), which
+    // are then forgotten, so a second call gives an empty list.
+    std::vector<ConstrainedBeamBranchSummary> takeConstrainedBranchSummaries();
+    const std::optional<ConstrainedBeamGenerationResult>& lastConstrainedBeamResult() const
+    {
+        return lastConstrainedBeamResult_;
+    }
+
     // --- State ---------------------------------------------------------------------------
 
     bool backendInitialized() const { return backendInitialized_; }
@@ -276,6 +424,12 @@ private:
                                    const TokenLoopLimits& limits) const;
     // The number of leading cached positions the request may keep, or none when the cached
     // context cannot serve it.
+    // The constrained road of a generation after the cached context holds the prompt: the
+    // search runs in a multi-sequence context of its own, steered by the bound profile; the
+    // result is kept for takeConstrainedBranchSummaries and its visible text returned (and
+    // shown once to the callback when not empty).
+    std::string generateAlongConstrainedRoad(const PreparedPrompt& prepared, const LlamaGenerationOptions& options,
+                                             const PartialTextCallback& onPartialText);
     std::optional<size_t> reusablePositions(const PromptContextRequest& request) const;
     llama_context* rebuildPromptCache(const PromptContextRequest& request);
 
@@ -284,6 +438,8 @@ private:
     LlamaApi::ModelPointer model_;
     std::optional<PreparedLlamaRuntime> preparedRuntime_;
     std::optional<PromptCache> promptCache_;
+    std::shared_ptr<const MmapAutocompleteProfile> mmapAutocompleteProfile_;
+    std::optional<ConstrainedBeamGenerationResult> lastConstrainedBeamResult_;
     bool rejectsPartialKVTrims_ = false;
     std::unique_ptr<foundation::SerialExecutor> executor_;
 };

@@ -91,24 +91,28 @@ Utf8PrefixLength validUTF8PrefixLength(std::span<const uint8_t> bytes)
     return {bytes.size(), Utf8PrefixStatus::complete};
 }
 
-bool endsWithCompletedSentence(std::string_view textToTest)
+namespace {
+
+// The last sentence end of the text, past its closing characters. `genuine` answers true
+// where the text gives no evidence either way, endsWithCompletedSentence false.
+bool sentenceEndScan(std::string_view textToTest, bool genuine)
 {
     std::vector<std::string_view> characters = text::characters(textToTest);
     while (!characters.empty() && isOneOf(characters.back(), closingCharacters)) {
         characters.pop_back();
     }
     if (characters.empty()) {
-        return false;
+        return genuine;
     }
     if (isOneOf(characters.back(), sentenceEnds)) {
         return true;
     }
     if (characters.back() != ".") {
-        return false;
+        return genuine;
     }
     characters.pop_back();
     if (characters.empty()) {
-        return false;
+        return genuine;
     }
     const std::optional<char32_t> before = text::firstScalar(characters.back());
     if (before && text::isNumber(*before)) {
@@ -132,6 +136,95 @@ bool endsWithCompletedSentence(std::string_view textToTest)
         return !isUppercaseLetterCharacter(word);
     }
     return true;
+}
+
+}  // namespace
+
+bool endsWithCompletedSentence(std::string_view textToTest)
+{
+    return sentenceEndScan(textToTest, false);
+}
+
+bool isGenuineSentenceEnd(std::string_view textToTest)
+{
+    return sentenceEndScan(textToTest, true);
+}
+
+std::string lowercasedAlphanumericFold(std::string_view textToFold)
+{
+    std::string result;
+    for (const char32_t scalar : text::scalars(text::lowercased(textToFold))) {
+        if (text::isAlphanumeric(scalar)) {
+            text::appendScalar(result, scalar);
+        }
+    }
+    return result;
+}
+
+std::string leadingAlphanumericRun(std::string_view textToRead)
+{
+    std::string result;
+    for (const char32_t scalar : text::scalars(textToRead)) {
+        if (!text::isAlphanumeric(scalar)) {
+            break;
+        }
+        text::appendScalar(result, scalar);
+    }
+    return result;
+}
+
+std::optional<size_t> characterOffsetOf(std::string_view haystack, std::string_view needle)
+{
+    const size_t found = haystack.find(needle);
+    if (found == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return text::characterCount(haystack.substr(0, found));
+}
+
+size_t characterCountWithinFoldedLength(std::string_view textToCount, int64_t n)
+{
+    if (n < 1) {
+        return 0;
+    }
+    size_t taken = 0;
+    int64_t total = 0;
+    for (const std::string_view character : text::characters(textToCount)) {
+        total += static_cast<int64_t>(text::scalars(lowercasedAlphanumericFold(character)).size());
+        if (total > n) {
+            break;
+        }
+        ++taken;
+    }
+    return taken;
+}
+
+bool echoesTextAfterCaret(std::string_view candidate, std::string_view beforeCursorText,
+                          std::string_view afterCursorText, size_t minimumLength, size_t longLength)
+{
+    const std::string foldedCandidate = lowercasedAlphanumericFold(candidate);
+    const std::string foldedTrailing = lowercasedAlphanumericFold(afterCursorText);
+    const size_t candidateLength = text::characterCount(foldedCandidate);
+    if (candidateLength < minimumLength || foldedTrailing.empty()) {
+        return false;
+    }
+    if (foldedTrailing.starts_with(foldedCandidate)) {
+        return true;
+    }
+    if (text::characterCount(foldedTrailing) >= longLength &&
+        foldedCandidate.find(foldedTrailing) != std::string::npos) {
+        return true;
+    }
+    const std::u32string before = text::scalars(beforeCursorText);
+    if (before.empty() || !text::isAlphanumeric(before.back()) || candidateLength < 6) {
+        return false;
+    }
+    const std::string word = lowercasedAlphanumericFold(leadingAlphanumericRun(afterCursorText));
+    if (word.empty()) {
+        return false;
+    }
+    const std::optional<size_t> offset = characterOffsetOf(foldedTrailing, foldedCandidate);
+    return offset && text::characterCount(word) >= *offset;
 }
 
 }  // namespace quillora

@@ -4,7 +4,10 @@
 // generated text has just finished a sentence.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "foundation/Bytes.h"
@@ -37,5 +40,26 @@ Utf8PrefixLength validUTF8PrefixLength(std::span<const uint8_t> bytes);
 // "." that follows neither a digit (3.), a known abbreviation (e.g., Mr.) nor a single
 // upper-case letter (an initial).
 bool endsWithCompletedSentence(std::string_view text);
+// The same scan, read the other way round where the text gives no evidence: an empty text, a
+// text of closing characters only, a final character that is neither a sentence end nor ".",
+// and a "." with nothing before it all count as a genuine end.
+bool isGenuineSentenceEnd(std::string_view text);
+
+// The text lower-cased, keeping only its letters, marks and numbers.
+std::string lowercasedAlphanumericFold(std::string_view text);
+// The letters, marks and numbers the text begins with, up to its first other scalar.
+std::string leadingAlphanumericRun(std::string_view text);
+// The character offset at which `needle` first begins in `haystack`; none when it does not.
+std::optional<size_t> characterOffsetOf(std::string_view haystack, std::string_view needle);
+// How many leading characters of the text keep its folded length (the letters, marks and
+// numbers of each character lower-cased) within n; 0 when n is below 1.
+size_t characterCountWithinFoldedLength(std::string_view text, int64_t n);
+// Whether a candidate only repeats the text after the caret, compared folded: that text
+// starts with the candidate (of at least `minimumLength` characters), or the candidate holds
+// all of a text after the caret of at least `longLength` characters, or, when the caret sits
+// inside a word, a candidate of 6 or more characters lies within that text no further in
+// than the end of the word the caret is in.
+bool echoesTextAfterCaret(std::string_view candidate, std::string_view beforeCursorText,
+                          std::string_view afterCursorText, size_t minimumLength, size_t longLength);
 
 }  // namespace quillora

@@ -34,6 +34,24 @@ struct LoadedCore {
     LlamaRuntimeCore core{api};
 };
 
+// A core with a copy of a shared test model loaded from a folder of its own, under the given
+// file name, so that files written beside the model (its autocomplete profile) stay private
+// to the test.
+struct CoreWithPrivateModel {
+    explicit CoreWithPrivateModel(std::string_view fileName = "tiny-test-model.gguf",
+                                  std::string_view tokenizer = "llama-spm")
+        : modelURL(folder / fileName)
+    {
+        std::filesystem::copy_file(sharedTestModel(tokenizer), modelURL);
+        core.load(resolvedRuntime(modelURL), testConfiguration());
+    }
+
+    TemporaryDirectory folder;
+    std::filesystem::path modelURL;
+    std::shared_ptr<RecordingLlamaApi> api = std::make_shared<RecordingLlamaApi>();
+    LlamaRuntimeCore core{api};
+};
+
 // Steers the loaded model to continue with `script`: after every decode that asks for logits,
 // the next scripted token gets a logit far above all others; past the end of the script the
 // end-of-sequence token does. Each text is tokenized on its own, without special tokens.

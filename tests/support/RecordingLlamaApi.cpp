@@ -108,9 +108,10 @@ int32_t RecordingLlamaApi::decode(llama_context* context, llama_batch batch)
     if (beforeDecode) {
         beforeDecode(index);
     }
-    Decode call{context, {}, {}};
+    Decode call{context, {}, {}, {}};
     for (int32_t i = 0; i < batch.n_tokens; ++i) {
         call.positions.push_back(batch.pos[i]);
+        call.tokens.push_back(batch.token[i]);
         if (batch.logits[i] != 0) {
             call.logitPositions.push_back(batch.pos[i]);
         }

@@ -19,6 +19,7 @@ public:
         std::vector<llama_pos> positions;
         // Positions whose logits were requested.
         std::vector<llama_pos> logitPositions;
+        std::vector<llama_token> tokens;
     };
     struct Trim {
         llama_seq_id sequence = 0;

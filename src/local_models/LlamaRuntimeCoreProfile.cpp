@@ -1,0 +1,147 @@
+// Binding the loaded model's autocomplete profile, and rebuilding the file beside the model
+// when it is missing, stale or damaged.
+
+#include <unistd.h>
+
+#include <array>
+#include <exception>
+#include <system_error>
+
+#include "foundation/Files.h"
+#include "foundation/WallTime.h"
+#include "local_models/LlamaRuntimeCore.h"
+#include "local_models/LlamaRuntimeError.h"
+#include "local_models/LlamaVocabIntrospector.h"
+#include "profile/ACPFModelFamily.h"
+#include "profile/ACPFProfileLocation.h"
+#include "profile/ACPFTokenizerDigest.h"
+#include "profile/BuildProfile.h"
+#include "profile/ConsoleReporter.h"
+
+namespace quillora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string modelFamilyOf(const fs::path& modelFileURL, int64_t vocabSize)
+{
+    const std::string fileName = modelFileURL.filename().string();
+    return ACPFModelFamily::family(fileName, vocabSize).value_or(ACPFModelFamily::fallbackFamily(fileName, vocabSize));
+}
+
+// Opens the file with everything a profile of this model must carry: the model's vocabulary
+// size, family and tokenizer digest. Throws the digest's, the file's and the format's errors.
+std::shared_ptr<const MmapAutocompleteProfile> openForModel(const fs::path& profileURL,
+                                                            const LlamaVocabIntrospector& source,
+                                                            const std::string& family)
+{
+    const ACPFTokenizerDigestValue digest =
+        ACPFTokenizerDigest::computeForLlamaVocabulary(source.vocabSize(), source);
+    return std::make_shared<const MmapAutocompleteProfile>(profileURL, source.vocabSize(), family, digest);
+}
+
+bool fileExists(const fs::path& path)
+{
+    std::error_code ignored;
+    return fs::exists(path, ignored);
+}
+
+void removeIgnoringErrors(const fs::path& path)
+{
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
+
+// The host's name as the builder of the profile; empty when the system gives none.
+std::string hostName()
+{
+    std::array<char, 256> buffer{};
+    if (gethostname(buffer.data(), buffer.size() - 1) != 0) {
+        return "";
+    }
+    return std::string(buffer.data());
+}
+
+}  // namespace
+
+std::shared_ptr<const MmapAutocompleteProfile> LlamaRuntimeCore::bindAutocompleteProfile()
+{
+    if (mmapAutocompleteProfile_) {
+        return mmapAutocompleteProfile_;
+    }
+    if (!preparedRuntime_ || !model_) {
+        throw LlamaRuntimeError::generationFailed("The llama model file path is unavailable for profile loading.");
+    }
+    const fs::path modelFileURL = preparedRuntime_->resolvedRuntime.modelFileURL;
+    const fs::path profileURL = ACPFProfileLocation::profileURL(modelFileURL);
+    const LlamaVocabIntrospector source(model_.get());
+    const std::string family = modelFamilyOf(modelFileURL, source.vocabSize());
+    // The digest is computed before the file is touched, so its error is passed on here.
+    const ACPFTokenizerDigestValue digest =
+        ACPFTokenizerDigest::computeForLlamaVocabulary(source.vocabSize(), source);
+    if (fileExists(profileURL)) {
+        try {
+            mmapAutocompleteProfile_ =
+                std::make_shared<const MmapAutocompleteProfile>(profileURL, source.vocabSize(), family, digest);
+            return mmapAutocompleteProfile_;
+        } catch (const std::exception&) {
+            // A stale or damaged file is simply rebuilt.
+        }
+    }
+    rebuildProfileIfNeeded(modelFileURL);
+    mmapAutocompleteProfile_ =
+        std::make_shared<const MmapAutocompleteProfile>(profileURL, source.vocabSize(), family, digest);
+    return mmapAutocompleteProfile_;
+}
+
+void LlamaRuntimeCore::rebuildProfileIfNeeded(const fs::path& modelFileURL)
+{
+    if (!model_) {
+        throw LlamaRuntimeError::unavailable("No local model is loaded for profile generation.");
+    }
+    const LlamaVocabIntrospector source(model_.get());
+    const std::string family = modelFamilyOf(modelFileURL, source.vocabSize());
+    const fs::path profileURL = ACPFProfileLocation::profileURL(modelFileURL);
+    if (fileExists(profileURL)) {
+        try {
+            openForModel(profileURL, source, family);
+            return;
+        } catch (const std::exception&) {
+            // Not a profile of this model: build a new one.
+        }
+        removeIgnoringErrors(profileURL);
+    }
+    const fs::path buildingURL = ACPFProfileLocation::buildingURL(profileURL);
+    ConsoleReporter quiet(true);
+    try {
+        BuildProfile::build(source, family, buildingURL, quiet, foundation::WallTime::now(), hostName());
+    } catch (...) {
+        removeIgnoringErrors(buildingURL);
+        throw;
+    }
+    if (fileExists(profileURL)) {
+        removeIgnoringErrors(profileURL);
+    }
+    std::error_code moveError;
+    fs::rename(buildingURL, profileURL, moveError);
+    if (moveError) {
+        removeIgnoringErrors(buildingURL);
+        throw foundation::files::FileError("Unable to move the autocomplete profile into place: " +
+                                               moveError.message(),
+                                           moveError.value());
+    }
+}
+
+void LlamaRuntimeCore::bindLoadedModelProfile()
+{
+    if (!model_) {
+        throw LlamaRuntimeError::unavailable("No local model is loaded for profile generation.");
+    }
+    if (vocabulary() == nullptr) {
+        throw LlamaRuntimeError::generationFailed("Unable to access the model vocabulary.");
+    }
+    bindAutocompleteProfile();
+}
+
+}  // namespace quillora
