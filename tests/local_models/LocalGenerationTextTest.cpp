@@ -58,6 +58,49 @@ TEST(EndsWithCompletedSentence, JudgesTheLastCharacterAndTheWordBeforeAFullStop)
     }
 }
 
+TEST(IsGenuineSentenceEnd, CountsTextWithoutEvidenceAsAnEnd)
+{
+    const struct {
+        const char* text;
+        bool genuine;
+    } cases[] = {
+        {"", true},         {" ) ", true},      {"Hello", true},   {".", true},  {"Thanks.", true},
+        {"Wait?", true},    {"Mr.", false},     {"page 3.", false}, {"J.", false}, {"see e.g.", false},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(isGenuineSentenceEnd(test.text), test.genuine) << test.text;
+    }
+}
+
+TEST(AlphanumericFolds, FoldCountAndFindEchoesOfTheTextAfterTheCaret)
+{
+    EXPECT_EQ(lowercasedAlphanumericFold("Hello, World-2!"), "helloworld2");
+    EXPECT_EQ(leadingAlphanumericRun("Café au lait"), "Café");
+    EXPECT_EQ(characterCountWithinFoldedLength("hello the world", 5), 6u);  // the space weighs nothing
+    EXPECT_EQ(characterCountWithinFoldedLength("hello", 0), 0u);
+    EXPECT_EQ(characterOffsetOf("naïve idea", "idea"), 6u);
+    EXPECT_EQ(characterOffsetOf("naïve", "x"), std::nullopt);
+
+    const struct {
+        const char* candidate;
+        const char* before;
+        const char* after;
+        bool echoes;
+    } cases[] = {
+        {"the world", "Say ", "the world is flat", true},          // the text after the caret starts with it
+        {"it is flat today, yes", "Say ", "flat today", true},      // it holds a long text after the caret
+        {"it is flat", "Say ", "flat", false},                      // too short a text after the caret to count
+        {"ab", "Say ", "ab cd", false},                             // too short a candidate
+        {"rldwide", "Hello wo", "rldwide news", true},              // inside a word
+        {"ewsday news", "Hello wo", "rld news today", false},
+        {"sandwich", "I like ", "a sandwich", false},               // the caret is not inside a word
+        {"something", "Say ", "", false},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(echoesTextAfterCaret(test.candidate, test.before, test.after, 3, 8), test.echoes) << test.candidate;
+    }
+}
+
 TEST(ContainsVisibleCharacter, IgnoresSpacesLineBreaksAndControls)
 {
     EXPECT_FALSE(LlamaRuntimeCore::containsVisibleCharacter(""));
