@@ -9,6 +9,7 @@
 #include "foundation/Text.h"
 #include "local_models/LlamaRuntimeCore.h"
 #include "local_models/LocalGenerationText.h"
+#include "local_models/LocalGenerationTextRules.h"
 #include "output/CompositeWordRecognizer.h"
 #include "output/CurrentWordTypoGuard.h"
 #include "output/SystemWordRecognizer.h"

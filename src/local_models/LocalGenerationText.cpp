@@ -1,4 +1,5 @@
 #include "local_models/LocalGenerationText.h"
+#include "local_models/LocalGenerationTextRules.h"
 
 #include <algorithm>
 #include <array>
@@ -148,29 +149,6 @@ bool endsWithCompletedSentence(std::string_view textToTest)
 bool isGenuineSentenceEnd(std::string_view textToTest)
 {
     return sentenceEndScan(textToTest, true);
-}
-
-std::string lowercasedAlphanumericFold(std::string_view textToFold)
-{
-    std::string result;
-    for (const char32_t scalar : text::scalars(text::lowercased(textToFold))) {
-        if (text::isAlphanumeric(scalar)) {
-            text::appendScalar(result, scalar);
-        }
-    }
-    return result;
-}
-
-std::string leadingAlphanumericRun(std::string_view textToRead)
-{
-    std::string result;
-    for (const char32_t scalar : text::scalars(textToRead)) {
-        if (!text::isAlphanumeric(scalar)) {
-            break;
-        }
-        text::appendScalar(result, scalar);
-    }
-    return result;
 }
 
 std::optional<size_t> characterOffsetOf(std::string_view haystack, std::string_view needle)

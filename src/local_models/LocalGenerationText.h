@@ -45,10 +45,6 @@ bool endsWithCompletedSentence(std::string_view text);
 // and a "." with nothing before it all count as a genuine end.
 bool isGenuineSentenceEnd(std::string_view text);
 
-// The text lower-cased, keeping only its letters, marks and numbers.
-std::string lowercasedAlphanumericFold(std::string_view text);
-// The letters, marks and numbers the text begins with, up to its first other scalar.
-std::string leadingAlphanumericRun(std::string_view text);
 // The character offset at which `needle` first begins in `haystack`; none when it does not.
 std::optional<size_t> characterOffsetOf(std::string_view haystack, std::string_view needle);
 // How many leading characters of the text keep its folded length (the letters, marks and

@@ -7,6 +7,7 @@
 #include "foundation/Bytes.h"
 #include "foundation/Text.h"
 #include "local_models/LocalGenerationPolicy.h"
+#include "local_models/LocalGenerationText.h"
 #include "local_models/LocalGenerationTextRules.h"
 #include "output/CurrentWordTypoGuard.h"
 #include "prompting/CompletionCompatibilityPolicy.h"
@@ -40,25 +41,6 @@ bool isJunkCharacter(std::string_view character)
     return std::none_of(scalars.begin(), scalars.end(), text::isEmojiPresentation) &&
            std::all_of(scalars.begin(), scalars.end(),
                        [](char32_t scalar) { return text::isPunctuation(scalar) || text::isSymbol(scalar); });
-}
-
-bool duplicatesTextAfterCaret(std::string_view candidate, const FocusedInputContext& context)
-{
-    const std::string folded = lowercasedAlphanumericFold(candidate);
-    const std::string foldedTrailing = lowercasedAlphanumericFold(context.trailingText);
-    const size_t length = text::characterCount(folded);
-    if (length < 3 || foldedTrailing.empty()) {
-        return false;
-    }
-    if (foldedTrailing.starts_with(folded) ||
-        (text::characterCount(foldedTrailing) >= 8 && folded.find(foldedTrailing) != std::string::npos)) {
-        return true;
-    }
-    const auto last = text::lastScalar(context.precedingText);
-    const std::string leadingRun = text::lowercased(leadingAlphanumericRun(context.trailingText));
-    const size_t found = foldedTrailing.find(folded);
-    return last && text::isAlphanumeric(*last) && length > 5 && !leadingRun.empty() && found != std::string::npos &&
-           text::characterCount(std::string_view(foldedTrailing).substr(0, found)) <= text::characterCount(leadingRun);
 }
 
 std::optional<Reason> currentWordReason(std::string_view candidate, const SuggestionRequest& request,
@@ -124,7 +106,8 @@ std::optional<SuggestionSuppressionReason> suppressionReason(std::string_view ca
     if (!satisfiesRequiredPrefix(candidate, prefixBytes, request)) {
         return Reason::requiredPrefixNotSatisfied;
     }
-    if (duplicatesTextAfterCaret(strippingRequiredPrefix(candidate, prefixBytes), context)) {
+    if (echoesTextAfterCaret(strippingRequiredPrefix(candidate, prefixBytes), context.precedingText, context.trailingText,
+                             3, 8)) {
         return Reason::duplicatesAfterCursor;
     }
     if (continuesWithCapitalizedWord(candidate, context.precedingText, prefixBytes)) {

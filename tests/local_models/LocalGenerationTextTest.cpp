@@ -72,10 +72,8 @@ TEST(IsGenuineSentenceEnd, CountsTextWithoutEvidenceAsAnEnd)
     }
 }
 
-TEST(AlphanumericFolds, FoldCountAndFindEchoesOfTheTextAfterTheCaret)
+TEST(AlphanumericFolds, CountAndFindEchoesOfTheTextAfterTheCaret)
 {
-    EXPECT_EQ(lowercasedAlphanumericFold("Hello, World-2!"), "helloworld2");
-    EXPECT_EQ(leadingAlphanumericRun("Café au lait"), "Café");
     EXPECT_EQ(characterCountWithinFoldedLength("hello the world", 5), 6u);  // the space weighs nothing
     EXPECT_EQ(characterCountWithinFoldedLength("hello", 0), 0u);
     EXPECT_EQ(characterOffsetOf("naïve idea", "idea"), 6u);
