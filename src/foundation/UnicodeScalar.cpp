@@ -66,6 +66,9 @@ bool isWhiteSpace(char32_t scalar) { return u_hasBinaryProperty(icu(scalar), UCH
 bool isAlphabetic(char32_t scalar) { return u_hasBinaryProperty(icu(scalar), UCHAR_ALPHABETIC); }
 bool isEmoji(char32_t scalar) { return u_hasBinaryProperty(icu(scalar), UCHAR_EMOJI); }
 bool isEmojiPresentation(char32_t scalar) { return u_hasBinaryProperty(icu(scalar), UCHAR_EMOJI_PRESENTATION); }
+bool hasNumericType(char32_t scalar) {
+    return u_getIntPropertyValue(icu(scalar), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
 
 bool isLineBreak(char32_t scalar) {
     return (scalar >= 0x0A && scalar <= 0x0D) || scalar == 0x85 || scalar == 0x2028 || scalar == 0x2029;

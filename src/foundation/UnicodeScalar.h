@@ -59,6 +59,8 @@ bool isWhiteSpace(char32_t scalar);  // White_Space
 bool isAlphabetic(char32_t scalar);  // Alphabetic
 bool isEmoji(char32_t scalar);       // Emoji (true for digits and '#' too, as the property is)
 bool isEmojiPresentation(char32_t scalar);  // Emoji_Presentation
+// A Numeric_Type other than None: digits, but also other numerals and fractions.
+bool hasNumericType(char32_t scalar);
 
 // A line break: U+000A to U+000D, U+0085, U+2028 or U+2029.
 bool isLineBreak(char32_t scalar);
