@@ -10,7 +10,9 @@
 #include "foundation/ProcessInfo.h"
 #include "foundation/Text.h"
 #include "output/PersonalTermSet.h"
+#include "personalization/CredentialSealingKey.h"
 #include "personalization/PersonalTextHygiene.h"
+#include "personalization/PersonalizationRecordJson.h"
 #include "platform/Locale.h"
 #include "prompting/CompletionCompatibilityPolicy.h"
 #include "prompting/SecretRedaction.h"
@@ -145,25 +147,6 @@ std::vector<LearnedPhrase> cleaned(const std::vector<LearnedPhrase>& phrases)
     return result;
 }
 
-// The records of a JSON array; none when the text is not one or any element fails to read.
-template <class Record>
-std::optional<std::vector<Record>> decodedList(const Bytes& json)
-{
-    try {
-        const foundation::Json array = foundation::parseJson(std::string(json.begin(), json.end()));
-        if (!array.is_array()) {
-            return std::nullopt;
-        }
-        std::vector<Record> records;
-        for (const foundation::Json& element : array) {
-            records.push_back(Record::fromJson(element));
-        }
-        return records;
-    } catch (const foundation::JsonDecodingError&) {
-        return std::nullopt;
-    }
-}
-
 KnowledgeGlossaryEntry builtInEntry(std::string_view id, std::string term, std::string definition,
                                     std::vector<std::string> aliases, std::string note, foundation::WallTime now)
 {
@@ -187,27 +170,7 @@ LocalPersonalizationStore::makeEncryptionKeyProvider(const SecureCredentialStore
     if (foundation::ProcessInfo::current().isRunningTests() && !isStandardDomain) {
         return [] { return std::optional<SymmetricKey>(processTestKey()); };
     }
-    auto cached = std::make_shared<std::optional<SymmetricKey>>();
-    return [&credentials, cached]() -> std::optional<SymmetricKey> {
-        if (*cached) {
-            return *cached;
-        }
-        if (const std::optional<Bytes> stored = credentials.read(sealingKeyCredentialName)) {
-            // A stored value of another size is left alone: replacing it would lose the lists.
-            if (stored->size() == SymmetricKey::kSize) {
-                *cached = SymmetricKey(*stored);
-            }
-            return *cached;
-        }
-        if (credentials.hasValue(sealingKeyCredentialName)) {
-            return std::nullopt;  // present but not readable now (a locked keyring)
-        }
-        const SymmetricKey fresh = SymmetricKey::random();
-        if (credentials.write(fresh.bytes(), sealingKeyCredentialName)) {
-            *cached = fresh;
-        }
-        return *cached;
-    };
+    return makeCredentialSealingKeyProvider(credentials, std::string(sealingKeyCredentialName));
 }
 
 std::optional<Bytes> LocalPersonalizationStore::sealPersonalizationData(const Bytes& plaintext) const
@@ -271,7 +234,7 @@ std::vector<Record> LocalPersonalizationStore::loadList(std::string_view legacyK
         } else {
             if (data) {
                 if (const std::optional<Bytes> plaintext = openPersonalizationData(*data)) {
-                    if (std::optional<std::vector<Record>> list = decodedList<Record>(*plaintext)) {
+                    if (std::optional<std::vector<Record>> list = personalizationJson::decodedList<Record>(*plaintext)) {
                         return *list;
                     }
                 }
@@ -281,7 +244,7 @@ std::vector<Record> LocalPersonalizationStore::loadList(std::string_view legacyK
     }
     if (const std::optional<platform::UserDefaultsValue> stored = userDefaults_.value(legacyKey)) {
         if (const std::optional<Bytes> data = stored->dataValue()) {
-            if (std::optional<std::vector<Record>> list = decodedList<Record>(*data)) {
+            if (std::optional<std::vector<Record>> list = personalizationJson::decodedList<Record>(*data)) {
                 return *list;
             }
         }
@@ -300,15 +263,8 @@ void LocalPersonalizationStore::persistSealedList(const std::vector<Record>& lis
     }
     std::optional<Bytes> sealed;
     if (!list.empty()) {
-        try {
-            foundation::Json array = foundation::Json::array();
-            for (const Record& record : list) {
-                array.push_back(record.toJson());
-            }
-            const std::string json = array.dump();
-            sealed = sealPersonalizationData(Bytes(json.begin(), json.end()));
-        } catch (const foundation::Json::exception&) {
-            // Text that is not UTF-8 cannot be encoded; nothing is written.
+        if (const std::optional<Bytes> json = personalizationJson::encodedList(list)) {
+            sealed = sealPersonalizationData(*json);
         }
         if (!sealed) {
             report("A change to \"" + sealedKey + "\" was not saved: it could not be encoded or sealed.");

@@ -12,6 +12,7 @@
 #include "core/SecureCredentialStore.h"
 #include "foundation/Crypto.h"
 #include "foundation/Published.h"
+#include "personalization/CredentialSealingKey.h"
 #include "personalization/KnowledgeGlossaryEntry.h"
 #include "personalization/LearnedPhrase.h"
 #include "personalization/PersonalDictionaryEntry.h"
@@ -34,7 +35,7 @@ namespace quillora {
 class LocalPersonalizationStore final : public PersonalizationContextProviding {
 public:
     // The sealing key, or none when it cannot be had now.
-    using EncryptionKeyProvider = std::function<std::optional<foundation::crypto::SymmetricKey>()>;
+    using EncryptionKeyProvider = SealingKeyProvider;
     using ProblemReporter = std::function<void(const std::string& message)>;
 
     static constexpr std::string_view enabledKey = "quilloraPersonalizationEnabled";

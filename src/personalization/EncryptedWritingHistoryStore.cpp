@@ -1,0 +1,180 @@
+#include "personalization/EncryptedWritingHistoryStore.h"
+
+#include <algorithm>
+#include <iostream>
+#include <system_error>
+
+#include "foundation/Files.h"
+#include "foundation/MainExecutor.h"
+#include "foundation/Text.h"
+#include "personalization/PersonalizationRecordJson.h"
+#include "prompting/SecretRedaction.h"
+
+namespace quillora {
+
+namespace files = foundation::files;
+namespace text = foundation::text;
+using foundation::Bytes;
+using foundation::crypto::SymmetricKey;
+
+std::filesystem::path EncryptedWritingHistoryStore::defaultFolder()
+{
+    return files::dataDirectory() / "Quillora" / "History";
+}
+
+SealingKeyProvider EncryptedWritingHistoryStore::makeEncryptionKeyProvider(const SecureCredentialStore& credentials)
+{
+    return makeCredentialSealingKeyProvider(credentials, std::string(sealingKeyCredentialName));
+}
+
+EncryptedWritingHistoryStore::EncryptedWritingHistoryStore(platform::UserDefaults& userDefaults,
+                                                           SealingKeyProvider keyProvider, std::filesystem::path folder,
+                                                           ProblemReporter reportProblem)
+    : userDefaults_(userDefaults),
+      keyProvider_(std::move(keyProvider)),
+      reportProblem_(std::move(reportProblem)),
+      fileURL_(std::move(folder) / fileName)
+{
+    isEnabled_.set(userDefaults_.boolValue(enabledKey).value_or(true));
+    load();
+}
+
+void EncryptedWritingHistoryStore::load()
+{
+    Bytes sealed;
+    try {
+        sealed = files::readFile(fileURL_);
+    } catch (const files::FileError& error) {
+        if (!error.isNotFound()) {
+            setAside("could not be read (" + std::string(std::generic_category().message(error.errorNumber())) + ")");
+        }
+        return;
+    }
+    const std::optional<SymmetricKey> key = keyProvider_();
+    if (!key) {
+        fileIsUntouchable_ = true;
+        report("The sealing key is not available, so " + fileURL_.filename().string() +
+               " was not read and will not be changed until the next start.");
+        return;
+    }
+    std::optional<std::vector<WritingHistorySample>> decoded;
+    try {
+        decoded = personalizationJson::decodedList<WritingHistorySample>(foundation::crypto::open(sealed, *key));
+    } catch (const foundation::crypto::CryptoError&) {
+        setAside("could not be opened");
+        return;
+    }
+    if (!decoded) {
+        setAside("could not be decoded");
+        return;
+    }
+    entries_ = std::move(*decoded);
+}
+
+void EncryptedWritingHistoryStore::setAside(std::string_view reason)
+{
+    std::filesystem::path aside = fileURL_;
+    aside += ".unreadable";
+    std::error_code error;
+    for (int number = 2; std::filesystem::exists(aside, error) || error; ++number) {
+        if (error) {
+            break;
+        }
+        aside = fileURL_;
+        aside += ".unreadable." + std::to_string(number);
+    }
+    if (!error) {
+        std::filesystem::rename(fileURL_, aside, error);
+    }
+    const std::string name = fileURL_.filename().string();
+    if (error) {
+        fileIsUntouchable_ = true;
+        report("The writing history file " + name + " " + std::string(reason) +
+               " and could not be moved aside; it is left as it is and changes will not be saved until the next "
+               "start.");
+        return;
+    }
+    setAsideFile_ = aside;
+    report("The writing history file " + name + " " + std::string(reason) + "; it was kept as " +
+           aside.filename().string() + ".");
+}
+
+void EncryptedWritingHistoryStore::setEnabled(bool enabled)
+{
+    foundation::assertMainThread();
+    if (enabled == isEnabled_.value()) {
+        return;
+    }
+    isEnabled_.set(enabled);
+    userDefaults_.set(enabledKey, enabled);
+}
+
+void EncryptedWritingHistoryStore::record(const WritingHistorySample& sample)
+{
+    foundation::assertMainThread();
+    if (!isEnabled_.value()) {
+        return;
+    }
+    std::string trimmed = text::trim(redactingSecrets(sample.text, kPromptCredentialPlaceholder));
+    if (text::characterCount(trimmed) < minimumCharacters) {
+        return;
+    }
+    const auto same = std::find_if(entries_.begin(), entries_.end(), [&](const WritingHistorySample& entry) {
+        return entry.text == trimmed && entry.appBundleIdentifier == sample.appBundleIdentifier;
+    });
+    if (same != entries_.end()) {
+        same->createdAt = sample.createdAt;
+    } else {
+        entries_.push_back({std::move(trimmed), sample.appBundleIdentifier, sample.createdAt});
+    }
+    if (entries_.size() > maximumEntries) {
+        std::stable_sort(entries_.begin(), entries_.end(),
+                         [](const WritingHistorySample& a, const WritingHistorySample& b) {
+                             return a.createdAt > b.createdAt;
+                         });
+        entries_.resize(maximumEntries);
+    }
+    save();
+}
+
+std::vector<std::string> EncryptedWritingHistoryStore::recentSamples(const WritingHistoryQuery& query)
+{
+    foundation::assertMainThread();
+    if (!isEnabled_.value()) {
+        return {};
+    }
+    return selectWritingHistorySamples(entries_, query);
+}
+
+void EncryptedWritingHistoryStore::save()
+{
+    const std::string name = fileURL_.filename().string();
+    if (fileIsUntouchable_) {
+        report("A change to the writing history was not saved: " + name + " could not be read at start-up.");
+        return;
+    }
+    const std::optional<Bytes> json = personalizationJson::encodedList(entries_);
+    const std::optional<SymmetricKey> key = keyProvider_();
+    if (!json || !key) {
+        report("A change to the writing history was not saved: it could not be encoded or sealed.");
+        return;
+    }
+    try {
+        files::createDirectories(fileURL_.parent_path());
+        files::writeFileAtomically(fileURL_, foundation::crypto::seal(*json, *key), {.userOnly = true});
+    } catch (const files::FileError& error) {
+        report("A change to the writing history was not saved: " + name + " could not be written (" +
+               std::generic_category().message(error.errorNumber()) + ").");
+    }
+}
+
+void EncryptedWritingHistoryStore::report(const std::string& message) const
+{
+    if (reportProblem_) {
+        reportProblem_(message);
+    } else {
+        std::cerr << "[WritingHistory] " << message << '\n';
+    }
+}
+
+}  // namespace quillora

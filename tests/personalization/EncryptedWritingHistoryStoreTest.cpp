@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "foundation/Files.h"
+#include "foundation/VirtualTimeExecutor.h"
+#include "personalization/EncryptedWritingHistoryStore.h"
+#include "personalization/LocalPersonalizationStore.h"
+#include "personalization/PersonalizationRecordJson.h"
+#include "platform/sim/InMemoryKeychain.h"
+#include "support/RecordingUserDefaults.h"
+
+namespace quillora {
+namespace {
+
+namespace files = foundation::files;
+using foundation::Bytes;
+using foundation::Json;
+using foundation::crypto::SymmetricKey;
+using Store = EncryptedWritingHistoryStore;
+
+WritingHistorySample sample(std::string text, std::optional<std::string> app, double createdAt)
+{
+    return {std::move(text), std::move(app), foundation::WallTime::fromTimeIntervalSinceReferenceDate(createdAt)};
+}
+
+Bytes bytesOf(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+class EncryptedWritingHistoryStoreTest : public ::testing::Test {
+protected:
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::unique_ptr<Store> makeStore(std::optional<SymmetricKey> storeKey)
+    {
+        return std::make_unique<Store>(
+            defaults, [storeKey] { return storeKey; }, folder,
+            [this](const std::string& message) { problems.push_back(message); });
+    }
+    std::unique_ptr<Store> makeStore() { return makeStore(key); }
+
+    std::filesystem::path file() const { return folder / "writing-history.sealed.v1"; }
+    void writeFile(const Bytes& contents) const
+    {
+        files::createDirectories(folder);
+        files::writeFileAtomically(file(), contents);
+    }
+    Json openedFile() const
+    {
+        const Bytes plaintext = foundation::crypto::open(files::readFile(file()), key);
+        return Json::parse(std::string(plaintext.begin(), plaintext.end()));
+    }
+
+    foundation::VirtualTimeExecutor executor;
+    testing::RecordingUserDefaults defaults;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("quillora-history-" + foundation::crypto::hexEncoded(
+                                                                    foundation::crypto::randomBytes(8))) /
+                                         "Quillora" / "History";
+    const SymmetricKey key = SymmetricKey::random();
+    std::vector<std::string> problems;
+};
+
+TEST_F(EncryptedWritingHistoryStoreTest, TheSwitchIsOnUnlessStoredOffAndOnlyChangesAreWritten)
+{
+    const struct {
+        std::optional<platform::UserDefaultsValue> stored;
+        bool expected;
+    } cases[] = {{std::nullopt, true}, {platform::UserDefaultsValue(std::string("no")), true},
+                 {platform::UserDefaultsValue(false), false}, {platform::UserDefaultsValue(true), true}};
+    for (const auto& testCase : cases) {
+        testing::RecordingUserDefaults domain;
+        if (testCase.stored) {
+            domain.set(Store::enabledKey, *testCase.stored);
+        }
+        EXPECT_EQ(Store(domain, [this] { return std::optional(key); }, folder).isEnabled(), testCase.expected);
+    }
+
+    const auto store = makeStore();
+    std::vector<bool> observed;
+    const foundation::Subscription subscription =
+        store->isEnabledPublisher().sink([&observed](bool value) { observed.push_back(value); });
+    store->setEnabled(true);
+    EXPECT_TRUE(defaults.writes().empty());
+    store->setEnabled(false);
+    EXPECT_EQ(defaults.boolValue(Store::enabledKey), false);
+    EXPECT_EQ(observed, (std::vector<bool>{true, false}));
+}
+
+TEST_F(EncryptedWritingHistoryStoreTest, SwitchedOffNothingIsRecordedOrHandedOutButTheHistoryStays)
+{
+    const auto store = makeStore();
+    store->record(sample("a sentence that is long enough", "mail", 1));
+    store->setEnabled(false);
+    store->record(sample("another sentence long enough", "mail", 2));
+    const WritingHistoryQuery query{std::nullopt, 4, 1200, 1, std::nullopt};
+    EXPECT_EQ(store->entries().size(), 1u);
+    EXPECT_TRUE(store->recentSamples(query).empty());
+
+    store->setEnabled(true);
+    EXPECT_EQ(store->recentSamples(query), (std::vector<std::string>{"a sentence that is long enough"}));
+    EXPECT_EQ(makeStore()->entries().size(), 1u);
+}
+
+TEST_F(EncryptedWritingHistoryStoreTest, RecordTrimsMergesTheSameTextOfOneApplicationAndSaves)
+{
+    const auto store = makeStore();
+    store->record(sample("  exactly twenty chars \n", "mail", 1));
+    store->record(sample("nineteen characters", "mail", 2));
+    store->record(sample("a second sample text here", "mail", 3));
+    store->record(sample("exactly twenty chars", std::nullopt, 4));
+    store->record(sample("exactly twenty chars", "notes", 5));
+    store->record(sample("exactly twenty chars", "mail", 6));
+
+    const std::vector<WritingHistorySample> expected = {
+        sample("exactly twenty chars", "mail", 6), sample("a second sample text here", "mail", 3),
+        sample("exactly twenty chars", std::nullopt, 4), sample("exactly twenty chars", "notes", 5)};
+    EXPECT_EQ(store->entries(), expected);
+
+    // Compact JSON, without the key of an absent application; readable by the owner only.
+    EXPECT_EQ(openedFile()[2], (Json{{"text", "exactly twenty chars"}, {"createdAt", 4.0}}));
+    struct stat status {};
+    ASSERT_EQ(::stat(file().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    EXPECT_EQ(makeStore()->entries(), expected);
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST_F(EncryptedWritingHistoryStoreTest, SecretsAreRedactedBeforeTheyAreKept)
+{
+    const auto store = makeStore();
+    store->record(sample("please charge card 4111 1111 1111 1111 for the order", "shop", 1));
+    ASSERT_EQ(store->entries().size(), 1u);
+    EXPECT_EQ(store->entries()[0].text.find("4111"), std::string::npos);
+    EXPECT_NE(store->entries()[0].text.find("redacted credential"), std::string::npos);
+}
+
+TEST_F(EncryptedWritingHistoryStoreTest, PastFiveHundredOnlyTheNewestAreKeptNewestFirst)
+{
+    std::vector<WritingHistorySample> stored;
+    for (int index = 0; index < 500; ++index) {
+        // Dates out of order, the oldest (0) in the middle.
+        stored.push_back(sample("history sample number " + std::to_string(index), "mail", (index * 7) % 500));
+    }
+    writeFile(foundation::crypto::seal(*personalizationJson::encodedList(stored), key));
+    const auto store = makeStore();
+    ASSERT_EQ(store->entries(), stored);
+
+    store->record(sample("the five hundred and first", "mail", 1000));
+    ASSERT_EQ(store->entries().size(), 500u);
+    EXPECT_EQ(store->entries().front().text, "the five hundred and first");
+    EXPECT_TRUE(std::is_sorted(store->entries().begin(), store->entries().end(),
+                               [](const auto& a, const auto& b) { return a.createdAt > b.createdAt; }));
+    EXPECT_EQ(store->entries().back().createdAt.timeIntervalSinceReferenceDate(), 1.0);
+
+    store->record(sample("the one after the cut", "mail", 2000));
+    EXPECT_EQ(store->entries().front().text, "the one after the cut");
+    EXPECT_EQ(store->entries().back().createdAt.timeIntervalSinceReferenceDate(), 2.0);
+    EXPECT_EQ(makeStore()->entries(), store->entries());
+}
+
+TEST_F(EncryptedWritingHistoryStoreTest, AnUnreadableFileIsKeptAsideAndReportedWithoutItsText)
+{
+    const std::string secretText = "private words of the user";
+    const Bytes good = foundation::crypto::seal(bytesOf(Json::array({{{"text", secretText}, {"createdAt", 1}}}).dump()), key);
+    Bytes tampered = good;
+    tampered[20] ^= 0x01;
+    const struct {
+        const char* name;
+        Bytes contents;
+    } cases[] = {
+        {"truncated", Bytes(good.begin(), good.begin() + 20)},
+        {"tampered", tampered},
+        {"other key", foundation::crypto::seal(bytesOf("[]"), SymmetricKey::random())},
+        {"not JSON", foundation::crypto::seal(bytesOf("not json"), key)},
+        {"missing date", foundation::crypto::seal(bytesOf(Json::array({{{"text", secretText}}}).dump()), key)},
+    };
+    for (const auto& testCase : cases) {
+        std::filesystem::remove_all(folder);
+        problems.clear();
+        writeFile(testCase.contents);
+
+        const auto store = makeStore();
+        EXPECT_TRUE(store->entries().empty()) << testCase.name;
+        ASSERT_EQ(store->setAsideFile(), folder / "writing-history.sealed.v1.unreadable") << testCase.name;
+        EXPECT_EQ(files::readFile(*store->setAsideFile()), testCase.contents) << testCase.name;
+        ASSERT_EQ(problems.size(), 1u) << testCase.name;
+        EXPECT_EQ(problems[0].find(secretText), std::string::npos);
+
+        store->record(sample("a fresh start of the history", std::nullopt, 2));
+        EXPECT_EQ(makeStore()->entries().size(), 1u) << testCase.name;
+    }
+
+    // A second unreadable file does not replace the first one kept aside.
+    writeFile(bytesOf("garbage"));
+    EXPECT_EQ(makeStore()->setAsideFile(), folder / "writing-history.sealed.v1.unreadable.2");
+}
+
+TEST_F(EncryptedWritingHistoryStoreTest, WithoutAKeyAtStartTheFileIsLeftAloneAndChangesStayInMemory)
+{
+    makeStore()->record(sample("a sample sealed earlier on", "mail", 1));
+    const Bytes before = files::readFile(file());
+
+    const auto store = makeStore(std::nullopt);
+    EXPECT_TRUE(store->entries().empty());
+    store->record(sample("a sample that cannot be saved", "mail", 2));
+    EXPECT_EQ(store->entries().size(), 1u);
+    EXPECT_EQ(files::readFile(file()), before);
+    EXPECT_EQ(problems.size(), 2u);
+    EXPECT_FALSE(store->setAsideFile());
+
+    EXPECT_EQ(makeStore()->entries(), (std::vector{sample("a sample sealed earlier on", "mail", 1)}));
+}
+
+TEST_F(EncryptedWritingHistoryStoreTest, TheKeyIsARandomKeyOfItsOwnInTheCredentialStore)
+{
+    platform::InMemoryKeychain keychain;
+    testing::RecordingUserDefaults credentialDefaults;
+    const SecureCredentialStore credentials(keychain, credentialDefaults);
+
+    const std::optional<SymmetricKey> first = Store::makeEncryptionKeyProvider(credentials)();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(Store::makeEncryptionKeyProvider(credentials)(), first);
+    EXPECT_EQ(credentials.read("writing-history-sealing-key"), Bytes(first->bytes().begin(), first->bytes().end()));
+    EXPECT_NE(LocalPersonalizationStore::makeEncryptionKeyProvider(credentials, true)(), first);
+}
+
+}  // namespace
+}  // namespace quillora
