@@ -76,10 +76,8 @@ void EncryptedWritingHistoryStore::setAside(std::string_view reason)
     std::filesystem::path aside = fileURL_;
     aside += ".unreadable";
     std::error_code error;
-    for (int number = 2; std::filesystem::exists(aside, error) || error; ++number) {
-        if (error) {
-            break;
-        }
+    // exists() gives false, with the error set, when it cannot tell.
+    for (int number = 2; std::filesystem::exists(aside, error); ++number) {
         aside = fileURL_;
         aside += ".unreadable." + std::to_string(number);
     }
