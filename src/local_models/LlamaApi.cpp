@@ -47,6 +47,16 @@ bool LlamaApi::memorySeqRm(llama_memory_t memory, llama_seq_id sequence, llama_p
     return llama_memory_seq_rm(memory, sequence, from, to);
 }
 
+void LlamaApi::memoryClear(llama_memory_t memory, bool data)
+{
+    llama_memory_clear(memory, data);
+}
+
+size_t LlamaApi::stateSeqSetData(llama_context* context, const uint8_t* source, size_t size, llama_seq_id sequence)
+{
+    return llama_state_seq_set_data(context, source, size, sequence);
+}
+
 llama_sampler* LlamaApi::samplerChainInit(llama_sampler_chain_params params)
 {
     return llama_sampler_chain_init(params);

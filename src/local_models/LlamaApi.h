@@ -30,6 +30,8 @@ public:
     virtual void free(llama_context* context);
     virtual int32_t decode(llama_context* context, llama_batch batch);
     virtual bool memorySeqRm(llama_memory_t memory, llama_seq_id sequence, llama_pos from, llama_pos to);
+    virtual void memoryClear(llama_memory_t memory, bool data);
+    virtual size_t stateSeqSetData(llama_context* context, const uint8_t* source, size_t size, llama_seq_id sequence);
 
     virtual llama_sampler* samplerChainInit(llama_sampler_chain_params params);
     virtual llama_sampler* samplerInitPenalties(int32_t vocabularySize, int32_t lastN, float repeat, float frequency,

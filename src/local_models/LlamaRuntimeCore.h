@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -359,27 +360,82 @@ public:
         const std::vector<LocalGenerationBranch>& finished, const std::optional<std::string>& typedPrefix,
         std::string_view beforeCursorText, std::string_view afterCursorText);
 
+    // An earlier anchor of the running constrained generation with its sequence snapshot.
+    struct BeamAnchorHistoryEntry {
+        std::vector<int32_t> tokens;
+        foundation::Bytes snapshot;
+    };
+
+    // The working state of beam evaluation within one constrained generation; empty outside.
+    struct BeamDecodeState {
+        // The anchor whose evaluation anchorSnapshot holds.
+        std::vector<int32_t> anchorTokens;
+        // The llama.cpp state of sequence 0 right after the anchor was decoded into it.
+        std::optional<foundation::Bytes> anchorSnapshot;
+        // The logits after the anchor's last token (empty for an empty anchor).
+        std::optional<std::vector<float>> anchorEndLogits;
+        // The sequences of the last request (the tokens after the anchor), each with the memory
+        // sequence that holds the anchor followed by exactly those tokens. Every entry is true
+        // of the context's memory.
+        std::map<std::vector<int32_t>, int64_t> frontier;
+        // Earlier anchors, oldest first, at most maxBeamAnchorHistory.
+        std::vector<BeamAnchorHistoryEntry> anchorSnapshotHistory;
+    };
+    static constexpr size_t maxBeamAnchorHistory = 8;
+
+    // How a candidate continues the word at the caret once the typed prefix is removed,
+    // declared in the order closed, shortOpen, longOpen, boundaryOrEmpty.
+    enum class MidWordContinuationClass {
+        // Its leading word ends inside it, or it is one word holding an apostrophe.
+        closed,
+        // One open word of fewer than 5 characters.
+        shortOpen,
+        // One open word of 5 or more characters.
+        longOpen,
+        // Empty, or beginning with a character that is no word character.
+        boundaryOrEmpty,
+    };
+
     // The next-token logits after the anchor followed by each sequence, one row per sequence
-    // in order (empty when llama.cpp has none). Each sequence is evaluated on its own in
-    // sequence 0 of the context after the memory is cleared. Throws generationFailed "The beam
-    // prompt exceeded the llama context window.", "Unable to access llama memory for beam
-    // decoding." and "llama_decode failed during batched beam expansion.".
+    // in order (empty when llama.cpp has none), evaluated in the multi-sequence context of a
+    // constrained generation. The anchor is decoded once into sequence 0 and saved as a
+    // snapshot (an anchor that extends an earlier one of the same generation decodes only its
+    // new tokens); each sequence then runs in a memory sequence of its own started from that
+    // snapshot. A request whose sequences each extend one of the previous request's by one
+    // token decodes only those tokens, in one batch; other requests are decoded in batches of
+    // as many sequences as the context window and the context's sequences allow. Throws
+    // generationFailed "The beam prompt exceeded the llama context window." (before anything
+    // changes), "Unable to access llama memory for beam anchor setup.", "llama_decode failed
+    // while evaluating beam tokens.", "Unable to restore beam sequence snapshot.", "Unable to
+    // size beam sequence snapshot.", "Unable to capture beam sequence snapshot.", "Unable to
+    // access llama memory for beam decoding.", "llama_decode failed during batched beam
+    // expansion." and "llama_decode failed during incremental beam expansion.".
     std::vector<std::vector<float>> evaluateBeamSequences(llama_context* context, const llama_vocab* vocabulary,
                                                           std::span<const int32_t> anchor,
-                                                          const std::vector<std::vector<int32_t>>& sequences) const;
-    // Whether constrained decoding drops a candidate text. Rejects nothing yet.
+                                                          const std::vector<std::vector<int32_t>>& sequences);
+    // Whether constrained decoding drops a candidate text: an assistant preamble, a
+    // capitalised word behind the typed prefix, a Latin word glued onto CJK text, a broken
+    // word joint, or (outside code modes, with a recognizer) a word at the caret that the
+    // candidate closes into an unknown word or leaves open without any known completion.
+    // Words already in the text around the caret always pass. Never fails.
     static bool rejectsCandidateText(std::string_view candidate, std::string_view beforeCursorText,
                                      std::string_view afterCursorText, SuggestionContextMode contextMode,
                                      std::string_view typedPrefix, const std::optional<std::string>& languageCode,
                                      const CompositeWordRecognizer* recognizer);
-    // The finished branches with their scores adjusted by how well the text after the caret
-    // follows them. Leaves the scores as they are for now.
+    // The finished branches, in order, each score raised by the mean log-probability of the
+    // first (up to 3) tokens of the text after the caret following the branch's text. Unchanged
+    // with fewer than 2 branches or no text after the caret; left as far as it got when the
+    // task is cancelled or the evaluation answers an unexpected number of rows. Throws the
+    // errors of tokenization and of evaluateBeamSequences.
     std::vector<LocalGenerationBranch> rescoredBySuffix(std::vector<LocalGenerationBranch> branches,
                                                         llama_context* context, std::string_view beforeCursorText,
                                                         std::string_view afterCursorText,
                                                         const std::optional<std::string>& typedPrefix,
-                                                        const llama_vocab* vocabulary) const;
-    // The branches with those that finish the word at the caret first. Keeps the order for now.
+                                                        const llama_vocab* vocabulary);
+    static MidWordContinuationClass midWordContinuationClass(std::string_view candidate, std::string_view typedPrefix);
+    // Inside a word being typed in the prose modes, when some branches close the word and
+    // others leave a long word open: the branches ordered closed, short open, boundary, long
+    // open, stably. Otherwise unchanged.
     static std::vector<LocalGenerationBranch> reorderedByMidWordContinuation(
         std::vector<LocalGenerationBranch> branches, const std::optional<std::string>& typedPrefix,
         std::string_view beforeCursorText, SuggestionContextMode contextMode);
@@ -403,6 +459,7 @@ public:
     // The model's memory refused to drop a tail: every context is rebuilt until the next
     // load or unload.
     bool rejectsPartialKVTrims() const { return rejectsPartialKVTrims_; }
+    const BeamDecodeState& beamDecodeState() const { return beamDecodeState_; }
 
 private:
     // What ends a token loop besides end-of-generation tokens and the completed sentence.
@@ -433,6 +490,29 @@ private:
     std::optional<size_t> reusablePositions(const PromptContextRequest& request) const;
     llama_context* rebuildPromptCache(const PromptContextRequest& request);
 
+    // A sequence of a beam request still to be evaluated: its place in the request and tokens.
+    struct PendingBeamSequence {
+        size_t index = 0;
+        const std::vector<int32_t>* tokens = nullptr;
+    };
+    using BeamRows = std::vector<std::vector<float>>;
+    // Makes sequence 0 hold the anchor, its snapshot and end logits saved, starting from the
+    // saved anchor or the longest archived one that it extends, else from an empty memory.
+    void prepareBeamAnchor(llama_context* context, const llama_vocab* vocabulary, std::span<const int32_t> anchor);
+    void archiveBeamAnchor();
+    std::optional<BeamAnchorHistoryEntry> bestArchivedAnchor(std::span<const int32_t> anchor) const;
+    // Decodes the last token of every pending sequence in the memory sequence of its parent
+    // (a copy of it for a second child) in one batch; false, with nothing promised about the
+    // free sequences, when the frontier or the room in the context cannot serve the request.
+    bool expandBeamIncrementally(llama_context* context, const llama_vocab* vocabulary, size_t anchorLength,
+                                 std::span<const PendingBeamSequence> pending, int64_t width, BeamRows& rows);
+    void expandBeamBatched(llama_context* context, const llama_vocab* vocabulary, size_t anchorLength,
+                           std::span<const PendingBeamSequence> chunk, BeamRows& rows) const;
+    foundation::Bytes captureSequenceSnapshot(llama_context* context, llama_seq_id sequence) const;
+    void restoreSequenceSnapshot(llama_context* context, llama_seq_id sequence,
+                                 const foundation::Bytes& snapshot) const;
+    static std::vector<float> logitsRow(llama_context* context, const llama_vocab* vocabulary, int32_t output);
+
     std::shared_ptr<LlamaApi> api_;
     bool backendInitialized_ = false;
     LlamaApi::ModelPointer model_;
@@ -441,6 +521,7 @@ private:
     std::shared_ptr<const MmapAutocompleteProfile> mmapAutocompleteProfile_;
     std::optional<ConstrainedBeamGenerationResult> lastConstrainedBeamResult_;
     bool rejectsPartialKVTrims_ = false;
+    BeamDecodeState beamDecodeState_;
     std::unique_ptr<foundation::SerialExecutor> executor_;
 };
 

@@ -25,10 +25,17 @@ std::string LlamaRuntimeCore::generateAlongConstrainedRoad(const PreparedPrompt&
         preparedRuntime_->contextWindowTokens, std::max(branchCount, minimumConstrainedSequences), true);
     const std::string& afterCursorText =
         options.fillInMiddleContext ? options.fillInMiddleContext->suffixText : options.afterCursorText;
-    ConstrainedBeamGenerationResult result =
-        generateConstrained(context.get(), vocabulary(), prepared.request.promptTokens, *profile,
-                            prepared.prefixToStrip, afterCursorText, options.beforeCursorText, options.contextMode,
-                            options);
+    ConstrainedBeamGenerationResult result;
+    // The anchors and snapshots belong to this generation's context alone.
+    try {
+        result = generateConstrained(context.get(), vocabulary(), prepared.request.promptTokens, *profile,
+                                     prepared.prefixToStrip, afterCursorText, options.beforeCursorText,
+                                     options.contextMode, options);
+    } catch (...) {
+        beamDecodeState_ = {};
+        throw;
+    }
+    beamDecodeState_ = {};
     const std::string visible = prepared.prefixToStrip && !prepared.prefixToStrip->empty()
                                     ? strippingTypedPrefix(result.text, *prepared.prefixToStrip)
                                     : result.text;

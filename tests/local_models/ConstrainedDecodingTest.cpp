@@ -184,13 +184,18 @@ TEST_F(ConstrainedDecodingTest, GenerationTakesTheConstrainedRoadAndKeepsItsResu
     EXPECT_EQ(shown, std::vector<std::string>{" Hello world"});
     EXPECT_EQ(model->api->liveContexts(), 1);  // only the cached context, holding the prompt
     EXPECT_EQ(core().promptCache()->promptTokens, prompt);
+    EXPECT_TRUE(core().beamDecodeState().anchorTokens.empty());
+    EXPECT_TRUE(core().beamDecodeState().anchorSnapshotHistory.empty());
+    EXPECT_TRUE(core().beamDecodeState().frontier.empty());
 
     // A failing search keeps the earlier result.
     model->api->failingDecode = model->api->decodes.size() + 1;  // the prompt's last token decodes first
     const LlamaRuntimeError error = runtimeErrorOf([&] { core().generate("The prompt", 1, options, callback); });
     model->api->failingDecode.reset();
-    EXPECT_EQ(error, LlamaRuntimeError::generationFailed("llama_decode failed during batched beam expansion."));
+    EXPECT_EQ(error, LlamaRuntimeError::generationFailed("llama_decode failed while evaluating beam tokens."));
     EXPECT_EQ(model->api->liveContexts(), 1);
+    EXPECT_TRUE(core().beamDecodeState().anchorTokens.empty());  // reset whatever the outcome
+    EXPECT_FALSE(core().beamDecodeState().anchorSnapshot);
     const std::vector<LlamaRuntimeCore::ConstrainedBeamBranchSummary> summaries =
         core().takeConstrainedBranchSummaries();
     ASSERT_EQ(summaries.size(), 1u);

@@ -108,9 +108,10 @@ int32_t RecordingLlamaApi::decode(llama_context* context, llama_batch batch)
     if (beforeDecode) {
         beforeDecode(index);
     }
-    Decode call{context, {}, {}, {}};
+    Decode call{context, {}, {}, {}, {}};
     for (int32_t i = 0; i < batch.n_tokens; ++i) {
         call.positions.push_back(batch.pos[i]);
+        call.sequences.push_back(batch.seq_id[i][0]);
         call.tokens.push_back(batch.token[i]);
         if (batch.logits[i] != 0) {
             call.logitPositions.push_back(batch.pos[i]);
@@ -131,6 +132,19 @@ bool RecordingLlamaApi::memorySeqRm(llama_memory_t memory, llama_seq_id sequence
 {
     trims.push_back({sequence, from, to});
     return !refuseTrims && LlamaApi::memorySeqRm(memory, sequence, from, to);
+}
+
+void RecordingLlamaApi::memoryClear(llama_memory_t memory, bool data)
+{
+    ++memoryClears;
+    LlamaApi::memoryClear(memory, data);
+}
+
+size_t RecordingLlamaApi::stateSeqSetData(llama_context* context, const uint8_t* source, size_t size,
+                                          llama_seq_id sequence)
+{
+    snapshotLoads.push_back(sequence);
+    return refuseSnapshotLoads ? 0 : LlamaApi::stateSeqSetData(context, source, size, sequence);
 }
 
 llama_sampler* RecordingLlamaApi::created(const std::string& name, const std::string& line,

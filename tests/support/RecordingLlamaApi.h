@@ -17,6 +17,8 @@ public:
     struct Decode {
         llama_context* context = nullptr;
         std::vector<llama_pos> positions;
+        // The sequence of each token.
+        std::vector<llama_seq_id> sequences;
         // Positions whose logits were requested.
         std::vector<llama_pos> logitPositions;
         std::vector<llama_token> tokens;
@@ -38,6 +40,9 @@ public:
     int samplersFreed = 0;
     std::vector<Decode> decodes;
     std::vector<Trim> trims;
+    int memoryClears = 0;
+    // The sequences that snapshots were loaded into, in order.
+    std::vector<llama_seq_id> snapshotLoads;
     // One line per sampler created, such as "penalties 151936 64 1.05 1 1" or "top-k 40".
     std::vector<std::string> samplerInits;
     std::optional<llama_model_params> lastModelParameters;
@@ -48,6 +53,8 @@ public:
     bool failContextCreation = false;
     // The decode with this index (counted from 0 over the API's life) answers 1 unevaluated.
     std::optional<size_t> failingDecode;
+    // Every snapshot load answers 0 without loading.
+    bool refuseSnapshotLoads = false;
     // The sampler of this name ("penalties", "temp", "top-k", "min-p", "top-p", "dist",
     // "greedy" or "chain") is not created.
     std::string failingSampler;
@@ -71,6 +78,9 @@ public:
     void free(llama_context* context) override;
     int32_t decode(llama_context* context, llama_batch batch) override;
     bool memorySeqRm(llama_memory_t memory, llama_seq_id sequence, llama_pos from, llama_pos to) override;
+    void memoryClear(llama_memory_t memory, bool data) override;
+    size_t stateSeqSetData(llama_context* context, const uint8_t* source, size_t size,
+                           llama_seq_id sequence) override;
     llama_sampler* samplerChainInit(llama_sampler_chain_params params) override;
     llama_sampler* samplerInitPenalties(int32_t vocabularySize, int32_t lastN, float repeat, float frequency,
                                         float presence) override;
