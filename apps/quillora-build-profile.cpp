@@ -24,13 +24,15 @@ namespace {
 
 using namespace quillora;
 
-void errorsOnlyLog(ggml_log_level level, const char* text, void*) {
+void errorsOnlyLog(ggml_log_level level, const char* text, void*)
+{
     if (level >= GGML_LOG_LEVEL_ERROR) {
         std::fputs(text, stderr);
     }
 }
 
-std::string hostName() {
+std::string hostName()
+{
     char name[HOST_NAME_MAX + 1] = {};
     if (gethostname(name, sizeof name - 1) != 0) {
         return "localhost";
@@ -41,7 +43,8 @@ std::string hostName() {
 // Builds under a temporary name beside the profile and moves the result into place only
 // once it has passed its checks, so a failed build never replaces a good profile.
 BuildSummary buildBeside(const std::filesystem::path& modelPath, const LlamaVocabIntrospector& vocabulary,
-                         const std::string& family, bool dryRun, ConsoleReporter& reporter) {
+                         const std::string& family, bool dryRun, ConsoleReporter& reporter)
+{
     const foundation::WallTime now = foundation::WallTime::now();
     if (dryRun) {
         return BuildProfile::build(vocabulary, family, std::nullopt, reporter, now, hostName());
@@ -62,7 +65,8 @@ BuildSummary buildBeside(const std::filesystem::path& modelPath, const LlamaVoca
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const bool dryRun = argc == 3 && std::string_view(argv[1]) == "--dry-run";
     if (argc != 2 && !dryRun) {
         std::fprintf(stderr, "usage: %s [--dry-run] MODEL.gguf\n", argv[0]);

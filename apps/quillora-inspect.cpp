@@ -10,13 +10,15 @@
 
 namespace {
 
-void quietLog(ggml_log_level level, const char* text, void*) {
+void quietLog(ggml_log_level level, const char* text, void*)
+{
     if (level >= GGML_LOG_LEVEL_WARN) {
         std::fputs(text, stderr);
     }
 }
 
-std::string tokenText(const llama_vocab* vocab, llama_token token) {
+std::string tokenText(const llama_vocab* vocab, llama_token token)
+{
     if (token == LLAMA_TOKEN_NULL) {
         return "(none)";
     }
@@ -24,7 +26,8 @@ std::string tokenText(const llama_vocab* vocab, llama_token token) {
     return std::to_string(token) + " " + (text != nullptr ? text : "");
 }
 
-bool hasTensors(const char* path) {
+bool hasTensors(const char* path)
+{
     gguf_init_params params{true, nullptr};
     gguf_context* context = gguf_init_from_file(path, params);
     if (context == nullptr) {
@@ -35,9 +38,10 @@ bool hasTensors(const char* path) {
     return result;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s MODEL.gguf\n", argv[0]);
         return 2;
@@ -56,7 +60,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const llama_vocab* vocab = llama_model_get_vocab(model.get());
-    static const char* const vocabularyTypes[] = {"none", "SentencePiece", "BPE", "WordPiece", "Unigram", "RWKV", "PLaMo-2"};
+    static const char* const vocabularyTypes[] = {"none",    "SentencePiece", "BPE",    "WordPiece",
+                                                  "Unigram", "RWKV",          "PLaMo-2"};
     const int type = static_cast<int>(llama_vocab_type(vocab));
 
     std::printf("file: %s\n", path);
@@ -72,8 +77,9 @@ int main(int argc, char** argv) {
                 type >= 0 && type < 7 ? vocabularyTypes[type] : "unknown");
     std::printf("beginning of text: %s\n", tokenText(vocab, llama_vocab_bos(vocab)).c_str());
     std::printf("end of text: %s\n", tokenText(vocab, llama_vocab_eos(vocab)).c_str());
-    std::printf("fill-in-the-middle: prefix %s, suffix %s, middle %s\n", tokenText(vocab, llama_vocab_fim_pre(vocab)).c_str(),
-                tokenText(vocab, llama_vocab_fim_suf(vocab)).c_str(), tokenText(vocab, llama_vocab_fim_mid(vocab)).c_str());
+    std::printf(
+        "fill-in-the-middle: prefix %s, suffix %s, middle %s\n", tokenText(vocab, llama_vocab_fim_pre(vocab)).c_str(),
+        tokenText(vocab, llama_vocab_fim_suf(vocab)).c_str(), tokenText(vocab, llama_vocab_fim_mid(vocab)).c_str());
 
     const std::string sample = "Quillora completes the sentence you are typing.";
     std::vector<llama_token> tokens(sample.size() + 8);

@@ -14,12 +14,13 @@ namespace {
 
 using namespace quillora;
 
-void buildProfile(benchmark::State& state, bool toFile) {
+void buildProfile(benchmark::State& state, bool toFile)
+{
     const auto model = testing::loadLlamaModel(testing::vocabularyPath("gemma-4"));
     const LlamaVocabIntrospector vocabulary(model.get());
     testing::TemporaryDirectory folder;
-    const std::optional<std::filesystem::path> url =
-        toFile ? std::optional(folder / "gemma-4.quillora-acpf.bin") : std::nullopt;
+    const std::optional<std::filesystem::path> url = toFile ? std::optional(folder / "gemma-4.quillora-acpf.bin")
+                                                            : std::nullopt;
     ConsoleReporter quiet(true);
     BuildSummary summary;
     for (auto _ : state) {
@@ -33,12 +34,8 @@ void buildProfile(benchmark::State& state, bool toFile) {
         benchmark::Counter(static_cast<double>(summary.vocabSize), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_BuildProfileInMemory(benchmark::State& state) {
-    buildProfile(state, false);
-}
-void BM_BuildProfileToFile(benchmark::State& state) {
-    buildProfile(state, true);
-}
+void BM_BuildProfileInMemory(benchmark::State& state) { buildProfile(state, false); }
+void BM_BuildProfileToFile(benchmark::State& state) { buildProfile(state, true); }
 
 }  // namespace
 

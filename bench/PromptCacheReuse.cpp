@@ -119,7 +119,7 @@ public:
     std::map<std::string, double> milliseconds;
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -18,21 +18,25 @@ namespace {
 
 namespace text = quillora::foundation::text;
 
-void require(bool condition) {
+void require(bool condition)
+{
     if (!condition) {
         std::abort();
     }
 }
 
-bool isContextCharacter(char32_t scalar) {
+bool isContextCharacter(char32_t scalar)
+{
     return text::isAlphanumeric(scalar) || text::isWhitespaceOrNewline(scalar) || scalar == U'@' || scalar == U'.';
 }
 
-bool isScreenCharacter(char32_t scalar) {
+bool isScreenCharacter(char32_t scalar)
+{
     return isContextCharacter(scalar) || std::u32string_view(U"_-/:#()[]").find(scalar) != std::u32string_view::npos;
 }
 
-void checkCleaned(const std::string& cleaned, bool (*isAllowed)(char32_t)) {
+void checkCleaned(const std::string& cleaned, bool (*isAllowed)(char32_t))
+{
     require(text::isValidUtf8(cleaned));
     bool previousWasWhitespace = true;  // nothing may start with whitespace
     for (const char32_t scalar : text::scalars(cleaned)) {
@@ -49,7 +53,8 @@ void checkCleaned(const std::string& cleaned, bool (*isAllowed)(char32_t)) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     checkCleaned(quillora::sanitizedContextText(input), isContextCharacter);
     checkCleaned(quillora::sanitizedScreenText(input), isScreenCharacter);

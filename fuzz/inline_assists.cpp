@@ -18,7 +18,8 @@ namespace text = quillora::foundation::text;
 // Stops the run with the input that broke a promise.
 #define REQUIRE(condition) ((condition) ? void() : std::abort())
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     if (size < 1) {
         return 0;
     }
@@ -40,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             static_cast<size_t>(assist->prefixReplacementCharacterCount) <= text::characterCount(before));
     if (assist->source == quillora::InlineAssistSuggestion::Source::emoji) {
         const auto token = assists.currentToken(before);
-        REQUIRE(token && text::characterCount(token->token) ==
-                             static_cast<size_t>(assist->prefixReplacementCharacterCount));
+        REQUIRE(token &&
+                text::characterCount(token->token) == static_cast<size_t>(assist->prefixReplacementCharacterCount));
     }
     return 0;
 }

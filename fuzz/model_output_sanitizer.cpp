@@ -4,9 +4,9 @@
 // single-line when the request says so and within the display width, and a plan never
 // carries a carriage return or a control character other than tab and line feed.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -23,7 +23,8 @@ namespace {
 
 namespace text = quillora::foundation::text;
 
-void require(bool condition) {
+void require(bool condition)
+{
     if (!condition) {
         std::abort();
     }
@@ -31,7 +32,8 @@ void require(bool condition) {
 
 // The piece of the input between two byte offsets scaled from control bytes, cut at
 // character boundaries.
-std::string piece(const std::string& input, uint8_t from, uint8_t to) {
+std::string piece(const std::string& input, uint8_t from, uint8_t to)
+{
     auto boundary = [&input](uint8_t scaled) {
         size_t offset = input.size() * scaled / 255;
         while (offset < input.size() && !text::isCharacterBoundary(input, offset)) {
@@ -45,11 +47,13 @@ std::string piece(const std::string& input, uint8_t from, uint8_t to) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     if (size < 3) {
         return 0;
     }
-    const std::string input = text::decodeUtf8Lossy(std::string_view(reinterpret_cast<const char*>(data + 3), size - 3));
+    const std::string input =
+        text::decodeUtf8Lossy(std::string_view(reinterpret_cast<const char*>(data + 3), size - 3));
     quillora::SuggestionRequest request;
     request.context.bundleIdentifier = (data[0] & 1) ? "com.google.Chrome" : "com.apple.Notes";
     request.context.precedingText = piece(input, 0, data[1]);
@@ -75,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     quillora::startsWithAssistantPreamble(raw);
 
-    const auto plan = quillora::makeInsertionPlan(raw, data[1] - 128, request.context.bundleIdentifier,
-                                                  std::nullopt, (data[0] & 8) != 0);
+    const auto plan = quillora::makeInsertionPlan(raw, data[1] - 128, request.context.bundleIdentifier, std::nullopt,
+                                                  (data[0] & 8) != 0);
     if (const auto* made = std::get_if<quillora::SuggestionInsertionPlan>(&plan)) {
         require(!made->text.empty() && made->text.find('\r') == std::string::npos);
         require(!quillora::containsUnsupportedControlCharacter(made->text));

@@ -23,14 +23,16 @@ using quillora::MmapAutocompleteProfile;
 using quillora::TrieState;
 using quillora::foundation::Bytes;
 
-void require(bool condition) {
+void require(bool condition)
+{
     if (!condition) {
         std::abort();
     }
 }
 
 // A few ids at each end of the vocabulary, the ids around its size and the extremes.
-std::vector<int32_t> probeIDs(int64_t vocabularySize) {
+std::vector<int32_t> probeIDs(int64_t vocabularySize)
+{
     std::vector<int32_t> ids{-1, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
     const auto add = [&](int64_t id) {
         if (id >= std::numeric_limits<int32_t>::min() && id <= std::numeric_limits<int32_t>::max()) {
@@ -46,7 +48,8 @@ std::vector<int32_t> probeIDs(int64_t vocabularySize) {
     return ids;
 }
 
-void queryToken(const MmapAutocompleteProfile& profile, int32_t id, std::span<const uint8_t> tail) {
+void queryToken(const MmapAutocompleteProfile& profile, int32_t id, std::span<const uint8_t> tail)
+{
     const std::optional<quillora::TokenProfileRecord> record = profile.record(id);
     const Bytes bytes = profile.tokenBytes(id);
     require(!record || record->bytes == bytes);
@@ -81,7 +84,8 @@ void queryToken(const MmapAutocompleteProfile& profile, int32_t id, std::span<co
     }
 }
 
-void queryTrie(const MmapAutocompleteProfile& profile, std::span<const uint8_t> tail) {
+void queryTrie(const MmapAutocompleteProfile& profile, std::span<const uint8_t> tail)
+{
     require(profile.walkTrie({}) == TrieState{});
     for (size_t length = 1; length <= tail.size(); length *= 2) {
         if (const std::optional<TrieState> state = profile.walkTrie(tail.first(length))) {
@@ -95,7 +99,8 @@ void queryTrie(const MmapAutocompleteProfile& profile, std::span<const uint8_t> 
     }
 }
 
-void queryListsAndStrings(const MmapAutocompleteProfile& profile) {
+void queryListsAndStrings(const MmapAutocompleteProfile& profile)
+{
     for (quillora::SpecialList list : quillora::allSpecialLists) {
         const quillora::SpecialListSlice slice = profile.specialList(list);
         require(profile.specialListFits(list) || slice.empty());
@@ -107,7 +112,8 @@ void queryListsAndStrings(const MmapAutocompleteProfile& profile) {
 }
 
 // A tiny vocabulary for the self-check's round trip: four known ids, every other one fails.
-Bytes sourceBytes(int64_t id) {
+Bytes sourceBytes(int64_t id)
+{
     static const std::vector<Bytes> tokens{{'a'}, {'b'}, {'a', 'b'}, {}};
     if (id < 0 || id >= static_cast<int64_t>(tokens.size())) {
         throw std::out_of_range("no token " + std::to_string(id));
@@ -117,7 +123,8 @@ Bytes sourceBytes(int64_t id) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     std::optional<MmapAutocompleteProfile> profile;
     try {
         profile.emplace(quillora::ACPFBuffer::fromBytes(Bytes(data, data + size)));

@@ -20,13 +20,15 @@ namespace {
 
 namespace text = quillora::foundation::text;
 
-void require(bool condition) {
+void require(bool condition)
+{
     if (!condition) {
         std::abort();
     }
 }
 
-int64_t referenceCount(std::string_view sample) {
+int64_t referenceCount(std::string_view sample)
+{
     int64_t total = 0;
     int64_t run = 0;
     const auto endRun = [&] {
@@ -45,7 +47,8 @@ int64_t referenceCount(std::string_view sample) {
     return total;
 }
 
-void checkCuts(std::string_view sample, int64_t budget) {
+void checkCuts(std::string_view sample, int64_t budget)
+{
     const std::vector<size_t> boundaries = text::characterBoundaries(sample);
     const auto isBoundary = [&](size_t offset) {
         return std::binary_search(boundaries.begin(), boundaries.end(), offset);
@@ -64,14 +67,16 @@ void checkCuts(std::string_view sample, int64_t budget) {
         require(quillora::estimatedTokenCount(sample.substr(0, next)) > budget);
     }
     if (end.size() < sample.size()) {
-        const size_t previous = *(std::lower_bound(boundaries.begin(), boundaries.end(), sample.size() - end.size()) - 1);
+        const size_t previous =
+            *(std::lower_bound(boundaries.begin(), boundaries.end(), sample.size() - end.size()) - 1);
         require(quillora::estimatedTokenCount(sample.substr(previous)) > budget);
     }
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     if (size < 2) {
         return 0;
     }

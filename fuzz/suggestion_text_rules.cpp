@@ -22,7 +22,8 @@ namespace {
 
 namespace text = quillora::foundation::text;
 
-void require(bool condition) {
+void require(bool condition)
+{
     if (!condition) {
         std::abort();
     }
@@ -30,13 +31,15 @@ void require(bool condition) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     if (size == 0) {
         return 0;
     }
     // The first byte chooses where the caret is and the window's limits.
     const uint8_t control = data[0];
-    const std::string input = text::decodeUtf8Lossy(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+    const std::string input =
+        text::decodeUtf8Lossy(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
     const size_t caret = input.size() * control / 255;
     size_t split = caret;
     while (split < input.size() && !text::isCharacterBoundary(input, split)) {

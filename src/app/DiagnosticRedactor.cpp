@@ -114,8 +114,8 @@ std::string redactModelFileName(std::string_view name)
     }
     const size_t dot = file.find_last_of('.');
     const bool hasExtension = dot != std::string::npos && dot + 1 < file.size();
-    return "<redacted local file: " + std::to_string(foundation::text::scalars(file).size()) + " chars, "
-           + (hasExtension ? file.substr(dot) : std::string("no extension")) + ">";
+    return "<redacted local file: " + std::to_string(foundation::text::scalars(file).size()) + " chars, " +
+           (hasExtension ? file.substr(dot) : std::string("no extension")) + ">";
 }
 
 }  // namespace quillora::DiagnosticRedactor

@@ -29,8 +29,8 @@ constexpr std::array<std::pair<const char*, const char*>, 5> kImageTypes{{
 
 // File extensions whose data types are images.
 constexpr std::array<std::string_view, 20> kImageExtensions{
-    "png", "jpg", "jpeg", "jpe", "tif", "tiff", "gif", "heic", "heif", "bmp",
-    "webp", "ico", "icns", "svg", "jp2", "psd", "tga", "exr", "avif", "dng",
+    "png",  "jpg", "jpeg", "jpe", "tif", "tiff", "gif", "heic", "heif", "bmp",
+    "webp", "ico", "icns", "svg", "jp2", "psd",  "tga", "exr",  "avif", "dng",
 };
 
 bool contains(const std::vector<std::string>& values, std::string_view value)
@@ -57,8 +57,7 @@ const platform::PasteboardBitmap* largestBitmap(const platform::PasteboardImage&
     const platform::PasteboardBitmap* largest = nullptr;
     for (const platform::PasteboardBitmap& bitmap : image.representations) {
         if (bitmap.pixelsWide >= 1 && bitmap.pixelsHigh >= 1 &&
-            (largest == nullptr ||
-             bitmap.pixelsWide * bitmap.pixelsHigh > largest->pixelsWide * largest->pixelsHigh)) {
+            (largest == nullptr || bitmap.pixelsWide * bitmap.pixelsHigh > largest->pixelsWide * largest->pixelsHigh)) {
             largest = &bitmap;
         }
     }
@@ -169,8 +168,8 @@ std::optional<std::string> ClipboardContextProvider::imageFileContext() const
         if (std::find(kImageExtensions.begin(), kImageExtensions.end(), lowered) == kImageExtensions.end()) {
             continue;
         }
-        const std::optional<std::string> typeName =
-            extension.empty() ? std::nullopt : std::optional(text::uppercased(extension));
+        const std::optional<std::string> typeName = extension.empty() ? std::nullopt
+                                                                      : std::optional(text::uppercased(extension));
         const std::optional<platform::PasteboardImage> image = pasteboard_.imageOfFile(path);
         const std::string head = image ? imageDescription(*image, typeName) : "Image file";
         return head + ": " + file.filename().string();

@@ -81,8 +81,7 @@ std::string excerpt(const std::string& content, const ClipboardRelevanceFilter::
 
 }  // namespace
 
-ClipboardRelevanceFilter::ClipboardRelevanceFilter(DateProvider dateProvider)
-    : dateProvider_(std::move(dateProvider))
+ClipboardRelevanceFilter::ClipboardRelevanceFilter(DateProvider dateProvider) : dateProvider_(std::move(dateProvider))
 {
 }
 

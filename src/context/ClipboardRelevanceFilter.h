@@ -25,8 +25,8 @@ public:
 
     explicit ClipboardRelevanceFilter(DateProvider dateProvider = foundation::WallTime::now);
 
-    std::optional<std::string> relevantContext(const std::optional<std::string>& clipboardContext,
-                                               int64_t changeCount, const std::string& precedingText) override;
+    std::optional<std::string> relevantContext(const std::optional<std::string>& clipboardContext, int64_t changeCount,
+                                               const std::string& precedingText) override;
 
     // Lowercased runs of letters, marks and numbers: of at least 3 characters, or of any length
     // when they hold a CJK scalar; every CJK scalar also counts as a word of its own.

@@ -58,8 +58,7 @@ std::optional<int64_t> meanOfPositiveIntervals(const std::vector<int64_t>& inter
 }
 
 int64_t adaptiveDebounceMilliseconds(int64_t minimum, const std::vector<int64_t>& intervals,
-                                     int64_t millisecondsSinceLastKeystroke, int64_t cap,
-                                     int64_t elapsedMilliseconds)
+                                     int64_t millisecondsSinceLastKeystroke, int64_t cap, int64_t elapsedMilliseconds)
 {
     const int64_t floor = std::max(minimum, kFloorMilliseconds);
     if (millisecondsSinceLastKeystroke > kIdleAfterMilliseconds) {
@@ -73,9 +72,9 @@ int64_t adaptiveDebounceMilliseconds(int64_t minimum, const std::vector<int64_t>
     if (*mean <= 90) {
         target = std::max(floor, kFastTypingMilliseconds);
     } else if (*mean <= 259) {
-        const double ramp = static_cast<double>(kFastTypingMilliseconds) +
-                            (static_cast<double>(*mean - 90) / -170.0) *
-                                static_cast<double>(kFastTypingMilliseconds - floor);
+        const double ramp =
+            static_cast<double>(kFastTypingMilliseconds) +
+            (static_cast<double>(*mean - 90) / -170.0) * static_cast<double>(kFastTypingMilliseconds - floor);
         target = std::max(floor, static_cast<int64_t>(std::round(ramp)));
     }
     const int64_t capped = std::min(std::max(floor, cap), std::max(floor, target));

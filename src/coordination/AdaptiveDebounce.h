@@ -32,8 +32,7 @@ std::optional<int64_t> meanOfPositiveIntervals(const std::vector<int64_t>& inter
 // 55, falling linearly to the floor at 260 ms; the result is capped at `cap`, less the
 // milliseconds already spent, and never below the floor.
 int64_t adaptiveDebounceMilliseconds(int64_t minimum, const std::vector<int64_t>& intervals,
-                                     int64_t millisecondsSinceLastKeystroke, int64_t cap,
-                                     int64_t elapsedMilliseconds);
+                                     int64_t millisecondsSinceLastKeystroke, int64_t cap, int64_t elapsedMilliseconds);
 
 // The debounce of a scheduled cycle: the rhythm debounce over the settings snapshot's
 // effective debounce, limited by the last generation's duration (70 ms or less pins it to the

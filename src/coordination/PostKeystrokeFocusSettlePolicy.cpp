@@ -2,8 +2,8 @@
 
 namespace quillora {
 
-PostKeystrokeFocusSettlePolicy::Baseline
-PostKeystrokeFocusSettlePolicy::Baseline::of(const std::optional<FocusedInputSnapshot>& focusedInput)
+PostKeystrokeFocusSettlePolicy::Baseline PostKeystrokeFocusSettlePolicy::Baseline::of(
+    const std::optional<FocusedInputSnapshot>& focusedInput)
 {
     if (!focusedInput) {
         return {};
@@ -11,8 +11,8 @@ PostKeystrokeFocusSettlePolicy::Baseline::of(const std::optional<FocusedInputSna
     return {focusedInput->precedingText, focusedInput->elementIdentifier, focusedInput->selection.location};
 }
 
-PostKeystrokeFocusSettlePolicy::Outcome
-PostKeystrokeFocusSettlePolicy::evaluate(const Baseline& baseline, const std::optional<FocusedInputSnapshot>& current)
+PostKeystrokeFocusSettlePolicy::Outcome PostKeystrokeFocusSettlePolicy::evaluate(
+    const Baseline& baseline, const std::optional<FocusedInputSnapshot>& current)
 {
     if (!current) {
         return Outcome::inputLost;

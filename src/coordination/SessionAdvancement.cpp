@@ -126,8 +126,7 @@ ActiveSuggestionReconciliation reconcileActiveSuggestion(const ActiveSuggestionS
 
     const int64_t typedLength = characterCount(typed);
     // The pending insertion has landed once the field shows at least the consumed characters.
-    const std::optional<int64_t> pending =
-        typedLength >= consumed ? std::nullopt : pendingInsertionConsumedCount;
+    const std::optional<int64_t> pending = typedLength >= consumed ? std::nullopt : pendingInsertionConsumedCount;
     if (typedLength < consumed) {
         return unlessTolerant("Overlay hidden because the active suggestion was partially undone.");
     }
@@ -225,8 +224,8 @@ std::string wordChunk(std::string_view value)
     if (value.empty()) {
         return {};
     }
-    std::string candidate =
-        containsNoSpaceScriptScalar(value) ? enumeratedFirstWord(value) : whitespaceDelimitedFirstWord(value);
+    std::string candidate = containsNoSpaceScriptScalar(value) ? enumeratedFirstWord(value)
+                                                               : whitespaceDelimitedFirstWord(value);
     return normalizedSuggestionText(candidate).empty() ? std::string() : candidate;
 }
 

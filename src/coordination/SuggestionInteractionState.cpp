@@ -7,8 +7,8 @@
 namespace quillora {
 
 SuggestionAcceptancePreparation SuggestionInteractionState::prepareAcceptance(const FocusedInputSnapshot& snapshot,
-                                                                             const OverlayState& overlayState,
-                                                                             ShortcutType shortcut)
+                                                                              const OverlayState& overlayState,
+                                                                              ShortcutType shortcut)
 {
     foundation::assertMainThread();
     const auto refuse = [](std::string reason) {
@@ -64,8 +64,7 @@ SuggestionAcceptedChunkProgress SuggestionInteractionState::advanceAfterAccepted
     std::string_view chunk, const FocusedInputContext& context, const ActiveSuggestionSession& session)
 {
     foundation::assertMainThread();
-    ActiveSuggestionSession advanced =
-        session.advanced(static_cast<int64_t>(foundation::text::characterCount(chunk)));
+    ActiveSuggestionSession advanced = session.advanced(static_cast<int64_t>(foundation::text::characterCount(chunk)));
     if (advanced.isExhausted()) {
         pendingInsertionConsumedCount.reset();
         activeSession.reset();
@@ -76,8 +75,8 @@ SuggestionAcceptedChunkProgress SuggestionInteractionState::advanceAfterAccepted
     return {SuggestionAcceptedChunkProgress::Advanced{std::move(advanced), context.generation}};
 }
 
-std::optional<SuggestionStoredSessionReconciliation>
-SuggestionInteractionState::reconcileStoredSession(const FocusedInputSnapshot& snapshot)
+std::optional<SuggestionStoredSessionReconciliation> SuggestionInteractionState::reconcileStoredSession(
+    const FocusedInputSnapshot& snapshot)
 {
     foundation::assertMainThread();
     if (!activeSession) {
@@ -96,8 +95,8 @@ SuggestionInteractionState::reconcileStoredSession(const FocusedInputSnapshot& s
         SuggestionStoredSessionReconciliation::Valid{std::move(liveContext), valid.session, valid.advancement}};
 }
 
-std::optional<SuggestionReuseHistory::Promotion>
-SuggestionInteractionState::promoteReusableSuggestion(const FocusedInputContext& liveContext, bool afterDeletion)
+std::optional<SuggestionReuseHistory::Promotion> SuggestionInteractionState::promoteReusableSuggestion(
+    const FocusedInputContext& liveContext, bool afterDeletion)
 {
     foundation::assertMainThread();
     if (activeSession) {

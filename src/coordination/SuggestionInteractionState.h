@@ -106,8 +106,8 @@ public:
 
     // After the inserter reported success for `chunk`, cut from `session` for `context`.
     SuggestionAcceptedChunkProgress advanceAfterAcceptedChunk(std::string_view chunk,
-                                                             const FocusedInputContext& context,
-                                                             const ActiveSuggestionSession& session);
+                                                              const FocusedInputContext& context,
+                                                              const ActiveSuggestionSession& session);
 
     // Checks the active session against a new snapshot and adopts the reconciled session and
     // pending count when it still applies; on invalid, nothing changes (the caller drops the
@@ -117,7 +117,7 @@ public:
     // A recent suggestion that matches the live field, adopted as the active session; none
     // while a session is active. Right after a deletion a rollback is preferred to an append.
     std::optional<SuggestionReuseHistory::Promotion> promoteReusableSuggestion(const FocusedInputContext& liveContext,
-                                                                              bool afterDeletion);
+                                                                               bool afterDeletion);
 
     // Records a result's promotion branches for `context` (see SuggestionPromotionCache::fromBranches).
     void recordReuseSnapshot(const std::vector<SuggestionPromotionBranch>& branches,

@@ -40,9 +40,8 @@ std::vector<SuggestionPromotionCache::Entry> SuggestionPromotionCache::inPromoti
     return entries;
 }
 
-std::optional<SuggestionPromotionCache>
-SuggestionPromotionCache::fromBranches(const std::vector<SuggestionPromotionBranch>& branches,
-                                       const FocusedInputContext& anchorContext)
+std::optional<SuggestionPromotionCache> SuggestionPromotionCache::fromBranches(
+    const std::vector<SuggestionPromotionBranch>& branches, const FocusedInputContext& anchorContext)
 {
     if (!acceptsPromotionCache(anchorContext)) {
         return std::nullopt;

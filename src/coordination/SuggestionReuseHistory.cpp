@@ -56,7 +56,8 @@ void SuggestionReuseHistory::record(const SuggestionPromotionCache& cache)
     const size_t keptCount = std::min(cache.entries.size(), static_cast<size_t>(maxEntries));
     SuggestionPromotionCache kept{
         cache.anchorContext,
-        SuggestionPromotionCache::inPromotionOrder({cache.entries.begin(), cache.entries.begin() + static_cast<std::ptrdiff_t>(keptCount)}),
+        SuggestionPromotionCache::inPromotionOrder(
+            {cache.entries.begin(), cache.entries.begin() + static_cast<std::ptrdiff_t>(keptCount)}),
         std::max<int64_t>(cache.minimumRemainingCharacters, 1),
     };
     std::erase_if(snapshots_, [&kept](const Snapshot& snapshot) {
@@ -190,8 +191,8 @@ SuggestionReuseHistory::Decision SuggestionReuseHistory::decision(const FocusedI
     return {Miss{reportedKind, reason}};
 }
 
-std::optional<SuggestionReuseHistory::Promotion>
-SuggestionReuseHistory::promotion(const FocusedInputContext& liveContext) const
+std::optional<SuggestionReuseHistory::Promotion> SuggestionReuseHistory::promotion(
+    const FocusedInputContext& liveContext) const
 {
     const Decision found = decision(liveContext, std::nullopt);
     if (const Reuse* reuse = found.reuse()) {

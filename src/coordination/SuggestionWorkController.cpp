@@ -45,8 +45,8 @@ void SuggestionWorkController::startGeneration(uint64_t workID, Operation operat
     generationTask_ = runGeneration(weak_from_this(), workID, std::move(operation));
 }
 
-Task<void> SuggestionWorkController::runGeneration(std::weak_ptr<SuggestionWorkController> weakSelf,
-                                                   uint64_t workID, Operation operation)
+Task<void> SuggestionWorkController::runGeneration(std::weak_ptr<SuggestionWorkController> weakSelf, uint64_t workID,
+                                                   Operation operation)
 {
     // Held strongly until the operation finishes.
     const auto self = weakSelf.lock();

@@ -64,8 +64,8 @@ public:
 private:
     SuggestionWorkController() = default;
 
-    static foundation::Task<void> runPresentationGate(std::weak_ptr<SuggestionWorkController> weakSelf,
-                                                      double seconds, uint64_t workID);
+    static foundation::Task<void> runPresentationGate(std::weak_ptr<SuggestionWorkController> weakSelf, double seconds,
+                                                      uint64_t workID);
     static foundation::Task<void> runGeneration(std::weak_ptr<SuggestionWorkController> weakSelf, uint64_t workID,
                                                 Operation operation);
 

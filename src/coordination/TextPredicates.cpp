@@ -51,9 +51,8 @@ bool containsAlphanumeric(std::string_view value) { return containsScalar(value,
 
 bool containsNonTokenCharacter(std::string_view value)
 {
-    return containsScalar(value, [](char32_t s) {
-        return !text::isAlphanumeric(s) && s != U'+' && s != U'-' && s != U':' && s != U'_';
-    });
+    return containsScalar(
+        value, [](char32_t s) { return !text::isAlphanumeric(s) && s != U'+' && s != U'-' && s != U':' && s != U'_'; });
 }
 
 bool containsNonPunctuationCharacter(std::string_view value)
@@ -68,7 +67,8 @@ std::string trimmingTrailingWhitespace(std::string_view value)
 {
     const auto boundaries = text::characterBoundaries(value);
     size_t end = boundaries.size() - 1;
-    while (end > 0 && text::isWhitespaceCharacter(value.substr(boundaries[end - 1], boundaries[end] - boundaries[end - 1]))) {
+    while (end > 0 &&
+           text::isWhitespaceCharacter(value.substr(boundaries[end - 1], boundaries[end] - boundaries[end - 1]))) {
         --end;
     }
     return std::string(value.substr(0, boundaries[end]));

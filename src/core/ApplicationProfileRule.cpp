@@ -15,8 +15,7 @@ std::optional<E> optionalCase(const foundation::Json& object, std::string_view k
     }
     const std::optional<E> value = fromRawValue<E>(*rawValue);
     if (!value) {
-        throw foundation::JsonDecodingError(std::string(key),
-                                            "Key \"" + std::string(key) + "\" names no known value.");
+        throw foundation::JsonDecodingError(std::string(key), "Key \"" + std::string(key) + "\" names no known value.");
     }
     return value;
 }

@@ -64,9 +64,8 @@ bool domainMatchesHost(std::optional<std::string_view> domain, std::string_view 
 bool domainMatchesAnyHost(std::optional<std::string_view> domain, std::span<const std::string_view> hosts,
                           bool includingSubdomains)
 {
-    return std::any_of(hosts.begin(), hosts.end(), [&](std::string_view host) {
-        return domainMatchesHost(domain, host, includingSubdomains);
-    });
+    return std::any_of(hosts.begin(), hosts.end(),
+                       [&](std::string_view host) { return domainMatchesHost(domain, host, includingSubdomains); });
 }
 
 FocusedWebContext::Surface FocusedWebContext::classifySurface(std::optional<std::string_view> domain)

@@ -37,12 +37,8 @@ struct FocusedWebContext {
 
 template <>
 inline constexpr std::array<FocusedWebContext::Surface, 7> allCases<FocusedWebContext::Surface>{
-    FocusedWebContext::Surface::discord,
-    FocusedWebContext::Surface::gmail,
-    FocusedWebContext::Surface::googleDocs,
-    FocusedWebContext::Surface::notion,
-    FocusedWebContext::Surface::slack,
-    FocusedWebContext::Surface::passwordManager,
+    FocusedWebContext::Surface::discord, FocusedWebContext::Surface::gmail, FocusedWebContext::Surface::googleDocs,
+    FocusedWebContext::Surface::notion,  FocusedWebContext::Surface::slack, FocusedWebContext::Surface::passwordManager,
     FocusedWebContext::Surface::unknown,
 };
 
@@ -68,8 +64,7 @@ std::optional<std::string> normalizedWebDomain(std::optional<std::string_view> h
 // True when both normalize to non-empty domains and the domain is the host or, unless
 // subdomains are excluded, a subdomain of it ("docs.google.com" matches "google.com";
 // "notgoogle.com" does not).
-bool domainMatchesHost(std::optional<std::string_view> domain, std::string_view host,
-                       bool includingSubdomains = true);
+bool domainMatchesHost(std::optional<std::string_view> domain, std::string_view host, bool includingSubdomains = true);
 
 // True when the domain matches one of the hosts as domainMatchesHost says.
 bool domainMatchesAnyHost(std::optional<std::string_view> domain, std::span<const std::string_view> hosts,

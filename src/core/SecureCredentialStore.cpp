@@ -12,7 +12,8 @@ namespace crypto = foundation::crypto;
 
 namespace {
 
-std::string legacyKeyFor(const std::string& account) {
+std::string legacyKeyFor(const std::string& account)
+{
     return std::string(SecureCredentialStore::legacyKeyPrefix) + account;
 }
 
@@ -20,36 +21,39 @@ std::string legacyKeyFor(const std::string& account) {
 
 SecureCredentialStore::SecureCredentialStore(platform::Keychain& keychain, platform::UserDefaults& userDefaults,
                                              DeviceIdentifierReader readDeviceIdentifier)
-    : keychain_(keychain),
-      userDefaults_(userDefaults),
+    : keychain_(keychain), userDefaults_(userDefaults),
       readDeviceIdentifier_(readDeviceIdentifier ? std::move(readDeviceIdentifier)
-                                                 : [] { return platform::platformUUIDString(); }) {}
+                                                 : [] { return platform::platformUUIDString(); })
+{
+}
 
-std::string SecureCredentialStore::normalizedKey(std::string_view key) {
+std::string SecureCredentialStore::normalizedKey(std::string_view key)
+{
     std::string normalized = foundation::text::lowercased(foundation::text::trim(key));
     return normalized.empty() ? "default" : normalized;
 }
 
-platform::GenericPasswordItem SecureCredentialStore::itemFor(const std::string& account) {
+platform::GenericPasswordItem SecureCredentialStore::itemFor(const std::string& account)
+{
     return {std::string(service), account};
 }
 
-std::optional<foundation::Bytes> SecureCredentialStore::read(std::string_view key) const {
+std::optional<foundation::Bytes> SecureCredentialStore::read(std::string_view key) const
+{
     const std::string account = normalizedKey(key);
     platform::KeychainCopyResult copied = keychain_.copySecret(itemFor(account));
     switch (copied.status) {
-        case KeychainStatus::success:
-            return std::move(copied.secret);
-        case KeychainStatus::itemNotFound:
-            return readLegacyCopy(account);
-        default:
-            // A locked or unreachable keychain is not an absent item: the legacy copy, if
-            // any, waits for a read that can move it.
-            return std::nullopt;
+    case KeychainStatus::success: return std::move(copied.secret);
+    case KeychainStatus::itemNotFound: return readLegacyCopy(account);
+    default:
+        // A locked or unreachable keychain is not an absent item: the legacy copy, if
+        // any, waits for a read that can move it.
+        return std::nullopt;
     }
 }
 
-std::optional<foundation::Bytes> SecureCredentialStore::readLegacyCopy(const std::string& account) const {
+std::optional<foundation::Bytes> SecureCredentialStore::readLegacyCopy(const std::string& account) const
+{
     const std::string legacyKey = legacyKeyFor(account);
     const std::optional<foundation::Bytes> sealed = userDefaults_.dataValue(legacyKey);
     if (!sealed) {
@@ -80,25 +84,26 @@ std::optional<foundation::Bytes> SecureCredentialStore::readLegacyCopy(const std
     return secret;
 }
 
-bool SecureCredentialStore::hasValue(std::string_view key) const {
+bool SecureCredentialStore::hasValue(std::string_view key) const
+{
     const std::string account = normalizedKey(key);
     switch (keychain_.findItem(itemFor(account))) {
-        case KeychainStatus::success:
-            return true;
-        case KeychainStatus::itemNotFound: {
-            const std::optional<foundation::Bytes> sealed = userDefaults_.dataValue(legacyKeyFor(account));
-            return sealed && sealed->size() >= crypto::kSealedBoxMinimumSize;
-        }
-        default:
-            return false;
+    case KeychainStatus::success: return true;
+    case KeychainStatus::itemNotFound: {
+        const std::optional<foundation::Bytes> sealed = userDefaults_.dataValue(legacyKeyFor(account));
+        return sealed && sealed->size() >= crypto::kSealedBoxMinimumSize;
+    }
+    default: return false;
     }
 }
 
-bool SecureCredentialStore::write(std::span<const uint8_t> data, std::string_view key) const {
+bool SecureCredentialStore::write(std::span<const uint8_t> data, std::string_view key) const
+{
     return writeNormalized(data, normalizedKey(key));
 }
 
-bool SecureCredentialStore::writeNormalized(std::span<const uint8_t> data, const std::string& account) const {
+bool SecureCredentialStore::writeNormalized(std::span<const uint8_t> data, const std::string& account) const
+{
     const platform::GenericPasswordItem item = itemFor(account);
     KeychainStatus status = keychain_.addItem(item, data);
     if (status == KeychainStatus::duplicateItem) {
@@ -111,7 +116,8 @@ bool SecureCredentialStore::writeNormalized(std::span<const uint8_t> data, const
     return true;
 }
 
-void SecureCredentialStore::deleteValue(std::string_view key) const {
+void SecureCredentialStore::deleteValue(std::string_view key) const
+{
     const std::string account = normalizedKey(key);
     keychain_.deleteItem(itemFor(account));
     userDefaults_.remove(legacyKeyFor(account));

@@ -21,8 +21,8 @@ enum class SettingsTab {
 
 template <>
 inline constexpr std::array<SettingsTab, 8> allCases<SettingsTab>{
-    SettingsTab::general,    SettingsTab::completion, SettingsTab::personalization, SettingsTab::apps,
-    SettingsTab::models,     SettingsTab::appearance, SettingsTab::statistics,      SettingsTab::diagnostics,
+    SettingsTab::general, SettingsTab::completion, SettingsTab::personalization, SettingsTab::apps,
+    SettingsTab::models,  SettingsTab::appearance, SettingsTab::statistics,      SettingsTab::diagnostics,
 };
 
 constexpr std::string_view toRawValue(SettingsTab tab)

@@ -4,8 +4,7 @@
 
 namespace quillora {
 
-SuggestionClientError::SuggestionClientError(Kind kind, std::string message)
-    : kind_(kind), message_(std::move(message))
+SuggestionClientError::SuggestionClientError(Kind kind, std::string message) : kind_(kind), message_(std::move(message))
 {
 }
 
@@ -24,9 +23,6 @@ SuggestionClientError SuggestionClientError::generationFailed(std::string messag
     return {Kind::generationFailed, std::move(message)};
 }
 
-SuggestionClientError SuggestionClientError::cancelled()
-{
-    return {Kind::cancelled, "Generation was cancelled."};
-}
+SuggestionClientError SuggestionClientError::cancelled() { return {Kind::cancelled, "Generation was cancelled."}; }
 
 }  // namespace quillora

@@ -45,8 +45,7 @@ std::string_view promptInstruction(SuggestionContextMode mode)
     case SuggestionContextMode::terminalAIPrompt:
         return "Continue only a natural-language AI-agent prompt in the terminal; never complete "
                "shell commands, paths, secrets, or flags.";
-    case SuggestionContextMode::aiPrompt:
-        return "Continue the instruction or prompt being drafted.";
+    case SuggestionContextMode::aiPrompt: return "Continue the instruction or prompt being drafted.";
     case SuggestionContextMode::supportReply:
         return "Continue as a clear, calm support response that stays specific to the existing draft.";
     case SuggestionContextMode::marketingSocial:

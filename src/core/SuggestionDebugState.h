@@ -21,7 +21,10 @@ public:
     };
 
     static SuggestionDebugState disabled(std::string message) { return {Kind::disabled, std::move(message), 0}; }
-    static SuggestionDebugState ready(std::string text, double latency) { return {Kind::ready, std::move(text), latency}; }
+    static SuggestionDebugState ready(std::string text, double latency)
+    {
+        return {Kind::ready, std::move(text), latency};
+    }
     static SuggestionDebugState failed(std::string message) { return {Kind::failed, std::move(message), 0}; }
     static SuggestionDebugState idle() { return {Kind::idle, {}, 0}; }
     static SuggestionDebugState debouncing() { return {Kind::debouncing, {}, 0}; }

@@ -19,12 +19,9 @@ enum class SuggestionEngineKind {
 
 template <>
 inline constexpr std::array<SuggestionEngineKind, 6> allCases<SuggestionEngineKind>{
-    SuggestionEngineKind::appleIntelligence,
-    SuggestionEngineKind::llamaOpenSource,
-    SuggestionEngineKind::hybridLocalCloud,
-    SuggestionEngineKind::openAICloud,
-    SuggestionEngineKind::anthropicCloud,
-    SuggestionEngineKind::grokCloud,
+    SuggestionEngineKind::appleIntelligence, SuggestionEngineKind::llamaOpenSource,
+    SuggestionEngineKind::hybridLocalCloud,  SuggestionEngineKind::openAICloud,
+    SuggestionEngineKind::anthropicCloud,    SuggestionEngineKind::grokCloud,
 };
 
 constexpr std::string_view toRawValue(SuggestionEngineKind engine)

@@ -21,10 +21,7 @@ foundation::Task<SuggestionResult> deliverOnce(foundation::Task<SuggestionResult
 
 }  // namespace
 
-foundation::Task<void> SuggestionGenerating::resetCachedState()
-{
-    co_return;
-}
+foundation::Task<void> SuggestionGenerating::resetCachedState() { co_return; }
 
 foundation::Task<SuggestionResult> SuggestionGenerating::generate(SuggestionRequest request, PartialHandler onPartial)
 {

@@ -77,18 +77,33 @@ constexpr uint16_t kTabKeyCode = 48;
 const AcceptanceShortcutSlot& shortcutSlot(ShortcutType type)
 {
     using Model = SuggestionSettingsModel;
-    static constexpr AcceptanceShortcutSlot word{
-        &Model::acceptanceKeyCode, &Model::acceptanceKeyModifiers, &Model::acceptanceKeyLabel,
-        "quilloraAcceptanceKeyCode", "quilloraAcceptanceKeyModifiers", "quilloraAcceptanceKeyLabel",
-        kTabKeyCode, 0, "Tab"};
-    static constexpr AcceptanceShortcutSlot phrase{
-        &Model::phraseAcceptanceKeyCode, &Model::phraseAcceptanceKeyModifiers, &Model::phraseAcceptanceKeyLabel,
-        "quilloraPhraseAcceptanceKeyCode", "quilloraPhraseAcceptanceKeyModifiers", "quilloraPhraseAcceptanceKeyLabel",
-        kTabKeyCode, modifierFlag::shift, "\u21E7Tab"};
-    static constexpr AcceptanceShortcutSlot full{
-        &Model::fullAcceptanceKeyCode, &Model::fullAcceptanceKeyModifiers, &Model::fullAcceptanceKeyLabel,
-        "quilloraFullAcceptanceKeyCode", "quilloraFullAcceptanceKeyModifiers", "quilloraFullAcceptanceKeyLabel",
-        kTabKeyCode, modifierFlag::option, "\u2325Tab"};
+    static constexpr AcceptanceShortcutSlot word{&Model::acceptanceKeyCode,
+                                                 &Model::acceptanceKeyModifiers,
+                                                 &Model::acceptanceKeyLabel,
+                                                 "quilloraAcceptanceKeyCode",
+                                                 "quilloraAcceptanceKeyModifiers",
+                                                 "quilloraAcceptanceKeyLabel",
+                                                 kTabKeyCode,
+                                                 0,
+                                                 "Tab"};
+    static constexpr AcceptanceShortcutSlot phrase{&Model::phraseAcceptanceKeyCode,
+                                                   &Model::phraseAcceptanceKeyModifiers,
+                                                   &Model::phraseAcceptanceKeyLabel,
+                                                   "quilloraPhraseAcceptanceKeyCode",
+                                                   "quilloraPhraseAcceptanceKeyModifiers",
+                                                   "quilloraPhraseAcceptanceKeyLabel",
+                                                   kTabKeyCode,
+                                                   modifierFlag::shift,
+                                                   "\u21E7Tab"};
+    static constexpr AcceptanceShortcutSlot full{&Model::fullAcceptanceKeyCode,
+                                                 &Model::fullAcceptanceKeyModifiers,
+                                                 &Model::fullAcceptanceKeyLabel,
+                                                 "quilloraFullAcceptanceKeyCode",
+                                                 "quilloraFullAcceptanceKeyModifiers",
+                                                 "quilloraFullAcceptanceKeyLabel",
+                                                 kTabKeyCode,
+                                                 modifierFlag::option,
+                                                 "\u2325Tab"};
     switch (type) {
     case ShortcutType::word: return word;
     case ShortcutType::phrase: return phrase;
@@ -264,8 +279,8 @@ SuggestionSettingsModel::SuggestionSettingsModel(platform::UserDefaults& userDef
     foundation::assertMainThread();
     load(configuration);
     writeBack();
-    userNameWriter_ = userName.publisher().dropFirst().sink(
-        [this](const std::string& name) { store(kUserNameKey, name); });
+    userNameWriter_ =
+        userName.publisher().dropFirst().sink([this](const std::string& name) { store(kUserNameKey, name); });
 }
 
 void SuggestionSettingsModel::load(const SuggestionConfiguration& configuration)
@@ -295,24 +310,26 @@ void SuggestionSettingsModel::load(const SuggestionConfiguration& configuration)
     isAutocorrectEnabled.set(defaults.boolValue(kAutocorrectKey).value_or(true));
     isMultiLineEnabled.set(defaults.boolValue(kMultiLineKey).value_or(false));
     areEmojiSuggestionsEnabled.set(defaults.boolValue(kEmojiSuggestionsKey).value_or(true));
-    recentEmojiSelections.set(normalizedRecentEmoji(defaults.stringArrayValue(kRecentEmojiKey).value_or(std::vector<std::string>{})));
+    recentEmojiSelections.set(
+        normalizedRecentEmoji(defaults.stringArrayValue(kRecentEmojiKey).value_or(std::vector<std::string>{})));
     if (const std::optional<std::string> mode = defaults.stringValue(kContextModeOverrideKey)) {
         contextModeOverride.set(fromRawValue<SuggestionContextMode>(*mode));
     }
-    writingLanguagePreference.set(
-        storedCase(defaults, kWritingLanguageKey, SuggestionLanguagePreference::automatic));
+    writingLanguagePreference.set(storedCase(defaults, kWritingLanguageKey, SuggestionLanguagePreference::automatic));
     // Anything but exactly "minimal" is the detailed popover.
     menuBarDisplayMode.set(defaults.stringValue(kMenuBarDisplayModeKey) == toRawValue(MenuBarDisplayMode::minimal)
                                ? MenuBarDisplayMode::minimal
                                : MenuBarDisplayMode::detailed);
     appearanceTheme.set(storedCase(defaults, kAppearanceThemeKey, QuilloraAppearanceTheme::system));
     userName.set(defaults.stringValue(kUserNameKey).value_or(""));
-    writingStyleRules.set(sanitizedWritingStyleRules(defaults.stringArrayValue(kWritingStyleRulesKey).value_or(std::vector<std::string>{})));
-    debounceMilliseconds.set(std::clamp(defaults.integerValue(kDebounceKey).value_or(configuration.debounceMilliseconds),
-                                        kMinimumIntervalMilliseconds, kMaximumIntervalMilliseconds));
-    const int64_t pollInterval = std::max(
-        defaults.integerValue(kFocusPollIntervalKey).value_or(configuration.focusPollIntervalMilliseconds),
-        configuration.focusPollIntervalMilliseconds);
+    writingStyleRules.set(sanitizedWritingStyleRules(
+        defaults.stringArrayValue(kWritingStyleRulesKey).value_or(std::vector<std::string>{})));
+    debounceMilliseconds.set(
+        std::clamp(defaults.integerValue(kDebounceKey).value_or(configuration.debounceMilliseconds),
+                   kMinimumIntervalMilliseconds, kMaximumIntervalMilliseconds));
+    const int64_t pollInterval =
+        std::max(defaults.integerValue(kFocusPollIntervalKey).value_or(configuration.focusPollIntervalMilliseconds),
+                 configuration.focusPollIntervalMilliseconds);
     focusPollIntervalMilliseconds.set(
         std::clamp(pollInterval, kMinimumIntervalMilliseconds, kMaximumIntervalMilliseconds));
 

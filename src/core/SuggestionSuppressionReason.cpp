@@ -22,14 +22,12 @@ std::string_view diagnosticMessage(SuggestionSuppressionReason reason)
     case SuggestionSuppressionReason::requiredPrefixNotSatisfied: return "required prefix not satisfied";
     case SuggestionSuppressionReason::duplicatesAfterCursor: return "duplicates text after the caret";
     case SuggestionSuppressionReason::currentWordLooksLikeTypo: return "current word looks like a typo";
-    case SuggestionSuppressionReason::currentWordHasNoValidCompletion:
-        return "current word has no valid completion";
+    case SuggestionSuppressionReason::currentWordHasNoValidCompletion: return "current word has no valid completion";
     case SuggestionSuppressionReason::lowConfidence: return "model confidence below floor";
     case SuggestionSuppressionReason::lowConfidenceMidLine:
         return "mid-line completion not short and high-confidence enough";
     case SuggestionSuppressionReason::junkCharacterRun: return "repeated punctuation/symbol run";
-    case SuggestionSuppressionReason::leadingWordMisspelling:
-        return "completion starts with a correctable misspelling";
+    case SuggestionSuppressionReason::leadingWordMisspelling: return "completion starts with a correctable misspelling";
     }
     return {};
 }

@@ -22,4 +22,4 @@ protected:
     SynchronousWordRecognizing& operator=(const SynchronousWordRecognizing&) = default;
 };
 
-} // namespace quillora
+}  // namespace quillora

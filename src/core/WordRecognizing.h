@@ -25,4 +25,4 @@ protected:
     WordRecognizing& operator=(const WordRecognizing&) = default;
 };
 
-} // namespace quillora
+}  // namespace quillora

@@ -14,8 +14,7 @@ std::optional<std::string> sanitizedWritingStyleRule(std::string_view rule)
     const std::string redacted = redactingSecrets(rule, kPromptCredentialPlaceholder);
 
     const auto pieces = text::split(
-        redacted,
-        [](std::string_view character) { return text::isWhitespaceOrNewline(*text::firstScalar(character)); },
+        redacted, [](std::string_view character) { return text::isWhitespaceOrNewline(*text::firstScalar(character)); },
         /*omittingEmpty=*/true);
     std::string joined;
     for (const std::string& piece : pieces) {

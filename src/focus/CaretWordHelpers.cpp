@@ -17,7 +17,7 @@ bool firstScalarIs(std::string_view character, bool (*property)(char32_t))
     return scalar && property(*scalar);
 }
 
-} // namespace
+}  // namespace
 
 std::optional<TrailingWordSplit> splitTrailingWord(const FocusedInputContext& context)
 {
@@ -95,4 +95,4 @@ bool continuesWithCapitalizedWord(std::string_view candidate, std::string_view p
     return false;
 }
 
-} // namespace quillora
+}  // namespace quillora

@@ -45,4 +45,4 @@ std::string strippingTypedPrefix(std::string_view suggestion, std::string_view t
 bool continuesWithCapitalizedWord(std::string_view candidate, std::string_view precedingText,
                                   std::span<const uint8_t> typedPrefixBytes);
 
-} // namespace quillora
+}  // namespace quillora

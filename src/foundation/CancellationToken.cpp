@@ -60,12 +60,9 @@ CurrentCancellationScope::CurrentCancellationScope(CancellationState* state) : p
     currentState = state;
 }
 
-CurrentCancellationScope::~CurrentCancellationScope()
-{
-    currentState = previous_;
-}
+CurrentCancellationScope::~CurrentCancellationScope() { currentState = previous_; }
 
-} // namespace detail
+}  // namespace detail
 
 CancellationRegistration::CancellationRegistration(std::shared_ptr<detail::CancellationState> state, std::uint64_t id)
     : state_(std::move(state)), id_(id)
@@ -87,10 +84,7 @@ CancellationRegistration& CancellationRegistration::operator=(CancellationRegist
     return *this;
 }
 
-CancellationRegistration::~CancellationRegistration()
-{
-    reset();
-}
+CancellationRegistration::~CancellationRegistration() { reset(); }
 
 void CancellationRegistration::reset()
 {
@@ -116,10 +110,7 @@ CancellationToken currentCancellationToken()
     return state ? CancellationToken(state->shared_from_this()) : CancellationToken();
 }
 
-bool isCurrentTaskCancelled()
-{
-    return detail::currentState && detail::currentState->isCancelled();
-}
+bool isCurrentTaskCancelled() { return detail::currentState && detail::currentState->isCancelled(); }
 
 void checkCancellation()
 {
@@ -128,4 +119,4 @@ void checkCancellation()
     }
 }
 
-} // namespace quillora::foundation
+}  // namespace quillora::foundation

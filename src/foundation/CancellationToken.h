@@ -56,7 +56,7 @@ private:
     CancellationState* previous_;
 };
 
-} // namespace detail
+}  // namespace detail
 
 // Ends a cancellation handler's registration when destroyed. After destruction (or reset)
 // the handler is not running and never runs again.
@@ -102,4 +102,4 @@ bool isCurrentTaskCancelled();
 // Throws CancellationError when the current task or job has been cancelled.
 void checkCancellation();
 
-} // namespace quillora::foundation
+}  // namespace quillora::foundation

@@ -11,17 +11,20 @@ namespace quillora::foundation::crypto {
 
 namespace {
 
-[[noreturn]] void libraryFailure(const char* what) {
+[[noreturn]] void libraryFailure(const char* what)
+{
     throw CryptoError(CryptoError::Kind::underlyingFailure, std::string("The cryptography library failed: ") + what);
 }
 
-void require(int result, const char* what) {
+void require(int result, const char* what)
+{
     if (result != 1) {
         libraryFailure(what);
     }
 }
 
-int intLength(size_t size) {
+int intLength(size_t size)
+{
     if (size > static_cast<size_t>(INT_MAX)) {
         throw CryptoError(CryptoError::Kind::incorrectParameterSize, "The data is too large to seal in one piece.");
     }
@@ -33,7 +36,8 @@ struct CipherContextDeleter {
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
 
-CipherContext gcmContext(bool encrypt, const SymmetricKey& key, std::span<const uint8_t> nonce) {
+CipherContext gcmContext(bool encrypt, const SymmetricKey& key, std::span<const uint8_t> nonce)
+{
     CipherContext context(EVP_CIPHER_CTX_new());
     if (!context) {
         libraryFailure("EVP_CIPHER_CTX_new");
@@ -51,7 +55,8 @@ CipherContext gcmContext(bool encrypt, const SymmetricKey& key, std::span<const 
 
 // --- Hexadecimal text ----------------------------------------------------------------------
 
-std::string hexEncoded(std::span<const uint8_t> bytes) {
+std::string hexEncoded(std::span<const uint8_t> bytes)
+{
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string hex;
     hex.reserve(bytes.size() * 2);
@@ -62,7 +67,8 @@ std::string hexEncoded(std::span<const uint8_t> bytes) {
     return hex;
 }
 
-std::optional<Bytes> hexDecoded(std::string_view hex) {
+std::optional<Bytes> hexDecoded(std::string_view hex)
+{
     const auto digit = [](char c) -> int {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -94,7 +100,8 @@ struct Sha256Hasher::Context {
     std::unique_ptr<EVP_MD_CTX, Deleter> digest{EVP_MD_CTX_new()};
 };
 
-Sha256Hasher::Sha256Hasher() : context_(std::make_unique<Context>()) {
+Sha256Hasher::Sha256Hasher() : context_(std::make_unique<Context>())
+{
     if (!context_->digest) {
         libraryFailure("EVP_MD_CTX_new");
     }
@@ -103,73 +110,66 @@ Sha256Hasher::Sha256Hasher() : context_(std::make_unique<Context>()) {
 
 Sha256Hasher::~Sha256Hasher() = default;
 
-void Sha256Hasher::update(std::span<const uint8_t> bytes) {
+void Sha256Hasher::update(std::span<const uint8_t> bytes)
+{
     require(EVP_DigestUpdate(context_->digest.get(), bytes.data(), bytes.size()), "EVP_DigestUpdate");
 }
 
-void Sha256Hasher::update(std::string_view text) {
-    update(asBytes(text));
-}
+void Sha256Hasher::update(std::string_view text) { update(asBytes(text)); }
 
-Sha256Digest Sha256Hasher::finish() {
+Sha256Digest Sha256Hasher::finish()
+{
     Sha256Digest digest{};
     require(EVP_DigestFinal_ex(context_->digest.get(), digest.data(), nullptr), "EVP_DigestFinal_ex");
     require(EVP_DigestInit_ex(context_->digest.get(), EVP_sha256(), nullptr), "EVP_DigestInit_ex");
     return digest;
 }
 
-Sha256Digest sha256(std::span<const uint8_t> bytes) {
+Sha256Digest sha256(std::span<const uint8_t> bytes)
+{
     Sha256Digest digest{};
     require(EVP_Digest(bytes.data(), bytes.size(), digest.data(), nullptr, EVP_sha256(), nullptr), "EVP_Digest");
     return digest;
 }
 
-Sha256Digest sha256(std::string_view text) {
-    return sha256(asBytes(text));
-}
+Sha256Digest sha256(std::string_view text) { return sha256(asBytes(text)); }
 
-std::string sha256Hex(std::span<const uint8_t> bytes) {
-    return hexEncoded(sha256(bytes));
-}
+std::string sha256Hex(std::span<const uint8_t> bytes) { return hexEncoded(sha256(bytes)); }
 
-std::string sha256Hex(std::string_view text) {
-    return hexEncoded(sha256(text));
-}
+std::string sha256Hex(std::string_view text) { return hexEncoded(sha256(text)); }
 
 // --- Symmetric keys ------------------------------------------------------------------------
 
-SymmetricKey::SymmetricKey(std::span<const uint8_t> bytes) {
+SymmetricKey::SymmetricKey(std::span<const uint8_t> bytes)
+{
     if (bytes.size() != kSize) {
-        throw CryptoError(CryptoError::Kind::incorrectKeySize,
-                          "A key must have " + std::to_string(kSize) + " bytes, not " + std::to_string(bytes.size()) + ".");
+        throw CryptoError(CryptoError::Kind::incorrectKeySize, "A key must have " + std::to_string(kSize) +
+                                                                   " bytes, not " + std::to_string(bytes.size()) + ".");
     }
     std::copy(bytes.begin(), bytes.end(), bytes_.begin());
 }
 
-SymmetricKey::~SymmetricKey() {
-    OPENSSL_cleanse(bytes_.data(), bytes_.size());
-}
+SymmetricKey::~SymmetricKey() { OPENSSL_cleanse(bytes_.data(), bytes_.size()); }
 
-SymmetricKey SymmetricKey::random() {
-    return SymmetricKey(randomBytes(kSize));
-}
+SymmetricKey SymmetricKey::random() { return SymmetricKey(randomBytes(kSize)); }
 
-SymmetricKey SymmetricKey::fromSha256(std::string_view text) {
-    return SymmetricKey(sha256(text));
-}
+SymmetricKey SymmetricKey::fromSha256(std::string_view text) { return SymmetricKey(sha256(text)); }
 
-SymmetricKey SymmetricKey::machineBound(const std::optional<std::string>& deviceIdentifier,
-                                        std::string_view fallback, std::string_view salt) {
+SymmetricKey SymmetricKey::machineBound(const std::optional<std::string>& deviceIdentifier, std::string_view fallback,
+                                        std::string_view salt)
+{
     return fromSha256(deviceIdentifier.value_or(std::string(fallback)) + std::string(salt));
 }
 
 // --- AES-256-GCM sealed boxes --------------------------------------------------------------
 
-Bytes seal(std::span<const uint8_t> plaintext, const SymmetricKey& key) {
+Bytes seal(std::span<const uint8_t> plaintext, const SymmetricKey& key)
+{
     return seal(plaintext, key, randomBytes(kGcmNonceSize));
 }
 
-Bytes seal(std::span<const uint8_t> plaintext, const SymmetricKey& key, std::span<const uint8_t> nonce) {
+Bytes seal(std::span<const uint8_t> plaintext, const SymmetricKey& key, std::span<const uint8_t> nonce)
+{
     if (nonce.size() != kGcmNonceSize) {
         throw CryptoError(CryptoError::Kind::incorrectParameterSize, "A nonce must have 12 bytes.");
     }
@@ -188,7 +188,8 @@ Bytes seal(std::span<const uint8_t> plaintext, const SymmetricKey& key, std::spa
     return box;
 }
 
-Bytes open(std::span<const uint8_t> combined, const SymmetricKey& key) {
+Bytes open(std::span<const uint8_t> combined, const SymmetricKey& key)
+{
     if (combined.size() < kSealedBoxMinimumSize) {
         throw CryptoError(CryptoError::Kind::incorrectParameterSize,
                           "The data is too short to be a sealed box: " + std::to_string(combined.size()) +
@@ -201,8 +202,9 @@ Bytes open(std::span<const uint8_t> combined, const SymmetricKey& key) {
     const CipherContext context = gcmContext(false, key, nonce);
     Bytes plaintext(ciphertext.size());
     int written = 0;
-    require(EVP_DecryptUpdate(context.get(), plaintext.data(), &written, ciphertext.data(), intLength(ciphertext.size())),
-            "EVP_DecryptUpdate");
+    require(
+        EVP_DecryptUpdate(context.get(), plaintext.data(), &written, ciphertext.data(), intLength(ciphertext.size())),
+        "EVP_DecryptUpdate");
     require(EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kGcmTagSize), tag.data()),
             "EVP_CTRL_GCM_SET_TAG");
     int finalWritten = 0;
@@ -216,7 +218,8 @@ Bytes open(std::span<const uint8_t> combined, const SymmetricKey& key) {
 
 // --- Random bytes --------------------------------------------------------------------------
 
-Bytes randomBytes(size_t count) {
+Bytes randomBytes(size_t count)
+{
     Bytes bytes(count);
     if (count > 0) {
         if (count > static_cast<size_t>(INT_MAX)) {

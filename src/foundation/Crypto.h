@@ -20,10 +20,10 @@ namespace quillora::foundation::crypto {
 class CryptoError : public std::runtime_error {
 public:
     enum class Kind {
-        incorrectKeySize,        // a key that is not 32 bytes
+        incorrectKeySize,  // a key that is not 32 bytes
         incorrectParameterSize,  // a nonce that is not 12 bytes, or data too short to be a box
-        authenticationFailure,   // wrong key, or data changed since it was sealed
-        underlyingFailure,       // the cryptography library itself failed
+        authenticationFailure,  // wrong key, or data changed since it was sealed
+        underlyingFailure,  // the cryptography library itself failed
     };
 
     CryptoError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
@@ -87,8 +87,8 @@ public:
     static SymmetricKey fromSha256(std::string_view text);
     // A key bound to this machine: SHA-256 of the device identifier (or the fallback text
     // when there is none) followed directly by the salt.
-    static SymmetricKey machineBound(const std::optional<std::string>& deviceIdentifier,
-                                     std::string_view fallback, std::string_view salt);
+    static SymmetricKey machineBound(const std::optional<std::string>& deviceIdentifier, std::string_view fallback,
+                                     std::string_view salt);
 
     std::span<const uint8_t, kSize> bytes() const { return bytes_; }
     bool operator==(const SymmetricKey&) const = default;

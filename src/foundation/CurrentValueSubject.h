@@ -30,4 +30,4 @@ private:
     std::shared_ptr<detail::SubjectCore<T>> core_;
 };
 
-} // namespace quillora::foundation
+}  // namespace quillora::foundation

@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void fail(const std::string& what, const fs::path& path, int errorNumber) {
+[[noreturn]] void fail(const std::string& what, const fs::path& path, int errorNumber)
+{
     throw FileError(what + " " + path.string() + ": " + std::strerror(errorNumber), errorNumber);
 }
 
@@ -27,7 +28,8 @@ namespace {
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
+    ~FileDescriptor()
+    {
         if (fd_ >= 0) {
             ::close(fd_);
         }
@@ -36,7 +38,8 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
 
     int get() const { return fd_; }
-    int close() {
+    int close()
+    {
         const int result = ::close(fd_);
         fd_ = -1;
         return result;
@@ -46,7 +49,8 @@ private:
     int fd_;
 };
 
-void writeAll(int fd, std::span<const uint8_t> contents, const AtomicWriteOptions& options, const fs::path& path) {
+void writeAll(int fd, std::span<const uint8_t> contents, const AtomicWriteOptions& options, const fs::path& path)
+{
     size_t written = 0;
     while (written < contents.size()) {
         const size_t remaining = contents.size() - written;
@@ -67,7 +71,8 @@ void writeAll(int fd, std::span<const uint8_t> contents, const AtomicWriteOption
 }
 
 // Creates a new, empty temporary file beside `path` and returns its name and descriptor.
-std::pair<fs::path, int> createTemporaryBeside(const fs::path& path, mode_t mode) {
+std::pair<fs::path, int> createTemporaryBeside(const fs::path& path, mode_t mode)
+{
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     for (int attempt = 0; attempt < 16; ++attempt) {
         const fs::path candidate =
@@ -83,7 +88,8 @@ std::pair<fs::path, int> createTemporaryBeside(const fs::path& path, mode_t mode
     fail("Cannot create a temporary file for", path, EEXIST);
 }
 
-void syncFolder(const fs::path& folder) {
+void syncFolder(const fs::path& folder)
+{
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);  // the rename has happened; a folder that cannot be flushed changes nothing
@@ -91,7 +97,8 @@ void syncFolder(const fs::path& folder) {
     }
 }
 
-fs::path homeDirectory() {
+fs::path homeDirectory()
+{
     if (const char* home = std::getenv("HOME"); home && fs::path(home).is_absolute()) {
         return home;
     }
@@ -104,7 +111,8 @@ fs::path homeDirectory() {
     throw FileError("Cannot find the home folder: HOME is unset and the user has no password entry", ENOENT);
 }
 
-fs::path xdgDirectory(const char* variable, const char* defaultBelowHome) {
+fs::path xdgDirectory(const char* variable, const char* defaultBelowHome)
+{
     if (const char* value = std::getenv(variable); value && fs::path(value).is_absolute()) {
         return value;
     }
@@ -113,11 +121,10 @@ fs::path xdgDirectory(const char* variable, const char* defaultBelowHome) {
 
 }  // namespace
 
-bool FileError::isNotFound() const {
-    return errorNumber_ == ENOENT;
-}
+bool FileError::isNotFound() const { return errorNumber_ == ENOENT; }
 
-Bytes readFile(const fs::path& path) {
+Bytes readFile(const fs::path& path)
+{
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         fail("Cannot open", path, errno);
@@ -144,7 +151,8 @@ Bytes readFile(const fs::path& path) {
     }
 }
 
-void writeFileAtomically(const fs::path& path, std::span<const uint8_t> contents, const AtomicWriteOptions& options) {
+void writeFileAtomically(const fs::path& path, std::span<const uint8_t> contents, const AtomicWriteOptions& options)
+{
     const mode_t mode = options.userOnly ? 0600 : 0666;
     auto [temporary, rawFd] = createTemporaryBeside(path, mode);
     FileDescriptor fd(rawFd);
@@ -169,7 +177,8 @@ void writeFileAtomically(const fs::path& path, std::span<const uint8_t> contents
     syncFolder(path.has_parent_path() ? path.parent_path() : fs::path("."));
 }
 
-void createDirectories(const fs::path& path) {
+void createDirectories(const fs::path& path)
+{
     fs::path partial;
     for (const fs::path& component : path) {
         partial /= component;
@@ -184,16 +193,10 @@ void createDirectories(const fs::path& path) {
     }
 }
 
-fs::path configurationDirectory() {
-    return xdgDirectory("XDG_CONFIG_HOME", ".config");
-}
+fs::path configurationDirectory() { return xdgDirectory("XDG_CONFIG_HOME", ".config"); }
 
-fs::path dataDirectory() {
-    return xdgDirectory("XDG_DATA_HOME", ".local/share");
-}
+fs::path dataDirectory() { return xdgDirectory("XDG_DATA_HOME", ".local/share"); }
 
-fs::path cacheDirectory() {
-    return xdgDirectory("XDG_CACHE_HOME", ".cache");
-}
+fs::path cacheDirectory() { return xdgDirectory("XDG_CACHE_HOME", ".cache"); }
 
 }  // namespace quillora::foundation::files

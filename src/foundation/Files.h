@@ -17,8 +17,7 @@ namespace quillora::foundation::files {
 // A file operation that failed; errorNumber() is the errno value behind it.
 class FileError : public std::runtime_error {
 public:
-    FileError(const std::string& message, int errorNumber)
-        : std::runtime_error(message), errorNumber_(errorNumber) {}
+    FileError(const std::string& message, int errorNumber) : std::runtime_error(message), errorNumber_(errorNumber) {}
     std::string message() const { return what(); }
     int errorNumber() const { return errorNumber_; }
     bool isNotFound() const;
@@ -54,7 +53,7 @@ void createDirectories(const std::filesystem::path& path);
 // The user's base folders, from the XDG variables when they hold an absolute path, else the
 // defaults under the home folder ($HOME, or the password database when it is unset).
 std::filesystem::path configurationDirectory();  // $XDG_CONFIG_HOME or ~/.config
-std::filesystem::path dataDirectory();           // $XDG_DATA_HOME or ~/.local/share
-std::filesystem::path cacheDirectory();          // $XDG_CACHE_HOME or ~/.cache
+std::filesystem::path dataDirectory();  // $XDG_DATA_HOME or ~/.local/share
+std::filesystem::path cacheDirectory();  // $XDG_CACHE_HOME or ~/.cache
 
 }  // namespace quillora::foundation::files

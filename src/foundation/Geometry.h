@@ -20,7 +20,6 @@ struct Size {
     bool operator==(const Size&) const = default;
 };
 
-
 // A screen rectangle in points, in the global coordinates the whole program uses: origin at
 // the bottom-left of the primary screen, y growing upwards (so maxY is the top edge). A
 // negative width or height spans to the left or downwards from the origin.
@@ -40,8 +39,7 @@ struct Rect {
     // Compared as rectangles: the same area of the screen, however the sides are signed.
     bool operator==(const Rect& other) const
     {
-        return minX() == other.minX() && maxX() == other.maxX() && minY() == other.minY() &&
-               maxY() == other.maxY();
+        return minX() == other.minX() && maxX() == other.maxX() && minY() == other.minY() && maxY() == other.maxY();
     }
 };
 

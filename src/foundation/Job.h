@@ -15,8 +15,8 @@ public:
     Job() = default;
 
     template <class F>
-        requires(!std::same_as<std::decay_t<F>, Job> && std::invocable<std::decay_t<F>&>)
-    Job(F&& function) // NOLINT(google-explicit-constructor): jobs are written as lambdas
+    requires(!std::same_as<std::decay_t<F>, Job> && std::invocable<std::decay_t<F>&>)
+        Job(F&& function)  // NOLINT(google-explicit-constructor): jobs are written as lambdas
         : impl_(std::make_unique<Model<std::decay_t<F>>>(std::forward<F>(function)))
     {
     }
@@ -45,4 +45,4 @@ private:
     std::unique_ptr<Concept> impl_;
 };
 
-} // namespace quillora::foundation
+}  // namespace quillora::foundation

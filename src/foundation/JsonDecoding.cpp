@@ -7,19 +7,22 @@ namespace quillora::foundation {
 
 namespace {
 
-[[noreturn]] void wrongType(std::string_view key, const Json& value, std::string_view expected) {
+[[noreturn]] void wrongType(std::string_view key, const Json& value, std::string_view expected)
+{
     throw JsonDecodingError(std::string(key), "Key \"" + std::string(key) + "\" must be " + std::string(expected) +
                                                   ", not " + value.type_name() + ".");
 }
 
 // The value under a key, or nullptr when the key is absent.
-const Json* member(const Json& object, std::string_view key) {
+const Json* member(const Json& object, std::string_view key)
+{
     requireObjectValue(object);
     const auto found = object.find(key);
     return found == object.end() ? nullptr : &*found;
 }
 
-const Json& required(const Json& object, std::string_view key) {
+const Json& required(const Json& object, std::string_view key)
+{
     const Json* value = member(object, key);
     if (!value) {
         throw JsonDecodingError(std::string(key), "Key \"" + std::string(key) + "\" is missing.");
@@ -28,19 +31,22 @@ const Json& required(const Json& object, std::string_view key) {
 }
 
 // The value under a key, or nullptr when the key is absent or null.
-const Json* optional(const Json& object, std::string_view key) {
+const Json* optional(const Json& object, std::string_view key)
+{
     const Json* value = member(object, key);
     return value && !value->is_null() ? value : nullptr;
 }
 
-std::string asString(const Json& value, std::string_view key) {
+std::string asString(const Json& value, std::string_view key)
+{
     if (!value.is_string()) {
         wrongType(key, value, "a string");
     }
     return value.get<std::string>();
 }
 
-int64_t asInt(const Json& value, std::string_view key) {
+int64_t asInt(const Json& value, std::string_view key)
+{
     if (value.is_number_integer() && !value.is_number_unsigned()) {
         return value.get<int64_t>();
     }
@@ -60,14 +66,16 @@ int64_t asInt(const Json& value, std::string_view key) {
     wrongType(key, value, "an integer");
 }
 
-double asDouble(const Json& value, std::string_view key) {
+double asDouble(const Json& value, std::string_view key)
+{
     if (!value.is_number()) {
         wrongType(key, value, "a number");
     }
     return value.get<double>();
 }
 
-bool asBool(const Json& value, std::string_view key) {
+bool asBool(const Json& value, std::string_view key)
+{
     if (!value.is_boolean()) {
         wrongType(key, value, "true or false");
     }
@@ -75,14 +83,16 @@ bool asBool(const Json& value, std::string_view key) {
 }
 
 template <typename T>
-std::optional<T> optionalAs(const Json& object, std::string_view key, T (*convert)(const Json&, std::string_view)) {
+std::optional<T> optionalAs(const Json& object, std::string_view key, T (*convert)(const Json&, std::string_view))
+{
     const Json* value = optional(object, key);
     return value ? std::optional<T>(convert(*value, key)) : std::nullopt;
 }
 
 }  // namespace
 
-Json parseJson(std::string_view text) {
+Json parseJson(std::string_view text)
+{
     try {
         return Json::parse(text);
     } catch (const Json::parse_error& error) {
@@ -90,51 +100,51 @@ Json parseJson(std::string_view text) {
     }
 }
 
-const Json& requireObjectValue(const Json& value, std::string_view what) {
+const Json& requireObjectValue(const Json& value, std::string_view what)
+{
     if (!value.is_object()) {
-        throw JsonDecodingError({}, "The " + std::string(what) + " must be a JSON object, not " + value.type_name() + ".");
+        throw JsonDecodingError({},
+                                "The " + std::string(what) + " must be a JSON object, not " + value.type_name() + ".");
     }
     return value;
 }
 
-JsonKeyState keyState(const Json& object, std::string_view key) {
+JsonKeyState keyState(const Json& object, std::string_view key)
+{
     const Json* value = member(object, key);
     return !value ? JsonKeyState::absent : value->is_null() ? JsonKeyState::null : JsonKeyState::present;
 }
 
-std::string requireString(const Json& object, std::string_view key) {
-    return asString(required(object, key), key);
-}
+std::string requireString(const Json& object, std::string_view key) { return asString(required(object, key), key); }
 
-std::optional<std::string> optionalString(const Json& object, std::string_view key) {
+std::optional<std::string> optionalString(const Json& object, std::string_view key)
+{
     return optionalAs<std::string>(object, key, asString);
 }
 
-int64_t requireInt(const Json& object, std::string_view key) {
-    return asInt(required(object, key), key);
-}
+int64_t requireInt(const Json& object, std::string_view key) { return asInt(required(object, key), key); }
 
-std::optional<int64_t> optionalInt(const Json& object, std::string_view key) {
+std::optional<int64_t> optionalInt(const Json& object, std::string_view key)
+{
     return optionalAs<int64_t>(object, key, asInt);
 }
 
-double requireDouble(const Json& object, std::string_view key) {
-    return asDouble(required(object, key), key);
-}
+double requireDouble(const Json& object, std::string_view key) { return asDouble(required(object, key), key); }
 
-std::optional<double> optionalDouble(const Json& object, std::string_view key) {
+std::optional<double> optionalDouble(const Json& object, std::string_view key)
+{
     return optionalAs<double>(object, key, asDouble);
 }
 
-bool requireBool(const Json& object, std::string_view key) {
-    return asBool(required(object, key), key);
-}
+bool requireBool(const Json& object, std::string_view key) { return asBool(required(object, key), key); }
 
-std::optional<bool> optionalBool(const Json& object, std::string_view key) {
+std::optional<bool> optionalBool(const Json& object, std::string_view key)
+{
     return optionalAs<bool>(object, key, asBool);
 }
 
-const Json& requireArray(const Json& object, std::string_view key) {
+const Json& requireArray(const Json& object, std::string_view key)
+{
     const Json& value = required(object, key);
     if (!value.is_array()) {
         wrongType(key, value, "an array");
@@ -142,7 +152,8 @@ const Json& requireArray(const Json& object, std::string_view key) {
     return value;
 }
 
-const Json& requireObject(const Json& object, std::string_view key) {
+const Json& requireObject(const Json& object, std::string_view key)
+{
     const Json& value = required(object, key);
     if (!value.is_object()) {
         wrongType(key, value, "an object");
@@ -150,7 +161,8 @@ const Json& requireObject(const Json& object, std::string_view key) {
     return value;
 }
 
-std::vector<std::string> requireStringArray(const Json& object, std::string_view key) {
+std::vector<std::string> requireStringArray(const Json& object, std::string_view key)
+{
     std::vector<std::string> strings;
     for (const Json& element : requireArray(object, key)) {
         if (!element.is_string()) {

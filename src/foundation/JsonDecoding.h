@@ -20,8 +20,9 @@ using Json = nlohmann::json;
 class JsonDecodingError : public std::runtime_error {
 public:
     // `key` is empty for an error about the document or value as a whole.
-    JsonDecodingError(std::string key, const std::string& message)
-        : std::runtime_error(message), key_(std::move(key)) {}
+    JsonDecodingError(std::string key, const std::string& message) : std::runtime_error(message), key_(std::move(key))
+    {
+    }
     const std::string& key() const { return key_; }
     std::string message() const { return what(); }
 

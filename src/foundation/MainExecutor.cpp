@@ -110,7 +110,7 @@ void failMainThreadAssertion(const char* file, int line, const char* function)
     std::abort();
 }
 
-} // namespace detail
+}  // namespace detail
 
 void TimerHandle::cancel() const
 {
@@ -167,19 +167,13 @@ MainExecutor& MainExecutor::current()
     return *executor;
 }
 
-MainExecutor* MainExecutor::installed() noexcept
-{
-    return installedExecutor.load(std::memory_order_acquire);
-}
+MainExecutor* MainExecutor::installed() noexcept { return installedExecutor.load(std::memory_order_acquire); }
 
 MainExecutor::Scope::Scope(MainExecutor& executor)
     : previous_(installedExecutor.exchange(&executor, std::memory_order_acq_rel))
 {
 }
 
-MainExecutor::Scope::~Scope()
-{
-    installedExecutor.store(previous_, std::memory_order_release);
-}
+MainExecutor::Scope::~Scope() { installedExecutor.store(previous_, std::memory_order_release); }
 
-} // namespace quillora::foundation
+}  // namespace quillora::foundation

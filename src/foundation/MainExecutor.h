@@ -84,7 +84,7 @@ Wakeup park(MainExecutor& executor, ResumeToken token);
 
 [[noreturn]] void failMainThreadAssertion(const char* file, int line, const char* function);
 
-} // namespace detail
+}  // namespace detail
 
 // Cancels one pending timer of MainExecutor::runAfter. Copyable; dropping it does not
 // cancel the timer. cancel() is called on the main thread; it is a no-op once the timer
@@ -190,4 +190,4 @@ inline void assertMainThread(const char* file = __builtin_FILE(), int line = __b
 #endif
 }
 
-} // namespace quillora::foundation
+}  // namespace quillora::foundation

@@ -22,4 +22,4 @@ private:
     std::shared_ptr<detail::SubjectCore<T>> core_ = std::make_shared<detail::SubjectCore<T>>();
 };
 
-} // namespace quillora::foundation
+}  // namespace quillora::foundation

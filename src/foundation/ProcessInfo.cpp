@@ -2,11 +2,11 @@
 
 #include "foundation/MainExecutor.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <iterator>
-#include <algorithm>
 #include <unistd.h>
 
 namespace quillora::foundation {
@@ -45,7 +45,7 @@ std::vector<std::string> readArguments()
     return arguments;
 }
 
-} // namespace
+}  // namespace
 
 ProcessInfo::ProcessInfo(std::map<std::string, std::string> environment, std::vector<std::string> arguments)
     : environment_(std::move(environment)), arguments_(std::move(arguments))
@@ -75,10 +75,7 @@ bool ProcessInfo::hasArgument(std::string_view argument) const
     return std::ranges::find(arguments_, argument) != arguments_.end();
 }
 
-bool ProcessInfo::isRunningTests() const
-{
-    return foundation::isRunningTests(environment_, arguments_);
-}
+bool ProcessInfo::isRunningTests() const { return foundation::isRunningTests(environment_, arguments_); }
 
 double ProcessInfo::systemUptime()
 {
@@ -106,9 +103,6 @@ ProcessInfo::Override::Override(ProcessInfo info)
 {
 }
 
-ProcessInfo::Override::~Override()
-{
-    overrideInfo.store(previous_, std::memory_order_release);
-}
+ProcessInfo::Override::~Override() { overrideInfo.store(previous_, std::memory_order_release); }
 
-} // namespace quillora::foundation
+}  // namespace quillora::foundation

@@ -55,4 +55,4 @@ private:
     const ProcessInfo* previous_;
 };
 
-} // namespace quillora::foundation
+}  // namespace quillora::foundation

@@ -50,17 +50,17 @@ public:
     }
 
     // Passes a value only when it differs (==) from the last value passed.
-    Publisher removeDuplicates() const
-        requires std::equality_comparable<T>
+    Publisher removeDuplicates() const requires std::equality_comparable<T>
     {
         return Publisher([upstream = *this](Callback downstream) {
-            return upstream.sink([last = std::optional<T>(), downstream = std::move(downstream)](const T& value) mutable {
-                if (last && *last == value) {
-                    return;
-                }
-                last = value;
-                downstream(value);
-            });
+            return upstream.sink(
+                [last = std::optional<T>(), downstream = std::move(downstream)](const T& value) mutable {
+                    if (last && *last == value) {
+                        return;
+                    }
+                    last = value;
+                    downstream(value);
+                });
         });
     }
 
@@ -161,9 +161,8 @@ public:
     // A publisher over this core; with a current value, each subscription gets it first.
     Publisher<T> publisher()
     {
-        return Publisher<T>([core = this->shared_from_this()](Callback callback) {
-            return core->subscribe(std::move(callback));
-        });
+        return Publisher<T>(
+            [core = this->shared_from_this()](Callback callback) { return core->subscribe(std::move(callback)); });
     }
 
 private:
@@ -208,7 +207,8 @@ private:
     void releaseCancelled()
     {
         if (deliveries_ == 0) {
-            std::erase_if(subscribers_, [](const std::shared_ptr<Subscriber>& subscriber) { return !subscriber->active; });
+            std::erase_if(subscribers_,
+                          [](const std::shared_ptr<Subscriber>& subscriber) { return !subscriber->active; });
         }
     }
 
@@ -217,14 +217,13 @@ private:
     int deliveries_ = 0;
 };
 
-} // namespace detail
+}  // namespace detail
 
 // The latest values of two or more publishers of different types, as a tuple.
 template <class... Ts>
-    requires(sizeof...(Ts) >= 2)
-Publisher<std::tuple<Ts...>> combineLatest(const Publisher<Ts>&... inputs)
+requires(sizeof...(Ts) >= 2) Publisher<std::tuple<Ts...>> combineLatest(const Publisher<Ts>&... inputs)
 {
     return detail::combineLatestTuple(std::index_sequence_for<Ts...>{}, inputs...);
 }
 
-} // namespace quillora::foundation
+}  // namespace quillora::foundation

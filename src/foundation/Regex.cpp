@@ -8,7 +8,8 @@ namespace quillora::foundation {
 namespace {
 
 // A UText over UTF-8 text: the matcher's positions are then byte offsets into it.
-icu::LocalUTextPointer openUtf8(std::string_view text) {
+icu::LocalUTextPointer openUtf8(std::string_view text)
+{
     UErrorCode status = U_ZERO_ERROR;
     icu::LocalUTextPointer ut(utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status));
     if (U_FAILURE(status)) {
@@ -22,7 +23,8 @@ struct Search {
     icu::LocalUTextPointer input;
     std::unique_ptr<icu::RegexMatcher> matcher;
 
-    Search(const icu::RegexPattern& pattern, std::string_view text) : input(openUtf8(text)) {
+    Search(const icu::RegexPattern& pattern, std::string_view text) : input(openUtf8(text))
+    {
         UErrorCode status = U_ZERO_ERROR;
         matcher.reset(pattern.matcher(status));
         if (U_FAILURE(status)) {
@@ -31,7 +33,8 @@ struct Search {
         matcher->reset(input.getAlias());
     }
 
-    RegexMatch currentMatch(std::string_view text) const {
+    RegexMatch currentMatch(std::string_view text) const
+    {
         RegexMatch match;
         for (int32_t group = 0; group <= matcher->groupCount(); ++group) {
             UErrorCode status = U_ZERO_ERROR;
@@ -48,7 +51,8 @@ struct Search {
     }
 };
 
-uint32_t flags(const RegexOptions& options) {
+uint32_t flags(const RegexOptions& options)
+{
     uint32_t result = 0;
     if (options.caseInsensitive) {
         result |= UREGEX_CASE_INSENSITIVE;
@@ -63,7 +67,8 @@ uint32_t flags(const RegexOptions& options) {
 }
 
 std::string replace(const icu::RegexPattern& pattern, const std::string& patternText, std::string_view text,
-                    std::string_view replacementTemplate, bool all) {
+                    std::string_view replacementTemplate, bool all)
+{
     Search search(pattern, text);
     icu::LocalUTextPointer replacement = openUtf8(replacementTemplate);
     icu::UnicodeString result;
@@ -86,10 +91,11 @@ std::string replace(const icu::RegexPattern& pattern, const std::string& pattern
 
 }  // namespace
 
-Regex::Regex(std::string_view pattern, RegexOptions options) : pattern_(pattern) {
+Regex::Regex(std::string_view pattern, RegexOptions options) : pattern_(pattern)
+{
     if (const auto invalid = text::firstInvalidUtf8Offset(pattern)) {
-        throw RegexError("Invalid regular expression \"" + text::decodeUtf8Lossy(pattern) +
-                         "\": not UTF-8 at byte " + std::to_string(*invalid));
+        throw RegexError("Invalid regular expression \"" + text::decodeUtf8Lossy(pattern) + "\": not UTF-8 at byte " +
+                         std::to_string(*invalid));
     }
     UParseError parseError{};
     UErrorCode status = U_ZERO_ERROR;
@@ -104,7 +110,8 @@ Regex::Regex(std::string_view pattern, RegexOptions options) : pattern_(pattern)
     groupCount_ = static_cast<size_t>(Search(*compiled_, {}).matcher->groupCount());
 }
 
-std::optional<RegexMatch> Regex::firstMatch(std::string_view text, size_t from) const {
+std::optional<RegexMatch> Regex::firstMatch(std::string_view text, size_t from) const
+{
     if (from > text.size()) {
         return std::nullopt;
     }
@@ -116,7 +123,8 @@ std::optional<RegexMatch> Regex::firstMatch(std::string_view text, size_t from) 
     return search.currentMatch(text);
 }
 
-std::vector<RegexMatch> Regex::allMatches(std::string_view text) const {
+std::vector<RegexMatch> Regex::allMatches(std::string_view text) const
+{
     std::vector<RegexMatch> result;
     Search search(*compiled_, text);
     while (search.matcher->find()) {
@@ -125,21 +133,22 @@ std::vector<RegexMatch> Regex::allMatches(std::string_view text) const {
     return result;
 }
 
-bool Regex::hasMatch(std::string_view text) const {
+bool Regex::hasMatch(std::string_view text) const
+{
     Search search(*compiled_, text);
     return search.matcher->find();
 }
 
-std::string Regex::replaceAll(std::string_view text, std::string_view replacementTemplate) const {
+std::string Regex::replaceAll(std::string_view text, std::string_view replacementTemplate) const
+{
     return replace(*compiled_, pattern_, text, replacementTemplate, true);
 }
 
-std::string Regex::replaceFirst(std::string_view text, std::string_view replacementTemplate) const {
+std::string Regex::replaceFirst(std::string_view text, std::string_view replacementTemplate) const
+{
     return replace(*compiled_, pattern_, text, replacementTemplate, false);
 }
 
-std::string Regex::removeFirstMatch(std::string_view text) const {
-    return replaceFirst(text, {});
-}
+std::string Regex::removeFirstMatch(std::string_view text) const { return replaceFirst(text, {}); }
 
 }  // namespace quillora::foundation

@@ -51,7 +51,7 @@ struct RegexMatch {
 
 struct RegexOptions {
     bool caseInsensitive = false;
-    bool multiline = false;      // ^ and $ match at line boundaries
+    bool multiline = false;  // ^ and $ match at line boundaries
     bool dotMatchesAll = false;  // . matches line terminators too
 };
 

@@ -7,10 +7,7 @@ namespace quillora::foundation {
 
 RunLoopExecutor::RunLoopExecutor() : mainThread_(std::this_thread::get_id()) {}
 
-RunLoopExecutor::~RunLoopExecutor()
-{
-    shutdown();
-}
+RunLoopExecutor::~RunLoopExecutor() { shutdown(); }
 
 void RunLoopExecutor::run()
 {
@@ -50,20 +47,11 @@ void RunLoopExecutor::post(Job job)
     wake_.notify_all();
 }
 
-bool RunLoopExecutor::isMainThread() const
-{
-    return std::this_thread::get_id() == mainThread_;
-}
+bool RunLoopExecutor::isMainThread() const { return std::this_thread::get_id() == mainThread_; }
 
-WallTime RunLoopExecutor::now() const
-{
-    return WallTime::systemNow();
-}
+WallTime RunLoopExecutor::now() const { return WallTime::systemNow(); }
 
-double RunLoopExecutor::uptime() const
-{
-    return static_cast<double>(clockNanoseconds()) / 1e9;
-}
+double RunLoopExecutor::uptime() const { return static_cast<double>(clockNanoseconds()) / 1e9; }
 
 MainExecutor::TimerId RunLoopExecutor::startTimer(double seconds, Job job)
 {
@@ -75,7 +63,7 @@ MainExecutor::TimerId RunLoopExecutor::startTimer(double seconds, Job job)
 
 void RunLoopExecutor::cancelTimer(TimerId id)
 {
-    Job removed; // destroyed after the lock is released
+    Job removed;  // destroyed after the lock is released
     {
         std::lock_guard lock(mutex_);
         removed = queue_.cancelTimer(id);
@@ -94,4 +82,4 @@ std::int64_t RunLoopExecutor::clockNanoseconds()
         .count();
 }
 
-} // namespace quillora::foundation
+}  // namespace quillora::foundation

@@ -45,4 +45,4 @@ private:
     bool stopRequested_ = false;
 };
 
-} // namespace quillora::foundation
+}  // namespace quillora::foundation

@@ -12,4 +12,4 @@ public:
     SerialExecutor() : WorkQueue(1) {}
 };
 
-} // namespace quillora::foundation
+}  // namespace quillora::foundation

@@ -25,4 +25,4 @@ void SubscriptionBag::cancelAll()
     ending.swap(subscriptions_);
 }
 
-} // namespace quillora::foundation
+}  // namespace quillora::foundation

@@ -35,4 +35,4 @@ private:
     std::vector<Subscription> subscriptions_;
 };
 
-} // namespace quillora::foundation
+}  // namespace quillora::foundation

@@ -25,7 +25,7 @@ void TaskStateBase::keepAlive(std::shared_ptr<void> object)
         keptAlive_ = std::move(object);
         return;
     }
-    lock.unlock(); // the frame is gone already: release the object now, unlocked
+    lock.unlock();  // the frame is gone already: release the object now, unlocked
 }
 
 void TaskStateBase::finish(std::exception_ptr error)
@@ -44,7 +44,7 @@ void TaskStateBase::finish(std::exception_ptr error)
 
 void TaskStateBase::frameDestroyed()
 {
-    std::vector<Wakeup> abandonedWaiters; // tasks waiting on a frame destroyed with its executor
+    std::vector<Wakeup> abandonedWaiters;  // tasks waiting on a frame destroyed with its executor
     std::shared_ptr<void> keptAlive;
     {
         std::lock_guard lock(mutex_);
@@ -67,8 +67,7 @@ void TaskStateBase::requireSuccessLocked() const
 void PromiseBase::InitialAwaiter::await_suspend(std::coroutine_handle<> handle) const noexcept
 {
     TaskStateBase& task = promise.state();
-    task.executor().post(
-        [token = ResumeToken(handle, task.cancellation().get())]() mutable { token.resume(); });
+    task.executor().post([token = ResumeToken(handle, task.cancellation().get())]() mutable { token.resume(); });
 }
 
 void PromiseBase::FinalAwaiter::await_suspend(std::coroutine_handle<> handle) const noexcept
@@ -109,4 +108,4 @@ void SleepAwaiter::await_resume()
     }
 }
 
-} // namespace quillora::foundation::detail
+}  // namespace quillora::foundation::detail

@@ -229,7 +229,7 @@ private:
     TimerHandle timer_;
 };
 
-} // namespace detail
+}  // namespace detail
 
 template <class T>
 class Task {
@@ -239,7 +239,7 @@ public:
     // Starts `callable()` (a lambda coroutine returning Task<T>) as a task and keeps the
     // callable, with its captures, alive until the task's frame is destroyed.
     template <class F>
-        requires std::same_as<std::invoke_result_t<F&>, Task<T>>
+    requires std::same_as<std::invoke_result_t<F&>, Task<T>>
     static Task run(F callable)
     {
         auto holder = std::make_shared<F>(std::move(callable));
@@ -279,9 +279,6 @@ inline Task<void> detail::TaskPromiseOf<void>::get_return_object()
 // Suspends the current task for `seconds` on its executor's timers (negative counts as 0;
 // even 0 resumes only after the executor has run other queued work). Throws
 // CancellationError at once when the task is or becomes cancelled, like Task.sleep.
-[[nodiscard]] inline detail::SleepAwaiter sleepFor(double seconds)
-{
-    return detail::SleepAwaiter(seconds);
-}
+[[nodiscard]] inline detail::SleepAwaiter sleepFor(double seconds) { return detail::SleepAwaiter(seconds); }
 
-} // namespace quillora::foundation
+}  // namespace quillora::foundation

@@ -21,37 +21,35 @@ namespace quillora::foundation::text {
 
 namespace {
 
-void check(UErrorCode status, const char* what) {
+void check(UErrorCode status, const char* what)
+{
     if (U_FAILURE(status)) {
         throw std::runtime_error(std::string("ICU ") + what + " failed: " + u_errorName(status));
     }
 }
 
-icu::StringPiece piece(std::string_view text) {
-    return {text.data(), static_cast<int32_t>(text.size())};
-}
+icu::StringPiece piece(std::string_view text) { return {text.data(), static_cast<int32_t>(text.size())}; }
 
-icu::UnicodeString unicode(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(piece(text));
-}
+icu::UnicodeString unicode(std::string_view text) { return icu::UnicodeString::fromUTF8(piece(text)); }
 
-std::string utf8(const icu::UnicodeString& text) {
+std::string utf8(const icu::UnicodeString& text)
+{
     std::string result;
     text.toUTF8String(result);
     return result;
 }
 
-bool isAscii(std::string_view text) {
+bool isAscii(std::string_view text)
+{
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-bool isAsciiByte(char c) {
-    return static_cast<unsigned char>(c) < 0x80;
-}
+bool isAsciiByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
 // Points a break iterator at UTF-8 text, so that its positions are byte offsets. The iterator
 // keeps its own shallow clone of the UText, so the text must outlive the iteration only.
-icu::BreakIterator& attach(icu::BreakIterator& iterator, std::string_view text) {
+icu::BreakIterator& attach(icu::BreakIterator& iterator, std::string_view text)
+{
     UErrorCode status = U_ZERO_ERROR;
     UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
     check(status, "utext_openUTF8");
@@ -62,7 +60,8 @@ icu::BreakIterator& attach(icu::BreakIterator& iterator, std::string_view text) 
 }
 
 // Break iterators are costly to create and not safe to share, so each thread keeps its own.
-icu::BreakIterator& characterIterator(std::string_view text) {
+icu::BreakIterator& characterIterator(std::string_view text)
+{
     thread_local const std::unique_ptr<icu::BreakIterator> iterator = [] {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::BreakIterator> created(
@@ -73,7 +72,8 @@ icu::BreakIterator& characterIterator(std::string_view text) {
     return attach(*iterator, text);
 }
 
-icu::BreakIterator& wordIterator(std::string_view text, std::string_view locale) {
+icu::BreakIterator& wordIterator(std::string_view text, std::string_view locale)
+{
     thread_local std::map<std::string, std::unique_ptr<icu::BreakIterator>, std::less<>> iterators;
     auto found = iterators.find(locale);
     if (found == iterators.end()) {
@@ -86,7 +86,8 @@ icu::BreakIterator& wordIterator(std::string_view text, std::string_view locale)
     return attach(*found->second, text);
 }
 
-icu::Collator& caseInsensitiveCollator(std::string_view locale) {
+icu::Collator& caseInsensitiveCollator(std::string_view locale)
+{
     thread_local std::map<std::string, std::unique_ptr<icu::Collator>, std::less<>> collators;
     auto found = collators.find(locale);
     if (found == collators.end()) {
@@ -102,7 +103,8 @@ icu::Collator& caseInsensitiveCollator(std::string_view locale) {
     return *found->second;
 }
 
-std::string normalize(const icu::Normalizer2* (*instance)(UErrorCode&), std::string_view text) {
+std::string normalize(const icu::Normalizer2* (*instance)(UErrorCode&), std::string_view text)
+{
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* normalizer = instance(status);
     check(status, "Normalizer2 instance");
@@ -118,7 +120,8 @@ std::string normalize(const icu::Normalizer2* (*instance)(UErrorCode&), std::str
 }
 
 // Byte offset after the first n characters, or the end.
-size_t offsetAfterCharacters(std::string_view text, size_t n) {
+size_t offsetAfterCharacters(std::string_view text, size_t n)
+{
     icu::BreakIterator& iterator = characterIterator(text);
     int32_t offset = iterator.first();
     for (size_t i = 0; i < n && offset != icu::BreakIterator::DONE; ++i) {
@@ -128,7 +131,8 @@ size_t offsetAfterCharacters(std::string_view text, size_t n) {
 }
 
 // Byte offset before the last n characters, or the start.
-size_t offsetBeforeCharacters(std::string_view text, size_t n) {
+size_t offsetBeforeCharacters(std::string_view text, size_t n)
+{
     icu::BreakIterator& iterator = characterIterator(text);
     int32_t offset = iterator.last();
     for (size_t i = 0; i < n && offset != icu::BreakIterator::DONE; ++i) {
@@ -137,14 +141,16 @@ size_t offsetBeforeCharacters(std::string_view text, size_t n) {
     return offset == icu::BreakIterator::DONE ? 0 : static_cast<size_t>(offset);
 }
 
-bool isTurkic(std::string_view locale) {
+bool isTurkic(std::string_view locale)
+{
     const std::string language = icu::Locale(std::string(locale).c_str()).getLanguage();
     return language == "tr" || language == "az";
 }
 
 // The caseless-match key of one character: NFD(casefold(NFC(character))). Folding the composed
 // form keeps the Turkic mapping of U+0130 (capital I with dot) to a plain i.
-std::string foldedKey(std::string_view character, bool turkic) {
+std::string foldedKey(std::string_view character, bool turkic)
+{
     if (character.size() == 1 && !(turkic && character[0] == 'I')) {
         const char c = character[0];
         return std::string(1, c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
@@ -160,7 +166,8 @@ std::string foldedKey(std::string_view character, bool turkic) {
     return utf8(key);
 }
 
-std::string asciiMapped(std::string_view text, char from, char to, int shift) {
+std::string asciiMapped(std::string_view text, char from, char to, int shift)
+{
     std::string result(text);
     for (char& c : result) {
         if (c >= from && c <= to) {
@@ -174,7 +181,8 @@ std::string asciiMapped(std::string_view text, char from, char to, int shift) {
 
 // --- Characters ----------------------------------------------------------------------------
 
-std::vector<size_t> characterBoundaries(std::string_view text) {
+std::vector<size_t> characterBoundaries(std::string_view text)
+{
     std::vector<size_t> boundaries{0};
     if (isAscii(text)) {
         for (size_t i = 1; i <= text.size(); ++i) {
@@ -192,7 +200,8 @@ std::vector<size_t> characterBoundaries(std::string_view text) {
     return boundaries;
 }
 
-std::vector<std::string_view> characters(std::string_view text) {
+std::vector<std::string_view> characters(std::string_view text)
+{
     const std::vector<size_t> boundaries = characterBoundaries(text);
     std::vector<std::string_view> result;
     result.reserve(boundaries.size() - 1);
@@ -202,11 +211,10 @@ std::vector<std::string_view> characters(std::string_view text) {
     return result;
 }
 
-size_t characterCount(std::string_view text) {
-    return characterBoundaries(text).size() - 1;
-}
+size_t characterCount(std::string_view text) { return characterBoundaries(text).size() - 1; }
 
-bool isCharacterBoundary(std::string_view text, size_t byteOffset) {
+bool isCharacterBoundary(std::string_view text, size_t byteOffset)
+{
     if (byteOffset == 0 || byteOffset == text.size()) {
         return true;
     }
@@ -219,47 +227,48 @@ bool isCharacterBoundary(std::string_view text, size_t byteOffset) {
     return characterIterator(text).isBoundary(static_cast<int32_t>(byteOffset));
 }
 
-std::string prefix(std::string_view text, size_t n) {
+std::string prefix(std::string_view text, size_t n)
+{
     return std::string(text.substr(0, offsetAfterCharacters(text, n)));
 }
 
-std::string suffix(std::string_view text, size_t n) {
+std::string suffix(std::string_view text, size_t n)
+{
     return std::string(text.substr(offsetBeforeCharacters(text, n)));
 }
 
-std::string dropFirst(std::string_view text, size_t n) {
+std::string dropFirst(std::string_view text, size_t n)
+{
     return std::string(text.substr(offsetAfterCharacters(text, n)));
 }
 
-std::string dropLast(std::string_view text, size_t n) {
+std::string dropLast(std::string_view text, size_t n)
+{
     return std::string(text.substr(0, offsetBeforeCharacters(text, n)));
 }
 
-bool isWhitespaceCharacter(std::string_view character) {
+bool isWhitespaceCharacter(std::string_view character)
+{
     const auto scalar = firstScalar(character);
     return scalar && isWhiteSpace(*scalar);
 }
 
-bool isNewlineCharacter(std::string_view character) {
+bool isNewlineCharacter(std::string_view character)
+{
     const auto scalar = firstScalar(character);
     return scalar && isLineBreak(*scalar);
 }
 
 // --- Canonical equivalence -----------------------------------------------------------------
 
-std::string toNFC(std::string_view text) {
-    return normalize(&icu::Normalizer2::getNFCInstance, text);
-}
+std::string toNFC(std::string_view text) { return normalize(&icu::Normalizer2::getNFCInstance, text); }
 
-std::string toNFD(std::string_view text) {
-    return normalize(&icu::Normalizer2::getNFDInstance, text);
-}
+std::string toNFD(std::string_view text) { return normalize(&icu::Normalizer2::getNFDInstance, text); }
 
-bool canonicallyEqual(std::string_view a, std::string_view b) {
-    return a == b || toNFC(a) == toNFC(b);
-}
+bool canonicallyEqual(std::string_view a, std::string_view b) { return a == b || toNFC(a) == toNFC(b); }
 
-bool hasPrefix(std::string_view text, std::string_view prefix) {
+bool hasPrefix(std::string_view text, std::string_view prefix)
+{
     if (text.starts_with(prefix) && isCharacterBoundary(text, prefix.size())) {
         return true;
     }
@@ -269,7 +278,8 @@ bool hasPrefix(std::string_view text, std::string_view prefix) {
            isCharacterBoundary(normalizedText, normalizedPrefix.size());
 }
 
-bool hasSuffix(std::string_view text, std::string_view suffix) {
+bool hasSuffix(std::string_view text, std::string_view suffix)
+{
     if (text.ends_with(suffix) && isCharacterBoundary(text, text.size() - suffix.size())) {
         return true;
     }
@@ -281,22 +291,24 @@ bool hasSuffix(std::string_view text, std::string_view suffix) {
 
 // --- Case ----------------------------------------------------------------------------------
 
-std::string lowercased(std::string_view text) {
+std::string lowercased(std::string_view text)
+{
     if (isAscii(text)) {
         return asciiMapped(text, 'A', 'Z', 'a' - 'A');
     }
     return utf8(unicode(text).toLower(icu::Locale::getRoot()));
 }
 
-std::string uppercased(std::string_view text) {
+std::string uppercased(std::string_view text)
+{
     if (isAscii(text)) {
         return asciiMapped(text, 'a', 'z', 'A' - 'a');
     }
     return utf8(unicode(text).toUpper(icu::Locale::getRoot()));
 }
 
-std::weak_ordering localizedCaseInsensitiveCompare(std::string_view a, std::string_view b,
-                                                   std::string_view locale) {
+std::weak_ordering localizedCaseInsensitiveCompare(std::string_view a, std::string_view b, std::string_view locale)
+{
     UErrorCode status = U_ZERO_ERROR;
     const UCollationResult result = caseInsensitiveCollator(locale).compareUTF8(piece(a), piece(b), status);
     check(status, "Collator::compareUTF8");
@@ -305,8 +317,9 @@ std::weak_ordering localizedCaseInsensitiveCompare(std::string_view a, std::stri
                                     : std::weak_ordering::equivalent;
 }
 
-std::optional<ByteRange> findCaseInsensitive(std::string_view text, std::string_view needle,
-                                             std::string_view locale, size_t from) {
+std::optional<ByteRange> findCaseInsensitive(std::string_view text, std::string_view needle, std::string_view locale,
+                                             size_t from)
+{
     const bool turkic = isTurkic(locale);
     std::string needleKey;
     for (const std::string_view character : characters(needle)) {
@@ -332,7 +345,8 @@ std::optional<ByteRange> findCaseInsensitive(std::string_view text, std::string_
         }
         // The match must end where a character's key ends.
         const size_t matchEnd = keyStarts[first] + needleKey.size();
-        const auto last = std::lower_bound(keyStarts.begin() + static_cast<std::ptrdiff_t>(first), keyStarts.end(), matchEnd);
+        const auto last =
+            std::lower_bound(keyStarts.begin() + static_cast<std::ptrdiff_t>(first), keyStarts.end(), matchEnd);
         if (last != keyStarts.end() && *last == matchEnd) {
             return ByteRange{boundaries[first], boundaries[static_cast<size_t>(last - keyStarts.begin())]};
         }
@@ -340,13 +354,15 @@ std::optional<ByteRange> findCaseInsensitive(std::string_view text, std::string_
     return std::nullopt;
 }
 
-bool containsCaseInsensitive(std::string_view text, std::string_view needle, std::string_view locale) {
+bool containsCaseInsensitive(std::string_view text, std::string_view needle, std::string_view locale)
+{
     return findCaseInsensitive(text, needle, locale).has_value();
 }
 
 // --- Words ---------------------------------------------------------------------------------
 
-std::vector<WordSegment> wordSegments(std::string_view text, std::string_view locale) {
+std::vector<WordSegment> wordSegments(std::string_view text, std::string_view locale)
+{
     std::vector<WordSegment> segments;
     icu::BreakIterator& iterator = wordIterator(text, locale);
     int32_t start = iterator.first();
@@ -358,7 +374,8 @@ std::vector<WordSegment> wordSegments(std::string_view text, std::string_view lo
     return segments;
 }
 
-std::vector<std::string> words(std::string_view text, std::string_view locale) {
+std::vector<std::string> words(std::string_view text, std::string_view locale)
+{
     std::vector<std::string> result;
     for (const WordSegment& segment : wordSegments(text, locale)) {
         if (segment.isWord) {
@@ -370,11 +387,13 @@ std::vector<std::string> words(std::string_view text, std::string_view locale) {
 
 // --- Trimming and splitting ----------------------------------------------------------------
 
-ScalarPredicate scalarSet(std::u32string_view scalars) {
+ScalarPredicate scalarSet(std::u32string_view scalars)
+{
     return [set = std::u32string(scalars)](char32_t scalar) { return set.find(scalar) != std::u32string::npos; };
 }
 
-std::string trimStart(std::string_view text, const ScalarPredicate& set) {
+std::string trimStart(std::string_view text, const ScalarPredicate& set)
+{
     size_t start = 0;
     while (const auto decoded = scalarAt(text, start)) {
         if (!set(decoded->scalar)) {
@@ -385,7 +404,8 @@ std::string trimStart(std::string_view text, const ScalarPredicate& set) {
     return std::string(text.substr(start));
 }
 
-std::string trimEnd(std::string_view text, const ScalarPredicate& set) {
+std::string trimEnd(std::string_view text, const ScalarPredicate& set)
+{
     size_t end = 0;
     for (auto decoded = scalarAt(text, 0); decoded; decoded = scalarAt(text, decoded->next)) {
         if (!set(decoded->scalar)) {
@@ -395,11 +415,10 @@ std::string trimEnd(std::string_view text, const ScalarPredicate& set) {
     return std::string(text.substr(0, end));
 }
 
-std::string trim(std::string_view text, const ScalarPredicate& set) {
-    return trimEnd(trimStart(text, set), set);
-}
+std::string trim(std::string_view text, const ScalarPredicate& set) { return trimEnd(trimStart(text, set), set); }
 
-std::vector<std::string> split(std::string_view text, const CharacterPredicate& isSeparator, bool omittingEmpty) {
+std::vector<std::string> split(std::string_view text, const CharacterPredicate& isSeparator, bool omittingEmpty)
+{
     std::vector<std::string> pieces;
     std::string current;
     const auto finishPiece = [&] {
@@ -419,7 +438,8 @@ std::vector<std::string> split(std::string_view text, const CharacterPredicate& 
     return pieces;
 }
 
-std::vector<std::string> splitLines(std::string_view text, bool omittingEmpty) {
+std::vector<std::string> splitLines(std::string_view text, bool omittingEmpty)
+{
     return split(text, isNewlineCharacter, omittingEmpty);
 }
 

@@ -71,8 +71,7 @@ std::weak_ordering localizedCaseInsensitiveCompare(std::string_view a, std::stri
 // "az") under canonical equivalence, diacritics still count. An empty needle is never found.
 std::optional<ByteRange> findCaseInsensitive(std::string_view text, std::string_view needle,
                                              std::string_view locale = {}, size_t from = 0);
-bool containsCaseInsensitive(std::string_view text, std::string_view needle,
-                             std::string_view locale = {});
+bool containsCaseInsensitive(std::string_view text, std::string_view needle, std::string_view locale = {});
 
 // --- Words ---------------------------------------------------------------------------------
 
@@ -105,8 +104,7 @@ std::string trimStart(std::string_view text, const ScalarPredicate& set = isWhit
 std::string trimEnd(std::string_view text, const ScalarPredicate& set = isWhitespaceOrNewline);
 
 // Split at every character for which isSeparator holds; separators are dropped.
-std::vector<std::string> split(std::string_view text, const CharacterPredicate& isSeparator,
-                               bool omittingEmpty);
+std::vector<std::string> split(std::string_view text, const CharacterPredicate& isSeparator, bool omittingEmpty);
 // Split at line breaks (a carriage return followed by a line feed is one break).
 std::vector<std::string> splitLines(std::string_view text, bool omittingEmpty = false);
 

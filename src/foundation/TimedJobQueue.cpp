@@ -62,9 +62,9 @@ std::vector<Job> TimedJobQueue::takeAll()
 std::int64_t secondsToNanoseconds(double seconds)
 {
     // Beyond about 126 years the value would not fit; such a timer never fires anyway.
-    constexpr double limit = 4.0e18; // leaves room to add to any clock reading
+    constexpr double limit = 4.0e18;  // leaves room to add to any clock reading
     const double nanoseconds = std::round(seconds * 1e9);
     return nanoseconds >= limit ? static_cast<std::int64_t>(limit) : static_cast<std::int64_t>(nanoseconds);
 }
 
-} // namespace quillora::foundation
+}  // namespace quillora::foundation

@@ -40,4 +40,4 @@ private:
 // Converts seconds to whole nanoseconds for due times, rounding to the nearest.
 std::int64_t secondsToNanoseconds(double seconds);
 
-} // namespace quillora::foundation
+}  // namespace quillora::foundation

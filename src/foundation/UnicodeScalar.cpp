@@ -6,17 +6,14 @@ namespace quillora::foundation::text {
 
 namespace {
 
-UChar32 icu(char32_t scalar) {
-    return static_cast<UChar32>(scalar);
-}
+UChar32 icu(char32_t scalar) { return static_cast<UChar32>(scalar); }
 
-bool inMask(char32_t scalar, uint32_t mask) {
-    return (U_GET_GC_MASK(icu(scalar)) & mask) != 0;
-}
+bool inMask(char32_t scalar, uint32_t mask) { return (U_GET_GC_MASK(icu(scalar)) & mask) != 0; }
 
 }  // namespace
 
-GeneralCategory generalCategory(char32_t scalar) {
+GeneralCategory generalCategory(char32_t scalar)
+{
     switch (static_cast<UCharCategory>(u_charType(icu(scalar)))) {
     case U_UPPERCASE_LETTER: return GeneralCategory::uppercaseLetter;
     case U_LOWERCASE_LETTER: return GeneralCategory::lowercaseLetter;
@@ -66,19 +63,17 @@ bool isWhiteSpace(char32_t scalar) { return u_hasBinaryProperty(icu(scalar), UCH
 bool isAlphabetic(char32_t scalar) { return u_hasBinaryProperty(icu(scalar), UCHAR_ALPHABETIC); }
 bool isEmoji(char32_t scalar) { return u_hasBinaryProperty(icu(scalar), UCHAR_EMOJI); }
 bool isEmojiPresentation(char32_t scalar) { return u_hasBinaryProperty(icu(scalar), UCHAR_EMOJI_PRESENTATION); }
-bool hasNumericType(char32_t scalar) {
-    return u_getIntPropertyValue(icu(scalar), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
-}
+bool hasNumericType(char32_t scalar) { return u_getIntPropertyValue(icu(scalar), UCHAR_NUMERIC_TYPE) != U_NT_NONE; }
 
-bool isLineBreak(char32_t scalar) {
+bool isLineBreak(char32_t scalar)
+{
     return (scalar >= 0x0A && scalar <= 0x0D) || scalar == 0x85 || scalar == 0x2028 || scalar == 0x2029;
 }
 
-bool isBlank(char32_t scalar) {
-    return scalar == U'\t' || inMask(scalar, U_GC_ZS_MASK);
-}
+bool isBlank(char32_t scalar) { return scalar == U'\t' || inMask(scalar, U_GC_ZS_MASK); }
 
-bool isWhitespaceOrNewline(char32_t scalar) {
+bool isWhitespaceOrNewline(char32_t scalar)
+{
     return (scalar >= 0x09 && scalar <= 0x0D) || scalar == 0x85 || isSeparator(scalar);
 }
 

@@ -10,20 +10,23 @@ namespace quillora::foundation::text {
 namespace {
 
 // Decodes the scalar at i and advances i past it; an ill-formed subpart gives a negative value.
-UChar32 nextStrict(std::string_view text, size_t& i) {
+UChar32 nextStrict(std::string_view text, size_t& i)
+{
     UChar32 c;
     U8_NEXT(text.data(), i, text.size(), c);
     return c;
 }
 
-char32_t nextOrReplacement(std::string_view text, size_t& i) {
+char32_t nextOrReplacement(std::string_view text, size_t& i)
+{
     const UChar32 c = nextStrict(text, i);
     return c < 0 ? kReplacementCharacter : static_cast<char32_t>(c);
 }
 
 // The start of the scalar that ends at `end`: the nearest lead byte whose sequence ends
 // exactly there, else the single byte before `end` (an ill-formed tail).
-size_t previousScalarStart(std::string_view text, size_t end) {
+size_t previousScalarStart(std::string_view text, size_t end)
+{
     for (size_t back = 1; back <= 4 && back <= end; ++back) {
         const size_t start = end - back;
         if (U8_IS_TRAIL(static_cast<uint8_t>(text[start]))) {
@@ -38,7 +41,8 @@ size_t previousScalarStart(std::string_view text, size_t end) {
 
 }  // namespace
 
-std::optional<size_t> firstInvalidUtf8Offset(std::string_view bytes) {
+std::optional<size_t> firstInvalidUtf8Offset(std::string_view bytes)
+{
     size_t i = 0;
     while (i < bytes.size()) {
         const size_t start = i;
@@ -49,11 +53,10 @@ std::optional<size_t> firstInvalidUtf8Offset(std::string_view bytes) {
     return std::nullopt;
 }
 
-bool isValidUtf8(std::string_view bytes) {
-    return !firstInvalidUtf8Offset(bytes).has_value();
-}
+bool isValidUtf8(std::string_view bytes) { return !firstInvalidUtf8Offset(bytes).has_value(); }
 
-std::optional<std::string> decodeUtf8(std::span<const uint8_t> bytes) {
+std::optional<std::string> decodeUtf8(std::span<const uint8_t> bytes)
+{
     const std::string_view chars = asChars(bytes);
     if (!isValidUtf8(chars)) {
         return std::nullopt;
@@ -61,7 +64,8 @@ std::optional<std::string> decodeUtf8(std::span<const uint8_t> bytes) {
     return std::string(chars);
 }
 
-std::string decodeUtf8Lossy(std::string_view bytes) {
+std::string decodeUtf8Lossy(std::string_view bytes)
+{
     std::string result;
     result.reserve(bytes.size());
     size_t i = 0;
@@ -77,11 +81,10 @@ std::string decodeUtf8Lossy(std::string_view bytes) {
     return result;
 }
 
-std::string decodeUtf8Lossy(std::span<const uint8_t> bytes) {
-    return decodeUtf8Lossy(asChars(bytes));
-}
+std::string decodeUtf8Lossy(std::span<const uint8_t> bytes) { return decodeUtf8Lossy(asChars(bytes)); }
 
-std::u32string scalars(std::string_view text) {
+std::u32string scalars(std::string_view text)
+{
     std::u32string result;
     result.reserve(text.size());
     size_t i = 0;
@@ -91,7 +94,8 @@ std::u32string scalars(std::string_view text) {
     return result;
 }
 
-void appendScalar(std::string& text, char32_t scalar) {
+void appendScalar(std::string& text, char32_t scalar)
+{
     if (scalar > 0x10FFFF || U_IS_SURROGATE(scalar)) {
         scalar = kReplacementCharacter;
     }
@@ -101,7 +105,8 @@ void appendScalar(std::string& text, char32_t scalar) {
     text.append(buffer, length);
 }
 
-std::string fromScalars(std::u32string_view scalars) {
+std::string fromScalars(std::u32string_view scalars)
+{
     std::string result;
     result.reserve(scalars.size());
     for (const char32_t scalar : scalars) {
@@ -110,7 +115,8 @@ std::string fromScalars(std::u32string_view scalars) {
     return result;
 }
 
-std::optional<DecodedScalar> scalarAt(std::string_view text, size_t byteOffset) {
+std::optional<DecodedScalar> scalarAt(std::string_view text, size_t byteOffset)
+{
     if (byteOffset >= text.size()) {
         return std::nullopt;
     }
@@ -118,21 +124,24 @@ std::optional<DecodedScalar> scalarAt(std::string_view text, size_t byteOffset) 
     return DecodedScalar{scalar, byteOffset};
 }
 
-std::optional<char32_t> firstScalar(std::string_view text) {
+std::optional<char32_t> firstScalar(std::string_view text)
+{
     if (const auto decoded = scalarAt(text, 0)) {
         return decoded->scalar;
     }
     return std::nullopt;
 }
 
-std::optional<char32_t> lastScalar(std::string_view text) {
+std::optional<char32_t> lastScalar(std::string_view text)
+{
     if (text.empty()) {
         return std::nullopt;
     }
     return scalarAt(text, previousScalarStart(text, text.size()))->scalar;
 }
 
-size_t utf16Length(std::string_view text) {
+size_t utf16Length(std::string_view text)
+{
     size_t units = 0;
     size_t i = 0;
     while (i < text.size()) {
@@ -141,7 +150,8 @@ size_t utf16Length(std::string_view text) {
     return units;
 }
 
-std::u16string toUtf16(std::string_view text) {
+std::u16string toUtf16(std::string_view text)
+{
     std::u16string result;
     result.reserve(text.size());
     size_t i = 0;
@@ -157,7 +167,8 @@ std::u16string toUtf16(std::string_view text) {
     return result;
 }
 
-std::string fromUtf16(std::u16string_view text) {
+std::string fromUtf16(std::u16string_view text)
+{
     std::string result;
     result.reserve(text.size());
     size_t i = 0;
@@ -169,7 +180,8 @@ std::string fromUtf16(std::u16string_view text) {
     return result;
 }
 
-std::optional<size_t> byteOffsetFromUtf16(std::string_view text, size_t utf16Offset) {
+std::optional<size_t> byteOffsetFromUtf16(std::string_view text, size_t utf16Offset)
+{
     size_t units = 0;
     size_t i = 0;
     while (i < text.size()) {
@@ -183,7 +195,8 @@ std::optional<size_t> byteOffsetFromUtf16(std::string_view text, size_t utf16Off
     return utf16Offset == units ? std::optional<size_t>(text.size()) : std::nullopt;
 }
 
-std::optional<size_t> utf16OffsetFromByte(std::string_view text, size_t byteOffset) {
+std::optional<size_t> utf16OffsetFromByte(std::string_view text, size_t byteOffset)
+{
     if (byteOffset > text.size()) {
         return std::nullopt;
     }
@@ -199,7 +212,8 @@ std::optional<size_t> utf16OffsetFromByte(std::string_view text, size_t byteOffs
     return units;
 }
 
-std::optional<ByteRange> byteRangeFromUtf16(std::string_view text, size_t location, size_t length) {
+std::optional<ByteRange> byteRangeFromUtf16(std::string_view text, size_t location, size_t length)
+{
     if (length > SIZE_MAX - location) {
         return std::nullopt;
     }

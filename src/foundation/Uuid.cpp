@@ -6,7 +6,8 @@
 
 namespace quillora::foundation {
 
-Uuid Uuid::random() {
+Uuid Uuid::random()
+{
     const Bytes random = crypto::randomBytes(16);
     Uuid uuid;
     std::copy(random.begin(), random.end(), uuid.bytes.begin());
@@ -15,7 +16,8 @@ Uuid Uuid::random() {
     return uuid;
 }
 
-std::string Uuid::uuidString() const {
+std::string Uuid::uuidString() const
+{
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(36);
@@ -29,7 +31,8 @@ std::string Uuid::uuidString() const {
     return text;
 }
 
-std::optional<Uuid> Uuid::fromString(std::string_view text) {
+std::optional<Uuid> Uuid::fromString(std::string_view text)
+{
     if (text.size() != 36) {
         return std::nullopt;
     }

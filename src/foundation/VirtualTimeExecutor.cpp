@@ -25,17 +25,14 @@ private:
     bool& draining_;
 };
 
-} // namespace
+}  // namespace
 
 VirtualTimeExecutor::VirtualTimeExecutor(WallTime start, double startUptime)
     : mainThread_(std::this_thread::get_id()), wallAtZero_(start), uptimeAtZero_(startUptime), scope_(*this)
 {
 }
 
-VirtualTimeExecutor::~VirtualTimeExecutor()
-{
-    shutdown();
-}
+VirtualTimeExecutor::~VirtualTimeExecutor() { shutdown(); }
 
 void VirtualTimeExecutor::post(Job job)
 {
@@ -46,10 +43,7 @@ void VirtualTimeExecutor::post(Job job)
     posted_.notify_all();
 }
 
-bool VirtualTimeExecutor::isMainThread() const
-{
-    return std::this_thread::get_id() == mainThread_;
-}
+bool VirtualTimeExecutor::isMainThread() const { return std::this_thread::get_id() == mainThread_; }
 
 WallTime VirtualTimeExecutor::now() const
 {
@@ -66,8 +60,7 @@ double VirtualTimeExecutor::uptime() const
 void VirtualTimeExecutor::runUntilIdle()
 {
     DrainGuard guard(draining_);
-    while (runOneDueJob()) {
-    }
+    while (runOneDueJob()) {}
 }
 
 void VirtualTimeExecutor::advance(double seconds)
@@ -79,8 +72,7 @@ void VirtualTimeExecutor::advance(double seconds)
         target = elapsedNanoseconds_ + (seconds > 0 ? secondsToNanoseconds(seconds) : 0);
     }
     for (;;) {
-        while (runOneDueJob()) {
-        }
+        while (runOneDueJob()) {}
         std::lock_guard lock(mutex_);
         const auto next = queue_.nextDue();
         if (!next || *next > target) {
@@ -94,8 +86,7 @@ void VirtualTimeExecutor::advance(double seconds)
 bool VirtualTimeExecutor::advanceToNextTimer()
 {
     DrainGuard guard(draining_);
-    while (runOneDueJob()) {
-    }
+    while (runOneDueJob()) {}
     {
         std::lock_guard lock(mutex_);
         const auto next = queue_.nextDue();
@@ -104,8 +95,7 @@ bool VirtualTimeExecutor::advanceToNextTimer()
         }
         elapsedNanoseconds_ = *next;
     }
-    while (runOneDueJob()) {
-    }
+    while (runOneDueJob()) {}
     return true;
 }
 
@@ -158,7 +148,7 @@ MainExecutor::TimerId VirtualTimeExecutor::startTimer(double seconds, Job job)
 
 void VirtualTimeExecutor::cancelTimer(TimerId id)
 {
-    Job removed; // destroyed after the lock is released
+    Job removed;  // destroyed after the lock is released
     {
         std::lock_guard lock(mutex_);
         removed = queue_.cancelTimer(id);
@@ -185,4 +175,4 @@ bool VirtualTimeExecutor::runOneDueJob()
     return true;
 }
 
-} // namespace quillora::foundation
+}  // namespace quillora::foundation

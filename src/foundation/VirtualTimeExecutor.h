@@ -74,4 +74,4 @@ private:
     MainExecutor::Scope scope_;
 };
 
-} // namespace quillora::foundation
+}  // namespace quillora::foundation

@@ -20,4 +20,4 @@ WallTime WallTime::systemNow()
     return fromTimeIntervalSince1970(std::chrono::duration<double>(sinceEpoch).count());
 }
 
-} // namespace quillora::foundation
+}  // namespace quillora::foundation

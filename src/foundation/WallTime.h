@@ -59,4 +59,4 @@ private:
     double sinceReferenceDate_ = 0;
 };
 
-} // namespace quillora::foundation
+}  // namespace quillora::foundation

@@ -74,7 +74,7 @@ bool WorkItem::waitFor(std::optional<double> seconds)
     return settled_.wait_for(lock, std::chrono::duration<double>(std::max(*seconds, 0.0)), isSettled);
 }
 
-} // namespace detail
+}  // namespace detail
 
 void JobHandle::cancel() const
 {
@@ -84,10 +84,7 @@ void JobHandle::cancel() const
     }
 }
 
-bool JobHandle::isCancelled() const
-{
-    return item_ && item_->cancellation()->isCancelled();
-}
+bool JobHandle::isCancelled() const { return item_ && item_->cancellation()->isCancelled(); }
 
 void JobHandle::wait() const
 {
@@ -96,10 +93,7 @@ void JobHandle::wait() const
     }
 }
 
-bool JobHandle::waitFor(double seconds) const
-{
-    return !item_ || item_->waitFor(seconds);
-}
+bool JobHandle::waitFor(double seconds) const { return !item_ || item_->waitFor(seconds); }
 
 WorkQueue::WorkQueue(std::size_t threadCount)
 {
@@ -129,7 +123,8 @@ WorkQueue::~WorkQueue()
 
 JobHandle WorkQueue::submit(Job job)
 {
-    auto item = std::make_shared<detail::WorkItem>(std::make_shared<detail::CancellationState>(), std::move(job), Job());
+    auto item =
+        std::make_shared<detail::WorkItem>(std::make_shared<detail::CancellationState>(), std::move(job), Job());
     enqueue(item);
     return JobHandle(std::move(item));
 }
@@ -170,4 +165,4 @@ void WorkQueue::workerLoop()
     }
 }
 
-} // namespace quillora::foundation
+}  // namespace quillora::foundation

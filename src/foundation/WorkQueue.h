@@ -84,7 +84,7 @@ private:
     std::exception_ptr error_;
 };
 
-} // namespace detail
+}  // namespace detail
 
 class WorkQueue;
 
@@ -135,7 +135,7 @@ private:
     CancellationRegistration registration_;
 };
 
-} // namespace detail
+}  // namespace detail
 
 // Worker threads that run jobs in the order they were submitted (FIFO start order), each
 // job cancellable until it starts. Destroying the queue drops the jobs that have not
@@ -214,4 +214,4 @@ bool detail::WorkAwaiter<F>::await_suspend(std::coroutine_handle<P> handle)
     return true;
 }
 
-} // namespace quillora::foundation
+}  // namespace quillora::foundation

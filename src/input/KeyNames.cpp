@@ -7,12 +7,11 @@ namespace quillora {
 const std::map<uint16_t, std::string>& keyCodeNameTable()
 {
     static const std::map<uint16_t, std::string> table{
-        {48, "Tab"},          {49, "Space"},        {51, "Delete"},      {53, "Escape"},
-        {117, "Forward Delete"}, {36, "Return"},    {76, "Enter"},       {123, "Left Arrow"},
-        {124, "Right Arrow"}, {125, "Down Arrow"},  {126, "Up Arrow"},   {122, "F1"},
-        {120, "F2"},          {99, "F3"},           {118, "F4"},         {96, "F5"},
-        {97, "F6"},           {98, "F7"},           {100, "F8"},         {101, "F9"},
-        {109, "F10"},         {103, "F11"},         {111, "F12"},
+        {48, "Tab"},       {49, "Space"}, {51, "Delete"},      {53, "Escape"},       {117, "Forward Delete"},
+        {36, "Return"},    {76, "Enter"}, {123, "Left Arrow"}, {124, "Right Arrow"}, {125, "Down Arrow"},
+        {126, "Up Arrow"}, {122, "F1"},   {120, "F2"},         {99, "F3"},           {118, "F4"},
+        {96, "F5"},        {97, "F6"},    {98, "F7"},          {100, "F8"},          {101, "F9"},
+        {109, "F10"},      {103, "F11"},  {111, "F12"},
     };
     return table;
 }

@@ -18,9 +18,8 @@ constexpr struct {
     std::string_view code;
     double tokensPerWord;
 } kLanguageTokenFactors[] = {
-    {"en", 1.3}, {"de", 1.7}, {"fr", 1.5}, {"es", 1.4}, {"it", 1.4}, {"pt", 1.4},
-    {"ru", 2.0}, {"ja", 2.5}, {"zh", 2.5}, {"ko", 2.5}, {"ar", 1.8}, {"he", 1.6},
-    {"hi", 2.2}, {"tr", 1.6}, {"nl", 1.5}, {"pl", 1.7}, {"sv", 1.4}, {"vi", 2.0},
+    {"en", 1.3}, {"de", 1.7}, {"fr", 1.5}, {"es", 1.4}, {"it", 1.4}, {"pt", 1.4}, {"ru", 2.0}, {"ja", 2.5}, {"zh", 2.5},
+    {"ko", 2.5}, {"ar", 1.8}, {"he", 1.6}, {"hi", 2.2}, {"tr", 1.6}, {"nl", 1.5}, {"pl", 1.7}, {"sv", 1.4}, {"vi", 2.0},
 };
 constexpr double kEnglishTokensPerWord = 1.3;
 
@@ -28,8 +27,8 @@ constexpr struct {
     std::string_view region;
     std::string_view name;
 } kEnglishVariants[] = {
-    {"US", "American English"},   {"GB", "British English"},  {"IE", "British English"},
-    {"AU", "Australian English"}, {"NZ", "New Zealand English"}, {"CA", "Canadian English"},
+    {"US", "American English"},   {"GB", "British English"},       {"IE", "British English"},
+    {"AU", "Australian English"}, {"NZ", "New Zealand English"},   {"CA", "Canadian English"},
     {"IN", "Indian English"},     {"ZA", "South African English"},
 };
 

@@ -41,10 +41,7 @@ const std::map<std::string, int64_t>& catalogueSizes()
     return sizes;
 }
 
-bool hasGGUFExtension(const fs::path& path)
-{
-    return text::lowercased(path.extension().string()) == ".gguf";
-}
+bool hasGGUFExtension(const fs::path& path) { return text::lowercased(path.extension().string()) == ".gguf"; }
 
 void checkModelFile(const fs::path& url)
 {
@@ -100,8 +97,8 @@ std::vector<BundledRuntimeLocator::RuntimeCandidate> BundledRuntimeLocator::runt
     return {{directory, directory}};
 }
 
-std::vector<RuntimeModelOption> BundledRuntimeLocator::discoverModels(const RuntimeCandidate& candidate,
-                                                                      const std::vector<std::string>& preferredModelNames)
+std::vector<RuntimeModelOption> BundledRuntimeLocator::discoverModels(
+    const RuntimeCandidate& candidate, const std::vector<std::string>& preferredModelNames)
 {
     std::error_code ignored;
     if (!fs::is_directory(candidate.runtimeDirectoryURL, ignored)) {
@@ -163,7 +160,8 @@ ResolvedLlamaRuntime BundledRuntimeLocator::resolve(const LlamaRuntimeConfigurat
         if (selectedModelFilename) {
             chosen = std::ranges::find(options, *selectedModelFilename, &RuntimeModelOption::filename);
             if (chosen == options.end()) {
-                lastError = std::make_exception_ptr(BundledRuntimeLocatorError::namedModelMissing(*selectedModelFilename));
+                lastError =
+                    std::make_exception_ptr(BundledRuntimeLocatorError::namedModelMissing(*selectedModelFilename));
                 continue;
             }
         }

@@ -29,9 +29,9 @@ constexpr bool isSha256HexOrEmpty(std::string_view digest)
 
 static_assert(!config::modelDownloadHost.empty() && !config::modelDownloadAccount.empty(),
               "the model download host and account must be configured");
-static_assert(isSha256HexOrEmpty(config::qwen35_0_8bSha256) && isSha256HexOrEmpty(config::qwen35_2bSha256)
-                  && isSha256HexOrEmpty(config::qwen35_4bSha256) && isSha256HexOrEmpty(config::gemma4E2bSha256)
-                  && isSha256HexOrEmpty(config::gemma4E4bSha256),
+static_assert(isSha256HexOrEmpty(config::qwen35_0_8bSha256) && isSha256HexOrEmpty(config::qwen35_2bSha256) &&
+                  isSha256HexOrEmpty(config::qwen35_4bSha256) && isSha256HexOrEmpty(config::gemma4E2bSha256) &&
+                  isSha256HexOrEmpty(config::gemma4E4bSha256),
               "a configured model digest must be 64 hexadecimal digits");
 
 constexpr std::string_view kEnglishFirst =
@@ -69,9 +69,9 @@ DownloadableRuntimeModel makeEntry(const EntrySource& source)
     DownloadableRuntimeModel model;
     model.filename = filename;
     model.displayName = std::filesystem::path(filename).stem().string();
-    model.downloadURL = "https://" + std::string(config::modelDownloadHost) + "/"
-                        + std::string(config::modelDownloadAccount) + "/" + std::string(source.repository)
-                        + "/resolve/main/" + filename + "?download=true";
+    model.downloadURL = "https://" + std::string(config::modelDownloadHost) + "/" +
+                        std::string(config::modelDownloadAccount) + "/" + std::string(source.repository) +
+                        "/resolve/main/" + filename + "?download=true";
     model.approximateSizeInGigabytes = source.approximateSizeInGigabytes;
     model.summary = source.summary;
     model.bestFor = source.bestFor;
@@ -100,34 +100,87 @@ DownloadableRuntimeModel makeEntry(const EntrySource& source)
 std::vector<DownloadableRuntimeModel> buildCatalog()
 {
     const EntrySource sources[] = {
-        {"Qwen3.5-0.8B-Base.i1-Q6_K.gguf", config::qwen35_0_8bRepository, config::qwen35_0_8bSha256, 0.6,
+        {"Qwen3.5-0.8B-Base.i1-Q6_K.gguf",
+         config::qwen35_0_8bRepository,
+         config::qwen35_0_8bSha256,
+         0.6,
          "Smallest continuation model for the lowest latency autocomplete path.",
-         "Fast typing, older Intel Macs, low-memory laptops, and short completions.", kEnglishFirst, "Very fast",
-         "Good", "Intel + Apple Silicon", RuntimeModelTier::fastest, {900, 1400}, 8,
-         "Best low-RAM choice; estimates include app/runtime overhead, not just file size.", false, 629744512},
-        {"Qwen3.5-2B-Base.i1-Q4_K_M.gguf", config::qwen35_2bRepository, config::qwen35_2bSha256, 1.2,
+         "Fast typing, older Intel Macs, low-memory laptops, and short completions.",
+         kEnglishFirst,
+         "Very fast",
+         "Good",
+         "Intel + Apple Silicon",
+         RuntimeModelTier::fastest,
+         {900, 1400},
+         8,
+         "Best low-RAM choice; estimates include app/runtime overhead, not just file size.",
+         false,
+         629744512},
+        {"Qwen3.5-2B-Base.i1-Q4_K_M.gguf",
+         config::qwen35_2bRepository,
+         config::qwen35_2bSha256,
+         1.2,
          "Recommended everyday continuation model with a quality jump over the smallest option.",
-         "Default fast writing on modern Intel Macs and base Apple Silicon machines.", kEnglishFirst, "Very fast",
-         "Better", "Intel + Apple Silicon", RuntimeModelTier::fast, {1800, 2800}, 8,
-         "Good next step when the tiny model feels too terse but latency still matters.", false, 1274397056},
-        {"Qwen3.5-4B-Base.i1-Q4_K_M.gguf", config::qwen35_4bRepository, config::qwen35_4bSha256, 2.5,
+         "Default fast writing on modern Intel Macs and base Apple Silicon machines.",
+         kEnglishFirst,
+         "Very fast",
+         "Better",
+         "Intel + Apple Silicon",
+         RuntimeModelTier::fast,
+         {1800, 2800},
+         8,
+         "Good next step when the tiny model feels too terse but latency still matters.",
+         false,
+         1274397056},
+        {"Qwen3.5-4B-Base.i1-Q4_K_M.gguf",
+         config::qwen35_4bRepository,
+         config::qwen35_4bSha256,
+         2.5,
          "Higher-quality continuation model for stronger sentence planning and multilingual flow.",
          "Apple Silicon Macs with 16 GB+ memory and users who prefer accuracy over lowest latency.",
          "Multilingual-friendly for major European languages such as French, Spanish, German, Italian, and "
          "Portuguese.",
-         "Medium", "High", "Apple Silicon 16 GB+", RuntimeModelTier::quality, {3400, 5400}, 16,
-         "Use when completions can be a little heavier in exchange for better wording.", false, 2708804864},
-        {"gemma-4-E2B.i1-Q6_K.gguf", config::gemma4E2bRepository, config::gemma4E2bSha256, 3.6,
+         "Medium",
+         "High",
+         "Apple Silicon 16 GB+",
+         RuntimeModelTier::quality,
+         {3400, 5400},
+         16,
+         "Use when completions can be a little heavier in exchange for better wording.",
+         false,
+         2708804864},
+        {"gemma-4-E2B.i1-Q6_K.gguf",
+         config::gemma4E2bRepository,
+         config::gemma4E2bSha256,
+         3.6,
          "Compact Gemma 4 continuation model with stronger context use than the smallest local defaults.",
-         "Users who want a quality lift for notes and replies while staying below pro-model size.", kEnglishFirst,
-         "Medium", "High", "Apple Silicon 16 GB+", RuntimeModelTier::balanced, {4400, 6800}, 16,
-         "Advanced balanced option; benchmark latency before making it a daily default.", true, 3845328608},
-        {"gemma-4-E4B.i1-Q4_K_M.gguf", config::gemma4E4bRepository, config::gemma4E4bSha256, 5.0,
+         "Users who want a quality lift for notes and replies while staying below pro-model size.",
+         kEnglishFirst,
+         "Medium",
+         "High",
+         "Apple Silicon 16 GB+",
+         RuntimeModelTier::balanced,
+         {4400, 6800},
+         16,
+         "Advanced balanced option; benchmark latency before making it a daily default.",
+         true,
+         3845328608},
+        {"gemma-4-E4B.i1-Q4_K_M.gguf",
+         config::gemma4E4bRepository,
+         config::gemma4E4bSha256,
+         5.0,
          "Largest curated continuation model for higher-quality wording on high-memory Macs.",
          "Apple Silicon Macs with extra memory and users who prefer richer writing suggestions.",
-         "Strong multilingual candidate for common European-language writing and richer wording.", "Slower",
-         "Very high", "Apple Silicon 24 GB+", RuntimeModelTier::proQuality, {6600, 9800}, 24,
-         "Pro option for quality testing; keep smaller models as the default hot path.", true, 5335274240},
+         "Strong multilingual candidate for common European-language writing and richer wording.",
+         "Slower",
+         "Very high",
+         "Apple Silicon 24 GB+",
+         RuntimeModelTier::proQuality,
+         {6600, 9800},
+         24,
+         "Pro option for quality testing; keep smaller models as the default hot path.",
+         true,
+         5335274240},
     };
     std::vector<DownloadableRuntimeModel> catalog;
     for (const EntrySource& source : sources) {

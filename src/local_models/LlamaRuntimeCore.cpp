@@ -23,8 +23,8 @@ void discardLogMessage(ggml_log_level, const char*, void*) {}
 template <class Integer>
 Integer clampedTo(int64_t value)
 {
-    return static_cast<Integer>(std::clamp<int64_t>(value, std::numeric_limits<Integer>::min(),
-                                                    std::numeric_limits<Integer>::max()));
+    return static_cast<Integer>(
+        std::clamp<int64_t>(value, std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()));
 }
 
 }  // namespace
@@ -106,10 +106,7 @@ void LlamaRuntimeCore::unload() noexcept
     }
 }
 
-void LlamaRuntimeCore::clearPromptCache() noexcept
-{
-    promptCache_.reset();
-}
+void LlamaRuntimeCore::clearPromptCache() noexcept { promptCache_.reset(); }
 
 LlamaApi::ContextPointer LlamaRuntimeCore::createContext(int64_t contextWindowTokens, int64_t sequenceCount,
                                                          bool unifiedMemory)
@@ -138,15 +135,16 @@ LlamaRuntimeCore::PreparedPrompt LlamaRuntimeCore::preparePrompt(std::string_vie
                                                                  const LlamaGenerationOptions& options) const
 {
     const llama_vocab* vocab = loadedVocabulary();
-    const int64_t tokenBudget = std::max<int64_t>(preparedRuntime_->contextWindowTokens - options.maxPredictionTokens, 1);
+    const int64_t tokenBudget =
+        std::max<int64_t>(preparedRuntime_->contextWindowTokens - options.maxPredictionTokens, 1);
 
     PreparedPrompt prepared;
     prepared.request.samplingFingerprint = SamplingFingerprint::of(options);
     prepared.request.cachedPrefixBytes = cachedPrefixBytes;
     if (options.fillInMiddleContext) {
-        std::optional<FillInMiddlePrompt> infill =
-            makeFillInMiddlePrompt(options.fillInMiddleContext->prefixText, options.fillInMiddleContext->suffixText,
-                                   options.requiredPrefix, vocab, tokenBudget);
+        std::optional<FillInMiddlePrompt> infill = makeFillInMiddlePrompt(options.fillInMiddleContext->prefixText,
+                                                                          options.fillInMiddleContext->suffixText,
+                                                                          options.requiredPrefix, vocab, tokenBudget);
         if (infill) {
             prepared.request.promptBytes = std::move(infill->promptBytes);
             prepared.request.promptTokens = std::move(infill->promptTokens);
@@ -184,8 +182,7 @@ std::optional<size_t> LlamaRuntimeCore::reusablePositions(const PromptContextReq
     }
     const std::vector<int32_t>& cached = promptCache_->promptTokens;
     const std::vector<int32_t>& wanted = request.promptTokens;
-    const auto sharedTokens =
-        static_cast<size_t>(std::ranges::mismatch(cached, wanted).in1 - cached.begin());
+    const auto sharedTokens = static_cast<size_t>(std::ranges::mismatch(cached, wanted).in1 - cached.begin());
     // The last prompt token is always decoded again: its logits are where sampling starts.
     return wanted.size() > 1 ? std::min(wanted.size() - 1, sharedTokens) : 0;
 }

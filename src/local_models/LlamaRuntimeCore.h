@@ -232,8 +232,7 @@ public:
     static std::optional<FillInMiddlePrompt> makeFillInMiddlePrompt(std::string_view prefixText,
                                                                     std::string_view suffixText,
                                                                     const std::optional<std::string>& typedPrefix,
-                                                                    const llama_vocab* vocabulary,
-                                                                    int64_t tokenBudget);
+                                                                    const llama_vocab* vocabulary, int64_t tokenBudget);
     // Decodes tokens[startIndex...] into sequence 0 of the context at positions equal to
     // their indices, in chunks of `batchSize`, with logits for the last token only. Checks
     // for cancellation before each chunk (throws cancelled; decoded chunks stay). Throws
@@ -335,14 +334,11 @@ public:
     // after the caret are cut before it or dropped, rescored and ordered; the result is the
     // best text and one summary per distinct, non-empty display text. Throws the errors of
     // beam evaluation and rescoring.
-    ConstrainedBeamGenerationResult generateConstrained(llama_context* context, const llama_vocab* vocabulary,
-                                                        std::span<const int32_t> promptTokens,
-                                                        const MmapAutocompleteProfile& profile,
-                                                        const std::optional<std::string>& typedPrefix,
-                                                        std::string_view afterCursorText,
-                                                        std::string_view beforeCursorText,
-                                                        SuggestionContextMode contextMode,
-                                                        const LlamaGenerationOptions& options);
+    ConstrainedBeamGenerationResult generateConstrained(
+        llama_context* context, const llama_vocab* vocabulary, std::span<const int32_t> promptTokens,
+        const MmapAutocompleteProfile& profile, const std::optional<std::string>& typedPrefix,
+        std::string_view afterCursorText, std::string_view beforeCursorText, SuggestionContextMode contextMode,
+        const LlamaGenerationOptions& options);
 
     // The children of one search step worth keeping: one per text (the first, unless a later
     // one scores strictly higher), best score first (ties by text), none more than 6.0 below

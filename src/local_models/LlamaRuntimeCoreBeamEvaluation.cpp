@@ -204,9 +204,8 @@ bool LlamaRuntimeCore::expandBeamIncrementally(llama_context* context, const lla
     const auto n = static_cast<int64_t>(llama_n_seq_max(context));
     std::vector<int64_t> freeIDs;
     for (int64_t id = 0; id < n; ++id) {
-        const bool used = std::ranges::any_of(groups, [&](const Group& group) {
-            return !group.parent.empty() && state.frontier.at(group.parent) == id;
-        });
+        const bool used = std::ranges::any_of(
+            groups, [&](const Group& group) { return !group.parent.empty() && state.frontier.at(group.parent) == id; });
         if (!used) {
             freeIDs.push_back(id);
         }
@@ -301,7 +300,8 @@ void LlamaRuntimeCore::expandBeamBatched(llama_context* context, const llama_voc
         const size_t end = std::min(items.size(), start + batchSize);
         LlamaBatch batch(static_cast<int32_t>(end - start));
         for (size_t index = start; index < end; ++index) {
-            batch.add(items[index].token, items[index].position, items[index].sequence, items[index].rowIndex.has_value());
+            batch.add(items[index].token, items[index].position, items[index].sequence,
+                      items[index].rowIndex.has_value());
         }
         if (api_->decode(context, batch.get()) != 0) {
             throw LlamaRuntimeError::generationFailed("llama_decode failed during batched beam expansion.");

@@ -46,14 +46,10 @@ int rank(LlamaRuntimeCore::MidWordContinuationClass kind)
 {
     using enum LlamaRuntimeCore::MidWordContinuationClass;
     switch (kind) {
-    case closed:
-        return 3;
-    case shortOpen:
-        return 2;
-    case boundaryOrEmpty:
-        return 1;
-    case longOpen:
-        return 0;
+    case closed: return 3;
+    case shortOpen: return 2;
+    case boundaryOrEmpty: return 1;
+    case longOpen: return 0;
     }
     return 0;
 }
@@ -93,8 +89,7 @@ bool LlamaRuntimeCore::rejectsCandidateText(std::string_view candidate, std::str
         return true;
     }
     const std::string visible = withoutTypedPrefix(candidate, typedPrefix);
-    const std::span<const uint8_t> typedBytes(reinterpret_cast<const uint8_t*>(typedPrefix.data()),
-                                              typedPrefix.size());
+    const std::span<const uint8_t> typedBytes(reinterpret_cast<const uint8_t*>(typedPrefix.data()), typedPrefix.size());
     if (continuesWithCapitalizedWord(candidate, beforeCursorText, typedBytes) ||
         startsLatinAfterCJKText(visible, beforeCursorText, contextMode) ||
         joinsWordAcrossApostropheOrHyphen(visible, beforeCursorText, contextMode)) {
@@ -119,20 +114,17 @@ bool LlamaRuntimeCore::rejectsCandidateText(std::string_view candidate, std::str
     if (!CurrentWordTypoGuard::isCheckableWord(word) || contextWords.contains(foundation::text::lowercased(word))) {
         return false;
     }
-    const std::optional<std::string_view> language =
-        languageCode ? std::optional<std::string_view>(*languageCode) : std::nullopt;
+    const std::optional<std::string_view> language = languageCode ? std::optional<std::string_view>(*languageCode)
+                                                                  : std::nullopt;
     if (head.size() < tail.size()) {
         return !recognizer->isValidWord(word, language);
     }
     return !recognizer->hasCompletion(word, language);
 }
 
-std::vector<LocalGenerationBranch> LlamaRuntimeCore::rescoredBySuffix(std::vector<LocalGenerationBranch> branches,
-                                                                      llama_context* context,
-                                                                      std::string_view beforeCursorText,
-                                                                      std::string_view afterCursorText,
-                                                                      const std::optional<std::string>& typedPrefix,
-                                                                      const llama_vocab* vocabulary)
+std::vector<LocalGenerationBranch> LlamaRuntimeCore::rescoredBySuffix(
+    std::vector<LocalGenerationBranch> branches, llama_context* context, std::string_view beforeCursorText,
+    std::string_view afterCursorText, const std::optional<std::string>& typedPrefix, const llama_vocab* vocabulary)
 {
     if (branches.size() < 2 || afterCursorText.empty()) {
         return branches;
@@ -209,7 +201,7 @@ LlamaRuntimeCore::MidWordContinuationClass LlamaRuntimeCore::midWordContinuation
         return MidWordContinuationClass::closed;
     }
     return foundation::text::characterCount(head) < shortOpenWordLength ? MidWordContinuationClass::shortOpen
-                                                                   : MidWordContinuationClass::longOpen;
+                                                                        : MidWordContinuationClass::longOpen;
 }
 
 std::vector<LocalGenerationBranch> LlamaRuntimeCore::reorderedByMidWordContinuation(

@@ -22,10 +22,8 @@ bool isProseMode(SuggestionContextMode mode)
     case SuggestionContextMode::chatMessage:
     case SuggestionContextMode::notesDocs:
     case SuggestionContextMode::supportReply:
-    case SuggestionContextMode::marketingSocial:
-        return true;
-    default:
-        return false;
+    case SuggestionContextMode::marketingSocial: return true;
+    default: return false;
     }
 }
 
@@ -130,7 +128,8 @@ bool LlamaRuntimeCore::candidateCreatesTypo(std::string_view previousText, std::
         return false;
     }
     const std::optional<std::string> word = guard.completedWord(previousText, currentText);
-    if (!word || !CurrentWordTypoGuard::isCheckableWord(*word) || guard.contextWords.contains(text::lowercased(*word))) {
+    if (!word || !CurrentWordTypoGuard::isCheckableWord(*word) ||
+        guard.contextWords.contains(text::lowercased(*word))) {
         return false;
     }
     return !recognizer.isValidWord(*word, guard.language);

@@ -126,10 +126,9 @@ void expandBranch(const LocalGenerationBranch& parent, std::span<const float> lo
     }
     const LlamaRuntimeCore::RankedTokens ranked = LlamaRuntimeCore::rankedAutocompleteTokens(
         logits, search.profile, parent, search.contextMode, search.options, search.branchCount);
-    if (ranked.tokens.empty() ||
-        (ranked.greedyToken && (endsGeneration(search.vocabulary, *ranked.greedyToken) ||
-                                search.profile.stopBehavior(*ranked.greedyToken) ==
-                                    TokenStopBehavior::stopAndSuppress))) {
+    if (ranked.tokens.empty() || (ranked.greedyToken && (endsGeneration(search.vocabulary, *ranked.greedyToken) ||
+                                                         search.profile.stopBehavior(*ranked.greedyToken) ==
+                                                             TokenStopBehavior::stopAndSuppress))) {
         end();
         return;
     }
@@ -170,8 +169,9 @@ void expandBranch(const LocalGenerationBranch& parent, std::span<const float> lo
         const std::string decoded(child.bytes.begin(), child.bytes.begin() + static_cast<ptrdiff_t>(whole.length));
         child.text = text::isValidUtf8(decoded) ? decoded : "";
         const size_t childCharacters = text::characterCount(child.text);
-        child.displayWidth = parent.displayWidth +
-                             static_cast<int64_t>(childCharacters > parentCharacters ? childCharacters - parentCharacters : 0);
+        child.displayWidth =
+            parent.displayWidth +
+            static_cast<int64_t>(childCharacters > parentCharacters ? childCharacters - parentCharacters : 0);
         if (child.displayWidth > search.widthLimit) {
             continue;
         }
@@ -184,9 +184,8 @@ void expandBranch(const LocalGenerationBranch& parent, std::span<const float> lo
         if (LlamaRuntimeCore::candidateCreatesTypo(parent.text, child.text, search.recognizer, search.typoGuard)) {
             continue;
         }
-        if (LlamaRuntimeCore::rejectsCandidateText(visibleText(child.text, search.typedPrefix),
-                                                   search.beforeCursorText, search.afterCursorText,
-                                                   search.contextMode, search.typedPrefix,
+        if (LlamaRuntimeCore::rejectsCandidateText(visibleText(child.text, search.typedPrefix), search.beforeCursorText,
+                                                   search.afterCursorText, search.contextMode, search.typedPrefix,
                                                    search.options.detectedLanguageCode, &search.recognizer)) {
             continue;
         }
@@ -224,8 +223,7 @@ bool LlamaRuntimeCore::isBeamSettled(const std::vector<LocalGenerationBranch>& f
     }
     std::vector<LocalGenerationBranch> candidates;
     std::ranges::copy_if(finished, std::back_inserter(candidates), [&](const LocalGenerationBranch& branch) {
-        return !echoesTextAfterCaret(branch.text, beforeCursorText, afterCursorText, echoMinimumLength,
-                                     echoLongLength);
+        return !echoesTextAfterCaret(branch.text, beforeCursorText, afterCursorText, echoMinimumLength, echoLongLength);
     });
     candidates = distinctTexts(candidates);
     if (static_cast<int64_t>(candidates.size()) < k) {
@@ -283,7 +281,8 @@ LlamaRuntimeCore::ConstrainedBeamGenerationResult LlamaRuntimeCore::generateCons
     const int64_t settledCount = std::max<int64_t>(branchCount + 1, 3);
     const int64_t stepLimit = std::max<int64_t>(options.maxPredictionTokens, 0);
     const std::string prefix = typedPrefix.value_or("");
-    const auto recognizer = std::make_shared<const CompositeWordRecognizer>(options.personalTerms, SystemWordRecognizer{});
+    const auto recognizer =
+        std::make_shared<const CompositeWordRecognizer>(options.personalTerms, SystemWordRecognizer{});
     const std::shared_ptr<CurrentWordTypoGuard> typoGuard = CurrentWordTypoGuard::make(
         recognizer, contextMode, beforeCursorText, afterCursorText, options.detectedLanguageCode, typedPrefix);
     const SearchContext search{
@@ -308,7 +307,8 @@ LlamaRuntimeCore::ConstrainedBeamGenerationResult LlamaRuntimeCore::generateCons
         for (const LocalGenerationBranch& branch : beam) {
             sequences.push_back(branch.tokenIDs);
         }
-        const std::vector<std::vector<float>> rows = evaluateBeamSequences(context, vocabulary, promptTokens, sequences);
+        const std::vector<std::vector<float>> rows =
+            evaluateBeamSequences(context, vocabulary, promptTokens, sequences);
         std::vector<LocalGenerationBranch> children;
         for (size_t index = 0; index < beam.size() && index < rows.size(); ++index) {
             if (foundation::isCurrentTaskCancelled()) {

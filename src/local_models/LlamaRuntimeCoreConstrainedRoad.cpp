@@ -21,10 +21,10 @@ std::string LlamaRuntimeCore::generateAlongConstrainedRoad(const PreparedPrompt&
     const std::shared_ptr<const MmapAutocompleteProfile> profile = bindAutocompleteProfile();
     const int64_t branchCount = constrainedBranchCount(options);
     // Freed when the search ends, whatever its outcome; the cached context keeps the prompt.
-    const LlamaApi::ContextPointer context = createContext(
-        preparedRuntime_->contextWindowTokens, std::max(branchCount, minimumConstrainedSequences), true);
-    const std::string& afterCursorText =
-        options.fillInMiddleContext ? options.fillInMiddleContext->suffixText : options.afterCursorText;
+    const LlamaApi::ContextPointer context =
+        createContext(preparedRuntime_->contextWindowTokens, std::max(branchCount, minimumConstrainedSequences), true);
+    const std::string& afterCursorText = options.fillInMiddleContext ? options.fillInMiddleContext->suffixText
+                                                                     : options.afterCursorText;
     ConstrainedBeamGenerationResult result;
     // The anchors and snapshots belong to this generation's context alone.
     try {

@@ -141,7 +141,8 @@ LlamaRuntimeCore::SamplerChain LlamaRuntimeCore::makeSamplerChain(const LlamaGen
         add(api_->samplerInitGreedy(), "Unable to initialize the greedy sampler.");
         return chain;
     }
-    add(api_->samplerInitTemp(static_cast<float>(options.temperature)), "Unable to initialize the temperature sampler.");
+    add(api_->samplerInitTemp(static_cast<float>(options.temperature)),
+        "Unable to initialize the temperature sampler.");
     if (options.topK >= 1) {
         add(api_->samplerInitTopK(static_cast<int32_t>(std::min(options.topK, int32Max))),
             "Unable to initialize the top-k sampler.");

@@ -24,8 +24,8 @@ namespace {
 constexpr int64_t freshContextWindowLimit = 2048;
 
 constexpr std::array<std::string_view, 9> turnOpeningTags = {
-    "<|im_start|>", "<start_of_turn>", "<|user|>", "<|assistant|>", "<|system|>",
-    "<|start_header_id|>", "<|end_header_id|>", "[INST]", "[/INST]",
+    "<|im_start|>",        "<start_of_turn>",   "<|user|>", "<|assistant|>", "<|system|>",
+    "<|start_header_id|>", "<|end_header_id|>", "[INST]",   "[/INST]",
 };
 
 constexpr std::array<std::string_view, 6> endOfTurnMarkers = {
@@ -105,8 +105,8 @@ std::string LlamaRuntimeCore::removingEndOfTurnMarkup(std::string_view markedTex
     return result;
 }
 
-std::string LlamaRuntimeCore::sampleContinuation(llama_context* context, llama_sampler* chain,
-                                                 size_t promptTokenCount, const TokenLoopLimits& limits) const
+std::string LlamaRuntimeCore::sampleContinuation(llama_context* context, llama_sampler* chain, size_t promptTokenCount,
+                                                 const TokenLoopLimits& limits) const
 {
     const llama_vocab* vocab = vocabulary();
     const auto visible = [&limits](const std::string& generated) {

@@ -36,8 +36,7 @@ std::shared_ptr<const MmapAutocompleteProfile> openForModel(const fs::path& prof
                                                             const LlamaVocabIntrospector& source,
                                                             const std::string& family)
 {
-    const ACPFTokenizerDigestValue digest =
-        ACPFTokenizerDigest::computeForLlamaVocabulary(source.vocabSize(), source);
+    const ACPFTokenizerDigestValue digest = ACPFTokenizerDigest::computeForLlamaVocabulary(source.vocabSize(), source);
     return std::make_shared<const MmapAutocompleteProfile>(profileURL, source.vocabSize(), family, digest);
 }
 
@@ -78,8 +77,7 @@ std::shared_ptr<const MmapAutocompleteProfile> LlamaRuntimeCore::bindAutocomplet
     const LlamaVocabIntrospector source(model_.get());
     const std::string family = modelFamilyOf(modelFileURL, source.vocabSize());
     // The digest is computed before the file is touched, so its error is passed on here.
-    const ACPFTokenizerDigestValue digest =
-        ACPFTokenizerDigest::computeForLlamaVocabulary(source.vocabSize(), source);
+    const ACPFTokenizerDigestValue digest = ACPFTokenizerDigest::computeForLlamaVocabulary(source.vocabSize(), source);
     if (fileExists(profileURL)) {
         try {
             mmapAutocompleteProfile_ =
@@ -127,8 +125,7 @@ void LlamaRuntimeCore::rebuildProfileIfNeeded(const fs::path& modelFileURL)
     fs::rename(buildingURL, profileURL, moveError);
     if (moveError) {
         removeIgnoringErrors(buildingURL);
-        throw foundation::files::FileError("Unable to move the autocomplete profile into place: " +
-                                               moveError.message(),
+        throw foundation::files::FileError("Unable to move the autocomplete profile into place: " + moveError.message(),
                                            moveError.value());
     }
 }

@@ -20,12 +20,9 @@ CompletionMode completionMode(SuggestionContextMode mode)
     case SuggestionContextMode::codeEditor:
     case SuggestionContextMode::codeEditorSidebarChat:
     case SuggestionContextMode::codeCommentDocstring:
-    case SuggestionContextMode::multilingualCodeSwitching:
-        return CompletionMode::code;
-    case SuggestionContextMode::terminalAIPrompt:
-        return CompletionMode::terminal;
-    default:
-        return CompletionMode::prose;
+    case SuggestionContextMode::multilingualCodeSwitching: return CompletionMode::code;
+    case SuggestionContextMode::terminalAIPrompt: return CompletionMode::terminal;
+    default: return CompletionMode::prose;
     }
 }
 
@@ -39,21 +36,16 @@ bool dropsLineBreaks(SuggestionContextMode mode)
     case SuggestionContextMode::notesDocs:
     case SuggestionContextMode::aiPrompt:
     case SuggestionContextMode::supportReply:
-    case SuggestionContextMode::marketingSocial:
-        return true;
-    default:
-        return false;
+    case SuggestionContextMode::marketingSocial: return true;
+    default: return false;
     }
 }
 
 }  // namespace
 
-LlamaRuntimeCore::RankedTokens LlamaRuntimeCore::rankedAutocompleteTokens(std::span<const float> logits,
-                                                                          const MmapAutocompleteProfile& profile,
-                                                                          const LocalGenerationBranch& branch,
-                                                                          SuggestionContextMode contextMode,
-                                                                          const LlamaGenerationOptions& options,
-                                                                          int64_t n)
+LlamaRuntimeCore::RankedTokens LlamaRuntimeCore::rankedAutocompleteTokens(
+    std::span<const float> logits, const MmapAutocompleteProfile& profile, const LocalGenerationBranch& branch,
+    SuggestionContextMode contextMode, const LlamaGenerationOptions& options, int64_t n)
 {
     const float temperature = std::max(static_cast<float>(options.temperature), minimumRankingTemperature);
     const CompletionMode mode = completionMode(contextMode);

@@ -37,8 +37,8 @@ foundation::Bytes LlamaRuntimeCore::tokenPieceBytes(int32_t token, const llama_v
 {
     std::vector<char> buffer(initialPieceCapacity);
     while (true) {
-        const int32_t length = llama_token_to_piece(vocabulary, token, buffer.data(),
-                                                    static_cast<int32_t>(buffer.size()), 0, false);
+        const int32_t length =
+            llama_token_to_piece(vocabulary, token, buffer.data(), static_cast<int32_t>(buffer.size()), 0, false);
         if (length >= 0) {
             return foundation::Bytes(buffer.begin(), buffer.begin() + length);
         }

@@ -16,9 +16,6 @@ LlamaRuntimeError LlamaRuntimeError::generationFailed(std::string message)
     return {Kind::generationFailed, std::move(message)};
 }
 
-LlamaRuntimeError LlamaRuntimeError::cancelled()
-{
-    return {Kind::cancelled, "Runtime work was cancelled."};
-}
+LlamaRuntimeError LlamaRuntimeError::cancelled() { return {Kind::cancelled, "Runtime work was cancelled."}; }
 
 }  // namespace quillora

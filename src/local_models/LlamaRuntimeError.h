@@ -26,10 +26,7 @@ public:
     const std::string& message() const { return message_; }
     const char* what() const noexcept override { return message_.c_str(); }
 
-    bool operator==(const LlamaRuntimeError& other) const
-    {
-        return kind_ == other.kind_ && message_ == other.message_;
-    }
+    bool operator==(const LlamaRuntimeError& other) const { return kind_ == other.kind_ && message_ == other.message_; }
 
 private:
     LlamaRuntimeError(Kind kind, std::string message);

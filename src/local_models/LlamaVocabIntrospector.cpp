@@ -18,7 +18,8 @@ constexpr size_t firstPieceBufferLength = 32;
 constexpr size_t firstTextBufferLength = 65;
 
 // The special-token queries in the order the table is filled: a later role wins an id.
-std::unordered_map<int32_t, TokenRole> makeRoleTable(const llama_vocab* vocab) {
+std::unordered_map<int32_t, TokenRole> makeRoleTable(const llama_vocab* vocab)
+{
     const std::array<std::pair<llama_token, TokenRole>, 6> specials{{
         {llama_vocab_bos(vocab), TokenRole::bos},
         {llama_vocab_eos(vocab), TokenRole::eos},
@@ -37,9 +38,10 @@ std::unordered_map<int32_t, TokenRole> makeRoleTable(const llama_vocab* vocab) {
 }
 
 // The tokenizer keys that identify the tokenizer without its large per-token arrays.
-bool isFingerprinted(std::string_view key) {
-    constexpr std::array<std::string_view, 4> largeArrays{
-        "tokenizer.ggml.tokens", "tokenizer.ggml.scores", "tokenizer.ggml.token_type", "tokenizer.ggml.merges"};
+bool isFingerprinted(std::string_view key)
+{
+    constexpr std::array<std::string_view, 4> largeArrays{"tokenizer.ggml.tokens", "tokenizer.ggml.scores",
+                                                          "tokenizer.ggml.token_type", "tokenizer.ggml.merges"};
     return key.starts_with("tokenizer.ggml.") &&
            std::find(largeArrays.begin(), largeArrays.end(), key) == largeArrays.end();
 }
@@ -47,35 +49,35 @@ bool isFingerprinted(std::string_view key) {
 }  // namespace
 
 LlamaVocabIntrospector::LlamaVocabIntrospector(const llama_model* model)
-    : model_(model),
-      vocab_(llama_model_get_vocab(model)),
-      vocabSize_(llama_vocab_n_tokens(vocab_)),
-      roleByID_(makeRoleTable(vocab_)) {}
+    : model_(model), vocab_(llama_model_get_vocab(model)), vocabSize_(llama_vocab_n_tokens(vocab_)),
+      roleByID_(makeRoleTable(vocab_))
+{
+}
 
-foundation::Bytes LlamaVocabIntrospector::tokenBytes(int32_t tokenID) const {
+foundation::Bytes LlamaVocabIntrospector::tokenBytes(int32_t tokenID) const
+{
     return readPiece([this, tokenID](char* buffer, int32_t length) {
         return llama_token_to_piece(vocab_, tokenID, buffer, length, 0, false);
     });
 }
 
-std::string LlamaVocabIntrospector::tokenText(int32_t tokenID) const {
+std::string LlamaVocabIntrospector::tokenText(int32_t tokenID) const
+{
     const char* text = llama_vocab_get_text(vocab_, tokenID);
     return text == nullptr ? std::string() : foundation::text::decodeUtf8Lossy(std::string_view(text));
 }
 
-TokenAttr LlamaVocabIntrospector::tokenAttr(int32_t tokenID) const {
+TokenAttr LlamaVocabIntrospector::tokenAttr(int32_t tokenID) const
+{
     return TokenAttr(static_cast<uint32_t>(llama_vocab_get_attr(vocab_, tokenID)) & TokenAttr::definedBits);
 }
 
-bool LlamaVocabIntrospector::isControl(int32_t tokenID) const {
-    return llama_vocab_is_control(vocab_, tokenID);
-}
+bool LlamaVocabIntrospector::isControl(int32_t tokenID) const { return llama_vocab_is_control(vocab_, tokenID); }
 
-bool LlamaVocabIntrospector::isEOG(int32_t tokenID) const {
-    return llama_vocab_is_eog(vocab_, tokenID);
-}
+bool LlamaVocabIntrospector::isEOG(int32_t tokenID) const { return llama_vocab_is_eog(vocab_, tokenID); }
 
-std::optional<TokenRole> LlamaVocabIntrospector::role(int32_t tokenID) const {
+std::optional<TokenRole> LlamaVocabIntrospector::role(int32_t tokenID) const
+{
     const auto found = roleByID_.find(tokenID);
     if (found == roleByID_.end()) {
         return std::nullopt;
@@ -83,7 +85,8 @@ std::optional<TokenRole> LlamaVocabIntrospector::role(int32_t tokenID) const {
     return found->second;
 }
 
-std::string LlamaVocabIntrospector::tokenizerFingerprint() const {
+std::string LlamaVocabIntrospector::tokenizerFingerprint() const
+{
     std::vector<std::pair<std::string, std::string>> metadata;
     const int32_t count = llama_model_meta_count(model_);
     for (int32_t index = 0; index < count; ++index) {
@@ -101,7 +104,8 @@ std::string LlamaVocabIntrospector::tokenizerFingerprint() const {
     return fingerprint(std::move(metadata));
 }
 
-foundation::Bytes LlamaVocabIntrospector::readPiece(const PieceRenderer& render) {
+foundation::Bytes LlamaVocabIntrospector::readPiece(const PieceRenderer& render)
+{
     std::vector<char> buffer(firstPieceBufferLength, 0);
     while (true) {
         const int32_t result = render(buffer.data(), static_cast<int32_t>(buffer.size()));
@@ -118,7 +122,8 @@ foundation::Bytes LlamaVocabIntrospector::readPiece(const PieceRenderer& render)
     }
 }
 
-std::string LlamaVocabIntrospector::readText(const TextReader& read) {
+std::string LlamaVocabIntrospector::readText(const TextReader& read)
+{
     std::vector<char> buffer(firstTextBufferLength, 0);
     while (true) {
         const int32_t length = read(buffer.data(), buffer.size());
@@ -129,11 +134,13 @@ std::string LlamaVocabIntrospector::readText(const TextReader& read) {
             buffer.assign(static_cast<size_t>(length) + 1, 0);
             continue;
         }
-        return foundation::text::decodeUtf8Lossy(std::string_view(buffer.data(), strnlen(buffer.data(), buffer.size())));
+        return foundation::text::decodeUtf8Lossy(
+            std::string_view(buffer.data(), strnlen(buffer.data(), buffer.size())));
     }
 }
 
-std::string LlamaVocabIntrospector::fingerprint(std::vector<std::pair<std::string, std::string>> metadata) {
+std::string LlamaVocabIntrospector::fingerprint(std::vector<std::pair<std::string, std::string>> metadata)
+{
     std::erase_if(metadata, [](const auto& pair) { return !isFingerprinted(pair.first); });
     std::sort(metadata.begin(), metadata.end());
     foundation::crypto::Sha256Hasher hasher;

@@ -26,7 +26,8 @@ std::string_view localGenerationInstruction(SuggestionContextMode contextMode, s
                                             bool allowsMidlineCompletion)
 {
     switch (localGenerationProfile(contextMode, suffixText, allowsMidlineCompletion)) {
-    case LocalGenerationProfile::fillInMiddle: return "Fill only the missing bridge before the existing text after the caret.";
+    case LocalGenerationProfile::fillInMiddle:
+        return "Fill only the missing bridge before the existing text after the caret.";
     case LocalGenerationProfile::codeLike: return "Preserve syntax, identifiers, indentation, and delimiters.";
     case LocalGenerationProfile::plainContinuation: return "Continue from the caret only.";
     }
@@ -45,7 +46,6 @@ std::optional<TrailingWordSplit> caretWordSplit(const FocusedInputContext& conte
     }
     return split;
 }
-
 
 std::optional<std::string> trailingIdentifierToken(std::string_view text)
 {

@@ -22,17 +22,17 @@ constexpr std::array<std::string_view, 12> closingCharacters = {
 
 // ";" also stands for the Greek question mark, which is canonically the same character.
 constexpr std::array<std::string_view, 14> sentenceEnds = {
-    "?", "!", "\u2026", "\u3002", "\uFF01", "\uFF0E", "\uFF61", "\u0964", "\u06D4", "\u061F", "\u0589", "\u1362",
-    "\u104A", ";",
+    "?",      "!",      "\u2026", "\u3002", "\uFF01", "\uFF0E", "\uFF61",
+    "\u0964", "\u06D4", "\u061F", "\u0589", "\u1362", "\u104A", ";",
 };
 
 constexpr std::array<std::string_view, 81> abbreviations = {
-    "mr",   "mrs",  "ms",    "dr",   "prof", "sr",   "jr",   "st",    "vs",   "etc",  "e.g",  "i.e",    "a.m",  "p.m",
-    "u.s",  "u.k",  "no",    "vol",  "fig",  "al",   "inc",  "ltd",   "co",   "corp", "dept", "est",    "approx",
-    "appt", "min",  "max",   "jan",  "feb",  "mar",  "apr",  "jun",   "jul",  "aug",  "sep",  "sept",   "oct",  "nov",
-    "dec",  "mon",  "tue",   "wed",  "thu",  "fri",  "sat",  "sun",   "z.b",  "u.a",  "d.h",  "u.s.w",  "usw",  "bzw",
-    "ggf",  "evtl", "inkl",  "geb",  "ca",   "nr",   "p.ex", "c.-a-d", "cf",  "env",  "mme",  "mlle",   "m",    "av",
-    "bd",   "ste",  "sra",   "srta", "ud",   "uds",  "num",  "pag",   "ej",   "sig",  "dott", "egr",
+    "mr",   "mrs",  "ms",   "dr",  "prof", "sr",   "jr",     "st",  "vs",  "etc",  "e.g",   "i.e", "a.m",    "p.m",
+    "u.s",  "u.k",  "no",   "vol", "fig",  "al",   "inc",    "ltd", "co",  "corp", "dept",  "est", "approx", "appt",
+    "min",  "max",  "jan",  "feb", "mar",  "apr",  "jun",    "jul", "aug", "sep",  "sept",  "oct", "nov",    "dec",
+    "mon",  "tue",  "wed",  "thu", "fri",  "sat",  "sun",    "z.b", "u.a", "d.h",  "u.s.w", "usw", "bzw",    "ggf",
+    "evtl", "inkl", "geb",  "ca",  "nr",   "p.ex", "c.-a-d", "cf",  "env", "mme",  "mlle",  "m",   "av",     "bd",
+    "ste",  "sra",  "srta", "ud",  "uds",  "num",  "pag",    "ej",  "sig", "dott", "egr",
 };
 
 template <size_t N>
@@ -141,15 +141,9 @@ bool sentenceEndScan(std::string_view textToTest, bool genuine)
 
 }  // namespace
 
-bool endsWithCompletedSentence(std::string_view textToTest)
-{
-    return sentenceEndScan(textToTest, false);
-}
+bool endsWithCompletedSentence(std::string_view textToTest) { return sentenceEndScan(textToTest, false); }
 
-bool isGenuineSentenceEnd(std::string_view textToTest)
-{
-    return sentenceEndScan(textToTest, true);
-}
+bool isGenuineSentenceEnd(std::string_view textToTest) { return sentenceEndScan(textToTest, true); }
 
 std::optional<size_t> characterOffsetOf(std::string_view haystack, std::string_view needle)
 {

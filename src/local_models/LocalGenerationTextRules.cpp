@@ -43,8 +43,8 @@ bool holdsRunOfFourPunctuation(const std::vector<std::string_view>& characters)
     static constexpr std::u32string_view marks = U".,!?;:-";
     size_t run = 0;
     for (size_t index = 0; index < characters.size(); ++index) {
-        const bool isMark = characters[index].size() == 1 && marks.find(static_cast<char32_t>(characters[index][0])) !=
-                                                                  std::u32string_view::npos;
+        const bool isMark = characters[index].size() == 1 &&
+                            marks.find(static_cast<char32_t>(characters[index][0])) != std::u32string_view::npos;
         run = !isMark ? 0 : (index > 0 && characters[index] == characters[index - 1] ? run + 1 : 1);
         if (run >= 4) {
             return true;
@@ -111,7 +111,8 @@ bool startsLatinAfterCJKText(std::string_view value, std::string_view precedingT
 bool joinsWordAcrossApostropheOrHyphen(std::string_view value, std::string_view precedingText,
                                        SuggestionContextMode contextMode)
 {
-    if (contextMode == SuggestionContextMode::codeEditor || contextMode == SuggestionContextMode::codeEditorSidebarChat ||
+    if (contextMode == SuggestionContextMode::codeEditor ||
+        contextMode == SuggestionContextMode::codeEditorSidebarChat ||
         contextMode == SuggestionContextMode::terminalAIPrompt || value.empty()) {
         return false;
     }

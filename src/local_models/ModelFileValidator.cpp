@@ -57,10 +57,7 @@ private:
 };
 
 // The first 16 characters of a digest, lower-cased.
-std::string shortDigest(std::string_view digest)
-{
-    return text::prefix(text::lowercased(digest), 16);
-}
+std::string shortDigest(std::string_view digest) { return text::prefix(text::lowercased(digest), 16); }
 
 std::string describe(const ValidationError::Case& errorCase)
 {
@@ -69,18 +66,19 @@ std::string describe(const ValidationError::Case& errorCase)
         [](const auto& c) -> std::string {
             using T = std::decay_t<decltype(c)>;
             if constexpr (std::is_same_v<T, E::SizeMismatch>) {
-                return "Downloaded file is " + std::to_string(c.actual) + " bytes; expected " + std::to_string(c.expected)
-                       + ". The download may have been truncated.";
+                return "Downloaded file is " + std::to_string(c.actual) + " bytes; expected " +
+                       std::to_string(c.expected) + ". The download may have been truncated.";
             } else if constexpr (std::is_same_v<T, E::ChecksumMismatch>) {
-                return "Downloaded file's checksum (" + shortDigest(c.actual) + "\u2026) doesn't match the expected ("
-                       + shortDigest(c.expected) + "\u2026). The file may be corrupt.";
+                return "Downloaded file's checksum (" + shortDigest(c.actual) + "\u2026) doesn't match the expected (" +
+                       shortDigest(c.expected) + "\u2026). The file may be corrupt.";
             } else if constexpr (std::is_same_v<T, E::UnsupportedFileExtension>) {
-                return "Model file must be a .gguf file, not "
-                       + (c.pathExtension.empty() ? std::string("no extension") : "." + c.pathExtension) + ".";
+                return "Model file must be a .gguf file, not " +
+                       (c.pathExtension.empty() ? std::string("no extension") : "." + c.pathExtension) + ".";
             } else if constexpr (std::is_same_v<T, E::FileUnreadable>) {
                 return "Couldn't read " + c.url.filename().string() + " for validation.";
             } else {
-                return "Model file does not start with a valid GGUF header. The file may be corrupt or the wrong format.";
+                return "Model file does not start with a valid GGUF header. The file may be corrupt or the wrong "
+                       "format.";
             }
         },
         errorCase);

@@ -24,7 +24,7 @@ public:
     };
     struct ChecksumMismatch {
         std::string expected;  // as the catalogue gives it
-        std::string actual;    // as computed
+        std::string actual;  // as computed
         bool operator==(const ChecksumMismatch&) const = default;
     };
     struct UnsupportedFileExtension {
@@ -39,7 +39,8 @@ public:
     struct InvalidGGUFHeader {
         bool operator==(const InvalidGGUFHeader&) const = default;
     };
-    using Case = std::variant<SizeMismatch, ChecksumMismatch, UnsupportedFileExtension, FileUnreadable, InvalidGGUFHeader>;
+    using Case =
+        std::variant<SizeMismatch, ChecksumMismatch, UnsupportedFileExtension, FileUnreadable, InvalidGGUFHeader>;
 
     explicit ValidationError(Case errorCase);
 

@@ -11,10 +11,10 @@ class RuntimeBootstrapState {
 public:
     enum class Kind {
         starting,  // start-up of the runtime has begun
-        loading,   // a model is being loaded into memory
-        ready,     // a model is loaded and usable
-        failed,    // start-up or loading failed; the message is the error's description
-        idle,      // nothing is loaded and nothing is happening
+        loading,  // a model is being loaded into memory
+        ready,  // a model is loaded and usable
+        failed,  // start-up or loading failed; the message is the error's description
+        idle,  // nothing is loaded and nothing is happening
     };
 
     RuntimeBootstrapState() = default;

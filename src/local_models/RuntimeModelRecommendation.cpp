@@ -36,14 +36,14 @@ RuntimeModelRecommendation RuntimeModelRecommendation::recommended(const Runtime
     switch (profile.chipFamily) {
     case ChipFamily::intel:
         if (memory < 9) {
-            return make(kQwen0_8B, kIntelTitle, "Best fit for Intel Macs with limited memory and the lowest latency target.");
+            return make(kQwen0_8B, kIntelTitle,
+                        "Best fit for Intel Macs with limited memory and the lowest latency target.");
         }
         return make(kQwen2B, kIntelTitle,
                     "A stronger fast model while staying practical for Intel memory and battery limits.");
     case ChipFamily::unidentified:
         return make(kQwen2B, "Recommended default", "Safe fast default when Quillora cannot identify the chip family.");
-    case ChipFamily::appleSilicon:
-        break;
+    case ChipFamily::appleSilicon: break;
     }
     if (memory < 9) {
         return make(kQwen0_8B, "Recommended for this 8 GB Mac",
@@ -51,7 +51,8 @@ RuntimeModelRecommendation RuntimeModelRecommendation::recommended(const Runtime
                     "more than RAM.");
     }
     if (memory < 24) {
-        return make(kQwen2B, kAppleSiliconTitle, "Balanced quality and speed for everyday autocomplete on Apple Silicon.");
+        return make(kQwen2B, kAppleSiliconTitle,
+                    "Balanced quality and speed for everyday autocomplete on Apple Silicon.");
     }
     if (memory < 64) {
         return make(kQwen4B, kAppleSiliconTitle,

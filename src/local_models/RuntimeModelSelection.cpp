@@ -35,8 +35,7 @@ std::optional<std::string> resolveSelectedModelFilename(const std::optional<std:
 }
 
 bool runtimeSelectionIsStale(const std::optional<std::string>& loaded, const std::optional<std::string>& starting,
-                             const std::optional<std::string>& resolved,
-                             const std::vector<RuntimeModelOption>& options)
+                             const std::optional<std::string>& resolved, const std::vector<RuntimeModelOption>& options)
 {
     for (const auto& name : {loaded, starting}) {
         if (name && (!resolved || *name != *resolved || !isInstalled(*name, options))) {

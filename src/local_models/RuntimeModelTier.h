@@ -12,7 +12,7 @@ enum class RuntimeModelTier { fastest, fast, balanced, quality, proQuality };
 
 template <>
 inline constexpr std::array<RuntimeModelTier, 5> allCases<RuntimeModelTier>{
-    RuntimeModelTier::fastest, RuntimeModelTier::fast, RuntimeModelTier::balanced,
+    RuntimeModelTier::fastest, RuntimeModelTier::fast,       RuntimeModelTier::balanced,
     RuntimeModelTier::quality, RuntimeModelTier::proQuality,
 };
 

@@ -2,7 +2,8 @@
 
 namespace quillora {
 
-TokenizerProbe VocabIntrospecting::probe(int32_t tokenID) const {
+TokenizerProbe VocabIntrospecting::probe(int32_t tokenID) const
+{
     return {
         .tokenID = tokenID,
         .bytes = tokenBytes(tokenID),

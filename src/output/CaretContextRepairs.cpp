@@ -58,8 +58,9 @@ std::vector<WordEntry> wordEntries(std::string_view value, bool droppingEmpty)
 {
     std::vector<WordEntry> entries;
     for (const text::ByteRange& range : wordRanges(value)) {
-        std::string normalized = text::lowercased(text::trim(
-            value.substr(range.begin, range.size()), [](char32_t scalar) { return text::isPunctuation(scalar) || scalar == U'`'; }));
+        std::string normalized =
+            text::lowercased(text::trim(value.substr(range.begin, range.size()),
+                                        [](char32_t scalar) { return text::isPunctuation(scalar) || scalar == U'`'; }));
         if (!droppingEmpty || !normalized.empty()) {
             entries.push_back({range, std::move(normalized)});
         }
@@ -222,8 +223,7 @@ std::string removingDoubledPunctuation(std::string_view value, std::string_view 
     const auto last = std::find_if_not(before.rbegin(), before.rend(), text::isWhitespaceCharacter);
     const std::vector<std::string_view> characters = text::characters(value);
     const auto first = std::find_if_not(characters.begin(), characters.end(), text::isWhitespaceCharacter);
-    if (last == before.rend() || first == characters.end() || !isOneOf(*last, kDoubledPunctuation) ||
-        *first != *last) {
+    if (last == before.rend() || first == characters.end() || !isOneOf(*last, kDoubledPunctuation) || *first != *last) {
         return std::string(value);
     }
     const size_t afterMark = static_cast<size_t>(first->data() - value.data()) + first->size();
@@ -357,7 +357,8 @@ std::optional<SuggestionSuppressionReason> finalSuppressionReason(std::string_vi
     if (!containsAlphanumeric(value)) {
         return Reason::punctuationOnly;
     }
-    if (suggestionDisplayWidth(value) > std::clamp<int64_t>(6 * std::max<int64_t>(request.maxPredictionTokens, 1), 72, 140)) {
+    if (suggestionDisplayWidth(value) >
+        std::clamp<int64_t>(6 * std::max<int64_t>(request.maxPredictionTokens, 1), 72, 140)) {
         return Reason::displayWidthExceeded;
     }
     if (scriptDirectionMismatches(value, request)) {

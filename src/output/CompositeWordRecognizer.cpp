@@ -9,17 +9,11 @@ namespace text = foundation::text;
 namespace {
 
 // The form in which personal terms are kept.
-std::string termKey(std::string_view word)
-{
-    return text::toNFC(text::lowercased(word));
-}
+std::string termKey(std::string_view word) { return text::toNFC(text::lowercased(word)); }
 
-foundation::Task<bool> answered(bool answer)
-{
-    co_return answer;
-}
+foundation::Task<bool> answered(bool answer) { co_return answer; }
 
-} // namespace
+}  // namespace
 
 bool CompositeWordRecognizer::isPersonalTerm(std::string_view word) const
 {
@@ -56,4 +50,4 @@ foundation::Task<bool> CompositeWordRecognizer::isValidWordAsync(std::string wor
     return asynchronousSystem_->isValidWordAsync(std::move(word), std::move(language));
 }
 
-} // namespace quillora
+}  // namespace quillora

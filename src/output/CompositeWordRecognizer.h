@@ -19,7 +19,7 @@ public:
     // `personalTerms` as personalTermSet builds them (lower-cased, NFC). `system` is any
     // recognizer that is both synchronous and asynchronous.
     template <class System>
-        requires std::derived_from<System, WordRecognizing> && std::derived_from<System, SynchronousWordRecognizing>
+    requires std::derived_from<System, WordRecognizing> && std::derived_from<System, SynchronousWordRecognizing>
     CompositeWordRecognizer(std::set<std::string> personalTerms, System system)
         : CompositeWordRecognizer(std::move(personalTerms), std::make_shared<const System>(std::move(system)))
     {
@@ -52,4 +52,4 @@ private:
     std::shared_ptr<const WordRecognizing> asynchronousSystem_;
 };
 
-} // namespace quillora
+}  // namespace quillora

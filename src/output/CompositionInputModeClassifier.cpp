@@ -17,4 +17,4 @@ bool CompositionInputModeClassifier::isComposingInputSource(std::optional<std::s
     });
 }
 
-} // namespace quillora
+}  // namespace quillora

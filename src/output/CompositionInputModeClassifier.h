@@ -13,8 +13,8 @@ namespace quillora {
 struct CompositionInputModeClassifier {
     // The keywords the application's input-source monitor uses, in declaration order.
     static constexpr std::array<std::string_view, 11> defaultComposingKeywords{
-        "japanese", "chinese", "pinyin", "wubi", "cangjie", "korean", "hangul", "vietnamese", "telex", "vni",
-        "inputmethod",
+        "japanese", "chinese",    "pinyin", "wubi", "cangjie",     "korean",
+        "hangul",   "vietnamese", "telex",  "vni",  "inputmethod",
     };
 
     // Lower-case keywords looked for inside input-source identifiers.
@@ -27,4 +27,4 @@ struct CompositionInputModeClassifier {
     bool operator==(const CompositionInputModeClassifier&) const = default;
 };
 
-} // namespace quillora
+}  // namespace quillora

@@ -13,10 +13,7 @@ namespace text = foundation::text;
 
 namespace {
 
-bool isWordMark(std::string_view character)
-{
-    return character == "'" || character == "\u2019" || character == "-";
-}
+bool isWordMark(std::string_view character) { return character == "'" || character == "\u2019" || character == "-"; }
 
 bool isLetter(std::string_view character)
 {
@@ -50,7 +47,7 @@ std::set<std::string> united(std::set<std::string> first, const std::set<std::st
     return first;
 }
 
-} // namespace
+}  // namespace
 
 std::shared_ptr<CurrentWordTypoGuard> CurrentWordTypoGuard::make(std::shared_ptr<const WordRecognizing> recognizer,
                                                                  SuggestionContextMode contextMode,
@@ -69,9 +66,7 @@ CurrentWordTypoGuard::CurrentWordTypoGuard(std::shared_ptr<const WordRecognizing
                                            std::string_view beforeCursorText, std::string_view afterCursorText,
                                            std::optional<std::string> language, std::optional<std::string> heal)
     : recognizer(recognizer ? std::move(recognizer) : std::make_shared<const NoopWordRecognizer>()),
-      language(std::move(language)),
-      enabled(enabled),
-      stem(currentWord(beforeCursorText)),
+      language(std::move(language)), enabled(enabled), stem(currentWord(beforeCursorText)),
       contextWords(united(wordSet(beforeCursorText), wordSet(afterCursorText))),
       heal(std::move(heal).value_or(std::string()))
 {
@@ -164,4 +159,4 @@ std::optional<std::string> CurrentWordTypoGuard::completedWord(std::string_view 
     return stem + std::string(head);
 }
 
-} // namespace quillora
+}  // namespace quillora

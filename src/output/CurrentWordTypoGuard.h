@@ -79,4 +79,4 @@ private:
     };
 };
 
-} // namespace quillora
+}  // namespace quillora

@@ -110,7 +110,8 @@ const std::vector<EmojiAliasRow>& emojiAliasTable()
         {"\U0001F64F\U0001F3FB", {"pray-light", "thanks-light", "pray-skin-tone-2", "thanks-skin-tone-2"}},  // 🙏🏻
         {"\U0001F64F\U0001F3FC", {"pray-medium-light", "thanks-medium-light", "pray-skin-tone-3"}},  // 🙏🏼
         {"\U0001F64F\U0001F3FC", {"thanks-skin-tone-3"}},  // 🙏🏼
-        {"\U0001F64F\U0001F3FD", {"pray-medium", "thanks-medium", "pray-skin-tone-4", "thanks-skin-tone-4"}},  // 🙏🏽
+        {"\U0001F64F\U0001F3FD",
+         {"pray-medium", "thanks-medium", "pray-skin-tone-4", "thanks-skin-tone-4"}},  // 🙏🏽
         {"\U0001F64F\U0001F3FE", {"pray-medium-dark", "thanks-medium-dark", "pray-skin-tone-5"}},  // 🙏🏾
         {"\U0001F64F\U0001F3FE", {"thanks-skin-tone-5"}},  // 🙏🏾
         {"\U0001F64F\U0001F3FF", {"pray-dark", "thanks-dark", "pray-skin-tone-6", "thanks-skin-tone-6"}},  // 🙏🏿

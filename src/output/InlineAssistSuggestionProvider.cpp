@@ -107,8 +107,8 @@ bool isLetterCharacter(std::string_view character)
 // Text glued to what follows: an address, a path, a member access or an identifier.
 bool endsWithGlueCharacter(std::string_view value, std::string_view glue)
 {
-    return !value.empty() && (glue.find(value.back()) != std::string_view::npos || value.ends_with('_') ||
-                              value.ends_with('-'));
+    return !value.empty() &&
+           (glue.find(value.back()) != std::string_view::npos || value.ends_with('_') || value.ends_with('-'));
 }
 
 // The tests shared by both assists, on the text before what the assist replaces.
@@ -144,9 +144,8 @@ bool isCorrectableWord(std::string_view word)
     if (text::uppercased(word) == word) {
         return true;
     }
-    return std::none_of(scalars.begin() + 1, scalars.end(), [](char32_t s) {
-        return text::generalCategory(s) == text::GeneralCategory::uppercaseLetter;
-    });
+    return std::none_of(scalars.begin() + 1, scalars.end(),
+                        [](char32_t s) { return text::generalCategory(s) == text::GeneralCategory::uppercaseLetter; });
 }
 
 bool isPlausibleCorrection(std::string_view word, std::string_view candidate)
@@ -241,9 +240,9 @@ bool InlineAssistSuggestionProvider::isAssistAllowed(std::string_view textBefore
                                                      std::string_view bundleIdentifier,
                                                      SuggestionContextMode contextMode) const
 {
-    const std::string_view before =
-        textBeforeCaret.ends_with(token) ? textBeforeCaret.substr(0, textBeforeCaret.size() - token.size())
-                                         : textBeforeCaret;
+    const std::string_view before = textBeforeCaret.ends_with(token)
+                                        ? textBeforeCaret.substr(0, textBeforeCaret.size() - token.size())
+                                        : textBeforeCaret;
     return !endsWithGlueCharacter(before, "@/.:") && isContextAllowed(before, bundleIdentifier, contextMode);
 }
 
@@ -352,9 +351,8 @@ std::optional<InlineAssistSuggestion> InlineAssistSuggestionProvider::autocorrec
 
 std::string InlineAssistSuggestionProvider::normalizedShortcode(std::string_view shortcode)
 {
-    std::string normalized = text::trim(shortcode, [](char32_t scalar) {
-        return scalar == U':' || text::isWhitespaceOrNewline(scalar);
-    });
+    std::string normalized =
+        text::trim(shortcode, [](char32_t scalar) { return scalar == U':' || text::isWhitespaceOrNewline(scalar); });
     normalized = replacingAll(std::move(normalized), "_", "-");
     normalized = replacingAll(std::move(normalized), "::", "-");
     normalized = replacingAll(std::move(normalized), ":", "-");
@@ -375,7 +373,8 @@ const std::vector<EmojiAliasCandidate>& InlineAssistSuggestionProvider::emojiAli
                 }
                 const size_t length = text::characterCount(normalized);
                 std::string compact = withoutHyphens(normalized);
-                built.push_back({std::string(table[row].emoji), std::move(normalized), std::move(compact), length, row});
+                built.push_back(
+                    {std::string(table[row].emoji), std::move(normalized), std::move(compact), length, row});
             }
         }
         return built;

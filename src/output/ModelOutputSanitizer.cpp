@@ -16,21 +16,27 @@ using foundation::Regex;
 namespace {
 
 constexpr std::array<std::string_view, 9> kTurnMarkers{
-    "<|im_start|>", "<start_of_turn>", "<|user|>", "<|assistant|>", "<|system|>",
-    "<|start_header_id|>", "<|end_header_id|>", "[INST]", "[/INST]",
+    "<|im_start|>",        "<start_of_turn>",   "<|user|>", "<|assistant|>", "<|system|>",
+    "<|start_header_id|>", "<|end_header_id|>", "[INST]",   "[/INST]",
 };
 constexpr std::array<std::string_view, 6> kEndOfTurnTokens{
     "<|im_end|>", "<|endoftext|>", "<|end_of_text|>", "<|end|>", "<end_of_turn>", "<|eot_id|>",
 };
 constexpr std::array<std::string_view, 15> kSpecialTokens{
-    "<|im_end|>", "<|im_start|>", "<|assistant|>", "<|user|>", "<|system|>", "<|endoftext|>",
-    "<|end_of_text|>", "<|eot_id|>", "<|begin_of_text|>", "<end_of_turn>", "\u2039eos\u203A",
-    "<eos>", "</eos>", "[EOS]", "(eos)",
+    "<|im_end|>",      "<|im_start|>",    "<|assistant|>",
+    "<|user|>",        "<|system|>",      "<|endoftext|>",
+    "<|end_of_text|>", "<|eot_id|>",      "<|begin_of_text|>",
+    "<end_of_turn>",   "\u2039eos\u203A", "<eos>",
+    "</eos>",          "[EOS]",           "(eos)",
 };
 constexpr std::array<std::string_view, 4> kEdgeTokens{"</s>", "<s>", "[/INST]", "[INST]"};
 constexpr std::array<std::string_view, 5> kReasoningTags{"think", "thinking", "analysis", "reasoning", "thought"};
 constexpr std::array<std::pair<char32_t, char32_t>, 5> kQuotePairs{{
-    {U'"', U'"'}, {U'\'', U'\''}, {U'\u201C', U'\u201D'}, {U'\u2018', U'\u2019'}, {U'`', U'`'},
+    {U'"', U'"'},
+    {U'\'', U'\''},
+    {U'\u201C', U'\u201D'},
+    {U'\u2018', U'\u2019'},
+    {U'`', U'`'},
 }};
 
 const Regex& answerLabelPattern()
@@ -64,10 +70,7 @@ std::string removingAll(std::string_view value, std::string_view token)
     return result;
 }
 
-std::vector<std::string> linesOf(std::string_view value)
-{
-    return text::split(value, text::isNewlineCharacter, false);
-}
+std::vector<std::string> linesOf(std::string_view value) { return text::split(value, text::isNewlineCharacter, false); }
 
 std::string joined(const std::vector<std::string>& lines, size_t from)
 {
@@ -152,7 +155,8 @@ std::string removingTagBlocks(std::string value)
         std::vector<std::pair<Regex, Regex>> built;
         for (const std::string_view tag : kReasoningTags) {
             const std::string name(tag);
-            built.emplace_back(Regex("(?i)<" + name + ">[\\s\\S]*?</" + name + ">"), Regex("(?i)<" + name + ">[\\s\\S]*"));
+            built.emplace_back(Regex("(?i)<" + name + ">[\\s\\S]*?</" + name + ">"),
+                               Regex("(?i)<" + name + ">[\\s\\S]*"));
         }
         return built;
     }();
@@ -177,18 +181,21 @@ std::string removingLeadingDecorations(std::string value)
 std::string removingAssistantPreambles(std::string value)
 {
     static const std::vector<Regex> patterns{
-        Regex("(?i)^\\s*(?:as an ai(?: language model)?|i(?:'m| am) (?:an? )?(?:ai|assistant|language model))[^.?!]*[.?!]\\s*"),
-        Regex("(?i)^\\s*(?:sure|of course|certainly|absolutely|no problem|okay|ok)[,.!]*\\s+(?=(?:here|i|we|you|the|this)\\b)"),
+        Regex("(?i)^\\s*(?:as an ai(?: language model)?|i(?:'m| am) (?:an? )?(?:ai|assistant|language "
+              "model))[^.?!]*[.?!]\\s*"),
+        Regex("(?i)^\\s*(?:sure|of course|certainly|absolutely|no "
+              "problem|okay|ok)[,.!]*\\s+(?=(?:here|i|we|you|the|this)\\b)"),
         Regex("(?i)^\\s*(?:i can(?: definitely)? help(?: you)?(?: with that| write| draft| create)?)[.!,]?\\s*"),
-        Regex("(?i)^\\s*(?:here(?:'s| is)\\s+(?:a\\s+|the\\s+)?(?:draft|version|reply|message|answer)[.:\\-\u2013\u2014]?\\s*)"),
+        Regex("(?i)^\\s*(?:here(?:'s| "
+              "is)\\s+(?:a\\s+|the\\s+)?(?:draft|version|reply|message|answer)[.:\\-\u2013\u2014]?\\s*)"),
     };
     return removingFirstMatches(std::move(value), patterns, 4);
 }
 
 std::string removingReasoningBlock(std::string value)
 {
-    static const Regex label(
-        "(?i)^\\s*(?:analysis|reasoning|rationale|thought|thinking|scratchpad|chain of thought)\\s*[:\\-\u2013\u2014]\\s*");
+    static const Regex label("(?i)^\\s*(?:analysis|reasoning|rationale|thought|thinking|scratchpad|chain of "
+                             "thought)\\s*[:\\-\u2013\u2014]\\s*");
     const std::vector<std::string> lines = linesOf(value);
     const auto isBlankLine = [](const std::string& line) { return text::trim(line).empty(); };
     const auto first = std::find_if_not(lines.begin(), lines.end(), isBlankLine);
@@ -250,7 +257,8 @@ std::string removingEchoedLabels(std::string value, const SuggestionRequest& req
         if (next != value) {
             next = text::trim(next, isControlOrNewline);
         }
-        next = removingReasoningBlock(removingLeadingDecorations(removingTypedPrefix(std::move(next), request.prefixText)));
+        next = removingReasoningBlock(
+            removingLeadingDecorations(removingTypedPrefix(std::move(next), request.prefixText)));
         if (next == value) {
             break;
         }
@@ -279,7 +287,8 @@ std::string removingDecorationsAndPreambles(std::string value, bool& removedPrea
 
 std::string firstNonEmptyLine(std::string_view value)
 {
-    for (const std::string& line : text::split(value, [](std::string_view c) { return c == "\n"; }, false)) {
+    for (const std::string& line : text::split(
+             value, [](std::string_view c) { return c == "\n"; }, false)) {
         if (!text::trim(line).empty()) {
             return line;
         }
@@ -289,10 +298,12 @@ std::string firstNonEmptyLine(std::string_view value)
 
 bool looksLikeCode(std::string_view line)
 {
-    static const Regex keyword("(?i)\\b(?:let|var|const|func|function|class|struct|enum|return|throw|case|if|guard|switch)\\b");
+    static const Regex keyword(
+        "(?i)\\b(?:let|var|const|func|function|class|struct|enum|return|throw|case|if|guard|switch)\\b");
     static constexpr std::array<std::string_view, 7> marks{"=>", "->", "=", "(", "[", "{", ";"};
-    return keyword.hasMatch(line) ||
-           std::any_of(marks.begin(), marks.end(), [line](std::string_view mark) { return line.find(mark) != std::string_view::npos; });
+    return keyword.hasMatch(line) || std::any_of(marks.begin(), marks.end(), [line](std::string_view mark) {
+               return line.find(mark) != std::string_view::npos;
+           });
 }
 
 bool prefixEndsInCodeContinuation(const SuggestionRequest& request)
@@ -349,7 +360,8 @@ SanitizedCompletion sanitizedCompletion(std::string_view rawText, const Suggesti
     for (const std::string_view marker : kTurnMarkers) {
         value = removingAll(value, marker);
     }
-    value = removingTagBlocks(removingSpecialTokens(cuttingAtEndOfTurn(removingLeadingEndOfTurnTokens(std::move(value)))));
+    value =
+        removingTagBlocks(removingSpecialTokens(cuttingAtEndOfTurn(removingLeadingEndOfTurnTokens(std::move(value)))));
 
     std::vector<std::string_view> echoes{request.prompt};
     echoes.insert(echoes.end(), echoTexts.begin(), echoTexts.end());
@@ -404,8 +416,8 @@ bool startsWithAssistantPreamble(std::string_view value)
         Regex("(?i)^\\s*(?:i can(?: definitely)? help(?: you)?(?: with that| write| draft| create)?)\\b"),
     };
     const std::string trimmed = text::trim(value);
-    return !trimmed.empty() &&
-           std::any_of(patterns.begin(), patterns.end(), [&](const Regex& pattern) { return pattern.hasMatch(trimmed); });
+    return !trimmed.empty() && std::any_of(patterns.begin(), patterns.end(),
+                                           [&](const Regex& pattern) { return pattern.hasMatch(trimmed); });
 }
 
 }  // namespace quillora

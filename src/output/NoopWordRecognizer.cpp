@@ -8,4 +8,4 @@ foundation::Task<bool> NoopWordRecognizer::isValidWordAsync(std::string /*word*/
     co_return true;
 }
 
-} // namespace quillora
+}  // namespace quillora

@@ -9,4 +9,4 @@ struct NoopWordRecognizer final : WordRecognizing {
     foundation::Task<bool> isValidWordAsync(std::string word, std::optional<std::string> language) const override;
 };
 
-} // namespace quillora
+}  // namespace quillora

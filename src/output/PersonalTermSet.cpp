@@ -30,7 +30,7 @@ void insertTerms(std::set<std::string>& terms, std::string_view source)
     }
 }
 
-} // namespace
+}  // namespace
 
 std::set<std::string> personalTermSet(const std::vector<PersonalDictionaryEntry>& dictionaryEntries,
                                       const std::vector<KnowledgeGlossaryEntry>& glossaryEntries,
@@ -53,4 +53,4 @@ std::set<std::string> personalTermSet(const std::vector<PersonalDictionaryEntry>
     return terms;
 }
 
-} // namespace quillora
+}  // namespace quillora

@@ -23,4 +23,4 @@ std::set<std::string> personalTermSet(const std::vector<PersonalDictionaryEntry>
                                       const std::vector<KnowledgeGlossaryEntry>& glossaryEntries,
                                       const std::vector<LearnedPhrase>& learnedPhrases);
 
-} // namespace quillora
+}  // namespace quillora

@@ -29,7 +29,8 @@ std::variant<SuggestionInsertionPlan, SuggestionInsertionPlanningError> makeInse
     const CompletionCompatibilityPolicy policy = builtInCompatibilityRule(bundleIdentifier, webContext);
     SuggestionInsertionPlan plan;
     if (policy.requiresPasteAndMatchStyle || needsPasteInsertion(cleaned)) {
-        plan.fallback = SuggestionInsertionPlan::Paste{.matchStyle = prefersPasteAndMatchStyle(bundleIdentifier, policy)};
+        plan.fallback =
+            SuggestionInsertionPlan::Paste{.matchStyle = prefersPasteAndMatchStyle(bundleIdentifier, policy)};
     }
     if (policy.requiresNonBreakingSpace) {
         std::string spaced;
@@ -40,7 +41,8 @@ std::variant<SuggestionInsertionPlan, SuggestionInsertionPlanningError> makeInse
     }
     plan.text = std::move(cleaned);
     plan.replacementCharacterCount = std::max<int64_t>(replacementCharacterCount, 0);
-    plan.preferAccessibilityMutation = allowsAccessibilityMutation && isKnownChromiumShellBundleIdentifier(bundleIdentifier);
+    plan.preferAccessibilityMutation = allowsAccessibilityMutation &&
+                                       isKnownChromiumShellBundleIdentifier(bundleIdentifier);
     plan.keyboardChunkSize = policy.stringInjectionChunkSize;
     plan.sendsBackspaceAfterPaste = policy.requiresBackspaceAfterPaste;
     return plan;

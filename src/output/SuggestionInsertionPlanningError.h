@@ -16,8 +16,10 @@ constexpr std::string_view message(SuggestionInsertionPlanningError error)
 {
     switch (error) {
     case SuggestionInsertionPlanningError::empty: return "Suggestion was empty.";
-    case SuggestionInsertionPlanningError::unsafeReplacementCharacter: return "Suggestion contained invalid replacement text.";
-    case SuggestionInsertionPlanningError::unsafeControlCharacter: return "Suggestion contained unsupported control characters.";
+    case SuggestionInsertionPlanningError::unsafeReplacementCharacter:
+        return "Suggestion contained invalid replacement text.";
+    case SuggestionInsertionPlanningError::unsafeControlCharacter:
+        return "Suggestion contained unsupported control characters.";
     }
     return {};
 }

@@ -106,8 +106,8 @@ std::optional<SuggestionSuppressionReason> suppressionReason(std::string_view ca
     if (!satisfiesRequiredPrefix(candidate, prefixBytes, request)) {
         return Reason::requiredPrefixNotSatisfied;
     }
-    if (echoesTextAfterCaret(strippingRequiredPrefix(candidate, prefixBytes), context.precedingText, context.trailingText,
-                             3, 8)) {
+    if (echoesTextAfterCaret(strippingRequiredPrefix(candidate, prefixBytes), context.precedingText,
+                             context.trailingText, 3, 8)) {
         return Reason::duplicatesAfterCursor;
     }
     if (continuesWithCapitalizedWord(candidate, context.precedingText, prefixBytes)) {

@@ -33,12 +33,9 @@ std::string checkerLanguage(std::optional<std::string_view> code)
     return SystemWordRecognizer::spellCheckerLanguage(code).value_or(std::string());
 }
 
-SpellChecker::Range wholeWord(std::string_view word)
-{
-    return {0, text::utf16Length(word)};
-}
+SpellChecker::Range wholeWord(std::string_view word) { return {0, text::utf16Length(word)}; }
 
-} // namespace
+}  // namespace
 
 std::optional<std::string> SystemWordRecognizer::spellCheckerLanguage(std::optional<std::string_view> code)
 {
@@ -91,4 +88,4 @@ foundation::Task<bool> SystemWordRecognizer::isValidWordAsync(std::string word,
     co_return SystemWordRecognizer().isValidWord(word, language);
 }
 
-} // namespace quillora
+}  // namespace quillora

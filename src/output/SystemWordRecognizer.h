@@ -34,4 +34,4 @@ struct SystemWordRecognizer final : WordRecognizing, SynchronousWordRecognizing 
     foundation::Task<bool> isValidWordAsync(std::string word, std::optional<std::string> language) const override;
 };
 
-} // namespace quillora
+}  // namespace quillora

@@ -30,9 +30,7 @@ SealingKeyProvider EncryptedWritingHistoryStore::makeEncryptionKeyProvider(const
 EncryptedWritingHistoryStore::EncryptedWritingHistoryStore(platform::UserDefaults& userDefaults,
                                                            SealingKeyProvider keyProvider, std::filesystem::path folder,
                                                            ProblemReporter reportProblem)
-    : userDefaults_(userDefaults),
-      keyProvider_(std::move(keyProvider)),
-      reportProblem_(std::move(reportProblem)),
+    : userDefaults_(userDefaults), keyProvider_(std::move(keyProvider)), reportProblem_(std::move(reportProblem)),
       fileURL_(std::move(folder) / fileName)
 {
     isEnabled_.set(userDefaults_.boolValue(enabledKey).value_or(true));
@@ -126,10 +124,9 @@ void EncryptedWritingHistoryStore::record(const WritingHistorySample& sample)
         entries_.push_back({std::move(trimmed), sample.appBundleIdentifier, sample.createdAt});
     }
     if (entries_.size() > maximumEntries) {
-        std::stable_sort(entries_.begin(), entries_.end(),
-                         [](const WritingHistorySample& a, const WritingHistorySample& b) {
-                             return a.createdAt > b.createdAt;
-                         });
+        std::stable_sort(
+            entries_.begin(), entries_.end(),
+            [](const WritingHistorySample& a, const WritingHistorySample& b) { return a.createdAt > b.createdAt; });
         entries_.resize(maximumEntries);
     }
     save();

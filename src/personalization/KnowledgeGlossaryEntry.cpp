@@ -32,4 +32,4 @@ KnowledgeGlossaryEntry KnowledgeGlossaryEntry::fromJson(const foundation::Json& 
     };
 }
 
-} // namespace quillora
+}  // namespace quillora

@@ -31,4 +31,4 @@ struct KnowledgeGlossaryEntry {
     static KnowledgeGlossaryEntry fromJson(const foundation::Json& object);
 };
 
-} // namespace quillora
+}  // namespace quillora

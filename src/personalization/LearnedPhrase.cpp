@@ -6,10 +6,7 @@ namespace quillora {
 
 using namespace personalizationJson;
 
-std::string LearnedPhrase::identity() const
-{
-    return bundleIdentifier.value_or("global") + "::" + phrase;
-}
+std::string LearnedPhrase::identity() const { return bundleIdentifier.value_or("global") + "::" + phrase; }
 
 foundation::Json LearnedPhrase::toJson() const
 {
@@ -34,4 +31,4 @@ LearnedPhrase LearnedPhrase::fromJson(const foundation::Json& object)
     };
 }
 
-} // namespace quillora
+}  // namespace quillora

@@ -31,4 +31,4 @@ struct LearnedPhrase {
     static LearnedPhrase fromJson(const foundation::Json& object);
 };
 
-} // namespace quillora
+}  // namespace quillora

@@ -164,8 +164,8 @@ KnowledgeGlossaryEntry builtInEntry(std::string_view id, std::string term, std::
 
 // --- Sealing key ---------------------------------------------------------------------------
 
-LocalPersonalizationStore::EncryptionKeyProvider
-LocalPersonalizationStore::makeEncryptionKeyProvider(const SecureCredentialStore& credentials, bool isStandardDomain)
+LocalPersonalizationStore::EncryptionKeyProvider LocalPersonalizationStore::makeEncryptionKeyProvider(
+    const SecureCredentialStore& credentials, bool isStandardDomain)
 {
     if (foundation::ProcessInfo::current().isRunningTests() && !isStandardDomain) {
         return [] { return std::optional<SymmetricKey>(processTestKey()); };
@@ -234,7 +234,8 @@ std::vector<Record> LocalPersonalizationStore::loadList(std::string_view legacyK
         } else {
             if (data) {
                 if (const std::optional<Bytes> plaintext = openPersonalizationData(*data)) {
-                    if (std::optional<std::vector<Record>> list = personalizationJson::decodedList<Record>(*plaintext)) {
+                    if (std::optional<std::vector<Record>> list =
+                            personalizationJson::decodedList<Record>(*plaintext)) {
                         return *list;
                     }
                 }
@@ -517,8 +518,8 @@ std::optional<InlineAssistSuggestion> LocalPersonalizationStore::dictionaryMatch
                                   .source = InlineAssistSuggestion::Source::glossary};
 }
 
-std::optional<InlineAssistSuggestion>
-LocalPersonalizationStore::dictionaryExpansion(const FocusedInputContext& context) const
+std::optional<InlineAssistSuggestion> LocalPersonalizationStore::dictionaryExpansion(
+    const FocusedInputContext& context) const
 {
     if (terminalApplicationBundleIdentifiers().contains(context.bundleIdentifier)) {
         return std::nullopt;
@@ -533,8 +534,7 @@ LocalPersonalizationStore::dictionaryExpansion(const FocusedInputContext& contex
         whitespaceWordCount(match->entry.trigger) == 1 && !isCommentLine(line)) {
         return std::nullopt;
     }
-    const std::string beforeTrigger =
-        text::dropLast(preceding, static_cast<size_t>(match->replacementCharacterCount));
+    const std::string beforeTrigger = text::dropLast(preceding, static_cast<size_t>(match->replacementCharacterCount));
     if (endsInsideAddress(line) || endsWithFilePath(line) || endsWithEnvironmentAssignment(line) ||
         containsSensitiveContent(line) || isShellCommandLine(line) || endsWithTimestamp(lastLine(beforeTrigger)) ||
         endsInsideMarkdownLinkOrCode(line) || hasUnclosedCodeFence(preceding)) {
@@ -552,16 +552,15 @@ LocalPersonalizationStore::dictionaryExpansion(const FocusedInputContext& contex
                                   .source = InlineAssistSuggestion::Source::dictionary};
 }
 
-std::optional<LocalPersonalizationStore::DictionaryMatch>
-LocalPersonalizationStore::firstDictionaryMatch(const FocusedInputContext& context) const
+std::optional<LocalPersonalizationStore::DictionaryMatch> LocalPersonalizationStore::firstDictionaryMatch(
+    const FocusedInputContext& context) const
 {
     if (collapseWhitespace(text::suffix(context.precedingText, kDictionaryWindow)).empty()) {
         return std::nullopt;
     }
-    const std::vector<PersonalDictionaryEntry> entries = longestFirst(
-        dictionaryEntries_.value(), [](const PersonalDictionaryEntry& entry) -> const std::string& {
-            return entry.trigger;
-        });
+    const std::vector<PersonalDictionaryEntry> entries =
+        longestFirst(dictionaryEntries_.value(),
+                     [](const PersonalDictionaryEntry& entry) -> const std::string& { return entry.trigger; });
     for (const PersonalDictionaryEntry& entry : entries) {
         if (std::optional<DictionaryMatch> match = matchDictionaryEntry(entry, context.precedingText)) {
             return match;
@@ -570,8 +569,8 @@ LocalPersonalizationStore::firstDictionaryMatch(const FocusedInputContext& conte
     return std::nullopt;
 }
 
-std::optional<LocalPersonalizationStore::DictionaryMatch>
-LocalPersonalizationStore::matchDictionaryEntry(const PersonalDictionaryEntry& entry, std::string_view precedingText)
+std::optional<LocalPersonalizationStore::DictionaryMatch> LocalPersonalizationStore::matchDictionaryEntry(
+    const PersonalDictionaryEntry& entry, std::string_view precedingText)
 {
     const std::string trigger = text::lowercased(collapseWhitespace(entry.trigger));
     const size_t wordCount = whitespaceWordCount(trigger);
@@ -599,13 +598,14 @@ LocalPersonalizationStore::matchDictionaryEntry(const PersonalDictionaryEntry& e
     }
     return DictionaryMatch{
         .entry = entry,
-        .replacementCharacterCount = static_cast<int64_t>(text::characterCount(candidate) + text::characterCount(trailing)),
+        .replacementCharacterCount =
+            static_cast<int64_t>(text::characterCount(candidate) + text::characterCount(trailing)),
         .trailingWhitespace = std::string(trailing),
     };
 }
 
-std::optional<PersonalTextInsertion>
-LocalPersonalizationStore::glossaryContinuation(const FocusedInputContext& context) const
+std::optional<PersonalTextInsertion> LocalPersonalizationStore::glossaryContinuation(
+    const FocusedInputContext& context) const
 {
     const std::string tail = loweredTail(context.precedingText, kDictionaryWindow);
     if (tail.empty()) {
@@ -634,8 +634,8 @@ LocalPersonalizationStore::glossaryContinuation(const FocusedInputContext& conte
 
 // --- Prompt context ------------------------------------------------------------------------
 
-std::vector<KnowledgeGlossaryEntry>
-LocalPersonalizationStore::matchingGlossaryEntries(const FocusedInputContext& context) const
+std::vector<KnowledgeGlossaryEntry> LocalPersonalizationStore::matchingGlossaryEntries(
+    const FocusedInputContext& context) const
 {
     const std::string t = loweredTail(context.precedingText, kGlossaryMentionWindow);
     std::vector<KnowledgeGlossaryEntry> mentioned;
@@ -696,10 +696,9 @@ LocalPersonalizationStore::makePersonalizationPromptContext(const FocusedInputCo
     std::vector<std::string> hintLines;
     for (const PersonalDictionaryEntry& entry : dictionaryEntries_.value()) {
         const std::string trigger = text::lowercased(entry.trigger);
-        const bool isHint = tailContains(trigger) ||
-                            (trigger.find("email") != std::string::npos && tailContains("email")) ||
-                            (trigger.find("phone") != std::string::npos && tailContains("phone")) ||
-                            fuzzyTriggerMatches(trigger, tail);
+        const bool isHint =
+            tailContains(trigger) || (trigger.find("email") != std::string::npos && tailContains("email")) ||
+            (trigger.find("phone") != std::string::npos && tailContains("phone")) || fuzzyTriggerMatches(trigger, tail);
         if (isHint && hintLines.size() < kMostDictionaryHints) {
             hintLines.push_back(dictionaryHintLine(entry));
         }

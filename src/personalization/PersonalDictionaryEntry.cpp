@@ -8,9 +8,12 @@ using namespace personalizationJson;
 
 foundation::Json PersonalDictionaryEntry::toJson() const
 {
-    return {{"id", id.uuidString()},   {"trigger", trigger},
-            {"replacement", replacement}, {"note", note},
-            {"createdAt", dateJson(createdAt)}, {"updatedAt", dateJson(updatedAt)}};
+    return {{"id", id.uuidString()},
+            {"trigger", trigger},
+            {"replacement", replacement},
+            {"note", note},
+            {"createdAt", dateJson(createdAt)},
+            {"updatedAt", dateJson(updatedAt)}};
 }
 
 PersonalDictionaryEntry PersonalDictionaryEntry::fromJson(const foundation::Json& object)
@@ -25,4 +28,4 @@ PersonalDictionaryEntry PersonalDictionaryEntry::fromJson(const foundation::Json
     };
 }
 
-} // namespace quillora
+}  // namespace quillora

@@ -27,4 +27,4 @@ struct PersonalDictionaryEntry {
     static PersonalDictionaryEntry fromJson(const foundation::Json& object);
 };
 
-} // namespace quillora
+}  // namespace quillora

@@ -56,7 +56,8 @@ const Regex& environmentAssignmentAtEnd()
     static const Regex regex(R"re((^|\s)[A-Za-z_][A-Za-z0-9_.-]*=(?:"[^"]*"|'[^']*'|[^\s]*)$)re");
     return regex;
 }
-#define QUILLORA_TIMESTAMP R"re((?:^|\s)(?:\d{1,2}:\d{2}(?::\d{2})?\s?(?:[AaPp][Mm])?|\d{4}-\d{2}-\d{2}[T\s]\d{2}:\d{2}(?::\d{2})?(?:Z|[+-]\d{2}:\d{2})?))re"
+#define QUILLORA_TIMESTAMP                                                                                             \
+    R"re((?:^|\s)(?:\d{1,2}:\d{2}(?::\d{2})?\s?(?:[AaPp][Mm])?|\d{4}-\d{2}-\d{2}[T\s]\d{2}:\d{2}(?::\d{2})?(?:Z|[+-]\d{2}:\d{2})?))re"
 const Regex& timestampAtEnd()
 {
     static const Regex regex(QUILLORA_TIMESTAMP "$");
@@ -106,15 +107,9 @@ const Regex& whitespaceRun()
     return regex;
 }
 
-bool isBlankScalar(char32_t scalar)
-{
-    return text::isWhiteSpace(scalar) && !text::isLineBreak(scalar);
-}
+bool isBlankScalar(char32_t scalar) { return text::isWhiteSpace(scalar) && !text::isLineBreak(scalar); }
 
-std::string trimBlanks(std::string_view value)
-{
-    return text::trim(value, isBlankScalar);
-}
+std::string trimBlanks(std::string_view value) { return text::trim(value, isBlankScalar); }
 
 bool isPhraseTrimScalar(char32_t scalar)
 {
@@ -124,18 +119,15 @@ bool isPhraseTrimScalar(char32_t scalar)
 
 }  // namespace
 
-std::string collapseWhitespace(std::string_view value)
-{
-    return whitespaceRun().replaceAll(text::trim(value), " ");
-}
+std::string collapseWhitespace(std::string_view value) { return whitespaceRun().replaceAll(text::trim(value), " "); }
 
 std::string lastLine(std::string_view value)
 {
     const std::vector<std::string_view> characters = text::characters(value);
     for (size_t index = characters.size(); index > 0; --index) {
         if (text::isNewlineCharacter(characters[index - 1])) {
-            const size_t end = static_cast<size_t>(characters[index - 1].data() - value.data()) +
-                               characters[index - 1].size();
+            const size_t end =
+                static_cast<size_t>(characters[index - 1].data() - value.data()) + characters[index - 1].size();
             return std::string(value.substr(end));
         }
     }
@@ -199,8 +191,8 @@ bool hasUnclosedCodeFence(std::string_view value)
 
 bool isCodeEditorApplication(std::string_view bundleIdentifier, std::string_view applicationName)
 {
-    constexpr std::array<std::string_view, 9> words{"xcode",    "vscode",  "cursor", "jetbrains", "windsurf",
-                                                    "sublime",  "nova",    "zed",    "textmate"};
+    constexpr std::array<std::string_view, 9> words{"xcode",   "vscode", "cursor", "jetbrains", "windsurf",
+                                                    "sublime", "nova",   "zed",    "textmate"};
     const std::string bundle = text::lowercased(bundleIdentifier);
     const std::string name = text::lowercased(applicationName);
     return bundleIdentifier == "com.apple.dt.Xcode" ||

@@ -19,10 +19,7 @@ bool isWordSeparator(std::string_view character)
     return text::isWhitespaceCharacter(character) || text::isNewlineCharacter(character);
 }
 
-std::vector<std::string> whitespaceWords(std::string_view value)
-{
-    return text::split(value, isWordSeparator, true);
-}
+std::vector<std::string> whitespaceWords(std::string_view value) { return text::split(value, isWordSeparator, true); }
 
 std::string joined(const std::vector<std::string>& pieces, std::string_view separator)
 {
@@ -35,10 +32,7 @@ std::string joined(const std::vector<std::string>& pieces, std::string_view sepa
 
 }  // namespace
 
-size_t whitespaceWordCount(std::string_view value)
-{
-    return whitespaceWords(value).size();
-}
+size_t whitespaceWordCount(std::string_view value) { return whitespaceWords(value).size(); }
 
 std::optional<size_t> rangeOfLastWords(std::string_view value, size_t wordCount)
 {
@@ -48,8 +42,8 @@ std::optional<size_t> rangeOfLastWords(std::string_view value, size_t wordCount)
     const std::vector<std::string_view> characters = text::characters(value);
     size_t found = 0;
     for (size_t index = characters.size(); index > 0; --index) {
-        const bool startsWord =
-            !isWordSeparator(characters[index - 1]) && (index == 1 || isWordSeparator(characters[index - 2]));
+        const bool startsWord = !isWordSeparator(characters[index - 1]) &&
+                                (index == 1 || isWordSeparator(characters[index - 2]));
         if (startsWord && ++found == wordCount) {
             return static_cast<size_t>(characters[index - 1].data() - value.data());
         }
@@ -88,10 +82,7 @@ size_t boundedLevenshteinDistance(std::string_view a, std::string_view b, size_t
     return previous.back();
 }
 
-size_t triggerEditBound(size_t wordCount)
-{
-    return wordCount == 1 ? 1 : 2;
-}
+size_t triggerEditBound(size_t wordCount) { return wordCount == 1 ? 1 : 2; }
 
 bool fuzzyTriggerMatches(std::string_view trigger, std::string_view tail)
 {

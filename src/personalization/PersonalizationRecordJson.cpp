@@ -18,9 +18,6 @@ foundation::WallTime requireDate(const foundation::Json& object, std::string_vie
     return foundation::WallTime::fromTimeIntervalSinceReferenceDate(foundation::requireDouble(object, key));
 }
 
-foundation::Json dateJson(foundation::WallTime date)
-{
-    return date.timeIntervalSinceReferenceDate();
-}
+foundation::Json dateJson(foundation::WallTime date) { return date.timeIntervalSinceReferenceDate(); }
 
 }  // namespace quillora::personalizationJson

@@ -26,11 +26,8 @@ std::shared_ptr<WritingHistoryRecorder> WritingHistoryRecorder::create(foundatio
 WritingHistoryRecorder::WritingHistoryRecorder(foundation::Publisher<FocusSnapshot> snapshots,
                                                WritingHistoryStoring& store, TrainingPredicate trainingAllowed,
                                                size_t minimumCharacters, double idleCommitInterval)
-    : snapshots_(std::move(snapshots)),
-      store_(store),
-      trainingAllowed_(std::move(trainingAllowed)),
-      minimumCharacters_(minimumCharacters),
-      idleCommitInterval_(idleCommitInterval)
+    : snapshots_(std::move(snapshots)), store_(store), trainingAllowed_(std::move(trainingAllowed)),
+      minimumCharacters_(minimumCharacters), idleCommitInterval_(idleCommitInterval)
 {
 }
 
@@ -61,9 +58,8 @@ std::string WritingHistoryRecorder::fieldIdentity(const FocusedInputContext& con
 {
     constexpr std::string_view separator = "\x1E";
     std::string identity = context.bundleIdentifier;
-    for (const std::string& part :
-         {context.role, context.subrole.value_or(""), context.elementIdentifier,
-          context.webContext ? context.webContext->domain : std::string()}) {
+    for (const std::string& part : {context.role, context.subrole.value_or(""), context.elementIdentifier,
+                                    context.webContext ? context.webContext->domain : std::string()}) {
         identity.append(separator).append(part);
     }
     return identity;

@@ -22,4 +22,4 @@ struct Font {
     bool operator==(const Font&) const = default;
 };
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

@@ -12,4 +12,4 @@ HardwareInfo& HardwareInfo::shared()
     });
 }
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

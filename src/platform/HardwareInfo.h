@@ -43,4 +43,4 @@ public:
     virtual ChipFamily chipFamily() const = 0;
 };
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

@@ -12,9 +12,9 @@ namespace quillora::platform {
 enum class KeychainStatus {
     success,
     itemNotFound,
-    duplicateItem,          // an add found the item already there
+    duplicateItem,  // an add found the item already there
     interactionNotAllowed,  // the item is locked away and could not be unlocked now
-    failure,                // anything else: no keychain service, a refused request, ...
+    failure,  // anything else: no keychain service, a refused request, ...
 };
 
 // A generic-password item is named by its service and its account.

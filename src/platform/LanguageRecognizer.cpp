@@ -12,4 +12,4 @@ LanguageRecognizer& LanguageRecognizer::shared()
     });
 }
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

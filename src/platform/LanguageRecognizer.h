@@ -37,4 +37,4 @@ public:
     virtual std::optional<LanguageHypothesis> dominantLanguage(std::string_view text) const = 0;
 };
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

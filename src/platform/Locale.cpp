@@ -23,7 +23,7 @@ std::optional<std::string> nonEmpty(const char* part)
     return std::string(part);
 }
 
-} // namespace
+}  // namespace
 
 Locale Locale::current()
 {
@@ -68,9 +68,6 @@ Locale::Override::Override(Locale locale)
 {
 }
 
-Locale::Override::~Override()
-{
-    overrideLocale.store(previous_, std::memory_order_release);
-}
+Locale::Override::~Override() { overrideLocale.store(previous_, std::memory_order_release); }
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

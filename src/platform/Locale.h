@@ -51,4 +51,4 @@ private:
     const Locale* previous_;
 };
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

@@ -12,4 +12,4 @@ MemoryPressureSource& MemoryPressureSource::shared()
     });
 }
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

@@ -28,4 +28,4 @@ public:
     virtual foundation::Publisher<MemoryPressureLevel> events() = 0;
 };
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

@@ -7,7 +7,8 @@
 
 namespace quillora::platform {
 
-std::optional<std::string> platformUUIDString(const std::filesystem::path& machineIdFile) {
+std::optional<std::string> platformUUIDString(const std::filesystem::path& machineIdFile)
+{
     std::string contents;
     try {
         contents = std::string(foundation::asChars(foundation::files::readFile(machineIdFile)));

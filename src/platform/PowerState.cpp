@@ -12,4 +12,4 @@ PowerState& PowerState::shared()
     });
 }
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

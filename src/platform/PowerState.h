@@ -69,4 +69,4 @@ public:
     virtual foundation::Publisher<std::optional<PowerSourceSnapshot>> powerSourceChanges() = 0;
 };
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

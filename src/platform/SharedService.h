@@ -9,7 +9,8 @@ namespace quillora::platform {
 //
 //     SpellChecker& SpellChecker::shared()
 //     {
-//         return SharedService<SpellChecker>::get([]() -> SpellChecker& { static HunspellSpellChecker checker; return checker; });
+//         return SharedService<SpellChecker>::get([]() -> SpellChecker& { static HunspellSpellChecker checker; return
+//         checker; });
 //     }
 //
 // get() may be called from any thread. Installation is for tests: a Scope installs an
@@ -46,4 +47,4 @@ private:
     }
 };
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

@@ -137,4 +137,4 @@ std::optional<std::string> SpellChecker::correction(Range wordRange, std::string
         [this](std::string_view word, const std::string& resolved) { return correctionFor(word, resolved); });
 }
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

@@ -104,4 +104,4 @@ private:
     std::atomic<DocumentTag> lastTag_{0};
 };
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

@@ -31,4 +31,4 @@ double TextMeasurer::width(std::string_view text, const Font& font)
     return text.empty() ? 0.0 : measureWidth(text, font);
 }
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

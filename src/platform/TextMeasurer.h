@@ -10,9 +10,9 @@ namespace quillora::platform {
 
 // The vertical metrics of a font, in points.
 struct FontMetrics {
-    double ascender = 0;            // from the baseline up to the top of the tallest letters
-    double descender = 0;           // from the baseline down, negative
-    double leading = 0;             // extra space between lines
+    double ascender = 0;  // from the baseline up to the top of the tallest letters
+    double descender = 0;  // from the baseline down, negative
+    double leading = 0;  // extra space between lines
     double boundingRectHeight = 0;  // the height of the rectangle that holds every glyph of the font
 
     bool operator==(const FontMetrics&) const = default;
@@ -48,4 +48,4 @@ protected:
     virtual double measureWidth(std::string_view text, const Font& font) = 0;
 };
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

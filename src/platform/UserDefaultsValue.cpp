@@ -5,7 +5,8 @@ namespace quillora::platform {
 namespace {
 
 template <typename T>
-std::optional<T> alternative(const UserDefaultsValue::Storage& storage) {
+std::optional<T> alternative(const UserDefaultsValue::Storage& storage)
+{
     if (const T* value = std::get_if<T>(&storage)) {
         return *value;
     }
@@ -18,7 +19,8 @@ std::optional<bool> UserDefaultsValue::boolValue() const { return alternative<bo
 
 std::optional<int64_t> UserDefaultsValue::integerValue() const { return alternative<int64_t>(storage_); }
 
-std::optional<double> UserDefaultsValue::doubleValue() const {
+std::optional<double> UserDefaultsValue::doubleValue() const
+{
     if (const int64_t* integer = std::get_if<int64_t>(&storage_)) {
         return static_cast<double>(*integer);
     }
@@ -27,15 +29,18 @@ std::optional<double> UserDefaultsValue::doubleValue() const {
 
 std::optional<std::string> UserDefaultsValue::stringValue() const { return alternative<std::string>(storage_); }
 
-std::optional<foundation::Bytes> UserDefaultsValue::dataValue() const {
+std::optional<foundation::Bytes> UserDefaultsValue::dataValue() const
+{
     return alternative<foundation::Bytes>(storage_);
 }
 
-std::optional<UserDefaultsArray> UserDefaultsValue::arrayValue() const {
+std::optional<UserDefaultsArray> UserDefaultsValue::arrayValue() const
+{
     return alternative<UserDefaultsArray>(storage_);
 }
 
-std::optional<std::vector<std::string>> UserDefaultsValue::stringArrayValue() const {
+std::optional<std::vector<std::string>> UserDefaultsValue::stringArrayValue() const
+{
     const auto* array = std::get_if<UserDefaultsArray>(&storage_);
     if (array == nullptr) {
         return std::nullopt;
@@ -52,7 +57,8 @@ std::optional<std::vector<std::string>> UserDefaultsValue::stringArrayValue() co
     return strings;
 }
 
-std::optional<UserDefaultsDictionary> UserDefaultsValue::dictionaryValue() const {
+std::optional<UserDefaultsDictionary> UserDefaultsValue::dictionaryValue() const
+{
     return alternative<UserDefaultsDictionary>(storage_);
 }
 

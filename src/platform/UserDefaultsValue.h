@@ -1,8 +1,8 @@
 #pragma once
 
 #include <concepts>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,14 +25,13 @@ using UserDefaultsDictionary = std::map<std::string, UserDefaultsValue, std::les
 class UserDefaultsValue {
 public:
     enum class Type { boolean, integer, real, string, data, array, dictionary };
-    using Storage = std::variant<bool, int64_t, double, std::string, foundation::Bytes, UserDefaultsArray,
-                                 UserDefaultsDictionary>;
+    using Storage =
+        std::variant<bool, int64_t, double, std::string, foundation::Bytes, UserDefaultsArray, UserDefaultsDictionary>;
 
     UserDefaultsValue(bool value) : storage_(value) {}
     // Any integer type. Unsigned values above the int64 range wrap, as there is no wider type.
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
-    UserDefaultsValue(T value) : storage_(static_cast<int64_t>(value)) {}
+    requires(!std::same_as<T, bool>) UserDefaultsValue(T value) : storage_(static_cast<int64_t>(value)) {}
     UserDefaultsValue(double value) : storage_(value) {}
     UserDefaultsValue(std::string value) : storage_(std::move(value)) {}
     UserDefaultsValue(std::string_view value) : storage_(std::string(value)) {}

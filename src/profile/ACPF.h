@@ -27,12 +27,14 @@ inline constexpr uint16_t noFirstByte = 0x0100;
 inline constexpr std::string_view generatorVersion = "quillora-acpf-1.0";
 
 // The value rounded up to the next multiple of the section alignment (a multiple stays).
-constexpr uint64_t alignedUp(uint64_t value) {
+constexpr uint64_t alignedUp(uint64_t value)
+{
     return (value + (sectionAlignment - 1)) / sectionAlignment * sectionAlignment;
 }
 
 // The size of the header area: the fixed header and the model family string, aligned.
-constexpr uint64_t headerSizeForFamilyLength(uint64_t modelFamilyLen) {
+constexpr uint64_t headerSizeForFamilyLength(uint64_t modelFamilyLen)
+{
     return alignedUp(fixedHeaderSize + modelFamilyLen);
 }
 
@@ -47,7 +49,8 @@ struct Placement {
     bool operator==(const Placement&) const = default;
 };
 
-constexpr Placement placeSections(uint64_t modelFamilyLen, const std::array<uint64_t, sectionCount>& lengths) {
+constexpr Placement placeSections(uint64_t modelFamilyLen, const std::array<uint64_t, sectionCount>& lengths)
+{
     Placement placement;
     placement.headerSize = headerSizeForFamilyLength(modelFamilyLen);
     uint64_t cursor = placement.headerSize;

@@ -15,13 +15,15 @@ namespace quillora {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& what, const std::filesystem::path& path, int errorNumber) {
+[[noreturn]] void fail(const std::string& what, const std::filesystem::path& path, int errorNumber)
+{
     throw foundation::files::FileError(what + " " + path.string() + ": " + std::strerror(errorNumber), errorNumber);
 }
 
 }  // namespace
 
-std::shared_ptr<const ACPFBuffer> ACPFBuffer::mapFile(const std::filesystem::path& path) {
+std::shared_ptr<const ACPFBuffer> ACPFBuffer::mapFile(const std::filesystem::path& path)
+{
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         fail("Cannot open", path, errno);
@@ -52,14 +54,16 @@ std::shared_ptr<const ACPFBuffer> ACPFBuffer::mapFile(const std::filesystem::pat
     return buffer;
 }
 
-std::shared_ptr<const ACPFBuffer> ACPFBuffer::fromBytes(foundation::Bytes bytes) {
+std::shared_ptr<const ACPFBuffer> ACPFBuffer::fromBytes(foundation::Bytes bytes)
+{
     std::shared_ptr<ACPFBuffer> buffer(new ACPFBuffer());
     buffer->owned_ = std::move(bytes);
     buffer->bytes_ = buffer->owned_;
     return buffer;
 }
 
-ACPFBuffer::~ACPFBuffer() {
+ACPFBuffer::~ACPFBuffer()
+{
     if (mapping_ != nullptr) {
         ::munmap(mapping_, bytes_.size());
     }

@@ -5,7 +5,8 @@
 namespace quillora {
 namespace {
 
-std::string describe(const ACPFCLIError::selfCheckFailed& error) {
+std::string describe(const ACPFCLIError::selfCheckFailed& error)
+{
     std::string text = "Profile self-check failed:";
     for (const ProfileSelfCheck::Failure& failure : error.failures) {
         text += "\n  - " + failure.description();
@@ -17,6 +18,8 @@ std::string describe(const ACPFCLIError::selfCheckFailed& error) {
 
 ACPFCLIError::ACPFCLIError(Case errorCase)
     : std::runtime_error(std::visit([](const auto& value) { return describe(value); }, errorCase)),
-      case_(std::move(errorCase)) {}
+      case_(std::move(errorCase))
+{
+}
 
 }  // namespace quillora

@@ -11,7 +11,8 @@ namespace {
 constexpr size_t sectionTableOffset = 48;
 }
 
-void ACPFHeaderRaw::encode(foundation::Bytes& buffer) const {
+void ACPFHeaderRaw::encode(foundation::Bytes& buffer) const
+{
     buffer.insert(buffer.end(), magic.begin(), magic.end());
     appendLittleEndian(buffer, version);
     appendLittleEndian(buffer, endian);
@@ -27,7 +28,8 @@ void ACPFHeaderRaw::encode(foundation::Bytes& buffer) const {
     }
 }
 
-ACPFHeaderRaw ACPFHeaderRaw::decode(std::span<const uint8_t> bytes) {
+ACPFHeaderRaw ACPFHeaderRaw::decode(std::span<const uint8_t> bytes)
+{
     if (bytes.size() < ACPF::fixedHeaderSize) {
         throw ACPFOpenError(ACPFOpenError::fileTooSmall{
             .expected = static_cast<int64_t>(ACPF::fixedHeaderSize),

@@ -8,7 +8,8 @@
 
 namespace quillora::ACPFModelFamily {
 
-std::optional<std::string> family(std::string_view modelFileName, int64_t vocabSize) {
+std::optional<std::string> family(std::string_view modelFileName, int64_t vocabSize)
+{
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> known{{
         {"qwen", "qwen-v"},
         {"gemma", "gemma-v"},
@@ -23,7 +24,8 @@ std::optional<std::string> family(std::string_view modelFileName, int64_t vocabS
     return std::nullopt;
 }
 
-std::string fallbackFamily(std::string_view modelFileName, int64_t vocabSize) {
+std::string fallbackFamily(std::string_view modelFileName, int64_t vocabSize)
+{
     const std::string stem = foundation::text::lowercased(std::filesystem::path(modelFileName).stem().string());
     std::string family;
     for (std::string_view character : foundation::text::characters(stem)) {

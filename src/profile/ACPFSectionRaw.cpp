@@ -4,14 +4,16 @@
 
 namespace quillora {
 
-void ACPFSectionRaw::encode(foundation::Bytes& buffer) const {
+void ACPFSectionRaw::encode(foundation::Bytes& buffer) const
+{
     appendLittleEndian(buffer, offset);
     appendLittleEndian(buffer, length);
     appendLittleEndian(buffer, itemSize);
     appendLittleEndian(buffer, itemCount);
 }
 
-ACPFSectionRaw ACPFSectionRaw::load(std::span<const uint8_t> bytes, size_t offset) {
+ACPFSectionRaw ACPFSectionRaw::load(std::span<const uint8_t> bytes, size_t offset)
+{
     const auto entry = checkedSubspan(bytes, offset, encodedSize);
     return {
         .offset = readLittleEndian<uint64_t>(entry, 0),

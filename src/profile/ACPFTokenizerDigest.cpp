@@ -11,7 +11,8 @@ namespace {
 
 constexpr int64_t maximumVocabSize = int64_t{1} << 31;
 
-void feedUInt32(foundation::crypto::Sha256Hasher& hasher, uint32_t value) {
+void feedUInt32(foundation::crypto::Sha256Hasher& hasher, uint32_t value)
+{
     foundation::Bytes field;
     appendLittleEndian(field, value);
     hasher.update(field);
@@ -19,7 +20,8 @@ void feedUInt32(foundation::crypto::Sha256Hasher& hasher, uint32_t value) {
 
 }  // namespace
 
-ACPFTokenizerDigestValue compute(int64_t vocabSize, const std::function<foundation::Bytes(int32_t)>& tokenBytes) {
+ACPFTokenizerDigestValue compute(int64_t vocabSize, const std::function<foundation::Bytes(int32_t)>& tokenBytes)
+{
     if (vocabSize < 0 || vocabSize > maximumVocabSize) {
         throw std::invalid_argument("tokenizer digest: vocabulary size " + std::to_string(vocabSize) +
                                     " is outside 0 to 2147483648");
@@ -42,7 +44,8 @@ ACPFTokenizerDigestValue compute(int64_t vocabSize, const std::function<foundati
     };
 }
 
-ACPFTokenizerDigestValue computeForLlamaVocabulary(int64_t vocabSize, const VocabIntrospecting& vocabulary) {
+ACPFTokenizerDigestValue computeForLlamaVocabulary(int64_t vocabSize, const VocabIntrospecting& vocabulary)
+{
     return compute(vocabSize, [&vocabulary](int32_t id) { return vocabulary.tokenBytes(id); });
 }
 

@@ -23,7 +23,8 @@ struct ACPFTokenizerDigestValue {
 
 template <>
 struct std::hash<quillora::ACPFTokenizerDigestValue> {
-    size_t operator()(const quillora::ACPFTokenizerDigestValue& value) const noexcept {
+    size_t operator()(const quillora::ACPFTokenizerDigestValue& value) const noexcept
+    {
         const size_t lo = std::hash<uint64_t>{}(value.lo);
         return lo ^ (std::hash<uint64_t>{}(value.hi) + 0x9e3779b97f4a7c15ULL + (lo << 6) + (lo >> 2));
     }

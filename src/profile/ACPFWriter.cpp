@@ -1,8 +1,8 @@
 #include "profile/ACPFWriter.h"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,11 +25,10 @@ namespace {
 
 using foundation::Bytes;
 
-[[noreturn]] void rejectBeyondFormat(const std::string& what) {
-    throw std::invalid_argument("ACPFWriter: " + what);
-}
+[[noreturn]] void rejectBeyondFormat(const std::string& what) { throw std::invalid_argument("ACPFWriter: " + what); }
 
-uint32_t checkedUInt32(uint64_t value, const char* what) {
+uint32_t checkedUInt32(uint64_t value, const char* what)
+{
     if (value > UINT32_MAX) {
         rejectBeyondFormat(std::string(what) + " " + std::to_string(value) + " exceeds max 4294967295");
     }
@@ -37,15 +36,17 @@ uint32_t checkedUInt32(uint64_t value, const char* what) {
 }
 
 // Every id from 0 to vocabSize - 1 exactly once, no token too long for its record.
-void validateEntries(const ACPFProfileInput& input) {
+void validateEntries(const ACPFProfileInput& input)
+{
     if (static_cast<int64_t>(input.entries.size()) != input.vocabSize) {
-        throw ACPFWriteError(ACPFWriteError::wrongRecordCount{
-            .expected = input.vocabSize, .actual = static_cast<int64_t>(input.entries.size())});
+        throw ACPFWriteError(ACPFWriteError::wrongRecordCount{.expected = input.vocabSize,
+                                                              .actual = static_cast<int64_t>(input.entries.size())});
     }
     std::vector<bool> seen(input.entries.size(), false);
     for (const ACPFTokenEntry& entry : input.entries) {
         if (entry.tokenID < 0 || entry.tokenID >= input.vocabSize || seen[static_cast<size_t>(entry.tokenID)]) {
-            throw ACPFWriteError(ACPFWriteError::recordOutOfRange{.tokenID = entry.tokenID, .vocabSize = input.vocabSize});
+            throw ACPFWriteError(
+                ACPFWriteError::recordOutOfRange{.tokenID = entry.tokenID, .vocabSize = input.vocabSize});
         }
         if (entry.bytes.size() > static_cast<uint64_t>(maxTokenBytesLength)) {
             throw ACPFWriteError(ACPFWriteError::tokenBytesTooLong{
@@ -62,13 +63,15 @@ void validateEntries(const ACPFProfileInput& input) {
     }
 }
 
-bool isInTrie(const ACPFTokenEntry& entry) {
+bool isInTrie(const ACPFTokenEntry& entry)
+{
     return !entry.flags.contains(TokenProfileFlags::excluded) && !entry.bytes.empty();
 }
 
 // A trie token's bytes become a path from the root; the last token in input order whose
 // bytes end at a node is that node's terminal.
-std::vector<TrieBuilderNode> buildTrie(const std::vector<ACPFTokenEntry>& entries) {
+std::vector<TrieBuilderNode> buildTrie(const std::vector<ACPFTokenEntry>& entries)
+{
     std::vector<TrieBuilderNode> nodes(1);
     for (const ACPFTokenEntry& entry : entries) {
         if (!isInTrie(entry)) {
@@ -100,7 +103,8 @@ struct FlatTrie {
 // Numbers the nodes breadth-first, children of a node consecutively in ascending byte order,
 // and stores each node's edges together in node order. Records the node index in the record
 // of each terminal token while the index fits the record's 16-bit field.
-FlatTrie flattenTrie(const std::vector<TrieBuilderNode>& built, std::vector<TokenProfileRecordRaw>& records) {
+FlatTrie flattenTrie(const std::vector<TrieBuilderNode>& built, std::vector<TokenProfileRecordRaw>& records)
+{
     FlatTrie flat;
     flat.nodes.reserve(built.size());
     flat.edges.reserve(built.size() - 1);
@@ -125,13 +129,15 @@ FlatTrie flattenTrie(const std::vector<TrieBuilderNode>& built, std::vector<Toke
     return flat;
 }
 
-void appendIDs(Bytes& payload, const std::vector<uint32_t>& ids) {
+void appendIDs(Bytes& payload, const std::vector<uint32_t>& ids)
+{
     for (uint32_t id : ids) {
         appendLittleEndian(payload, id);
     }
 }
 
-Bytes encodeTrie(const FlatTrie& trie) {
+Bytes encodeTrie(const FlatTrie& trie)
+{
     Bytes payload;
     payload.reserve(8 + ACPF::trieNodeSize * trie.nodes.size() + ACPF::trieEdgeSize * trie.edges.size());
     appendLittleEndian(payload, static_cast<uint32_t>(trie.nodes.size()));
@@ -146,7 +152,8 @@ Bytes encodeTrie(const FlatTrie& trie) {
 }
 
 // The ids of the trie tokens grouped by first byte: 257 running starts, then the ids.
-Bytes encodePrefixBuckets(const std::vector<ACPFTokenEntry>& entries, uint32_t& totalIDs) {
+Bytes encodePrefixBuckets(const std::vector<ACPFTokenEntry>& entries, uint32_t& totalIDs)
+{
     std::array<std::vector<uint32_t>, 256> buckets;
     for (const ACPFTokenEntry& entry : entries) {
         if (isInTrie(entry)) {
@@ -168,7 +175,8 @@ Bytes encodePrefixBuckets(const std::vector<ACPFTokenEntry>& entries, uint32_t& 
     return payload;
 }
 
-Bytes encodeSpecialLists(const std::vector<ACPFTokenEntry>& entries) {
+Bytes encodeSpecialLists(const std::vector<ACPFTokenEntry>& entries)
+{
     std::array<std::vector<uint32_t>, allSpecialLists.size()> lists;
     for (const ACPFTokenEntry& entry : entries) {
         for (SpecialList list : allSpecialLists) {
@@ -187,7 +195,8 @@ Bytes encodeSpecialLists(const std::vector<ACPFTokenEntry>& entries) {
     return payload;
 }
 
-Bytes encodeBiasTables(const std::vector<ACPFTokenEntry>& entries) {
+Bytes encodeBiasTables(const std::vector<ACPFTokenEntry>& entries)
+{
     std::array<std::vector<std::pair<uint32_t, float>>, allBiasModes.size()> tables;
     for (const ACPFTokenEntry& entry : entries) {
         for (BiasMode mode : allBiasModes) {
@@ -210,7 +219,8 @@ Bytes encodeBiasTables(const std::vector<ACPFTokenEntry>& entries) {
     return payload;
 }
 
-Bytes encodeValidation(const ACPFProfileInput& input) {
+Bytes encodeValidation(const ACPFProfileInput& input)
+{
     Bytes payload;
     for (const std::string* text : {&input.ggufMetadataDigest, &input.generatorVersion, &input.builderHost}) {
         appendLittleEndian(payload, checkedUInt32(text->size(), "validation string length"));
@@ -220,13 +230,12 @@ Bytes encodeValidation(const ACPFProfileInput& input) {
 }
 
 // Seconds since 1970 rounded to the nearest whole second, halves away from zero.
-int64_t roundedSeconds(foundation::WallTime time) {
-    return std::llround(time.timeIntervalSince1970());
-}
+int64_t roundedSeconds(foundation::WallTime time) { return std::llround(time.timeIntervalSince1970()); }
 
 }  // namespace
 
-Bytes encode(const ACPFProfileInput& input) {
+Bytes encode(const ACPFProfileInput& input)
+{
     validateEntries(input);
     const auto vocabSize = static_cast<size_t>(input.vocabSize);
 
@@ -274,8 +283,8 @@ Bytes encode(const ACPFProfileInput& input) {
 
     const std::string& family = input.modelFamily;
     if (static_cast<int64_t>(family.size()) > maxModelFamilyLength) {
-        throw ACPFWriteError(ACPFWriteError::familyStringTooLong{
-            .length = static_cast<int64_t>(family.size()), .max = maxModelFamilyLength});
+        throw ACPFWriteError(ACPFWriteError::familyStringTooLong{.length = static_cast<int64_t>(family.size()),
+                                                                 .max = maxModelFamilyLength});
     }
 
     std::array<uint64_t, ACPF::sectionCount> lengths{};
@@ -327,7 +336,8 @@ Bytes encode(const ACPFProfileInput& input) {
     return image;
 }
 
-void write(const ACPFProfileInput& input, const std::filesystem::path& url) {
+void write(const ACPFProfileInput& input, const std::filesystem::path& url)
+{
     foundation::files::writeFileAtomically(url, encode(input));
 }
 

@@ -21,7 +21,8 @@ inline constexpr std::array<BiasMode, 6> allBiasModes{
 };
 
 // The case name ("singleLine"), as messages and build counts use it.
-constexpr std::string_view caseName(BiasMode mode) {
+constexpr std::string_view caseName(BiasMode mode)
+{
     constexpr std::array<std::string_view, 6> names{"prose", "code", "terminal", "emoji", "correction", "singleLine"};
     return names[static_cast<size_t>(mode)];
 }

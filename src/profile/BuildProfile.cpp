@@ -37,7 +37,8 @@ constexpr std::array<std::pair<Flags, std::string_view>, 12> namedFlags{{
     {Flags::wordContinuation, "wordContinuation"},
 }};
 
-ACPFTokenEntry classifiedEntry(const TokenizerProbe& probe) {
+ACPFTokenEntry classifiedEntry(const TokenizerProbe& probe)
+{
     const TokenProfileClassification classification = TokenClassifier::classify(probe);
     return {
         .tokenID = probe.tokenID,
@@ -49,7 +50,8 @@ ACPFTokenEntry classifiedEntry(const TokenizerProbe& probe) {
     };
 }
 
-std::map<std::string, int64_t> countBiasOverrides(const std::vector<ACPFTokenEntry>& entries) {
+std::map<std::string, int64_t> countBiasOverrides(const std::vector<ACPFTokenEntry>& entries)
+{
     std::map<std::string, int64_t> counts;
     for (BiasMode mode : allBiasModes) {
         int64_t count = 0;
@@ -67,7 +69,8 @@ std::map<std::string, int64_t> countBiasOverrides(const std::vector<ACPFTokenEnt
 
 BuildSummary build(const VocabIntrospecting& source, const std::string& modelFamily,
                    const std::optional<std::filesystem::path>& outputURL, ConsoleReporter& reporter,
-                   foundation::WallTime buildTime, const std::string& builderHost) {
+                   foundation::WallTime buildTime, const std::string& builderHost)
+{
     const int64_t n = source.vocabSize();
     if (n < 0 || n > std::numeric_limits<int32_t>::max()) {
         throw std::invalid_argument("BuildProfile: vocabulary size " + std::to_string(n) +
@@ -135,8 +138,8 @@ BuildSummary build(const VocabIntrospecting& source, const std::string& modelFam
     };
 }
 
-void runSelfCheck(const MmapAutocompleteProfile& profile, const VocabIntrospecting& source,
-                  ConsoleReporter& reporter) {
+void runSelfCheck(const MmapAutocompleteProfile& profile, const VocabIntrospecting& source, ConsoleReporter& reporter)
+{
     reporter.report("running ProfileSelfCheck\u2026");
     const ProfileSelfCheck::Report result = ProfileSelfCheck::run(
         profile, [&source](int64_t id) { return source.tokenBytes(static_cast<int32_t>(id)); }, selfCheckSampleCount);
@@ -146,7 +149,8 @@ void runSelfCheck(const MmapAutocompleteProfile& profile, const VocabIntrospecti
     }
 }
 
-std::vector<std::string> flagNames(TokenProfileFlags flags) {
+std::vector<std::string> flagNames(TokenProfileFlags flags)
+{
     std::vector<std::string> names;
     for (const auto& [flag, name] : namedFlags) {
         if (flags.contains(flag)) {

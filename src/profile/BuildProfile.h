@@ -36,8 +36,7 @@ BuildSummary build(const VocabIntrospecting& source, const std::string& modelFam
 
 // Runs the profile self-check with the source's token bytes, reports its result and throws
 // ACPFCLIError::selfCheckFailed with every failure it found.
-void runSelfCheck(const MmapAutocompleteProfile& profile, const VocabIntrospecting& source,
-                  ConsoleReporter& reporter);
+void runSelfCheck(const MmapAutocompleteProfile& profile, const VocabIntrospecting& source, ConsoleReporter& reporter);
 
 // The names of the flags set, in the order "special", "excluded", "stop", "whitespace",
 // "newline", "punctuation", "sentenceEnd", "emoji", "chatMarker", "invalidUTF8",

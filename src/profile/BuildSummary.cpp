@@ -3,7 +3,8 @@
 namespace quillora {
 namespace {
 
-std::map<std::string, int64_t> requireCounts(const foundation::Json& object, std::string_view key) {
+std::map<std::string, int64_t> requireCounts(const foundation::Json& object, std::string_view key)
+{
     const foundation::Json& counts = foundation::requireObject(object, key);
     std::map<std::string, int64_t> result;
     for (const auto& [name, value] : counts.items()) {
@@ -14,7 +15,8 @@ std::map<std::string, int64_t> requireCounts(const foundation::Json& object, std
 
 }  // namespace
 
-foundation::Json BuildSummary::toJson() const {
+foundation::Json BuildSummary::toJson() const
+{
     return {
         {"family", family},
         {"vocabSize", vocabSize},
@@ -29,7 +31,8 @@ foundation::Json BuildSummary::toJson() const {
     };
 }
 
-BuildSummary BuildSummary::fromJson(const foundation::Json& json) {
+BuildSummary BuildSummary::fromJson(const foundation::Json& json)
+{
     return {
         .family = foundation::requireString(json, "family"),
         .vocabSize = foundation::requireInt(json, "vocabSize"),

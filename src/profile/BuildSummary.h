@@ -15,9 +15,9 @@ struct BuildSummary {
     int64_t bytesBlobSize = 0;  // length of the token-bytes section
     int64_t trieNodeCount = 0;
     int64_t trieEdgeCount = 0;
-    int64_t fileSize = 0;                   // bytes the writer produced
+    int64_t fileSize = 0;  // bytes the writer produced
     std::string tokenizerDigestHexPrefix{};  // the digest's 16-digit text form
-    std::string ggufMetadataDigest{};        // the vocabulary's tokenizer fingerprint
+    std::string ggufMetadataDigest{};  // the vocabulary's tokenizer fingerprint
     // Tokens per flag name ("none" for tokens without flags); names no token has are absent.
     std::map<std::string, int64_t> flagHistogram{};
     // Tokens with a non-zero bias per BiasMode case name; all six names are present.

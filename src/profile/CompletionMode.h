@@ -19,11 +19,12 @@ enum class CompletionMode {
 };
 
 inline constexpr std::array<CompletionMode, 5> allCompletionModes{
-    CompletionMode::prose, CompletionMode::code, CompletionMode::terminal, CompletionMode::emoji,
-    CompletionMode::correction,
+    CompletionMode::prose, CompletionMode::code,       CompletionMode::terminal,
+    CompletionMode::emoji, CompletionMode::correction,
 };
 
-constexpr BiasMode biasMode(CompletionMode mode) {
+constexpr BiasMode biasMode(CompletionMode mode)
+{
     constexpr std::array<BiasMode, 5> modes{BiasMode::prose, BiasMode::code, BiasMode::terminal, BiasMode::emoji,
                                             BiasMode::correction};
     return modes[static_cast<size_t>(mode)];

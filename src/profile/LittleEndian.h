@@ -30,7 +30,8 @@ struct LittleEndianBits<float> {
 
 // Appends the value's little-endian form; a float is stored as its IEEE 754 bit pattern.
 template <LittleEndianValue T>
-void appendLittleEndian(foundation::Bytes& buffer, T value) {
+void appendLittleEndian(foundation::Bytes& buffer, T value)
+{
     using Unsigned = typename LittleEndianBits<T>::type;
     auto bits = std::bit_cast<Unsigned>(value);
     for (size_t i = 0; i < sizeof(T); ++i) {
@@ -41,13 +42,12 @@ void appendLittleEndian(foundation::Bytes& buffer, T value) {
     }
 }
 
-inline void appendZeros(foundation::Bytes& buffer, size_t count) {
-    buffer.insert(buffer.end(), count, 0);
-}
+inline void appendZeros(foundation::Bytes& buffer, size_t count) { buffer.insert(buffer.end(), count, 0); }
 
 // The `size` bytes at `offset`. The caller establishes that they lie inside `bytes`; a range
 // that would leave it throws std::out_of_range instead of reading past the end.
-inline std::span<const uint8_t> checkedSubspan(std::span<const uint8_t> bytes, size_t offset, size_t size) {
+inline std::span<const uint8_t> checkedSubspan(std::span<const uint8_t> bytes, size_t offset, size_t size)
+{
     if (offset > bytes.size() || bytes.size() - offset < size) {
         throw std::out_of_range("read past the end of the buffer");
     }
@@ -56,7 +56,8 @@ inline std::span<const uint8_t> checkedSubspan(std::span<const uint8_t> bytes, s
 
 // Reads the value stored little-endian at `offset`, under the same rule.
 template <LittleEndianValue T>
-T readLittleEndian(std::span<const uint8_t> bytes, size_t offset) {
+T readLittleEndian(std::span<const uint8_t> bytes, size_t offset)
+{
     checkedSubspan(bytes, offset, sizeof(T));
     using Unsigned = typename LittleEndianBits<T>::type;
     Unsigned bits = 0;

@@ -18,18 +18,18 @@ using Flags = TokenProfileFlags;
 constexpr uint64_t triePreambleSize = 8;  // node count, edge count
 
 // Whether `size` bytes from `offset` lie inside a region of `length` bytes, without overflow.
-bool fits(uint64_t offset, uint64_t size, uint64_t length) {
-    return offset <= length && size <= length - offset;
-}
+bool fits(uint64_t offset, uint64_t size, uint64_t length) { return offset <= length && size <= length - offset; }
 
-[[noreturn]] void malformed(SectionKind kind, std::string message) {
+[[noreturn]] void malformed(SectionKind kind, std::string message)
+{
     throw ACPFOpenError(ACPFOpenError::malformedSectionPayload{.kind = kind, .message = std::move(message)});
 }
 
 // The bias tables: a mode count of 6, then per BiasMode a pair count and that many
 // (token id, bias) pairs. A later pair for the same id replaces an earlier one. A section too
 // short for the mode count holds no overrides.
-std::array<std::unordered_map<uint32_t, float>, allBiasModes.size()> parseBiasTables(std::span<const uint8_t> section) {
+std::array<std::unordered_map<uint32_t, float>, allBiasModes.size()> parseBiasTables(std::span<const uint8_t> section)
+{
     std::array<std::unordered_map<uint32_t, float>, allBiasModes.size()> tables{};
     if (section.size() < 4) {
         return tables;
@@ -66,7 +66,8 @@ MmapAutocompleteProfile::MmapAutocompleteProfile(std::shared_ptr<const ACPFBuffe
                                                  std::optional<int64_t> expectedVocab,
                                                  std::optional<std::string> expectedFamily,
                                                  std::optional<ACPFTokenizerDigestValue> expectedDigest)
-    : data_(std::move(data)) {
+    : data_(std::move(data))
+{
     const std::span<const uint8_t> bytes = data_->bytes();
     const auto fileSize = static_cast<int64_t>(bytes.size());
 
@@ -134,34 +135,38 @@ MmapAutocompleteProfile::MmapAutocompleteProfile(std::shared_ptr<const ACPFBuffe
     if (trieEdgesStart_ + ACPF::trieEdgeSize * uint64_t{trieEdgeCount_} > trie.size()) {
         malformed(SectionKind::prefixTrie, "declared " + std::to_string(trieNodeCount_) + " nodes + " +
                                                std::to_string(trieEdgeCount_) +
-                                               " edges does not fit in section length " +
-                                               std::to_string(trie.size()));
+                                               " edges does not fit in section length " + std::to_string(trie.size()));
     }
 
     biasOverrides_ = parseBiasTables(sectionBytes(SectionKind::biasTables));
     tokenizerHash_ = tokenizerDigest_.description();
 }
 
-MmapAutocompleteProfile::MmapAutocompleteProfile(const std::filesystem::path& url,
-                                                 std::optional<int64_t> expectedVocab,
+MmapAutocompleteProfile::MmapAutocompleteProfile(const std::filesystem::path& url, std::optional<int64_t> expectedVocab,
                                                  std::optional<std::string> expectedFamily,
                                                  std::optional<ACPFTokenizerDigestValue> expectedDigest)
-    : MmapAutocompleteProfile(ACPFBuffer::mapFile(url), expectedVocab, std::move(expectedFamily), expectedDigest) {}
+    : MmapAutocompleteProfile(ACPFBuffer::mapFile(url), expectedVocab, std::move(expectedFamily), expectedDigest)
+{
+}
 
 MmapAutocompleteProfile::MmapAutocompleteProfile(const std::filesystem::path& url, int64_t vocabSize,
                                                  const std::function<Bytes(int32_t)>& tokenBytes,
                                                  std::string modelFamily)
     : MmapAutocompleteProfile(url, vocabSize, std::move(modelFamily),
-                              ACPFTokenizerDigest::compute(vocabSize, tokenBytes)) {}
+                              ACPFTokenizerDigest::compute(vocabSize, tokenBytes))
+{
+}
 
-std::span<const uint8_t> MmapAutocompleteProfile::sectionBytes(SectionKind kind) const {
+std::span<const uint8_t> MmapAutocompleteProfile::sectionBytes(SectionKind kind) const
+{
     const ACPFSectionRaw& entry = section(kind);
     return data_->bytes().subspan(entry.offset, entry.length);
 }
 
 // --- Tokens ---------------------------------------------------------------------------------
 
-std::optional<TokenProfileRecordRaw> MmapAutocompleteProfile::rawRecord(int32_t tokenID) const {
+std::optional<TokenProfileRecordRaw> MmapAutocompleteProfile::rawRecord(int32_t tokenID) const
+{
     if (tokenID < 0 || tokenID >= vocabularySize_) {
         return std::nullopt;
     }
@@ -173,7 +178,8 @@ std::optional<TokenProfileRecordRaw> MmapAutocompleteProfile::rawRecord(int32_t 
     return TokenProfileRecordRaw::load(table, offset);
 }
 
-std::optional<MmapAutocompleteProfile::Token> MmapAutocompleteProfile::tokenAt(int32_t tokenID) const {
+std::optional<MmapAutocompleteProfile::Token> MmapAutocompleteProfile::tokenAt(int32_t tokenID) const
+{
     const std::optional<TokenProfileRecordRaw> record = rawRecord(tokenID);
     const std::span<const uint8_t> blob = sectionBytes(SectionKind::tokenBytes);
     if (!record || !fits(record->bytesOffset, record->bytesLen, blob.size())) {
@@ -182,7 +188,8 @@ std::optional<MmapAutocompleteProfile::Token> MmapAutocompleteProfile::tokenAt(i
     return Token{.record = *record, .bytes = blob.subspan(record->bytesOffset, record->bytesLen)};
 }
 
-std::optional<TokenProfileRecord> MmapAutocompleteProfile::record(int32_t tokenID) const {
+std::optional<TokenProfileRecord> MmapAutocompleteProfile::record(int32_t tokenID) const
+{
     const std::optional<Token> token = tokenAt(tokenID);
     if (!token) {
         return std::nullopt;
@@ -196,11 +203,13 @@ std::optional<TokenProfileRecord> MmapAutocompleteProfile::record(int32_t tokenI
     };
 }
 
-bool MmapAutocompleteProfile::isSuppressed(int32_t tokenID, CompletionMode mode) const {
+bool MmapAutocompleteProfile::isSuppressed(int32_t tokenID, CompletionMode mode) const
+{
     return isSuppressed(tokenID, mode, false);
 }
 
-bool MmapAutocompleteProfile::isSuppressed(int32_t tokenID, CompletionMode mode, bool singleLine) const {
+bool MmapAutocompleteProfile::isSuppressed(int32_t tokenID, CompletionMode mode, bool singleLine) const
+{
     const std::optional<Token> token = tokenAt(tokenID);
     if (!token) {
         return true;
@@ -217,17 +226,17 @@ bool MmapAutocompleteProfile::isSuppressed(int32_t tokenID, CompletionMode mode,
     return singleLine && flags.contains(Flags::newline);
 }
 
-float MmapAutocompleteProfile::overrideFor(BiasMode mode, int32_t tokenID) const {
+float MmapAutocompleteProfile::overrideFor(BiasMode mode, int32_t tokenID) const
+{
     const auto& table = biasOverrides_[static_cast<size_t>(mode)];
     const auto found = table.find(static_cast<uint32_t>(tokenID));
     return found == table.end() ? 0.0f : found->second;
 }
 
-float MmapAutocompleteProfile::bias(int32_t tokenID, CompletionMode mode) const {
-    return bias(tokenID, mode, false);
-}
+float MmapAutocompleteProfile::bias(int32_t tokenID, CompletionMode mode) const { return bias(tokenID, mode, false); }
 
-float MmapAutocompleteProfile::bias(int32_t tokenID, CompletionMode mode, bool singleLine) const {
+float MmapAutocompleteProfile::bias(int32_t tokenID, CompletionMode mode, bool singleLine) const
+{
     const std::optional<Token> token = tokenAt(tokenID);
     if (!token) {
         return 0.0f;
@@ -239,12 +248,14 @@ float MmapAutocompleteProfile::bias(int32_t tokenID, CompletionMode mode, bool s
     return total;
 }
 
-int64_t MmapAutocompleteProfile::displayWidth(int32_t tokenID) const {
+int64_t MmapAutocompleteProfile::displayWidth(int32_t tokenID) const
+{
     const std::optional<Token> token = tokenAt(tokenID);
     return token ? token->record.displayWidth : 0;
 }
 
-TokenStopBehavior MmapAutocompleteProfile::stopBehavior(int32_t tokenID) const {
+TokenStopBehavior MmapAutocompleteProfile::stopBehavior(int32_t tokenID) const
+{
     const std::optional<Token> token = tokenAt(tokenID);
     if (!token) {
         return TokenStopBehavior::continueGeneration;
@@ -257,7 +268,8 @@ TokenStopBehavior MmapAutocompleteProfile::stopBehavior(int32_t tokenID) const {
                                               : TokenStopBehavior::continueGeneration;
 }
 
-bool MmapAutocompleteProfile::matchesRemainingPrefix(int32_t tokenID, std::span<const uint8_t> remainingPrefix) const {
+bool MmapAutocompleteProfile::matchesRemainingPrefix(int32_t tokenID, std::span<const uint8_t> remainingPrefix) const
+{
     if (remainingPrefix.empty()) {
         return true;
     }
@@ -269,23 +281,27 @@ bool MmapAutocompleteProfile::matchesRemainingPrefix(int32_t tokenID, std::span<
     return std::ranges::equal(token->bytes.first(shared), remainingPrefix.first(shared));
 }
 
-Bytes MmapAutocompleteProfile::tokenBytes(int32_t tokenID) const {
+Bytes MmapAutocompleteProfile::tokenBytes(int32_t tokenID) const
+{
     const std::optional<Token> token = tokenAt(tokenID);
     return token ? Bytes(token->bytes.begin(), token->bytes.end()) : Bytes{};
 }
 
-std::optional<bool> MmapAutocompleteProfile::tokenBytesEqual(int32_t tokenID, std::span<const uint8_t> bytes) const {
+std::optional<bool> MmapAutocompleteProfile::tokenBytesEqual(int32_t tokenID, std::span<const uint8_t> bytes) const
+{
     return withTokenBytes(tokenID, [&](std::span<const uint8_t> own) { return std::ranges::equal(own, bytes); });
 }
 
 // --- Trie -----------------------------------------------------------------------------------
 
-TrieNodeRaw MmapAutocompleteProfile::node(uint32_t index) const {
+TrieNodeRaw MmapAutocompleteProfile::node(uint32_t index) const
+{
     return TrieNodeRaw::load(sectionBytes(SectionKind::prefixTrie),
                              triePreambleSize + ACPF::trieNodeSize * uint64_t{index});
 }
 
-std::optional<uint32_t> MmapAutocompleteProfile::child(uint32_t nodeIndex, uint8_t byte) const {
+std::optional<uint32_t> MmapAutocompleteProfile::child(uint32_t nodeIndex, uint8_t byte) const
+{
     if (nodeIndex >= trieNodeCount_) {
         return std::nullopt;
     }
@@ -312,7 +328,8 @@ std::optional<uint32_t> MmapAutocompleteProfile::child(uint32_t nodeIndex, uint8
     return std::nullopt;
 }
 
-std::optional<uint32_t> MmapAutocompleteProfile::walk(uint32_t nodeIndex, std::span<const uint8_t> bytes) const {
+std::optional<uint32_t> MmapAutocompleteProfile::walk(uint32_t nodeIndex, std::span<const uint8_t> bytes) const
+{
     for (uint8_t byte : bytes) {
         const std::optional<uint32_t> next = child(nodeIndex, byte);
         if (!next) {
@@ -323,7 +340,8 @@ std::optional<uint32_t> MmapAutocompleteProfile::walk(uint32_t nodeIndex, std::s
     return nodeIndex;
 }
 
-std::optional<TrieState> MmapAutocompleteProfile::walkTrie(std::span<const uint8_t> bytes) const {
+std::optional<TrieState> MmapAutocompleteProfile::walkTrie(std::span<const uint8_t> bytes) const
+{
     uint32_t current = 0;
     for (uint8_t byte : bytes) {
         const std::optional<uint32_t> next = child(current, byte);
@@ -336,7 +354,8 @@ std::optional<TrieState> MmapAutocompleteProfile::walkTrie(std::span<const uint8
     return TrieState{current};
 }
 
-bool MmapAutocompleteProfile::trieContainsToken(int32_t tokenID, TrieState state) const {
+bool MmapAutocompleteProfile::trieContainsToken(int32_t tokenID, TrieState state) const
+{
     const std::optional<Token> token = tokenAt(tokenID);
     if (!token || token->bytes.empty() || Flags(token->record.flags).contains(Flags::excluded)) {
         return false;
@@ -352,7 +371,8 @@ bool MmapAutocompleteProfile::trieContainsToken(int32_t tokenID, TrieState state
     return *terminal == tokenID || tokenBytesEqual(*terminal, token->bytes).value_or(false);
 }
 
-std::optional<TrieState> MmapAutocompleteProfile::advance(TrieState state, int32_t tokenID) const {
+std::optional<TrieState> MmapAutocompleteProfile::advance(TrieState state, int32_t tokenID) const
+{
     const std::optional<Token> token = tokenAt(tokenID);
     if (!token) {
         return std::nullopt;
@@ -361,7 +381,8 @@ std::optional<TrieState> MmapAutocompleteProfile::advance(TrieState state, int32
     return reached ? std::optional(TrieState{*reached}) : std::nullopt;
 }
 
-std::optional<int32_t> MmapAutocompleteProfile::terminalToken(TrieState state) const {
+std::optional<int32_t> MmapAutocompleteProfile::terminalToken(TrieState state) const
+{
     if (state.nodeIndex >= trieNodeCount_) {
         return std::nullopt;
     }
@@ -371,7 +392,8 @@ std::optional<int32_t> MmapAutocompleteProfile::terminalToken(TrieState state) c
 
 // --- Special lists and validation strings ---------------------------------------------------
 
-MmapAutocompleteProfile::SpecialListLocation MmapAutocompleteProfile::locate(SpecialList list) const {
+MmapAutocompleteProfile::SpecialListLocation MmapAutocompleteProfile::locate(SpecialList list) const
+{
     const std::span<const uint8_t> lists = sectionBytes(SectionKind::specialLists);
     if (lists.size() < 4) {
         return {};  // no list count: no lists
@@ -394,17 +416,17 @@ MmapAutocompleteProfile::SpecialListLocation MmapAutocompleteProfile::locate(Spe
     }
 }
 
-SpecialListSlice MmapAutocompleteProfile::specialList(SpecialList list) const {
+SpecialListSlice MmapAutocompleteProfile::specialList(SpecialList list) const
+{
     const SpecialListLocation location = locate(list);
     return SpecialListSlice(data_, section(SectionKind::specialLists).offset + location.position,
                             location.fits ? location.length : 0);
 }
 
-bool MmapAutocompleteProfile::specialListFits(SpecialList list) const {
-    return locate(list).fits;
-}
+bool MmapAutocompleteProfile::specialListFits(SpecialList list) const { return locate(list).fits; }
 
-std::array<std::string, 3> MmapAutocompleteProfile::validationStrings() const {
+std::array<std::string, 3> MmapAutocompleteProfile::validationStrings() const
+{
     const std::span<const uint8_t> validation = sectionBytes(SectionKind::validation);
     std::array<std::string, 3> strings;
     uint64_t cursor = 0;
@@ -423,7 +445,8 @@ std::array<std::string, 3> MmapAutocompleteProfile::validationStrings() const {
     return strings;
 }
 
-foundation::WallTime MmapAutocompleteProfile::buildDate() const {
+foundation::WallTime MmapAutocompleteProfile::buildDate() const
+{
     return foundation::WallTime::fromTimeIntervalSince1970(static_cast<double>(header_.buildTimestamp));
 }
 

@@ -83,7 +83,8 @@ public:
     // vocabulary. Whatever `body` throws is passed on.
     template <typename Body>
     auto withTokenBytes(int32_t tokenID, Body&& body) const
-        -> std::optional<std::invoke_result_t<Body, std::span<const uint8_t>>> {
+        -> std::optional<std::invoke_result_t<Body, std::span<const uint8_t>>>
+    {
         const std::optional<Token> token = tokenAt(tokenID);
         if (!token) {
             return std::nullopt;

@@ -22,17 +22,17 @@ struct OptionSet {
     constexpr explicit OptionSet(Raw raw) : rawValue(raw) {}
 
     // Every member of `members` is in the set.
-    constexpr bool contains(Derived members) const {
-        return (rawValue & members.rawValue) == members.rawValue;
-    }
+    constexpr bool contains(Derived members) const { return (rawValue & members.rawValue) == members.rawValue; }
     // At least one member of `members` is in the set.
     constexpr bool containsAny(Derived members) const { return (rawValue & members.rawValue) != 0; }
     constexpr void insert(Derived members) { rawValue = static_cast<Raw>(rawValue | members.rawValue); }
 
-    friend constexpr Derived operator|(Derived a, Derived b) {
+    friend constexpr Derived operator|(Derived a, Derived b)
+    {
         return Derived(static_cast<Raw>(a.rawValue | b.rawValue));
     }
-    friend constexpr Derived operator&(Derived a, Derived b) {
+    friend constexpr Derived operator&(Derived a, Derived b)
+    {
         return Derived(static_cast<Raw>(a.rawValue & b.rawValue));
     }
 

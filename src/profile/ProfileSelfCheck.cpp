@@ -25,16 +25,17 @@ constexpr int64_t largestTokenID = std::numeric_limits<int32_t>::max();
 // outside the vocabulary, so the checks that walk every id stop there; everyIDHasRecord
 // reports the rest.
 template <typename Body>
-void forEachStoredID(const MmapAutocompleteProfile& profile, Body&& body) {
-    const auto tableRecords =
-        static_cast<int64_t>(profile.section(SectionKind::tokenTable).length / ACPF::recordSize);
+void forEachStoredID(const MmapAutocompleteProfile& profile, Body&& body)
+{
+    const auto tableRecords = static_cast<int64_t>(profile.section(SectionKind::tokenTable).length / ACPF::recordSize);
     const int64_t bound = std::min({profile.vocabularySize(), tableRecords, largestTokenID + 1});
     for (int64_t id = 0; id < bound; ++id) {
         body(static_cast<int32_t>(id));
     }
 }
 
-void everyIDHasRecord(const MmapAutocompleteProfile& profile) {
+void everyIDHasRecord(const MmapAutocompleteProfile& profile)
+{
     for (int64_t id = 0; id < profile.vocabularySize(); ++id) {
         if (id > largestTokenID || !profile.record(static_cast<int32_t>(id))) {
             throw Failure{"everyIDHasRecord", "missing record for token id " + std::to_string(id)};
@@ -44,19 +45,20 @@ void everyIDHasRecord(const MmapAutocompleteProfile& profile) {
 
 // The length a record declares is compared, so that a record whose bytes the reader refuses
 // to lend is still caught here.
-void bytesBlobBounds(const MmapAutocompleteProfile& profile) {
+void bytesBlobBounds(const MmapAutocompleteProfile& profile)
+{
     const uint64_t blobLength = profile.tokenBytesBlobLength();
     forEachStoredID(profile, [&](int32_t id) {
         const uint32_t length = profile.rawRecord(id)->bytesLen;
         if (length > blobLength) {
-            throw Failure{"bytesBlobBounds", "token " + std::to_string(id) + " bytes length " +
-                                                 std::to_string(length) + " exceeds blob length " +
-                                                 std::to_string(blobLength)};
+            throw Failure{"bytesBlobBounds", "token " + std::to_string(id) + " bytes length " + std::to_string(length) +
+                                                 " exceeds blob length " + std::to_string(blobLength)};
         }
     });
 }
 
-void triePresence(const MmapAutocompleteProfile& profile) {
+void triePresence(const MmapAutocompleteProfile& profile)
+{
     const Flags notInTrie = Flags::special | Flags::excluded | Flags::emoji | Flags::chatMarker;
     forEachStoredID(profile, [&](int32_t id) {
         const std::optional<TokenProfileRecord> record = profile.record(id);
@@ -74,13 +76,14 @@ void triePresence(const MmapAutocompleteProfile& profile) {
             throw Failure{"triePresence", token + " reached non-terminal state " + node};
         }
         if (*terminal != id && !profile.tokenBytesEqual(*terminal, record->bytes).value_or(false)) {
-            throw Failure{"triePresence", token + " reached state " + node + " but terminal=" +
-                                              std::to_string(*terminal) + " has different bytes"};
+            throw Failure{"triePresence", token + " reached state " + node +
+                                              " but terminal=" + std::to_string(*terminal) + " has different bytes"};
         }
     });
 }
 
-void specialListsSorted(const MmapAutocompleteProfile& profile) {
+void specialListsSorted(const MmapAutocompleteProfile& profile)
+{
     for (SpecialList list : allSpecialLists) {
         const std::string name = "list " + std::string(caseName(list));
         if (!profile.specialListFits(list)) {
@@ -91,9 +94,9 @@ void specialListsSorted(const MmapAutocompleteProfile& profile) {
             const int32_t previous = ids[i - 1];
             const int32_t current = ids[i];
             if (current <= previous) {
-                throw Failure{"specialListsSorted", name + " is not strictly ascending at index " +
-                                                        std::to_string(i) + ": " + std::to_string(previous) +
-                                                        " then " + std::to_string(current)};
+                throw Failure{"specialListsSorted", name + " is not strictly ascending at index " + std::to_string(i) +
+                                                        ": " + std::to_string(previous) + " then " +
+                                                        std::to_string(current)};
             }
         }
     }
@@ -101,22 +104,23 @@ void specialListsSorted(const MmapAutocompleteProfile& profile) {
 
 // The singleLine table is reached through prose with the single-line flag; the other modes
 // through the completion mode of the same name.
-void biasOverridesValid(const MmapAutocompleteProfile& profile) {
+void biasOverridesValid(const MmapAutocompleteProfile& profile)
+{
     for (BiasMode mode : allBiasModes) {
         const bool singleLine = mode == BiasMode::singleLine;
-        const CompletionMode completionMode =
-            singleLine ? CompletionMode::prose : allCompletionModes[static_cast<size_t>(mode)];
+        const CompletionMode completionMode = singleLine ? CompletionMode::prose
+                                                         : allCompletionModes[static_cast<size_t>(mode)];
         forEachStoredID(profile, [&](int32_t id) {
             if (std::isnan(profile.bias(id, completionMode, singleLine))) {
-                throw Failure{"biasOverridesValid", "token " + std::to_string(id) + " has NaN bias in mode " +
-                                                        std::string(caseName(mode))};
+                throw Failure{"biasOverridesValid",
+                              "token " + std::to_string(id) + " has NaN bias in mode " + std::string(caseName(mode))};
             }
         });
     }
 }
 
-void bytesRoundTripSampled(const MmapAutocompleteProfile& profile, const ByteSource& byteSource,
-                           int64_t sampleCount) {
+void bytesRoundTripSampled(const MmapAutocompleteProfile& profile, const ByteSource& byteSource, int64_t sampleCount)
+{
     const int64_t vocabularySize = profile.vocabularySize();
     if (vocabularySize < 1) {
         return;
@@ -127,8 +131,7 @@ void bytesRoundTripSampled(const MmapAutocompleteProfile& profile, const ByteSou
         try {
             expected = byteSource(id);
         } catch (const std::exception& error) {
-            throw Failure{"bytesRoundTripSampled",
-                          "source failed for id " + std::to_string(id) + ": " + error.what()};
+            throw Failure{"bytesRoundTripSampled", "source failed for id " + std::to_string(id) + ": " + error.what()};
         }
         // An id beyond the largest token id is outside the vocabulary for the reader.
         const foundation::Bytes stored = profile.tokenBytes(id > largestTokenID ? -1 : static_cast<int32_t>(id));
@@ -142,11 +145,10 @@ void bytesRoundTripSampled(const MmapAutocompleteProfile& profile, const ByteSou
 
 }  // namespace
 
-std::string Failure::description() const {
-    return "[" + check + "] " + detail;
-}
+std::string Failure::description() const { return "[" + check + "] " + detail; }
 
-Report run(const MmapAutocompleteProfile& profile, const ByteSource& byteSource, int64_t sampleCount) {
+Report run(const MmapAutocompleteProfile& profile, const ByteSource& byteSource, int64_t sampleCount)
+{
     std::vector<std::pair<std::string, std::function<void()>>> checks{
         {"everyIDHasRecord", [&] { everyIDHasRecord(profile); }},
         {"bytesBlobBounds", [&] { bytesBlobBounds(profile); }},
@@ -155,8 +157,7 @@ Report run(const MmapAutocompleteProfile& profile, const ByteSource& byteSource,
         {"biasOverridesValid", [&] { biasOverridesValid(profile); }},
     };
     if (byteSource) {
-        checks.emplace_back("bytesRoundTripSampled",
-                            [&] { bytesRoundTripSampled(profile, byteSource, sampleCount); });
+        checks.emplace_back("bytesRoundTripSampled", [&] { bytesRoundTripSampled(profile, byteSource, sampleCount); });
     }
     Report report;
     for (const auto& [name, check] : checks) {

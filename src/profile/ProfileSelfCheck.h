@@ -27,7 +27,7 @@ struct Failure {
 };
 
 struct Report {
-    std::vector<Failure> failures;      // at most one per check, in check order
+    std::vector<Failure> failures;  // at most one per check, in check order
     std::vector<std::string> checksRun;  // in the order run
 
     bool passed() const { return failures.empty(); }

@@ -18,13 +18,13 @@ enum class SectionKind : uint32_t {
 };
 
 inline constexpr std::array<SectionKind, 7> allSectionKinds{
-    SectionKind::tokenTable,    SectionKind::tokenBytes,   SectionKind::prefixTrie,
-    SectionKind::prefixBuckets, SectionKind::specialLists, SectionKind::biasTables,
-    SectionKind::validation,
+    SectionKind::tokenTable,   SectionKind::tokenBytes, SectionKind::prefixTrie, SectionKind::prefixBuckets,
+    SectionKind::specialLists, SectionKind::biasTables, SectionKind::validation,
 };
 
 // The case name, as error messages print it ("prefixTrie").
-constexpr std::string_view caseName(SectionKind kind) {
+constexpr std::string_view caseName(SectionKind kind)
+{
     constexpr std::array<std::string_view, 7> names{
         "tokenTable", "tokenBytes", "prefixTrie", "prefixBuckets", "specialLists", "biasTables", "validation",
     };

@@ -25,7 +25,8 @@ inline constexpr std::array<SpecialList, 7> allSpecialLists{
     SpecialList::sentenceEnd, SpecialList::emoji, SpecialList::chatMarker,
 };
 
-constexpr std::string_view caseName(SpecialList list) {
+constexpr std::string_view caseName(SpecialList list)
+{
     constexpr std::array<std::string_view, 7> names{
         "excluded", "stop", "newline", "whitespace", "sentenceEnd", "emoji", "chatMarker",
     };
@@ -33,10 +34,11 @@ constexpr std::string_view caseName(SpecialList list) {
 }
 
 // The flag that puts a token into the list.
-constexpr TokenProfileFlags flag(SpecialList list) {
+constexpr TokenProfileFlags flag(SpecialList list)
+{
     constexpr std::array<TokenProfileFlags, 7> flags{
-        TokenProfileFlags::excluded,    TokenProfileFlags::stop,  TokenProfileFlags::newline,
-        TokenProfileFlags::whitespace,  TokenProfileFlags::sentenceEnd, TokenProfileFlags::emoji,
+        TokenProfileFlags::excluded,   TokenProfileFlags::stop,        TokenProfileFlags::newline,
+        TokenProfileFlags::whitespace, TokenProfileFlags::sentenceEnd, TokenProfileFlags::emoji,
         TokenProfileFlags::chatMarker,
     };
     return flags[static_cast<size_t>(list)];

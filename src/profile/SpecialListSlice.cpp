@@ -6,7 +6,8 @@
 
 namespace quillora {
 
-int32_t SpecialListSlice::operator[](size_t index) const {
+int32_t SpecialListSlice::operator[](size_t index) const
+{
     if (index >= length_) {
         throw std::out_of_range("special list index " + std::to_string(index) + " outside 0..<" +
                                 std::to_string(length_));

@@ -30,10 +30,21 @@ public:
         int32_t operator[](difference_type n) const { return *(*this + n); }
 
         Iterator& operator++() { return *this += 1; }
-        Iterator operator++(int) { Iterator previous = *this; ++*this; return previous; }
+        Iterator operator++(int)
+        {
+            Iterator previous = *this;
+            ++*this;
+            return previous;
+        }
         Iterator& operator--() { return *this -= 1; }
-        Iterator operator--(int) { Iterator previous = *this; --*this; return previous; }
-        Iterator& operator+=(difference_type n) {
+        Iterator operator--(int)
+        {
+            Iterator previous = *this;
+            --*this;
+            return previous;
+        }
+        Iterator& operator+=(difference_type n)
+        {
             index_ = static_cast<size_t>(static_cast<difference_type>(index_) + n);
             return *this;
         }
@@ -41,7 +52,8 @@ public:
         friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
         friend Iterator operator+(difference_type n, Iterator it) { return it += n; }
         friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
-        friend difference_type operator-(const Iterator& a, const Iterator& b) {
+        friend difference_type operator-(const Iterator& a, const Iterator& b)
+        {
             return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
         }
         friend bool operator==(const Iterator& a, const Iterator& b) { return a.index_ == b.index_; }
@@ -53,7 +65,9 @@ public:
     };
 
     SpecialListSlice(std::shared_ptr<const ACPFBuffer> data, uint64_t offset, uint64_t length)
-        : data_(std::move(data)), offset_(offset), length_(length) {}
+        : data_(std::move(data)), offset_(offset), length_(length)
+    {
+    }
 
     const std::shared_ptr<const ACPFBuffer>& data() const { return data_; }
     uint64_t offset() const { return offset_; }

@@ -17,8 +17,8 @@ struct TokenAttr : OptionSet<TokenAttr> {
     static const TokenAttr userDefined;
     static const TokenAttr byte;
     static const TokenAttr normalized;
-    static const TokenAttr lstrip;      // strips spaces on its left
-    static const TokenAttr rstrip;      // strips spaces on its right
+    static const TokenAttr lstrip;  // strips spaces on its left
+    static const TokenAttr rstrip;  // strips spaces on its right
     static const TokenAttr singleWord;
 
     // The bits above are all that llama.cpp defines; a source drops anything higher.

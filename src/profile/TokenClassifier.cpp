@@ -11,9 +11,9 @@ namespace text = foundation::text;
 
 namespace {
 
-constexpr std::string_view byteLevelSpaceMarker = "\u0120";    // Ġ
+constexpr std::string_view byteLevelSpaceMarker = "\u0120";  // Ġ
 constexpr std::string_view byteLevelNewlineMarker = "\u010A";  // Ċ
-constexpr std::string_view sentencePieceSpaceMarker = "\u2581"; // ▁
+constexpr std::string_view sentencePieceSpaceMarker = "\u2581";  // ▁
 
 constexpr std::array<std::string_view, 12> chatMarkerPatternSources{
     R"(^<\|[^|>]+\|>$)",
@@ -38,18 +38,18 @@ constexpr std::array<char32_t, 28> sentenceEndScalars{
 
 constexpr int64_t maximumDisplayWidth = 65535;
 
-bool isWordScalar(char32_t scalar) {
-    return text::isAlphabetic(scalar) || text::isNumber(scalar);
-}
+bool isWordScalar(char32_t scalar) { return text::isAlphabetic(scalar) || text::isNumber(scalar); }
 
-bool anyScalar(std::string_view value, bool (*predicate)(char32_t)) {
+bool anyScalar(std::string_view value, bool (*predicate)(char32_t))
+{
     const std::u32string scalars = text::scalars(value);
     return std::any_of(scalars.begin(), scalars.end(), predicate);
 }
 
 }  // namespace
 
-const std::vector<foundation::Regex>& chatMarkerPatterns() {
+const std::vector<foundation::Regex>& chatMarkerPatterns()
+{
     static const std::vector<foundation::Regex> patterns = [] {
         std::vector<foundation::Regex> compiled;
         for (std::string_view source : chatMarkerPatternSources) {
@@ -64,7 +64,8 @@ const std::vector<foundation::Regex>& chatMarkerPatterns() {
     return patterns;
 }
 
-StrippedSpaceMarkers stripSpaceMarkers(std::string_view value) {
+StrippedSpaceMarkers stripSpaceMarkers(std::string_view value)
+{
     StrippedSpaceMarkers stripped;
     std::string_view rest = value;
     // A character is a marker when it starts with the marker's scalar and ends right after it
@@ -92,7 +93,8 @@ StrippedSpaceMarkers stripSpaceMarkers(std::string_view value) {
     return stripped;
 }
 
-bool isChatMarker(std::string_view value) {
+bool isChatMarker(std::string_view value)
+{
     if (value.empty()) {
         return false;
     }
@@ -101,17 +103,20 @@ bool isChatMarker(std::string_view value) {
                        [value](const foundation::Regex& pattern) { return pattern.hasMatch(value); });
 }
 
-bool containsSentenceEnd(std::string_view value) {
+bool containsSentenceEnd(std::string_view value)
+{
     return anyScalar(value, [](char32_t scalar) {
         return std::find(sentenceEndScalars.begin(), sentenceEndScalars.end(), scalar) != sentenceEndScalars.end();
     });
 }
 
-bool containsEmojiPresentation(std::string_view value) {
+bool containsEmojiPresentation(std::string_view value)
+{
     return anyScalar(value, [](char32_t scalar) { return text::isEmoji(scalar) && text::isEmojiPresentation(scalar); });
 }
 
-std::optional<char32_t> firstNonWhitespaceScalar(std::string_view value) {
+std::optional<char32_t> firstNonWhitespaceScalar(std::string_view value)
+{
     for (char32_t scalar : text::scalars(value)) {
         if (!text::isWhiteSpace(scalar)) {
             return scalar;
@@ -120,7 +125,8 @@ std::optional<char32_t> firstNonWhitespaceScalar(std::string_view value) {
     return std::nullopt;
 }
 
-TokenProfileClassification classify(const TokenizerProbe& probe) {
+TokenProfileClassification classify(const TokenizerProbe& probe)
+{
     using Flags = TokenProfileFlags;
     TokenProfileClassification result;
     result.decodedText = text::decodeUtf8(probe.bytes);
@@ -131,9 +137,9 @@ TokenProfileClassification classify(const TokenizerProbe& probe) {
 
     const bool chatMarker = isChatMarker(decoded);
     const bool endsSequence = probe.role == TokenRole::eos || probe.role == TokenRole::eot;
-    const bool special = probe.attr.containsAny(TokenAttr::unknown | TokenAttr::unused | TokenAttr::control |
-                                                TokenAttr::userDefined) ||
-                         probe.isControl || probe.role.has_value() || chatMarker;
+    const bool special =
+        probe.attr.containsAny(TokenAttr::unknown | TokenAttr::unused | TokenAttr::control | TokenAttr::userDefined) ||
+        probe.isControl || probe.role.has_value() || chatMarker;
     const bool stop = probe.isEOG || endsSequence;
     const bool invalidUTF8 = !result.decodedText.has_value();
     const bool excluded = (special && !endsSequence) || chatMarker ||
@@ -141,7 +147,7 @@ TokenProfileClassification classify(const TokenizerProbe& probe) {
 
     Flags& flags = result.flags;
     const std::pair<bool, Flags> kinds[] = {
-        {special, Flags::special}, {excluded, Flags::excluded},       {stop, Flags::stop},
+        {special, Flags::special},       {excluded, Flags::excluded},       {stop, Flags::stop},
         {chatMarker, Flags::chatMarker}, {invalidUTF8, Flags::invalidUTF8},
     };
     for (const auto& [holds, flag] : kinds) {
@@ -160,9 +166,8 @@ TokenProfileClassification classify(const TokenizerProbe& probe) {
     } else {
         const std::string_view core = stripped.core;
         const bool startsWithBreak = stripped.leadingSpace || stripped.leadingNewline || stripped.firstIsWhitespace;
-        const bool newline = stripped.leadingNewline || anyScalar(core, [](char32_t scalar) {
-                                 return scalar == U'\n' || scalar == U'\r';
-                             });
+        const bool newline = stripped.leadingNewline ||
+                             anyScalar(core, [](char32_t scalar) { return scalar == U'\n' || scalar == U'\r'; });
         if (stripped.leadingSpace || stripped.firstIsWhitespace || newline) {
             flags.insert(Flags::whitespace);
         }

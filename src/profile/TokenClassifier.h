@@ -21,10 +21,10 @@ const std::vector<foundation::Regex>& chatMarkerPatterns();
 
 // A text with its leading space and newline markers ("Ġ", "▁" and "Ċ") removed.
 struct StrippedSpaceMarkers {
-    std::string_view core;          // the text after the markers
-    bool leadingSpace = false;      // a "Ġ" or "▁" was removed
-    bool leadingNewline = false;    // a "Ċ" was removed
-    bool firstIsWhitespace = false; // the core's first scalar is White_Space
+    std::string_view core;  // the text after the markers
+    bool leadingSpace = false;  // a "Ġ" or "▁" was removed
+    bool leadingNewline = false;  // a "Ċ" was removed
+    bool firstIsWhitespace = false;  // the core's first scalar is White_Space
 };
 StrippedSpaceMarkers stripSpaceMarkers(std::string_view text);
 

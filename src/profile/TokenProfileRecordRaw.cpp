@@ -4,7 +4,8 @@
 
 namespace quillora {
 
-void TokenProfileRecordRaw::encode(foundation::Bytes& buffer) const {
+void TokenProfileRecordRaw::encode(foundation::Bytes& buffer) const
+{
     appendLittleEndian(buffer, bytesOffset);
     appendLittleEndian(buffer, bytesLen);
     appendLittleEndian(buffer, flags);
@@ -16,7 +17,8 @@ void TokenProfileRecordRaw::encode(foundation::Bytes& buffer) const {
     appendZeros(buffer, 4);
 }
 
-TokenProfileRecordRaw TokenProfileRecordRaw::load(std::span<const uint8_t> bytes, size_t offset) {
+TokenProfileRecordRaw TokenProfileRecordRaw::load(std::span<const uint8_t> bytes, size_t offset)
+{
     const auto record = checkedSubspan(bytes, offset, encodedSize);
     return {
         .bytesOffset = readLittleEndian<uint64_t>(record, 0),

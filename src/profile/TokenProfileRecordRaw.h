@@ -13,12 +13,12 @@ namespace quillora {
 struct TokenProfileRecordRaw {
     uint64_t bytesOffset = 0;  // from the start of the tokenBytes section
     uint32_t bytesLen = 0;
-    uint32_t flags = 0;        // TokenProfileFlags
+    uint32_t flags = 0;  // TokenProfileFlags
     float staticBias = 0;
     uint16_t displayWidth = 0;
-    uint16_t tokenType = 0;    // low 16 bits of the token's TokenAttr
-    uint16_t firstByte = 0;    // ACPF::noFirstByte for a token without bytes
-    uint16_t trieTerminal = 0; // ACPF::noTrieTerminal unless the token is a trie node's terminal
+    uint16_t tokenType = 0;  // low 16 bits of the token's TokenAttr
+    uint16_t firstByte = 0;  // ACPF::noFirstByte for a token without bytes
+    uint16_t trieTerminal = 0;  // ACPF::noTrieTerminal unless the token is a trie node's terminal
 
     static constexpr size_t encodedSize = 32;
 

@@ -8,7 +8,7 @@ enum class TokenRole {
     eos,  // end of sequence
     eot,  // end of turn
     sep,  // separator
-    nl,   // newline
+    nl,  // newline
     pad,  // padding
     unk,  // unknown
 };

@@ -4,13 +4,15 @@
 
 namespace quillora {
 
-void TrieEdge::encode(foundation::Bytes& buffer) const {
+void TrieEdge::encode(foundation::Bytes& buffer) const
+{
     buffer.push_back(byte);
     appendZeros(buffer, 3);
     appendLittleEndian(buffer, childIndex);
 }
 
-TrieEdge TrieEdge::load(std::span<const uint8_t> bytes, size_t offset) {
+TrieEdge TrieEdge::load(std::span<const uint8_t> bytes, size_t offset)
+{
     const auto edge = checkedSubspan(bytes, offset, encodedSize);
     TrieEdge loaded(edge[0], readLittleEndian<uint32_t>(edge, 4));
     loaded.reserved0 = edge[1];

@@ -4,14 +4,16 @@
 
 namespace quillora {
 
-void TrieNodeRaw::encode(foundation::Bytes& buffer) const {
+void TrieNodeRaw::encode(foundation::Bytes& buffer) const
+{
     appendLittleEndian(buffer, terminalTokenID);
     appendLittleEndian(buffer, firstEdgeIndex);
     appendLittleEndian(buffer, byteEdgeCount);
     appendLittleEndian(buffer, reserved);
 }
 
-TrieNodeRaw TrieNodeRaw::load(std::span<const uint8_t> bytes, size_t offset) {
+TrieNodeRaw TrieNodeRaw::load(std::span<const uint8_t> bytes, size_t offset)
+{
     const auto node = checkedSubspan(bytes, offset, encodedSize);
     return {
         .terminalTokenID = readLittleEndian<int32_t>(node, 0),

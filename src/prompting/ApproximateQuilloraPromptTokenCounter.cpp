@@ -68,10 +68,7 @@ bool isSeparatorCharacter(std::string_view character)
 }
 
 // round(n / 4) with halves away from zero, at least 1 for a run that is there.
-int64_t runTokenCount(int64_t characters)
-{
-    return characters == 0 ? 0 : std::max<int64_t>((characters + 2) / 4, 1);
-}
+int64_t runTokenCount(int64_t characters) { return characters == 0 ? 0 : std::max<int64_t>((characters + 2) / 4, 1); }
 
 // The count of a text as its characters are added one at a time, at either end: adding a
 // character never lowers the count, and runs count alike from both ends.

@@ -25,20 +25,22 @@ std::vector<Entry> buildCatalog()
         .selectionSupport = "Collapsed selections work; highlighted selected text blocks autocomplete.",
         .suffixSupport = "Trailing text is normally available for midline reply completion.",
         .cloudHybridSafety = "Safe after explicit opt-in; only the active autocomplete prompt may be sent.",
-        .setupInstructions = {"Grant Accessibility and Input Monitoring.", "Restart the mail app after permission changes."},
+        .setupInstructions = {"Grant Accessibility and Input Monitoring.",
+                              "Restart the mail app after permission changes."},
     };
 
     const CompatibilitySupportFacts webMailFacts{
         .workingFieldTypes = {"Compose body.", "Subject field when exposed by the browser.", "Reply editor."},
         .unsupportedFieldTypes = {"Recipient chips.", "Hidden iframe editors.", "Password or payment forms."},
-        .caretGeometryQuality =
-            "Often exact after AXTextMarker wakeup; may fall back when browser geometry is stale.",
+        .caretGeometryQuality = "Often exact after AXTextMarker wakeup; may fall back when browser geometry is stale.",
         .textExtractionQuality = "Browser AX text can be sparse or delayed in rich composers.",
         .selectionSupport =
             "Collapsed selections work when the browser exposes them; stale selections force regeneration.",
         .suffixSupport = "Trailing text is used when exposed; web editors need manual midline QA.",
-        .cloudHybridSafety = "Safe only after opt-in and saved key; screen and clipboard context remain separate opt-ins.",
-        .setupInstructions = {"Enable browser Accessibility support where required.", "Reload the compose tab after setup."},
+        .cloudHybridSafety =
+            "Safe only after opt-in and saved key; screen and clipboard context remain separate opt-ins.",
+        .setupInstructions = {"Enable browser Accessibility support where required.",
+                              "Reload the compose tab after setup."},
     };
 
     const CompatibilitySupportFacts messagesFacts{
@@ -49,7 +51,8 @@ std::vector<Entry> buildCatalog()
         .selectionSupport = "Collapsed composer selections work; selected text blocks autocomplete.",
         .suffixSupport = "Trailing text is supported for short midline message edits when AX exposes it.",
         .cloudHybridSafety = "Safe only after explicit opt-in; local suggestions should be preferred for chat speed.",
-        .setupInstructions = {"Grant Accessibility and Input Monitoring.", "Re-focus the composer after switching rooms."},
+        .setupInstructions = {"Grant Accessibility and Input Monitoring.",
+                              "Re-focus the composer after switching rooms."},
     };
 
     const CompatibilitySupportFacts chatFacts{
@@ -58,8 +61,7 @@ std::vector<Entry> buildCatalog()
         .unsupportedFieldTypes = {"Auth dialogs.", "Emoji or command menus.", "Non-text modals.",
                                   "Hidden webview editors."},
         .caretGeometryQuality = "Often fallback or derived because web-backed chat apps can recycle AX nodes.",
-        .textExtractionQuality =
-            "Composer text is usually short but can lag after room, channel, or thread switches.",
+        .textExtractionQuality = "Composer text is usually short but can lag after room, channel, or thread switches.",
         .selectionSupport = "Collapsed composer selections work only when the webview exposes a fresh range.",
         .suffixSupport = "Suffix support is field-dependent and needs manual QA after room or thread changes.",
         .cloudHybridSafety =
@@ -77,7 +79,8 @@ std::vector<Entry> buildCatalog()
         .selectionSupport = "Selection support depends on the browser and page editor; stale ranges are dropped.",
         .suffixSupport = "Suffix support is available when AX exposes trailing text and is manually QA-sensitive.",
         .cloudHybridSafety = "Safe only after opt-in; visual and clipboard context stay separate explicit controls.",
-        .setupInstructions = {"Grant browser Accessibility access.", "Reload the page after permission or editor changes."},
+        .setupInstructions = {"Grant browser Accessibility access.",
+                              "Reload the page after permission or editor changes."},
     };
 
     const CompatibilitySupportFacts notesFacts{
@@ -88,7 +91,8 @@ std::vector<Entry> buildCatalog()
         .selectionSupport = "Collapsed selections work; selected text blocks generation until the caret is clear.",
         .suffixSupport = "Strong midline support when Notes exposes trailing text.",
         .cloudHybridSafety = "Safe after explicit opt-in; screen context can help long note structure when enabled.",
-        .setupInstructions = {"Grant Accessibility and Input Monitoring.", "Test note body and title fields separately."},
+        .setupInstructions = {"Grant Accessibility and Input Monitoring.",
+                              "Test note body and title fields separately."},
     };
 
     const CompatibilitySupportFacts textEditFacts{
@@ -110,7 +114,8 @@ std::vector<Entry> buildCatalog()
         .selectionSupport = "Collapsed selections work when Word exposes a fresh editable range.",
         .suffixSupport = "Midline support is document-dependent and should be checked in body, comments, and titles.",
         .cloudHybridSafety = "Safe after explicit opt-in; screen context may help document structure when enabled.",
-        .setupInstructions = {"Grant Accessibility and Input Monitoring.", "Test body, comments, and titles separately."},
+        .setupInstructions = {"Grant Accessibility and Input Monitoring.",
+                              "Test body, comments, and titles separately."},
     };
 
     const CompatibilitySupportFacts googleDocsFacts{
@@ -121,7 +126,8 @@ std::vector<Entry> buildCatalog()
         .selectionSupport = "Collapsed selections work only when browser and editor ranges are fresh.",
         .suffixSupport = "Midline and suffix support require manual QA in the specific browser/editor combination.",
         .cloudHybridSafety = "Safe after explicit opt-in; screen context can help document structure when enabled.",
-        .setupInstructions = {"Enable document editor Accessibility support.", "Reload the document after setup changes."},
+        .setupInstructions = {"Enable document editor Accessibility support.",
+                              "Reload the document after setup changes."},
     };
 
     const CompatibilitySupportFacts blockEditorFacts{
@@ -143,7 +149,8 @@ std::vector<Entry> buildCatalog()
         .selectionSupport = "Selected prose blocks are safe only after field-specific QA.",
         .suffixSupport = "Supported for prose/comment fields; source-edit suffix claims require opt-in QA.",
         .cloudHybridSafety = "Safe only for explicit prose prompts after opt-in; never send source text by default.",
-        .setupInstructions = {"Apply the suggested app profile.", "Keep source panes disabled unless explicitly tested."},
+        .setupInstructions = {"Apply the suggested app profile.",
+                              "Keep source panes disabled unless explicitly tested."},
     };
 
     const CompatibilitySupportFacts terminalFacts{
@@ -531,12 +538,10 @@ bool keepsAutocompleteOffByDefault(Status status)
     case Status::sidebarChatOnly:
     case Status::terminalPromptOnly:
     case Status::unsupportedAX:
-    case Status::disabledByDefault:
-        return true;
+    case Status::disabledByDefault: return true;
     case Status::worksInline:
     case Status::fallbackOverlay:
-    case Status::setupRequired:
-        return false;
+    case Status::setupRequired: return false;
     }
     return false;
 }
@@ -557,8 +562,9 @@ const CompatibilityCenterEntry* CompatibilityCenterEntry::entryForBundleIdentifi
     }
     for (const Entry& entry : catalog()) {
         if (entry.participatesInBundleLookup &&
-            std::ranges::any_of(entry.bundleIdentifiers,
-                                [&](const std::string& pattern) { return patternMatches(pattern, *bundleIdentifier); })) {
+            std::ranges::any_of(entry.bundleIdentifiers, [&](const std::string& pattern) {
+                return patternMatches(pattern, *bundleIdentifier);
+            })) {
             return &entry;
         }
     }

@@ -72,12 +72,9 @@ struct CompatibilityCenterEntry {
 
 template <>
 inline constexpr std::array<CompatibilityCenterEntry::Status, 7> allCases<CompatibilityCenterEntry::Status>{
-    CompatibilityCenterEntry::Status::worksInline,
-    CompatibilityCenterEntry::Status::fallbackOverlay,
-    CompatibilityCenterEntry::Status::setupRequired,
-    CompatibilityCenterEntry::Status::sidebarChatOnly,
-    CompatibilityCenterEntry::Status::terminalPromptOnly,
-    CompatibilityCenterEntry::Status::unsupportedAX,
+    CompatibilityCenterEntry::Status::worksInline,        CompatibilityCenterEntry::Status::fallbackOverlay,
+    CompatibilityCenterEntry::Status::setupRequired,      CompatibilityCenterEntry::Status::sidebarChatOnly,
+    CompatibilityCenterEntry::Status::terminalPromptOnly, CompatibilityCenterEntry::Status::unsupportedAX,
     CompatibilityCenterEntry::Status::disabledByDefault,
 };
 

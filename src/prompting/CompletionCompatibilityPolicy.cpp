@@ -43,8 +43,8 @@ void applyDocsEditorRule(Policy& policy)
     policy.overlayBehavior = Overlay::textMirror;
     policy.fontSizeAdjustmentFactor = 0.96;
     policy.verticalAlignmentOffset = VerticalAlignmentOffset::constant(1.0);
-    policy.customInstructions =
-        "Continue only the Google Docs document text at the cursor. Avoid UI labels, menus, comments, and browser chrome.";
+    policy.customInstructions = "Continue only the Google Docs document text at the cursor. Avoid UI labels, menus, "
+                                "comments, and browser chrome.";
 }
 
 void applyWebMailRule(Policy& policy)
@@ -60,7 +60,8 @@ void applyNotionWebRule(Policy& policy)
     policy.allowsMidlineCompletion = true;
     policy.requiresPasteAndMatchStyle = true;
     policy.overlayBehavior = Overlay::textMirror;
-    policy.customInstructions = "Continue the current Notion block only; do not include page chrome or database UI text.";
+    policy.customInstructions =
+        "Continue the current Notion block only; do not include page chrome or database UI text.";
 }
 
 void applyWebChatRule(Policy& policy)
@@ -80,8 +81,9 @@ constexpr CompatibilityRule application(std::string_view bundleIdentifier, void 
     return {.bundleIdentifier = bundleIdentifier, .apply = apply};
 }
 
-constexpr CompatibilityRule webPage(std::optional<std::string_view> bundleIdentifier, std::span<const std::string_view> domains,
-                          bool includesSubdomains, void (*apply)(Policy&))
+constexpr CompatibilityRule webPage(std::optional<std::string_view> bundleIdentifier,
+                                    std::span<const std::string_view> domains, bool includesSubdomains,
+                                    void (*apply)(Policy&))
 {
     return {.bundleIdentifier = bundleIdentifier,
             .webDomains = domains,

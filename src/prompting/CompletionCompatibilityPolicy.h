@@ -21,9 +21,9 @@ namespace quillora {
 // resolved again wherever it is needed.
 struct CompletionCompatibilityPolicy {
     enum class OverlayBehavior {
-        inline_,     // ghost text drawn at the caret
+        inline_,  // ghost text drawn at the caret
         textMirror,  // laid out from the field's leading edge
-        hidden,      // no ghost text
+        hidden,  // no ghost text
     };
 
     bool isCompletionEnabled = true;

@@ -19,46 +19,51 @@ using Words = std::span<const std::string_view>;
 
 constexpr size_t kCueTextCharacters = 800;
 
-constexpr std::array<std::string_view, 8> kRomanisedHindiWords{"hai", "nahi", "kya", "acha",
-                                                                "accha", "yaar", "karna", "kal"};
+constexpr std::array<std::string_view, 8> kRomanisedHindiWords{"hai",   "nahi", "kya",   "acha",
+                                                               "accha", "yaar", "karna", "kal"};
 constexpr std::array<std::string_view, 8> kEnglishWords{"the",    "and",    "can",     "will",
-                                                         "please", "thanks", "meeting", "send"};
+                                                        "please", "thanks", "meeting", "send"};
 constexpr std::array<std::string_view, 5> kAgentWords{"claude", "codex", "aider", "agent", "prompt"};
 constexpr std::array<std::string_view, 13> kShellCues{"sudo ", "rm ",     "mv ", "cp ", "chmod ", "chown ", "ssh ",
                                                       "curl ", "export ", "--",  "~/",  "/usr/",  "/bin/"};
-constexpr std::array<std::string_view, 11> kEditorWords{"xcode",    "vscode",  "cursor", "jetbrains",
-                                                        "windsurf", "sublime", "nova",   "zed",
-                                                        "textmate", "terminal", "iterm"};
+constexpr std::array<std::string_view, 11> kEditorWords{
+    "xcode", "vscode", "cursor", "jetbrains", "windsurf", "sublime", "nova", "zed", "textmate", "terminal", "iterm"};
 constexpr std::string_view kCodeSymbols = "{}[]();<>=";
 constexpr std::array<std::string_view, 9> kCommentMarkers{"//", "///", "/*", "*", "#", "--", "<!--", "\"\"\"", "'''"};
 constexpr std::array<std::string_view, 10> kPromptPhrases{
-    "write a prompt", "prompt:",   "act as",    "you are an", "you are a", "summarize the following",
-    "rewrite this",   "generate a", "create a", "classify the following"};
-constexpr std::array<std::string_view, 9> kSidebarRequestPhrases{
-    "explain this", "fix this", "refactor", "write tests", "generate code", "review this", "why does this fail",
-    "agent",        "chat:"};
+    "write a prompt",          "prompt:",      "act as",     "you are an", "you are a",
+    "summarize the following", "rewrite this", "generate a", "create a",   "classify the following"};
+constexpr std::array<std::string_view, 9> kSidebarRequestPhrases{"explain this",       "fix this",      "refactor",
+                                                                 "write tests",        "generate code", "review this",
+                                                                 "why does this fail", "agent",         "chat:"};
 constexpr std::array<std::string_view, 8> kChatWords{"slack", "discord",  "messages", "imessage",
                                                      "teams", "whatsapp", "telegram", "signal"};
-constexpr std::array<std::string_view, 10> kMailPhrases{
-    "thanks for reaching out", "thanks for sending", "thank you for sending", "following up", "attached",
-    "best regards",            "kind regards",       "sent from",             "re:",          "fw:"};
+constexpr std::array<std::string_view, 10> kMailPhrases{"thanks for reaching out",
+                                                        "thanks for sending",
+                                                        "thank you for sending",
+                                                        "following up",
+                                                        "attached",
+                                                        "best regards",
+                                                        "kind regards",
+                                                        "sent from",
+                                                        "re:",
+                                                        "fw:"};
 constexpr std::array<std::string_view, 11> kSupportPhrases{
-    "support ticket", "support request", "customer support", "customer",      "issue",        "refund",
+    "support ticket", "support request", "customer support", "customer",      "issue",         "refund",
     "invoice",        "account",         "we can help",      "sorry to hear", "could you send"};
-constexpr std::array<std::string_view, 12> kReplyPhrases{"is this", "can i",   "can we", "does it", "do you",
-                                                         "should i", "what do", "how do", "reply",   "comment",
-                                                         "thanks",  "sounds good"};
+constexpr std::array<std::string_view, 12> kReplyPhrases{"is this", "can i",    "can we",  "does it",
+                                                         "do you",  "should i", "what do", "how do",
+                                                         "reply",   "comment",  "thanks",  "sounds good"};
 constexpr std::array<std::string_view, 13> kDiscussionWords{
-    "post",   "thread", "reply",   "comment",    "discussion",   "forum",      "github",
+    "post",     "thread",  "reply", "comment",    "discussion",   "forum",      "github",
     "mastodon", "discord", "slack", "testflight", "feature list", "open source"};
-constexpr std::array<std::string_view, 11> kMarketingPhrases{
-    "launch",   "pricing",      "headline",       "newsletter", "post:",   "tweet:",
-    "linkedin", "landing page", "call to action", "cta",        "waitlist"};
-constexpr std::array<std::string_view, 9> kNotesWords{"notes", "textedit", "word",  "notion", "obsidian",
-                                                      "ulysses", "bear",   "pages", "docs"};
-constexpr std::array<std::string_view, 11> kNotesPhrases{"# ",      "## ",   "- ",    "meeting notes", "action items",
-                                                         "todo",    "summary", "draft", "outline",     "notes:",
-                                                         "document"};
+constexpr std::array<std::string_view, 11> kMarketingPhrases{"launch",         "pricing", "headline", "newsletter",
+                                                             "post:",          "tweet:",  "linkedin", "landing page",
+                                                             "call to action", "cta",     "waitlist"};
+constexpr std::array<std::string_view, 9> kNotesWords{"notes",   "textedit", "word",  "notion", "obsidian",
+                                                      "ulysses", "bear",     "pages", "docs"};
+constexpr std::array<std::string_view, 11> kNotesPhrases{
+    "# ", "## ", "- ", "meeting notes", "action items", "todo", "summary", "draft", "outline", "notes:", "document"};
 
 bool containsAny(std::string_view value, Words words)
 {
@@ -68,7 +73,8 @@ bool containsAny(std::string_view value, Words words)
 
 bool beginsWithAny(std::string_view value, Words prefixes)
 {
-    return std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view prefix) { return value.starts_with(prefix); });
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [&](std::string_view prefix) { return value.starts_with(prefix); });
 }
 
 // The word at the very start of the text or right after a blank (also as the start of a
@@ -86,7 +92,8 @@ bool occursAfterBlank(std::string_view value, std::string_view word)
 
 bool occursAfterBlank(std::string_view value, Words words)
 {
-    return std::any_of(words.begin(), words.end(), [&](std::string_view word) { return occursAfterBlank(value, word); });
+    return std::any_of(words.begin(), words.end(),
+                       [&](std::string_view word) { return occursAfterBlank(value, word); });
 }
 
 std::string lastLine(std::string_view value) { return text::splitLines(value).back(); }
@@ -124,8 +131,8 @@ bool hasCodeCue(std::string_view cueText)
     if (keyword.hasMatch(line) || hasCommentMarkerCue(cueText)) {
         return true;
     }
-    const auto symbols = std::count_if(line.begin(), line.end(),
-                                       [](char c) { return kCodeSymbols.find(c) != std::string_view::npos; });
+    const auto symbols =
+        std::count_if(line.begin(), line.end(), [](char c) { return kCodeSymbols.find(c) != std::string_view::npos; });
     return symbols >= 2 || line.find("git commit") != std::string::npos;
 }
 
@@ -162,7 +169,8 @@ SuggestionContextMode codeMode(std::string_view cueText, std::string_view lowere
     if (hasCommentMarkerCue(cueText)) {
         return SuggestionContextMode::codeCommentDocstring;
     }
-    return hasSidebarChatCue(lowered) ? SuggestionContextMode::codeEditorSidebarChat : SuggestionContextMode::codeEditor;
+    return hasSidebarChatCue(lowered) ? SuggestionContextMode::codeEditorSidebarChat
+                                      : SuggestionContextMode::codeEditor;
 }
 
 }  // namespace

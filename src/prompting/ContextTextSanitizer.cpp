@@ -27,8 +27,8 @@ constexpr std::array<std::string_view, 26> kCommonShortWords{
 
 // Screen lines that mention one of these come first.
 constexpr std::array<std::string_view, 11> kScreenPriorityKeywords{
-    "open source", "testflight", "feature list", "github", "license", "beta",
-    "compatibility", "discord", "slack", "gmail", "notion",
+    "open source",   "testflight", "feature list", "github", "license", "beta",
+    "compatibility", "discord",    "slack",        "gmail",  "notion",
 };
 
 bool isScreenPunctuation(char32_t scalar) { return kScreenPunctuation.find(scalar) != std::u32string_view::npos; }
@@ -70,7 +70,8 @@ std::string joined(const std::vector<std::string>& pieces, std::string_view sepa
 // collapses whitespace within each line and drops empty lines.
 std::string cleanedText(std::string_view input, bool (*isAllowed)(char32_t))
 {
-    const std::string unescaped = escapeSequencePattern().replaceAll(redactingSecrets(input, kPromptCredentialPlaceholder), " ");
+    const std::string unescaped =
+        escapeSequencePattern().replaceAll(redactingSecrets(input, kPromptCredentialPlaceholder), " ");
     std::string allowed;
     allowed.reserve(unescaped.size());
     for (const char32_t scalar : text::scalars(unescaped)) {
@@ -128,8 +129,7 @@ bool isMixedToken(std::string_view token)
         letters += text::isLetter(scalar) ? 1 : 0;
         digits += text::generalCategory(scalar) == text::GeneralCategory::decimalNumber ? 1 : 0;
     }
-    return letters >= 2 && digits >= 2 &&
-           static_cast<double>(digits) / static_cast<double>(letters + digits) >= 0.35;
+    return letters >= 2 && digits >= 2 && static_cast<double>(digits) / static_cast<double>(letters + digits) >= 0.35;
 }
 
 // At least half of the line's tokens (and at least two tokens) are mixed.
@@ -172,13 +172,15 @@ bool keepsScreenToken(std::string_view token)
     if (onlyNumbers) {
         return false;
     }
-    return characters.size() > 2 || std::ranges::find(kCommonShortWords, text::lowercased(token)) != kCommonShortWords.end();
+    return characters.size() > 2 ||
+           std::ranges::find(kCommonShortWords, text::lowercased(token)) != kCommonShortWords.end();
 }
 
 // The line's kept tokens joined by blanks; empty when it keeps fewer than half of them.
 std::string screenLineWords(std::string_view line)
 {
-    const std::vector<std::string> tokens = text::split(line, [](std::string_view c) { return c == " "; }, true);
+    const std::vector<std::string> tokens = text::split(
+        line, [](std::string_view c) { return c == " "; }, true);
     std::vector<std::string> kept;
     std::ranges::copy_if(tokens, std::back_inserter(kept), keepsScreenToken);
     if (kept.size() * 2 < tokens.size()) {

@@ -4,10 +4,12 @@
 
 namespace quillora {
 
-FrozenPromptSideContext::SideTexts FrozenPromptSideContext::resolve(
-    std::optional<FrozenPromptSideContext>& held, const FocusedInputContext& context,
-    const SuggestionSettingsSnapshot& settings, bool historyEnabled, foundation::WallTime now,
-    const Gather& gatherClipboardContext, const Gather& gatherVisualContextSummary)
+FrozenPromptSideContext::SideTexts FrozenPromptSideContext::resolve(std::optional<FrozenPromptSideContext>& held,
+                                                                    const FocusedInputContext& context,
+                                                                    const SuggestionSettingsSnapshot& settings,
+                                                                    bool historyEnabled, foundation::WallTime now,
+                                                                    const Gather& gatherClipboardContext,
+                                                                    const Gather& gatherVisualContextSummary)
 {
     const std::string key = frozenSideContextFieldKey(context);
     const bool clipboardEnabled = settings.isClipboardContextEnabled && !settings.isUltraLightModeEnabled;
@@ -35,12 +37,8 @@ std::string frozenSideContextFieldKey(const FocusedInputContext& context)
 {
     const auto& web = context.webContext;
     const std::array<std::string, 6> components{
-        context.bundleIdentifier,
-        context.role,
-        context.subrole.value_or(""),
-        context.elementIdentifier,
-        web ? web->domain : "",
-        web ? std::string(toRawValue(web->surface)) : "",
+        context.bundleIdentifier,  context.role,           context.subrole.value_or(""),
+        context.elementIdentifier, web ? web->domain : "", web ? std::string(toRawValue(web->surface)) : "",
     };
     std::string key;
     for (size_t index = 0; index < components.size(); ++index) {

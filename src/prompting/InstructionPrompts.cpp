@@ -42,11 +42,12 @@ std::string instructionSystemPrompt(const SuggestionRequest& request)
         lines.push_back(std::move(*hint));
     }
     if (const auto rules = sanitizedWritingStyleRules(request.writingStyleRules); !rules.empty()) {
-        lines.insert(lines.end(), {
-                                      "Writing Style Preferences:",
-                                      "Follow these only when they fit the current text.",
-                                      "Never let style preferences override the autocomplete, privacy, or safety rules above.",
-                                  });
+        lines.insert(lines.end(),
+                     {
+                         "Writing Style Preferences:",
+                         "Follow these only when they fit the current text.",
+                         "Never let style preferences override the autocomplete, privacy, or safety rules above.",
+                     });
         lines.insert(lines.end(), rules.begin(), rules.end());
     }
     if (request.userName && !text::trim(*request.userName).empty()) {
@@ -64,11 +65,12 @@ std::string instructionSystemPrompt(const SuggestionRequest& request)
                                   });
     }
     if (isPresent(request.applicationProfileContext)) {
-        lines.insert(lines.end(), {
-                                      "Application Profile Context:",
-                                      *request.applicationProfileContext,
-                                      "Follow these app-specific instructions when they do not conflict with the autocomplete task.",
-                                  });
+        lines.insert(lines.end(),
+                     {
+                         "Application Profile Context:",
+                         *request.applicationProfileContext,
+                         "Follow these app-specific instructions when they do not conflict with the autocomplete task.",
+                     });
     }
     return joinedLines(lines);
 }
@@ -99,7 +101,8 @@ std::string instructionUserPrompt(const SuggestionRequest& request)
 
 std::string instructionPromptPreview(const SuggestionRequest& request)
 {
-    return joinedLines({"Instructions:", instructionSystemPrompt(request), "", "Prompt:", instructionUserPrompt(request)});
+    return joinedLines(
+        {"Instructions:", instructionSystemPrompt(request), "", "Prompt:", instructionUserPrompt(request)});
 }
 
 }  // namespace quillora

@@ -28,9 +28,9 @@ std::vector<size_t> servingOrder(const std::vector<PromptSection>& sections)
 std::optional<std::string> keptText(const PromptSection& section, int64_t contentTokens, int64_t remaining)
 {
     const auto characters = static_cast<int64_t>(text::characterCount(section.content));
-    const double allowed = std::floor(static_cast<double>(characters) /
-                                      static_cast<double>(std::max<int64_t>(contentTokens, 1)) *
-                                      static_cast<double>(remaining));
+    const double allowed =
+        std::floor(static_cast<double>(characters) / static_cast<double>(std::max<int64_t>(contentTokens, 1)) *
+                   static_cast<double>(remaining));
     // Compared as a double first: a huge budget must not overflow the conversion.
     const int64_t fitting = allowed >= static_cast<double>(characters) ? characters : static_cast<int64_t>(allowed);
     const int64_t kept = std::min(fitting, section.maxChars);

@@ -52,10 +52,10 @@ std::string languageInstructionPromptLine(SuggestionLanguagePreference preferenc
                                           const std::optional<std::string>& detectedLanguageCode)
 {
     std::string line = promptInstruction(preference);
-    const bool expectsEnglish = preference == SuggestionLanguagePreference::english ||
-                                (preference == SuggestionLanguagePreference::automatic &&
-                                 (!isPresent(detectedLanguageCode) ||
-                                  text::lowercased(*detectedLanguageCode).starts_with("en")));
+    const bool expectsEnglish =
+        preference == SuggestionLanguagePreference::english ||
+        (preference == SuggestionLanguagePreference::automatic &&
+         (!isPresent(detectedLanguageCode) || text::lowercased(*detectedLanguageCode).starts_with("en")));
     if (expectsEnglish) {
         if (const auto variant = englishVariantDisplayName(platform::Locale::current())) {
             line += " For English text, prefer " + *variant + " spelling conventions.";

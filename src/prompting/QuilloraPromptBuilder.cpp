@@ -32,15 +32,25 @@ constexpr std::string_view kFinalInstruction = "finalInstruction";
 constexpr std::string_view kBeforeCursor = "beforeCursor";
 
 constexpr std::array kRenderOrder{
-    kCompletionInstructions, kRequestPolicies, kCompatibilityInstructions, kWritingStyleRules, kUserProfile,
-    kPreviousUserInputs,     kPersonalization, kApplicationProfile,        kScreenContext,      kClipboard,
-    kAfterCursor,            kFinalInstruction, kBeforeCursor,
+    kCompletionInstructions,
+    kRequestPolicies,
+    kCompatibilityInstructions,
+    kWritingStyleRules,
+    kUserProfile,
+    kPreviousUserInputs,
+    kPersonalization,
+    kApplicationProfile,
+    kScreenContext,
+    kClipboard,
+    kAfterCursor,
+    kFinalInstruction,
+    kBeforeCursor,
 };
 
 // The sections that the caret reserve may trim to make room for the caret texts.
 constexpr std::array kTrimmableSections{
-    kCompletionInstructions, kRequestPolicies,    kWritingStyleRules, kPersonalization, kApplicationProfile,
-    kCompatibilityInstructions, kScreenContext, kClipboard,         kFinalInstruction,
+    kCompletionInstructions,    kRequestPolicies, kWritingStyleRules, kPersonalization,  kApplicationProfile,
+    kCompatibilityInstructions, kScreenContext,   kClipboard,         kFinalInstruction,
 };
 
 constexpr std::array<std::string_view, 6> kCompletionInstructionLines{
@@ -108,7 +118,8 @@ std::vector<std::string> QuilloraPromptBuilder::requestPolicyLines(const Quillor
         languageInstructionPromptLine(inputs.writingLanguagePreference, inputs.detectedLanguageCode),
         "Quillora is a local-first macOS autocomplete app.",
     };
-    if (const auto hint = detectedLanguageHintPromptLine(inputs.writingLanguagePreference, inputs.detectedLanguageCode)) {
+    if (const auto hint =
+            detectedLanguageHintPromptLine(inputs.writingLanguagePreference, inputs.detectedLanguageCode)) {
         lines.push_back("- " + *hint);
     }
     if (isPresent(inputs.localGenerationHint)) {
@@ -130,8 +141,8 @@ std::vector<QuilloraPromptSection> QuilloraPromptBuilder::promptSections(const Q
         sections.push_back({std::string(name), std::move(content), priority, minBudget, maxBudget, mode});
     };
 
-    add(kCompletionInstructions, joined(kCompletionInstructionLines, "\n"), 100, small ? 24 : 48,
-        small ? quarter : 192, Mode::none);
+    add(kCompletionInstructions, joined(kCompletionInstructionLines, "\n"), 100, small ? 24 : 48, small ? quarter : 192,
+        Mode::none);
     add(kRequestPolicies, joined(requestPolicyLines(inputs), "\n"), 95, small ? 8 : 16, small ? quarter : 128,
         Mode::none);
     if (const auto rules = sanitizedWritingStyleRules(inputs.writingStyleRules); !rules.empty()) {
@@ -152,8 +163,9 @@ std::vector<QuilloraPromptSection> QuilloraPromptBuilder::promptSections(const Q
     if (isPresent(inputs.compatibilityPolicy.customInstructions)) {
         add(kCompatibilityInstructions, *inputs.compatibilityPolicy.customInstructions, 85, 0, 256, Mode::hard);
     }
-    add(kScreenContext, isPresent(inputs.visualContextSummary) ? "Nearby on screen: " + *inputs.visualContextSummary : "",
-        60, 0, 512, Mode::preserveStart);
+    add(kScreenContext,
+        isPresent(inputs.visualContextSummary) ? "Nearby on screen: " + *inputs.visualContextSummary : "", 60, 0, 512,
+        Mode::preserveStart);
     if (isPresent(inputs.clipboardContext)) {
         add(kClipboard, *inputs.clipboardContext, 40, 0, 384, Mode::preserveStart);
     }
@@ -279,9 +291,8 @@ std::vector<QuilloraPromptSection> QuilloraPromptBuilder::allocateSections(std::
             result.push_back(std::move(section));
         }
     }
-    std::stable_sort(result.begin(), result.end(), [](const auto& a, const auto& b) {
-        return renderOrderIndex(a.name) < renderOrderIndex(b.name);
-    });
+    std::stable_sort(result.begin(), result.end(),
+                     [](const auto& a, const auto& b) { return renderOrderIndex(a.name) < renderOrderIndex(b.name); });
     return result;
 }
 

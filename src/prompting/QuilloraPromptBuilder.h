@@ -66,8 +66,8 @@ public:
     // Cuts sections, least important first and the text before the caret last, until the
     // rendering fits; with protectsCaretSections the caret texts are left alone. Returns the
     // last rendering made, or `prompt` when nothing was cut.
-    std::string enforceBudget(const std::string& prompt, std::vector<QuilloraPromptSection>& sections,
-                              int64_t budget, bool protectsCaretSections) const;
+    std::string enforceBudget(const std::string& prompt, std::vector<QuilloraPromptSection>& sections, int64_t budget,
+                              bool protectsCaretSections) const;
     // Trims the other sections until room is left for the caret texts, then refills the
     // caret texts from the inputs: two thirds of what is left before the caret, the rest after.
     void reserveCaretBudget(std::vector<QuilloraPromptSection>& sections, const QuilloraPromptInputs& inputs,

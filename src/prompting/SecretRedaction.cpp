@@ -20,7 +20,8 @@ const std::vector<Regex>& secretTokenPatterns()
     static const std::vector<Regex> patterns{
         // A PEM private-key block of any key type (RFC 7468 labels such as "RSA PRIVATE KEY").
         Regex(R"((?is)-----BEGIN [A-Z ]*PRIVATE KEY-----.*?-----END [A-Z ]*PRIVATE KEY-----)"),
-        Regex(R"((?i)\b(?:authorization|api[_ -]?key|x-api-key|license[_ -]?key|token|secret|password|passphrase)[ \t]*[:=][ \t]*(?:bearer|basic)?[ \t]*[A-Za-z0-9._~+/\-=]{8,})"),
+        Regex(
+            R"((?i)\b(?:authorization|api[_ -]?key|x-api-key|license[_ -]?key|token|secret|password|passphrase)[ \t]*[:=][ \t]*(?:bearer|basic)?[ \t]*[A-Za-z0-9._~+/\-=]{8,})"),
         // GitHub fine-grained personal access token.
         Regex(R"((?i)\bgithub_pat_[A-Za-z0-9_]{20,}\b)"),
         // GitHub personal, OAuth, user-to-server, server-to-server and refresh tokens.

@@ -43,8 +43,8 @@ const EligibilityPatterns& patterns()
 }
 
 constexpr std::array<std::string_view, 15> kMemberAccessCodeCues{
-    "let ", "var ", "const ", "func ", "function ", "class ", "struct ", "return ", "await ",
-    "=",    "(",    "{",      "[",     ";",         "->",
+    "let ",   "var ", "const ", "func ", "function ", "class ", "struct ", "return ",
+    "await ", "=",    "(",      "{",     "[",         ";",      "->",
 };
 
 bool isSentenceTerminator(char32_t scalar) { return scalar == U'.' || scalar == U'!' || scalar == U'?'; }
@@ -86,8 +86,7 @@ bool looksLikeEmojiShortcode(std::string_view value)
 bool looksLikeTimeToken(std::string_view value)
 {
     const EligibilityPatterns& built = patterns();
-    return looksLikeTime(value) || built.hourThenShortcode.hasMatch(value) ||
-           built.timeThenShortcode.hasMatch(value);
+    return looksLikeTime(value) || built.hourThenShortcode.hasMatch(value) || built.timeThenShortcode.hasMatch(value);
 }
 
 bool endsInsideMarkdownConstruct(std::string_view value)

@@ -213,9 +213,10 @@ Task<AuxiliaryPromptContext> allocatedSideTexts(AuxiliaryPromptContext sideTexts
     if (!tokenCounter) {
         co_return auxiliaryPromptContext(allocatePromptBudget(sections, kSideTextTokenBudget, estimatedTokenCount));
     }
-    const std::vector<PromptSection> allocated = co_await allocatePromptBudgetAsync(
-        sections, kSideTextTokenBudget,
-        [tokenCounter](std::string value) { return exactOrEstimatedTokenCount(tokenCounter, std::move(value)); });
+    const std::vector<PromptSection> allocated =
+        co_await allocatePromptBudgetAsync(sections, kSideTextTokenBudget, [tokenCounter](std::string value) {
+            return exactOrEstimatedTokenCount(tokenCounter, std::move(value));
+        });
     co_return auxiliaryPromptContext(allocated);
 }
 
@@ -236,12 +237,11 @@ std::optional<std::string> detectedWritingLanguage(const std::string& prefixWind
 
 }  // namespace
 
-Task<SuggestionRequestBuildResult> buildRequest(FocusedInputContext context, SuggestionSettingsSnapshot settings,
-                                                SuggestionConfiguration configuration,
-                                                std::optional<std::string> clipboardText,
-                                                std::optional<PersonalizationContextProviding::PromptContext> personalization,
-                                                std::optional<std::string> screenText,
-                                                std::vector<std::string> previousUserInputs, TokenCounter tokenCounter)
+Task<SuggestionRequestBuildResult> buildRequest(
+    FocusedInputContext context, SuggestionSettingsSnapshot settings, SuggestionConfiguration configuration,
+    std::optional<std::string> clipboardText,
+    std::optional<PersonalizationContextProviding::PromptContext> personalization,
+    std::optional<std::string> screenText, std::vector<std::string> previousUserInputs, TokenCounter tokenCounter)
 {
     foundation::assertMainThread();
     const ApplicationProfileRule* profile = applicationProfile(settings, context.bundleIdentifier);
@@ -274,7 +274,8 @@ Task<SuggestionRequestBuildResult> buildRequest(FocusedInputContext context, Sug
     }
 
     // The prompt texts are cut from the redacted field text, never redacted after the cut.
-    const std::string promptPrefixText = precedingContextWindow(redactedForPrompt(context.precedingText), configuration);
+    const std::string promptPrefixText =
+        precedingContextWindow(redactedForPrompt(context.precedingText), configuration);
     const std::string promptSuffixText = text::prefix(redactedForPrompt(context.trailingText), suffixCharacters);
     // With the word being typed split off, the prompt ends before it, so that the model may
     // complete the word from its start.
@@ -282,7 +283,8 @@ Task<SuggestionRequestBuildResult> buildRequest(FocusedInputContext context, Sug
     const std::string promptPrefix =
         caretWord ? precedingContextWindow(redactedForPrompt(caretWord->head), configuration) : promptPrefixText;
 
-    const QuilloraPromptBuilder builder(kMaxPromptTokens, std::make_shared<const ApproximateQuilloraPromptTokenCounter>());
+    const QuilloraPromptBuilder builder(kMaxPromptTokens,
+                                        std::make_shared<const ApproximateQuilloraPromptTokenCounter>());
     const std::string prompt =
         builder
             .build({

@@ -59,8 +59,8 @@ using TokenCounter = std::function<foundation::Task<std::optional<int64_t>>(std:
 foundation::Task<SuggestionRequestBuildResult> buildRequest(
     FocusedInputContext context, SuggestionSettingsSnapshot settings, SuggestionConfiguration configuration,
     std::optional<std::string> clipboardText,
-    std::optional<PersonalizationContextProviding::PromptContext> personalization, std::optional<std::string> screenText,
-    std::vector<std::string> previousUserInputs, TokenCounter tokenCounter = {});
+    std::optional<PersonalizationContextProviding::PromptContext> personalization,
+    std::optional<std::string> screenText, std::vector<std::string> previousUserInputs, TokenCounter tokenCounter = {});
 
 // The deterministic assist for a built request, when the profile's override or else the
 // settings switch it on: an emoji for the shortcode being typed (looked up normalised, and

@@ -68,8 +68,8 @@ std::string trimmingTrailingTextOverlap(std::string_view completion, std::string
     }
     const size_t completionCount = text::characterCount(trimmedCompletion);
     if (beginsWith(normalizedCompletion, normalizedReference)) {
-        return text::trim(text::prefix(trimmedCompletion,
-                                       std::min(completionCount, text::characterCount(trimmedReference))));
+        return text::trim(
+            text::prefix(trimmedCompletion, std::min(completionCount, text::characterCount(trimmedReference))));
     }
     const size_t overlap = longestSuffixPrefixOverlap(normalizedCompletion, normalizedReference);
     if (overlap < kMinimumOverlap) {

@@ -144,7 +144,8 @@ TEST_F(ClipboardContextProviderTest, PasswordManagerCopiesAndSecretsNeverLeaveTh
         pasteboard.setContents({{"public.utf8-plain-text", marker}, "correct horse battery staple", std::nullopt, {}});
         EXPECT_EQ(provider.currentContext(), std::nullopt);
     }
-    pasteboard.setContents({{"public.utf8-plain-text"}, "key: sk-proj-abcdefghijklmnopqrstuvwxyz0123456789", std::nullopt, {}});
+    pasteboard.setContents(
+        {{"public.utf8-plain-text"}, "key: sk-proj-abcdefghijklmnopqrstuvwxyz0123456789", std::nullopt, {}});
     const std::optional<std::string> context = provider.currentContext();
     ASSERT_TRUE(context);
     EXPECT_EQ(context->find("sk-proj-"), std::string::npos);

@@ -61,11 +61,11 @@ TEST_F(ClipboardRelevanceFilterTest, NeedsASharedWordOfThreeLettersOrACJKCharact
     };
     const Case cases[] = {
         {"go to it", "go to it", false},  // two-letter words never overlap
-        {"Cat food", "my CAT", true},     // three letters, any case
-        {"東京タワー", "京都", true},        // a shared Han character
-        {"회의록 정리", "회의", true},         // shared Hangul syllables
-        {"budget", "", false},            // nothing before the caret admits nothing
-        {"budgets", "budget", false},     // whole words only
+        {"Cat food", "my CAT", true},  // three letters, any case
+        {"東京タワー", "京都", true},  // a shared Han character
+        {"회의록 정리", "회의", true},  // shared Hangul syllables
+        {"budget", "", false},  // nothing before the caret admits nothing
+        {"budgets", "budget", false},  // whole words only
     };
     for (const Case& c : cases) {
         EXPECT_EQ(filter.relevantContext(c.clipboard, 2, c.preceding).has_value(), c.admitted) << c.clipboard;
@@ -77,8 +77,7 @@ TEST_F(ClipboardRelevanceFilterTest, LongTextsKeepOnlyTheLinesThatShareAWord)
     observeFreshCopy();
     EXPECT_EQ(filter.relevantContext("alpha budget\nbeta\ngamma\ndelta\n", 2, "budget"),
               "alpha budget\nbeta\ngamma\ndelta");
-    const std::string tenLines =
-        "one\nthe budget line\nthree\nfour\nfive\nsix\nquarterly review\neight\nnine\nten";
+    const std::string tenLines = "one\nthe budget line\nthree\nfour\nfive\nsix\nquarterly review\neight\nnine\nten";
     EXPECT_EQ(filter.relevantContext(tenLines, 2, "budget for the quarterly"), "the budget line\nquarterly review");
     // A carriage return and line feed separate twice, so these three lines count as five.
     EXPECT_EQ(filter.relevantContext("budget\r\nplan\r\nnotes", 2, "budget"), "budget");

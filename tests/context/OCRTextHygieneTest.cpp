@@ -35,7 +35,7 @@ TEST(OCRTextHygiene, JunkTokensNeedALowercaseCharacterBeforeANumberAndALetterAft
         bool junk;
     };
     const Case cases[] = {
-        {"rn0m", true}, {"e2e", true},      {"H2O", false},   {"iPhone15", false}, {"4ever", false},
+        {"rn0m", true},     {"e2e", true},    {"H2O", false},  {"iPhone15", false}, {"4ever", false},
         {"COVID19", false}, {"beta2", false}, {"word", false}, {"a½b", true},
     };
     for (const Case& c : cases) {
@@ -53,9 +53,9 @@ TEST(OCRTextHygiene, CharacterMixWeighsAlphanumericsAgainstJunk)
     };
     const Case cases[] = {
         {"Total: $45.00", true},
-        {"----------", false},               // nothing alphanumeric
+        {"----------", false},  // nothing alphanumeric
         {"abcde\u2192\u2192\u2192fghij", false},  // 3 arrows of 13 is above the junk share
-        {"ab,.cd!?", true},                  // exactly half alphanumeric
+        {"ab,.cd!?", true},  // exactly half alphanumeric
         {"  \t ", false},
     };
     for (const Case& c : cases) {

@@ -17,8 +17,8 @@ TEST(VisualContextStatus, MessagesAndCasesBothDecideEquality)
 
 TEST(FocusedInputAugmentationSession, IdentifierTakesPartInEqualityAndTheTripleNamesTheField)
 {
-    const FocusedInputAugmentationSession session{foundation::Uuid::random(), 42, "AXTextArea#1", 7,
-                                                  VisualContextStatus::ready(), VisualContextExcerpt{"Inbox"}};
+    const FocusedInputAugmentationSession session{
+        foundation::Uuid::random(), 42, "AXTextArea#1", 7, VisualContextStatus::ready(), VisualContextExcerpt{"Inbox"}};
     FocusedInputAugmentationSession other = session;
     EXPECT_EQ(other, session);
     other.sessionID = foundation::Uuid::random();

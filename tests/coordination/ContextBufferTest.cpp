@@ -40,8 +40,17 @@ TEST(ContextBuffer, TextStateProcessAndFocusChangesAdvanceButGeometryDoesNot)
         {"another process", [](auto& s) { s.processIdentifier += 1; }, true},
         {"new focus of the same field", [](auto& s) { s.focusChangeSequence += 1; }, true},
         {"caret rectangle", [](auto& s) { s.caretRect.x += 40; }, false},
-        {"input frame", [](auto& s) { s.inputFrameRect = foundation::Rect{0, 0, 300, 40}; }, false},
-        {"font size and character width", [](auto& s) { s.axFontPointSize = 13; s.observedCharWidth = 7; }, false},
+        {"input frame",
+         [](auto& s) {
+             s.inputFrameRect = foundation::Rect{0, 0, 300, 40};
+         },
+         false},
+        {"font size and character width",
+         [](auto& s) {
+             s.axFontPointSize = 13;
+             s.observedCharWidth = 7;
+         },
+         false},
         {"caret source", [](auto& s) { s.caretSource = "estimated"; }, false},
     };
     for (const auto& c : cases) {

@@ -131,12 +131,13 @@ TEST(SessionChunks, WordChunks)
         {"", ""},
         // Scripts without spaces: the first word of the word segmentation, with the
         // punctuation after it.
-        {"\u4f60\u597d\u4e16\u754c", "\u4f60\u597d"},                      // 你好世界
-        {"\u4f60\u597d\uff0c\u4e16\u754c", "\u4f60\u597d\uff0c"},          // 你好，世界
-        {"\u4eca\u65e5\u306f\u826f\u3044\u5929\u6c17", "\u4eca\u65e5"},    // 今日は良い天気
-        {"\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35\u0e04\u0e23\u0e31\u0e1a", "\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35"},  // สวัสดีครับ
-        {" \u4e16\u754c\u3002 \u4f60\u597d", " \u4e16\u754c\u3002 "},      //  世界。 你好
-        {"\u3002\u3002", "\u3002\u3002"},                                  // no word at all
+        {"\u4f60\u597d\u4e16\u754c", "\u4f60\u597d"},  // 你好世界
+        {"\u4f60\u597d\uff0c\u4e16\u754c", "\u4f60\u597d\uff0c"},  // 你好，世界
+        {"\u4eca\u65e5\u306f\u826f\u3044\u5929\u6c17", "\u4eca\u65e5"},  // 今日は良い天気
+        {"\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35\u0e04\u0e23\u0e31\u0e1a",
+         "\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35"},  // สวัสดีครับ
+        {" \u4e16\u754c\u3002 \u4f60\u597d", " \u4e16\u754c\u3002 "},  //  世界。 你好
+        {"\u3002\u3002", "\u3002\u3002"},  // no word at all
     };
     for (const auto& c : cases) {
         EXPECT_EQ(wordChunk(c.text), c.expected) << c.text;

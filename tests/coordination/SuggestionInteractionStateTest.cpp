@@ -89,15 +89,16 @@ TEST_F(SuggestionInteractionStateTest, AcceptancePreparationCutsTheChunk)
     const ActiveSuggestionSession session = present();
     // Ghost text that differs only by a no-break space, a carriage return and trailing
     // whitespace still matches.
-    const auto ready = state.prepareAcceptance(fieldSnapshot("Hello"), visibleGhostText(" world\u00a0again \r\n"),
-                                               ShortcutType::word);
+    const auto ready =
+        state.prepareAcceptance(fieldSnapshot("Hello"), visibleGhostText(" world\u00a0again \r\n"), ShortcutType::word);
     ASSERT_TRUE(ready.ready());
-    EXPECT_EQ(*ready.ready(), (SuggestionAcceptancePreparation::Ready{fieldContext("Hello", "", 1), session, " world"}));
+    EXPECT_EQ(*ready.ready(),
+              (SuggestionAcceptancePreparation::Ready{fieldContext("Hello", "", 1), session, " world"}));
 
     // The field moved into the suggestion before the session did: the reconciled session is
     // adopted and cut.
-    const auto typed = state.prepareAcceptance(fieldSnapshot("Hello wo"), visibleGhostText(" world again"),
-                                               ShortcutType::phrase);
+    const auto typed =
+        state.prepareAcceptance(fieldSnapshot("Hello wo"), visibleGhostText(" world again"), ShortcutType::phrase);
     ASSERT_TRUE(typed.ready());
     EXPECT_EQ(typed.ready()->session, session.withConsumedCharacterCount(3));
     EXPECT_EQ(typed.ready()->acceptedChunk, "rld again");
@@ -127,7 +128,8 @@ TEST_F(SuggestionInteractionStateTest, AcceptedChunksAdvanceUntilTheSuggestionIs
     EXPECT_EQ(state.pendingInsertionConsumedCount, 6);
 
     // The rest without its trailing whitespace uses the suggestion up.
-    const auto last = state.advanceAfterAcceptedChunk(" again", fieldContext("Hello world", "", 2), *state.activeSession);
+    const auto last =
+        state.advanceAfterAcceptedChunk(" again", fieldContext("Hello world", "", 2), *state.activeSession);
     EXPECT_EQ(last, (SuggestionAcceptedChunkProgress{SuggestionAcceptedChunkProgress::Exhausted{2}}));
     EXPECT_FALSE(state.activeSession);
     EXPECT_FALSE(state.pendingInsertionConsumedCount);

@@ -37,15 +37,13 @@ TEST(SuggestionPromotionCache, PromotionOrderAndTheCachesOfResultsAndSessions)
         {"apple", 0, -1.5},
         {"likely", 0, -0.5},
     });
-    EXPECT_EQ(ordered, (std::vector<Entry>{{"likely", 0, -0.5},
-                                          {"apple", 0, -1.5},
-                                          {"zebra", 0, -1.5},
-                                          {"rank one", 1, -3},
-                                          {"rank two", 2, -0.1}}));
+    EXPECT_EQ(
+        ordered,
+        (std::vector<Entry>{
+            {"likely", 0, -0.5}, {"apple", 0, -1.5}, {"zebra", 0, -1.5}, {"rank one", 1, -3}, {"rank two", 2, -0.1}}));
 
     const FocusedInputContext context = fieldContext("Dear ");
-    const std::vector<SuggestionPromotionBranch> branches{
-        {"Sir", -0.2, 1, 1}, {"", -0.1, 0, 0}, {"Madam", -0.3, 0, 2}};
+    const std::vector<SuggestionPromotionBranch> branches{{"Sir", -0.2, 1, 1}, {"", -0.1, 0, 0}, {"Madam", -0.3, 0, 2}};
     EXPECT_EQ(SuggestionPromotionCache::fromBranches(branches, context),
               cacheAt(context, {{"Madam", 0, -0.3}, {"Sir", 1, -0.2}}));
     EXPECT_EQ(SuggestionPromotionCache::fromBranches({{"", 0, 0, 0}}, context), std::nullopt);
@@ -117,12 +115,22 @@ TEST_F(SuggestionReuseHistoryTest, MissReasons)
         {"another process", otherProcess, std::nullopt, {Kind::append, Reason::contextChanged}},
         {"another focus", refocused, std::nullopt, {Kind::append, Reason::contextChanged}},
         {"selected text", selected, std::nullopt, {Kind::append, Reason::contextChanged}},
-        {"other text after the caret", fieldContext("The quick br", "."), std::nullopt,
+        {"other text after the caret",
+         fieldContext("The quick br", "."),
+         std::nullopt,
          {Kind::append, Reason::contextChanged}},
-        {"typed text begins no completion", fieldContext("The quick re"), std::nullopt, {Kind::append, Reason::noMatch}},
-        {"rest too short", fieldContext("The quick brown f"), Kind::append, {Kind::append, Reason::matchingBranchesTooShort}},
+        {"typed text begins no completion",
+         fieldContext("The quick re"),
+         std::nullopt,
+         {Kind::append, Reason::noMatch}},
+        {"rest too short",
+         fieldContext("The quick brown f"),
+         Kind::append,
+         {Kind::append, Reason::matchingBranchesTooShort}},
         {"nothing typed", anchor, Kind::append, {Kind::append, Reason::noTypedDelta}},
-        {"typed past the anchor, rollback asked", fieldContext("The quick br"), Kind::rollback,
+        {"typed past the anchor, rollback asked",
+         fieldContext("The quick br"),
+         Kind::rollback,
          {Kind::rollback, Reason::noMatch}},
     };
     for (const auto& c : cases) {
@@ -159,7 +167,8 @@ TEST_F(SuggestionReuseHistoryTest, RollbackOffersDeletedCharactersFollowedByACom
 
     history.removeAllSnapshots();
     history.record(cacheAt(anchor, {{"a", 0, 0}}));
-    EXPECT_EQ(*history.decision(anchor, Kind::rollback).miss(), (Miss{Kind::rollback, Reason::matchingBranchesTooShort}));
+    EXPECT_EQ(*history.decision(anchor, Kind::rollback).miss(),
+              (Miss{Kind::rollback, Reason::matchingBranchesTooShort}));
 }
 
 TEST_F(SuggestionReuseHistoryTest, NewestSnapshotWinsAndTheSameAnchorIsReplaced)

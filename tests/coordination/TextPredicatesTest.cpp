@@ -44,9 +44,9 @@ TEST(TextPredicates, ScalarTests)
     for (const auto& c : cases) {
         EXPECT_EQ(c.test(c.text), c.expected) << c.label;
     }
-    for (const Test test : {containsASCIILetter, containsArabicScalar, containsHebrewScalar, containsDevanagariScalar,
-                            containsAlphanumeric, containsNonTokenCharacter, containsNonPunctuationCharacter,
-                            containsControlCharacter}) {
+    for (const Test test :
+         {containsASCIILetter, containsArabicScalar, containsHebrewScalar, containsDevanagariScalar,
+          containsAlphanumeric, containsNonTokenCharacter, containsNonPunctuationCharacter, containsControlCharacter}) {
         EXPECT_FALSE(test(""));
     }
 }
@@ -57,13 +57,8 @@ TEST(TextPredicates, TrimmingTrailingWhitespaceKeepsLeadingWhitespace)
         std::string text;
         std::string expected;
     } cases[] = {
-        {"  word \t\r\n \n", "  word"},
-        {"word", "word"},
-        {"", ""},
-        {" \n\t", ""},
-        {"a\u00a0\u2028", "a"},
-        {"e\u0301 ", "e\u0301"},
-        {"mid dle", "mid dle"},
+        {"  word \t\r\n \n", "  word"}, {"word", "word"},       {"", ""}, {" \n\t", ""}, {"a\u00a0\u2028", "a"},
+        {"e\u0301 ", "e\u0301"},        {"mid dle", "mid dle"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(trimmingTrailingWhitespace(c.text), c.expected) << c.text;

@@ -59,19 +59,18 @@ TEST(AdaptiveDebounce, RhythmDebounce)
         int64_t elapsed;
         int64_t expected;
     } cases[] = {
-        {15, {}, 40, 0, 15},               // no rhythm
-        {15, {80, 85, 90}, 40, 0, 55},     // fast typing
-        {15, {80, 80}, 351, 0, 15},        // idle since the last key
-        {15, {80, 80}, 350, 0, 55},        // 350 ms still counts as typing
-        {15, {175}, 100, 0, 35},           // 55 - 85/170 × 40
-        {15, {91}, 100, 0, 55},            // 54.76 rounds to 55
-        {15, {259}, 100, 0, 15},           // 15.24 rounds to 15
-        {15, {260}, 100, 0, 15},
-        {15, {80}, 40, 30, 25},            // time already spent comes off
-        {15, {80}, 40, 50, 15},            // but never below the floor
-        {5, {300}, 40, 0, 12},             // the floor is at least 12
-        {60, {80}, 40, 0, 60},             // a floor above 55 makes the rhythm irrelevant
-        {15, {0, 0, 120}, 40, 0, 48},      // zeros ignored: 55 - 30/170 × 40 = 47.94
+        {15, {}, 40, 0, 15},  // no rhythm
+        {15, {80, 85, 90}, 40, 0, 55},  // fast typing
+        {15, {80, 80}, 351, 0, 15},  // idle since the last key
+        {15, {80, 80}, 350, 0, 55},  // 350 ms still counts as typing
+        {15, {175}, 100, 0, 35},  // 55 - 85/170 × 40
+        {15, {91}, 100, 0, 55},  // 54.76 rounds to 55
+        {15, {259}, 100, 0, 15},  // 15.24 rounds to 15
+        {15, {260}, 100, 0, 15},       {15, {80}, 40, 30, 25},  // time already spent comes off
+        {15, {80}, 40, 50, 15},  // but never below the floor
+        {5, {300}, 40, 0, 12},  // the floor is at least 12
+        {60, {80}, 40, 0, 60},  // a floor above 55 makes the rhythm irrelevant
+        {15, {0, 0, 120}, 40, 0, 48},  // zeros ignored: 55 - 30/170 × 40 = 47.94
     };
     for (const auto& c : cases) {
         EXPECT_EQ(adaptiveDebounceMilliseconds(c.minimum, c.intervals, c.sinceLast, 55, c.elapsed), c.expected)

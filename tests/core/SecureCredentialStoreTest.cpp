@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "support/KeychainUnderTest.h"
 #include "foundation/Crypto.h"
 #include "platform/PlatformUUID.h"
 #include "platform/sim/InMemoryKeychain.h"
 #include "platform/sim/InMemoryUserDefaults.h"
+#include "support/KeychainUnderTest.h"
 
 namespace quillora {
 namespace {
@@ -21,18 +21,21 @@ constexpr std::string_view kDeviceIdentifier = "3d1219c7c4c5404aaa1f6d2a48adfda4
 
 // The key of the sealed copies older versions wrote, computed here from its definition with
 // the exact salt and fallback identifier those versions used.
-crypto::SymmetricKey legacyKey(std::optional<std::string_view> deviceIdentifier) {
+crypto::SymmetricKey legacyKey(std::optional<std::string_view> deviceIdentifier)
+{
     const std::string identifier(deviceIdentifier.value_or("spare-lumen-pebble-oak-drifting"));
     return crypto::SymmetricKey::fromSha256(identifier + "birch-oxbow-tundra-marble-pike-q7");
 }
 
-Bytes legacyCopy(std::string_view secret, std::optional<std::string_view> deviceIdentifier = kDeviceIdentifier) {
+Bytes legacyCopy(std::string_view secret, std::optional<std::string_view> deviceIdentifier = kDeviceIdentifier)
+{
     return crypto::seal(utf8Bytes(secret), legacyKey(deviceIdentifier));
 }
 
 class SecureCredentialStoreTest : public testing::KeychainUnderTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KeychainUnderTest::SetUp();
         if (IsSkipped()) {
             return;
@@ -40,7 +43,8 @@ protected:
         store_.emplace(*keychain_, defaults_, [this] { return deviceIdentifier_; });
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         if (store_) {
             for (const char* account : {"cloud-openai", "cloud-anthropic", "default"}) {
                 store_->deleteValue(account);
@@ -48,7 +52,8 @@ protected:
         }
     }
 
-    std::optional<Bytes> keychainSecret(const std::string& account) {
+    std::optional<Bytes> keychainSecret(const std::string& account)
+    {
         const auto copied = keychain_->copySecret({std::string(SecureCredentialStore::service), account});
         return copied.status == KeychainStatus::success ? std::optional(copied.secret) : std::nullopt;
     }
@@ -58,7 +63,8 @@ protected:
     std::optional<SecureCredentialStore> store_;
 };
 
-TEST_P(SecureCredentialStoreTest, KeysNameOneItemWhateverTheirCaseAndSurroundingBlanks) {
+TEST_P(SecureCredentialStoreTest, KeysNameOneItemWhateverTheirCaseAndSurroundingBlanks)
+{
     EXPECT_TRUE(store_->write(utf8Bytes("sk-one"), " Cloud-OpenAI \n"));
     EXPECT_EQ(store_->read("cloud-openai"), utf8Bytes("sk-one"));
     EXPECT_EQ(store_->read("CLOUD-OPENAI"), utf8Bytes("sk-one"));
@@ -70,7 +76,8 @@ TEST_P(SecureCredentialStoreTest, KeysNameOneItemWhateverTheirCaseAndSurrounding
     EXPECT_EQ(store_->read("cloud-anthropic"), std::nullopt);
 }
 
-TEST(SecureCredentialStoreKeyTest, KeysAreTrimmedAndLowerCased) {
+TEST(SecureCredentialStoreKeyTest, KeysAreTrimmedAndLowerCased)
+{
     EXPECT_EQ(SecureCredentialStore::normalizedKey(" Cloud-OpenAI "), "cloud-openai");
     EXPECT_EQ(SecureCredentialStore::normalizedKey("\n\tcloud-grok\r\n"), "cloud-grok");
     EXPECT_EQ(SecureCredentialStore::normalizedKey("   "), "default");
@@ -78,13 +85,15 @@ TEST(SecureCredentialStoreKeyTest, KeysAreTrimmedAndLowerCased) {
     EXPECT_EQ(SecureCredentialStore::normalizedKey("\u00a0ÄPFEL\u2003"), "äpfel");
 }
 
-TEST_P(SecureCredentialStoreTest, AWriteOverAnExistingKeyReplacesIt) {
+TEST_P(SecureCredentialStoreTest, AWriteOverAnExistingKeyReplacesIt)
+{
     ASSERT_TRUE(store_->write(utf8Bytes("sk-old"), "cloud-openai"));
     EXPECT_TRUE(store_->write(utf8Bytes("sk-new"), "Cloud-OpenAI"));
     EXPECT_EQ(store_->read("cloud-openai"), utf8Bytes("sk-new"));
 }
 
-TEST_P(SecureCredentialStoreTest, ALegacyCopyMovesIntoTheKeychainAtTheFirstRead) {
+TEST_P(SecureCredentialStoreTest, ALegacyCopyMovesIntoTheKeychainAtTheFirstRead)
+{
     defaults_.set("quillora.secure.cloud-openai", legacyCopy("sk-legacy"));
     EXPECT_TRUE(store_->hasValue("cloud-openai"));
     EXPECT_TRUE(defaults_.contains("quillora.secure.cloud-openai")) << "hasValue moves nothing";
@@ -99,7 +108,8 @@ TEST_P(SecureCredentialStoreTest, ALegacyCopyMovesIntoTheKeychainAtTheFirstRead)
     EXPECT_TRUE(store_->hasValue("cloud-openai"));
 }
 
-TEST_P(SecureCredentialStoreTest, ALegacyCopySealedUnderTheFallbackIdentifierOpensWhenNoneCanBeRead) {
+TEST_P(SecureCredentialStoreTest, ALegacyCopySealedUnderTheFallbackIdentifierOpensWhenNoneCanBeRead)
+{
     deviceIdentifier_ = std::nullopt;
     defaults_.set("quillora.secure.cloud-anthropic", legacyCopy("sk-fallback", std::nullopt));
     EXPECT_EQ(store_->read("cloud-anthropic"), utf8Bytes("sk-fallback"));
@@ -107,7 +117,8 @@ TEST_P(SecureCredentialStoreTest, ALegacyCopySealedUnderTheFallbackIdentifierOpe
     EXPECT_FALSE(defaults_.contains("quillora.secure.cloud-anthropic"));
 }
 
-TEST_P(SecureCredentialStoreTest, ADamagedLegacyCopyIsDeletedOnlyWhenTheFailureIsCertain) {
+TEST_P(SecureCredentialStoreTest, ADamagedLegacyCopyIsDeletedOnlyWhenTheFailureIsCertain)
+{
     struct Case {
         std::string name;
         Bytes stored;
@@ -135,24 +146,28 @@ TEST_P(SecureCredentialStoreTest, ADamagedLegacyCopyIsDeletedOnlyWhenTheFailureI
         EXPECT_EQ(keychainSecret("cloud-openai"), std::nullopt) << c.name;
     }
     deviceIdentifier_ = std::string(kDeviceIdentifier);
-    EXPECT_EQ(store_->read("cloud-openai"), utf8Bytes("sk-legacy")) << "the kept copy opens once the identifier is read";
+    EXPECT_EQ(store_->read("cloud-openai"), utf8Bytes("sk-legacy"))
+        << "the kept copy opens once the identifier is read";
 }
 
-TEST_P(SecureCredentialStoreTest, AKeychainItemWinsOverALegacyCopy) {
+TEST_P(SecureCredentialStoreTest, AKeychainItemWinsOverALegacyCopy)
+{
     ASSERT_TRUE(store_->write(utf8Bytes("sk-keychain"), "cloud-openai"));
     defaults_.set("quillora.secure.cloud-openai", legacyCopy("sk-legacy"));
     EXPECT_EQ(store_->read("cloud-openai"), utf8Bytes("sk-keychain"));
     EXPECT_TRUE(defaults_.contains("quillora.secure.cloud-openai"));
 }
 
-TEST_P(SecureCredentialStoreTest, WritingRemovesTheLegacyCopy) {
+TEST_P(SecureCredentialStoreTest, WritingRemovesTheLegacyCopy)
+{
     defaults_.set("quillora.secure.cloud-openai", legacyCopy("sk-legacy"));
     ASSERT_TRUE(store_->write(utf8Bytes("sk-new"), "cloud-openai"));
     EXPECT_FALSE(defaults_.contains("quillora.secure.cloud-openai"));
     EXPECT_EQ(store_->read("cloud-openai"), utf8Bytes("sk-new"));
 }
 
-TEST_P(SecureCredentialStoreTest, DeleteRemovesBothFormsAndIsQuietWhenRepeated) {
+TEST_P(SecureCredentialStoreTest, DeleteRemovesBothFormsAndIsQuietWhenRepeated)
+{
     ASSERT_TRUE(store_->write(utf8Bytes("sk-keychain"), "cloud-openai"));
     defaults_.set("quillora.secure.cloud-openai", legacyCopy("sk-legacy"));
     defaults_.set("quillora.secure.cloud-anthropic", legacyCopy("sk-other"));
@@ -168,15 +183,15 @@ TEST_P(SecureCredentialStoreTest, DeleteRemovesBothFormsAndIsQuietWhenRepeated) 
     EXPECT_FALSE(store_->hasValue("cloud-openai"));
 }
 
-TEST_P(SecureCredentialStoreTest, HasValueIsFalseWithoutAnyForm) {
+TEST_P(SecureCredentialStoreTest, HasValueIsFalseWithoutAnyForm)
+{
     EXPECT_FALSE(store_->hasValue("cloud-openai"));
     defaults_.set("quillora.secure.cloud-openai", "not data");
     EXPECT_FALSE(store_->hasValue("cloud-openai"));
     EXPECT_EQ(store_->read("cloud-openai"), std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keychains, SecureCredentialStoreTest, testing::keychainKinds(),
-                         testing::keychainKindTestName);
+INSTANTIATE_TEST_SUITE_P(Keychains, SecureCredentialStoreTest, testing::keychainKinds(), testing::keychainKindTestName);
 
 // Keychain failures, scripted on the in-memory keychain.
 class SecureCredentialStoreFailureTest : public ::testing::Test {
@@ -189,7 +204,8 @@ protected:
     const GenericPasswordItem item_{std::string(SecureCredentialStore::service), "cloud-openai"};
 };
 
-TEST_F(SecureCredentialStoreFailureTest, OnlyAMissingItemLeadsToTheLegacyCopy) {
+TEST_F(SecureCredentialStoreFailureTest, OnlyAMissingItemLeadsToTheLegacyCopy)
+{
     defaults_.set("quillora.secure.cloud-openai", legacyCopy("sk-legacy"));
     for (const KeychainStatus status : {KeychainStatus::interactionNotAllowed, KeychainStatus::failure}) {
         keychain_.setFailure(Operation::copy, status);
@@ -201,7 +217,8 @@ TEST_F(SecureCredentialStoreFailureTest, OnlyAMissingItemLeadsToTheLegacyCopy) {
     EXPECT_EQ(store_.read("cloud-openai"), utf8Bytes("sk-legacy"));
 }
 
-TEST_F(SecureCredentialStoreFailureTest, HasValueAnswersWithoutReadingTheSecret) {
+TEST_F(SecureCredentialStoreFailureTest, HasValueAnswersWithoutReadingTheSecret)
+{
     keychain_.setFailure(Operation::copy, KeychainStatus::interactionNotAllowed);  // a locked keyring
     ASSERT_EQ(keychain_.addItem(item_, utf8Bytes("sk-locked")), KeychainStatus::success);
     EXPECT_TRUE(store_.hasValue("cloud-openai"));
@@ -213,7 +230,8 @@ TEST_F(SecureCredentialStoreFailureTest, HasValueAnswersWithoutReadingTheSecret)
     EXPECT_FALSE(store_.hasValue("cloud-openai")) << "an unreachable keychain is not a missing item";
 }
 
-TEST_F(SecureCredentialStoreFailureTest, AFailedWriteReturnsFalseAndKeepsTheLegacyCopy) {
+TEST_F(SecureCredentialStoreFailureTest, AFailedWriteReturnsFalseAndKeepsTheLegacyCopy)
+{
     defaults_.set("quillora.secure.cloud-openai", legacyCopy("sk-legacy"));
     keychain_.setFailure(Operation::add, KeychainStatus::failure);
     EXPECT_FALSE(store_.write(utf8Bytes("sk-new"), "cloud-openai"));
@@ -227,7 +245,8 @@ TEST_F(SecureCredentialStoreFailureTest, AFailedWriteReturnsFalseAndKeepsTheLega
     EXPECT_TRUE(defaults_.contains("quillora.secure.cloud-openai"));
 }
 
-TEST_F(SecureCredentialStoreFailureTest, ALegacyCopyThatCannotMoveIsReturnedAtEveryRead) {
+TEST_F(SecureCredentialStoreFailureTest, ALegacyCopyThatCannotMoveIsReturnedAtEveryRead)
+{
     defaults_.set("quillora.secure.cloud-openai", legacyCopy("sk-legacy"));
     keychain_.setFailure(Operation::add, KeychainStatus::failure);
     EXPECT_EQ(store_.read("cloud-openai"), utf8Bytes("sk-legacy"));
@@ -240,7 +259,8 @@ TEST_F(SecureCredentialStoreFailureTest, ALegacyCopyThatCannotMoveIsReturnedAtEv
     EXPECT_EQ(keychain_.storedSecret(item_), utf8Bytes("sk-legacy"));
 }
 
-TEST_F(SecureCredentialStoreFailureTest, DeleteRemovesTheLegacyCopyEvenWhenTheKeychainFails) {
+TEST_F(SecureCredentialStoreFailureTest, DeleteRemovesTheLegacyCopyEvenWhenTheKeychainFails)
+{
     ASSERT_EQ(keychain_.addItem(item_, utf8Bytes("sk")), KeychainStatus::success);
     defaults_.set("quillora.secure.cloud-openai", legacyCopy("sk-legacy"));
     keychain_.setFailure(Operation::remove, KeychainStatus::failure);
@@ -248,7 +268,8 @@ TEST_F(SecureCredentialStoreFailureTest, DeleteRemovesTheLegacyCopyEvenWhenTheKe
     EXPECT_FALSE(defaults_.contains("quillora.secure.cloud-openai"));
 }
 
-TEST(SecureCredentialStoreMachineTest, TheDefaultDeviceIdentifierIsTheMachines) {
+TEST(SecureCredentialStoreMachineTest, TheDefaultDeviceIdentifierIsTheMachines)
+{
     // A copy sealed to this machine opens through the default identifier reader.
     platform::InMemoryKeychain keychain;
     platform::InMemoryUserDefaults defaults;

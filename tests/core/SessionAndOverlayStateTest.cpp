@@ -132,7 +132,8 @@ TEST(SuggestionPipelineDiagnostics, SummaryLine)
     diagnostics.debounceMilliseconds = 55;
     diagnostics.generationMilliseconds = 212;
     diagnostics.recordAcceptanceGateStage("tab-accepted-chunk", foundation::WallTime::fromTimeIntervalSince1970(5));
-    EXPECT_EQ(diagnostics.summaryLine(), "debounce 55ms \u00B7 gen 212ms \u00B7 accept tab-accepted-chunk \u00B7 dropped 2");
+    EXPECT_EQ(diagnostics.summaryLine(),
+              "debounce 55ms \u00B7 gen 212ms \u00B7 accept tab-accepted-chunk \u00B7 dropped 2");
 
     SuggestionPipelineDiagnostics every;
     every.debounceMilliseconds = 15;

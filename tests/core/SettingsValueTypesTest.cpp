@@ -45,8 +45,8 @@ TEST(SettingsValueTypes, EngineKindsCarryTheirNamesAndLocalModelUse)
 
 TEST(SettingsValueTypes, SettingsTabsKeepTheirOrderAndRejectUnknownNames)
 {
-    const char* names[] = {"general",    "completion", "personalization", "apps",
-                           "models",     "appearance", "statistics",      "diagnostics"};
+    const char* names[] = {"general", "completion", "personalization", "apps",
+                           "models",  "appearance", "statistics",      "diagnostics"};
     ASSERT_EQ(std::size(names), allCases<SettingsTab>.size());
     for (std::size_t index = 0; index < std::size(names); ++index) {
         EXPECT_EQ(toRawValue(allCases<SettingsTab>[index]), names[index]);
@@ -84,14 +84,9 @@ TEST(SettingsValueTypes, AProfileWithoutOverridesWritesExactlyTheFourRequiredKey
 
 TEST(SettingsValueTypes, AProfileWithEveryOverrideRoundTripsWithRawStringsAndBooleans)
 {
-    const ApplicationProfileRule profile{"com.tinyspeck.slackmacgap",
-                                         "Slack",
-                                         true,
-                                         SuggestionWordCountPreset::threeToSeven,
-                                         SuggestionContextMode::chatMessage,
-                                         "",
-                                         false,
-                                         true};
+    const ApplicationProfileRule profile{
+        "com.tinyspeck.slackmacgap",        "Slack", true,  SuggestionWordCountPreset::threeToSeven,
+        SuggestionContextMode::chatMessage, "",      false, true};
     const Json json = profile.toJson();
     EXPECT_EQ(json, parseJson(R"({"bundleIdentifier":"com.tinyspeck.slackmacgap","displayName":"Slack",
         "isAutocompleteEnabled":true,"wordCountPresetOverride":"3-7","contextModeOverride":"chatMessage",
@@ -125,8 +120,8 @@ TEST(SettingsValueTypes, AProfileMissingARequiredKeyOrHoldingABadValueFailsToDec
         const char* key;
         Json value;
     } badValues[] = {
-        {"contextModeOverride", "email"},              // names no writing mode
-        {"contextModeOverride", "ChatMessage"},        // raw strings are exact
+        {"contextModeOverride", "email"},  // names no writing mode
+        {"contextModeOverride", "ChatMessage"},  // raw strings are exact
         {"wordCountPresetOverride", "sevenToTwelve"},  // the case name is not the raw string
         {"wordCountPresetOverride", 7},
         {"autocorrectEnabledOverride", 1},
@@ -156,18 +151,13 @@ TEST(SettingsValueTypes, EffectiveDebounceAppliesThePowerFloorsAndTheIntelCap)
         ChipFamily chip;
         int64_t expected;
     } table[] = {
-        {15, true, false, ChipFamily::appleSilicon, 260},
-        {15, true, false, ChipFamily::intel, 260},
+        {15, true, false, ChipFamily::appleSilicon, 260},   {15, true, false, ChipFamily::intel, 260},
         {15, true, true, ChipFamily::appleSilicon, 260},  // ultra-light wins over low power
-        {300, true, false, ChipFamily::intel, 300},
-        {15, false, true, ChipFamily::appleSilicon, 180},
+        {300, true, false, ChipFamily::intel, 300},         {15, false, true, ChipFamily::appleSilicon, 180},
         {15, false, true, ChipFamily::intel, 180},  // no cap in a power mode
-        {500, false, true, ChipFamily::appleSilicon, 500},
-        {15, false, false, ChipFamily::appleSilicon, 15},
-        {15, false, false, ChipFamily::intel, 15},
-        {300, false, false, ChipFamily::appleSilicon, 300},
-        {300, false, false, ChipFamily::intel, 40},
-        {40, false, false, ChipFamily::intel, 40},
+        {500, false, true, ChipFamily::appleSilicon, 500},  {15, false, false, ChipFamily::appleSilicon, 15},
+        {15, false, false, ChipFamily::intel, 15},          {300, false, false, ChipFamily::appleSilicon, 300},
+        {300, false, false, ChipFamily::intel, 40},         {40, false, false, ChipFamily::intel, 40},
         {300, false, false, ChipFamily::unidentified, 300},
     };
     for (const auto& row : table) {
@@ -182,8 +172,7 @@ TEST(SettingsValueTypes, EffectiveDebounceAppliesThePowerFloorsAndTheIntelCap)
     // This build is x86-64 or ARM64, and the hardware family follows it.
     SuggestionSettingsSnapshot snapshot;
     snapshot.debounceMilliseconds = 300;
-    EXPECT_EQ(snapshot.effectiveDebounceMilliseconds(),
-              platform::buildChipFamily() == ChipFamily::intel ? 40 : 300);
+    EXPECT_EQ(snapshot.effectiveDebounceMilliseconds(), platform::buildChipFamily() == ChipFamily::intel ? 40 : 300);
 }
 
 TEST(SettingsValueTypes, SnapshotsCompareListsInOrderAndSetsAndMapsByContent)

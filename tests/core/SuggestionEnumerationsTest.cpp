@@ -103,9 +103,9 @@ TEST(SuggestionEnumerations, PresetsThemesAndMenuModesKeepTheirOrder)
                           SuggestionWordCountPreset::twelveToTwenty}));
     EXPECT_EQ(toRawValue(SuggestionWordCountPreset::threeToSeven), "3-7");
     EXPECT_EQ(toRawValue(SuggestionWordCountPreset::twelveToTwenty), "12-20");
-    EXPECT_EQ(allCases<QuilloraAppearanceTheme>,
-              (std::array{QuilloraAppearanceTheme::system, QuilloraAppearanceTheme::light,
-                          QuilloraAppearanceTheme::dark}));
+    EXPECT_EQ(
+        allCases<QuilloraAppearanceTheme>,
+        (std::array{QuilloraAppearanceTheme::system, QuilloraAppearanceTheme::light, QuilloraAppearanceTheme::dark}));
     EXPECT_EQ(toRawValue(QuilloraAppearanceTheme::system), "system");
     EXPECT_EQ(allCases<MenuBarDisplayMode>, (std::array{MenuBarDisplayMode::minimal, MenuBarDisplayMode::detailed}));
     EXPECT_EQ(toRawValue(MenuBarDisplayMode::minimal), "minimal");

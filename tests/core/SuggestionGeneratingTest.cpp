@@ -1,6 +1,6 @@
+#include "core/SuggestionGenerating.h"
 #include "core/SpeculativePromptPrefilling.h"
 #include "core/SuggestionClientError.h"
-#include "core/SuggestionGenerating.h"
 #include "foundation/VirtualTimeExecutor.h"
 
 #include <gtest/gtest.h>

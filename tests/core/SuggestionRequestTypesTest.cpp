@@ -92,22 +92,21 @@ TEST(SuggestionResult, ComparesPromotionBranchesElementByElement)
 {
     const SuggestionResult plain{.generation = 4, .rawText = " the notes", .text = "the notes", .latency = 0.12};
     SuggestionResult branched = plain;
-    branched.promotionBranches.push_back(
-        SuggestionPromotionBranch{.displayText = "the notes", .logProbability = -0.4, .sourceRank = 0, .tokenCount = 2});
+    branched.promotionBranches.push_back(SuggestionPromotionBranch{
+        .displayText = "the notes", .logProbability = -0.4, .sourceRank = 0, .tokenCount = 2});
     EXPECT_NE(plain, branched);
 
     SuggestionResult suppressed = plain;
     suppressed.suppressionReason = SuggestionSuppressionReason::lowConfidence;
     EXPECT_NE(plain, suppressed);
 
-    const HybridSuggestionRefinement refinement{.result = plain,
-                                                .focusedInputIdentity = {.processIdentifier = 9,
-                                                                         .elementIdentifier = "e",
-                                                                         .focusChangeSequence = 1},
-                                                .generation = 4,
-                                                .localText = "the note",
-                                                .startedAt = foundation::WallTime::fromTimeIntervalSince1970(10),
-                                                .provider = CloudSuggestionProvider::anthropic};
+    const HybridSuggestionRefinement refinement{
+        .result = plain,
+        .focusedInputIdentity = {.processIdentifier = 9, .elementIdentifier = "e", .focusChangeSequence = 1},
+        .generation = 4,
+        .localText = "the note",
+        .startedAt = foundation::WallTime::fromTimeIntervalSince1970(10),
+        .provider = CloudSuggestionProvider::anthropic};
     HybridSuggestionRefinement otherProvider = refinement;
     otherProvider.provider = CloudSuggestionProvider::grok;
     EXPECT_NE(refinement, otherProvider);

@@ -157,8 +157,8 @@ TEST_F(SuggestionSettingsModelChanges, OtherDirectAssignmentsNotifyButStoreNothi
 
     model().showIndicator.set(false);
     model().persistShowIndicator(false);
-    EXPECT_EQ(writes(), (std::vector<Write>{{"quilloraSelectedIndicatorMode", "hidden"},
-                                            {"quilloraShowCaretIndicator", false}}));
+    EXPECT_EQ(writes(),
+              (std::vector<Write>{{"quilloraSelectedIndicatorMode", "hidden"}, {"quilloraShowCaretIndicator", false}}));
 
     const SuggestionSettingsModel relaunched(*defaults_);
     EXPECT_EQ(relaunched.debounceMilliseconds.value(), 15);
@@ -172,7 +172,8 @@ TEST_F(SuggestionSettingsModelChanges, ManualLowPowerOnAndOffLeavesTheAutomaticM
     model().setLowPowerModeEnabled(true);
     model().setLowPowerModeEnabled(false);
     EXPECT_FALSE(model().isLowPowerModeEnabled.value());
-    EXPECT_EQ(writes(), (std::vector<Write>{{"quilloraLowPowerModeEnabled", true}, {"quilloraLowPowerModeEnabled", false}}));
+    EXPECT_EQ(writes(),
+              (std::vector<Write>{{"quilloraLowPowerModeEnabled", true}, {"quilloraLowPowerModeEnabled", false}}));
     EXPECT_TRUE(model().isAutomaticLowPowerModeEnabled.value());
     ASSERT_EQ(snapshots_.size(), 2u);
     EXPECT_TRUE(snapshots_[0].isLowPowerModeEnabled);
@@ -252,14 +253,16 @@ TEST_F(SuggestionSettingsModelChanges, RecordedEmojiMoveToTheFrontAndTheListKeep
     model().recordRecentEmojiSelection(" " + emoji[0] + "\n");
     const std::vector<std::string> moved{emoji[0], emoji[2], emoji[1]};
     EXPECT_EQ(model().recentEmojiSelections.value(), moved);
-    EXPECT_EQ(writes(), (std::vector<Write>{{"quilloraRecentEmojiSelections", UserDefaultsArray(moved.begin(), moved.end())}}));
+    EXPECT_EQ(writes(),
+              (std::vector<Write>{{"quilloraRecentEmojiSelections", UserDefaultsArray(moved.begin(), moved.end())}}));
     ASSERT_EQ(snapshots_.size(), 1u);
     EXPECT_EQ(snapshots_.back().recentEmojiSelections, moved);
 
     forgetWritesAndSnapshots();
     model().recordRecentEmojiSelection(emoji[0]);
-    for (const char* rejected : {"", "   ", "smile", "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"
-                                                    "\U0001F600\U0001F600\U0001F600\U0001F600"}) {
+    for (const char* rejected : {"", "   ", "smile",
+                                 "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"
+                                 "\U0001F600\U0001F600\U0001F600\U0001F600"}) {
         model().recordRecentEmojiSelection(rejected);
     }
     EXPECT_TRUE(writes().empty());
@@ -279,7 +282,8 @@ TEST_F(SuggestionSettingsModelChanges, StyleRulesAreCleanedCappedAndRemovedWhenE
     model().setWritingStyleRules({"- Avoid jargon -", "avoid JARGON", "  ", "Be warm"});
     const std::vector<std::string> cleaned{"Avoid jargon", "Be warm"};
     EXPECT_EQ(model().writingStyleRules.value(), cleaned);
-    EXPECT_EQ(writes(), (std::vector<Write>{{"quilloraWritingStyleRules", UserDefaultsArray(cleaned.begin(), cleaned.end())}}));
+    EXPECT_EQ(writes(),
+              (std::vector<Write>{{"quilloraWritingStyleRules", UserDefaultsArray(cleaned.begin(), cleaned.end())}}));
     EXPECT_EQ(snapshots_.size(), 1u);
 
     forgetWritesAndSnapshots();
@@ -303,9 +307,9 @@ TEST_F(SuggestionSettingsModelChanges, DisabledApplicationsAreAddedRenamedAndRem
 {
     model().addDisabledApplication("  com.apple.Notes ", "Notes");
     model().addDisabledApplication("com.apple.mail", "  ");
-    EXPECT_EQ(model().disabledAppRules.value(),
-              (std::vector<DisabledApplicationRule>{{"com.apple.mail", "com.apple.mail"},
-                                                    {"com.apple.Notes", "Notes"}}));
+    EXPECT_EQ(
+        model().disabledAppRules.value(),
+        (std::vector<DisabledApplicationRule>{{"com.apple.mail", "com.apple.mail"}, {"com.apple.Notes", "Notes"}}));
     ASSERT_EQ(writes().size(), 2u);
     EXPECT_EQ(writes().back().key, "quilloraDisabledAppRules");
     EXPECT_TRUE(model().isAutocompleteDisabled(" com.apple.Notes "));

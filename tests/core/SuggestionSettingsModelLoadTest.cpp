@@ -18,10 +18,7 @@ using platform::UserDefaultsValue;
 using testing::RecordingUserDefaults;
 using Write = RecordingUserDefaults::Write;
 
-foundation::Bytes jsonData(std::string_view json)
-{
-    return foundation::Bytes(json.begin(), json.end());
-}
+foundation::Bytes jsonData(std::string_view json) { return foundation::Bytes(json.begin(), json.end()); }
 
 std::string storedJson(const platform::UserDefaults& defaults, std::string_view key)
 {
@@ -175,13 +172,8 @@ TEST(SuggestionSettingsModelLoad, ColourIsNormalisedOrRemoved)
         UserDefaultsValue stored;
         std::optional<std::string> expected;
     } cases[] = {
-        {"  #ff8800 \n", "FF8800"},
-        {"a1b2c3", "A1B2C3"},
-        {"#FFF", std::nullopt},
-        {"GG0000", std::nullopt},
-        {"#FF 8800", std::nullopt},
-        {"##12#34#56", "123456"},
-        {16711680, std::nullopt},
+        {"  #ff8800 \n", "FF8800"}, {"a1b2c3", "A1B2C3"},     {"#FFF", std::nullopt},   {"GG0000", std::nullopt},
+        {"#FF 8800", std::nullopt}, {"##12#34#56", "123456"}, {16711680, std::nullopt},
     };
     for (const auto& testCase : cases) {
         RecordingUserDefaults defaults({{"quilloraCustomSuggestionTextColorHex", testCase.stored}});
@@ -199,14 +191,10 @@ TEST(SuggestionSettingsModelLoad, IndicatorModeWinsOverTheLegacySwitchAndBothAre
         std::optional<UserDefaultsValue> legacy;
         bool expectedShown;
     } cases[] = {
-        {"hidden", true, false},
-        {"Hidden", false, true},
-        {"fieldEdgeIcon", false, true},
-        {"", std::nullopt, true},
-        {std::nullopt, false, false},
-        {std::nullopt, true, true},
-        {std::nullopt, "no", true},
-        {1, false, false},  // a mode that is no string counts as absent
+        {"hidden", true, false},        {"Hidden", false, true},
+        {"fieldEdgeIcon", false, true}, {"", std::nullopt, true},
+        {std::nullopt, false, false},   {std::nullopt, true, true},
+        {std::nullopt, "no", true},     {1, false, false},  // a mode that is no string counts as absent
     };
     for (const auto& testCase : cases) {
         RecordingUserDefaults defaults;
@@ -359,7 +347,8 @@ TEST(SuggestionSettingsModelLoad, ProfilesAreNormalisedAndLongInstructionsCut)
         {"bundleIdentifier": " com.apple.mail ", "displayName": " ", "isAutocompleteEnabled": false,
          "customInstructions": "Reply formally.", "contextModeOverride": "emailReply"},
         {"bundleIdentifier": "com.tinyspeck.slackmacgap", "displayName": "Slack", "isAutocompleteEnabled": true,
-         "customInstructions": ")" + longInstructions + R"(", "wordCountPresetOverride": "3-7",
+         "customInstructions": ")" +
+                             longInstructions + R"(", "wordCountPresetOverride": "3-7",
          "autocorrectEnabledOverride": false, "emojiSuggestionsEnabledOverride": true},
         {"bundleIdentifier": "com.apple.mail", "displayName": "Apple Mail", "isAutocompleteEnabled": true,
          "customInstructions": "  Keep it short.\n\n  Use api_key=sk-abcdefghijklmnopqrstuvwxyz123456 never "}
@@ -404,10 +393,10 @@ TEST(SuggestionSettingsModelLoad, CustomInstructionsAreCutByCharactersNotBytes)
 
 TEST(SuggestionSettingsModelLoad, RecentEmojiAreTrimmedDeduplicatedAndCapped)
 {
-    RecordingUserDefaults defaults({{"quilloraRecentEmojiSelections",
-                                     stringArray({"\U0001F600", "smile", "", "\U0001F600", "\U0001F44D ", "7",
-                                                  "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"
-                                                  "\U0001F600\U0001F600\U0001F600"})}});
+    RecordingUserDefaults defaults(
+        {{"quilloraRecentEmojiSelections", stringArray({"\U0001F600", "smile", "", "\U0001F600", "\U0001F44D ", "7",
+                                                        "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"
+                                                        "\U0001F600\U0001F600\U0001F600"})}});
     const SuggestionSettingsModel model(defaults);
     const std::vector<std::string> expected{"\U0001F600", "\U0001F44D", "7"};
     EXPECT_EQ(model.recentEmojiSelections.value(), expected);

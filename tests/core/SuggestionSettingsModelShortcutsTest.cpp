@@ -52,8 +52,8 @@ TEST(SuggestionSettingsModelShortcuts, BlankLabelsFallBackToTheKeyNameWithoutMod
                   (Shortcut{testCase.keyCode, testCase.modifiers, testCase.expectedLabel}));
         const std::string prefix = testCase.keyPrefix;
         EXPECT_EQ(defaults.writes(), (std::vector<Write>{{prefix + "KeyCode", testCase.keyCode},
-                                                          {prefix + "KeyModifiers", testCase.modifiers},
-                                                          {prefix + "KeyLabel", testCase.expectedLabel}}));
+                                                         {prefix + "KeyModifiers", testCase.modifiers},
+                                                         {prefix + "KeyLabel", testCase.expectedLabel}}));
         EXPECT_EQ(SuggestionSettingsModel(defaults).acceptanceShortcut(testCase.type),
                   model.acceptanceShortcut(testCase.type));
     }
@@ -80,9 +80,9 @@ TEST(SuggestionSettingsModelShortcuts, AnIdenticalShortcutChangesNothingAndAnyDi
 
     model.setAcceptanceShortcut(ShortcutType::word, 48, 0, "Tab key");
     EXPECT_EQ(announced, (std::vector<std::string>{"code 48", "modifiers 0", "label Tab key"}));
-    EXPECT_EQ(defaults.writtenKeys(), (std::vector<std::string>{"quilloraAcceptanceKeyCode",
-                                                                 "quilloraAcceptanceKeyModifiers",
-                                                                 "quilloraAcceptanceKeyLabel"}));
+    EXPECT_EQ(defaults.writtenKeys(),
+              (std::vector<std::string>{"quilloraAcceptanceKeyCode", "quilloraAcceptanceKeyModifiers",
+                                        "quilloraAcceptanceKeyLabel"}));
 
     // Restoring is setting the default triple; two shortcuts may be identical.
     const Shortcut phrase = SuggestionSettingsModel::defaultAcceptanceShortcut(ShortcutType::phrase);

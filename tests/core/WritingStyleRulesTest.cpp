@@ -21,8 +21,7 @@ TEST(WritingStyleRules, SanitizesOneRule)
         {"dashes inside stay", "--Avoid em-dashes--", "Avoid em-dashes"},
         {"credential becomes a placeholder", "Never share sk_live_abcdefghijklmnop in replies",
          "Never share redacted credential in replies"},
-        {"assignment keeps its prose", "Sign as Ann; password: hunter2hunter2",
-         "Sign as Ann; redacted credential"},
+        {"assignment keeps its prose", "Sign as Ann; password: hunter2hunter2", "Sign as Ann; redacted credential"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(sanitizedWritingStyleRule(c.rule), c.expected) << c.label;

@@ -17,10 +17,10 @@ TEST(CaretWordHelpersTest, StrippingTypedPrefixDropsThePrefixAndTheWhitespaceAft
         {"teh \t\ncat", "teh", "cat"},
         {"tehre", "teh", "re"},
         {"teh", "teh", ""},
-        {"  the cat", "teh", "  the cat"},        // not its prefix: unchanged, spaces included
-        {"  cat", "", "cat"},                     // an empty prefix removes only the whitespace
-        {"cafe\u0301 ok", "caf\u00E9", "ok"},     // canonical equivalence
-        {"cafe\u0301", "cafe", "cafe\u0301"},     // "e" is not the character "e" + U+0301
+        {"  the cat", "teh", "  the cat"},  // not its prefix: unchanged, spaces included
+        {"  cat", "", "cat"},  // an empty prefix removes only the whitespace
+        {"cafe\u0301 ok", "caf\u00E9", "ok"},  // canonical equivalence
+        {"cafe\u0301", "cafe", "cafe\u0301"},  // "e" is not the character "e" + U+0301
     };
     for (const auto& [suggestion, typed, result] : cases) {
         EXPECT_EQ(strippingTypedPrefix(suggestion, typed), result) << suggestion << " / " << typed;
@@ -36,7 +36,8 @@ TEST(CaretWordHelpersTest, SplitTrailingWordCutsBeforeTheWordBeingTyped)
         return result;
     };
     EXPECT_EQ(splitTrailingWord(context("Hello wor")), (TrailingWordSplit{"Hello", " wor", "wor"}));
-    EXPECT_EQ(splitTrailingWord(context("Dear Anna,\nthanks")), (TrailingWordSplit{"Dear Anna,", "\nthanks", "thanks"}));
+    EXPECT_EQ(splitTrailingWord(context("Dear Anna,\nthanks")),
+              (TrailingWordSplit{"Dear Anna,", "\nthanks", "thanks"}));
     EXPECT_EQ(splitTrailingWord(context("room 12")), (TrailingWordSplit{"room", " 12", "12"}));
     EXPECT_EQ(splitTrailingWord(context("Hello wor", "ld")), std::nullopt);
     EXPECT_EQ(splitTrailingWord(context("Hello wor.")), std::nullopt);
@@ -63,7 +64,7 @@ TEST(CaretWordHelpersTest, ContinuesWithCapitalizedWordAfterTheWholeTypedPrefix)
         {" wor 42", "Hello wor", " wor", false},
         {" world The", "Hello wor", " wor", false},  // the word was completed first
         {" wor   ", "Hello wor", " wor", false},
-        {" wor The", "Hello wor ", " wor", false},    // no word at the caret
+        {" wor The", "Hello wor ", " wor", false},  // no word at the caret
         {"The", "Hello wor", "", false},
     };
     for (const auto& [candidate, before, typed, expected] : cases) {
@@ -75,9 +76,9 @@ TEST(CaretWordHelpersTest, ContinuesWithCapitalizedWordAfterTheWholeTypedPrefix)
 TEST(CaretWordHelpersTest, KnownChromiumShells)
 {
     const std::vector<std::pair<std::optional<std::string_view>, bool>> cases = {
-        {"com.google.Chrome", true},  {"md.obsidian", true},          {"com.todesktop.230313", true},
-        {"ai.windsurf.editor", true}, {"so.thebrowser.x", true},      {"com.apple.TextEdit", false},
-        {"com.google.chrome", false}, {"com.todesktop", false},       {std::nullopt, false},
+        {"com.google.Chrome", true},  {"md.obsidian", true},     {"com.todesktop.230313", true},
+        {"ai.windsurf.editor", true}, {"so.thebrowser.x", true}, {"com.apple.TextEdit", false},
+        {"com.google.chrome", false}, {"com.todesktop", false},  {std::nullopt, false},
     };
     for (const auto& [identifier, expected] : cases) {
         EXPECT_EQ(isKnownChromiumShellBundleIdentifier(identifier), expected) << identifier.value_or("none");
@@ -85,5 +86,5 @@ TEST(CaretWordHelpersTest, KnownChromiumShells)
     EXPECT_EQ(chromiumShellBundleIdentifiers().size(), 25U);
 }
 
-} // namespace
-} // namespace quillora
+}  // namespace
+}  // namespace quillora

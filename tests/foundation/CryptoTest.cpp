@@ -5,11 +5,10 @@
 namespace quillora::foundation::crypto {
 namespace {
 
-Bytes hex(std::string_view text) {
-    return hexDecoded(text).value();
-}
+Bytes hex(std::string_view text) { return hexDecoded(text).value(); }
 
-TEST(CryptoHex, EncodesLowerCaseAndDecodesStrictly) {
+TEST(CryptoHex, EncodesLowerCaseAndDecodesStrictly)
+{
     EXPECT_EQ(hexEncoded(Bytes{0x00, 0x0f, 0xa5, 0xff}), "000fa5ff");
     EXPECT_EQ(hexEncoded(Bytes{}), "");
     EXPECT_EQ(hexDecoded("000FA5ff"), (Bytes{0x00, 0x0f, 0xa5, 0xff}));
@@ -20,7 +19,8 @@ TEST(CryptoHex, EncodesLowerCaseAndDecodesStrictly) {
 }
 
 // FIPS 180-2 appendix B and NIST CAVS SHA256ShortMsg.
-TEST(CryptoSha256, KnownAnswers) {
+TEST(CryptoSha256, KnownAnswers)
+{
     struct Case {
         Bytes message;
         const char* digest;
@@ -40,7 +40,8 @@ TEST(CryptoSha256, KnownAnswers) {
     EXPECT_EQ(sha256Hex(std::string_view("abc")), cases[0].digest);
 }
 
-TEST(CryptoSha256, StreamingMatchesOneShotAndStartsAgainAfterFinish) {
+TEST(CryptoSha256, StreamingMatchesOneShotAndStartsAgainAfterFinish)
+{
     // FIPS 180-2: one million times 'a', fed in uneven pieces.
     Sha256Hasher hasher;
     const std::string piece(997, 'a');
@@ -58,7 +59,8 @@ TEST(CryptoSha256, StreamingMatchesOneShotAndStartsAgainAfterFinish) {
     EXPECT_EQ(hasher.finish(), sha256(Bytes{}));
 }
 
-TEST(CryptoKeys, SizesAndDerivation) {
+TEST(CryptoKeys, SizesAndDerivation)
+{
     EXPECT_THROW(SymmetricKey(Bytes(31)), CryptoError);
     try {
         SymmetricKey key(Bytes(33));
@@ -73,7 +75,8 @@ TEST(CryptoKeys, SizesAndDerivation) {
     EXPECT_NE(SymmetricKey::random(), SymmetricKey::random());
 }
 
-TEST(CryptoRandom, GivesFreshBytesOfTheAskedLength) {
+TEST(CryptoRandom, GivesFreshBytesOfTheAskedLength)
+{
     EXPECT_TRUE(randomBytes(0).empty());
     const Bytes a = randomBytes(32);
     const Bytes b = randomBytes(32);
@@ -91,7 +94,8 @@ struct GcmVector {
     const char* tag;
 };
 
-TEST(CryptoAesGcm, NistKnownAnswers) {
+TEST(CryptoAesGcm, NistKnownAnswers)
+{
     const GcmVector vectors[] = {
         {"b52c505a37d78eda5dd34f20c22540ea1b58963cf8e5bf8ffa85f9f2492505b4", "516c33929df5a3284ff463d7", "", "",
          "bdc1ac884d332457a1d2664f168c76f0"},
@@ -122,7 +126,8 @@ TEST(CryptoAesGcm, NistKnownAnswers) {
     }
 }
 
-CryptoError::Kind openFailure(const Bytes& box, const SymmetricKey& key) {
+CryptoError::Kind openFailure(const Bytes& box, const SymmetricKey& key)
+{
     try {
         open(box, key);
     } catch (const CryptoError& error) {
@@ -132,7 +137,8 @@ CryptoError::Kind openFailure(const Bytes& box, const SymmetricKey& key) {
     return CryptoError::Kind::underlyingFailure;
 }
 
-TEST(CryptoAesGcm, SealedBoxesRoundTripAndRejectTampering) {
+TEST(CryptoAesGcm, SealedBoxesRoundTripAndRejectTampering)
+{
     const SymmetricKey key = SymmetricKey::random();
     const Bytes plaintext = utf8Bytes("my \u00FCber-secret API key");
     const Bytes box = seal(plaintext, key);
@@ -152,7 +158,8 @@ TEST(CryptoAesGcm, SealedBoxesRoundTripAndRejectTampering) {
     EXPECT_TRUE(open(emptyBox, key).empty());
 }
 
-TEST(CryptoAesGcm, DataShorterThanABoxFailsBeforeDecryption) {
+TEST(CryptoAesGcm, DataShorterThanABoxFailsBeforeDecryption)
+{
     const SymmetricKey key = SymmetricKey::random();
     for (const size_t size : {size_t{0}, size_t{12}, size_t{27}}) {
         EXPECT_EQ(openFailure(Bytes(size), key), CryptoError::Kind::incorrectParameterSize) << size;

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -18,14 +18,16 @@ namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         std::string pattern = (fs::path(::testing::TempDir()) / "quillora-files-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
     }
     void TearDown() override { fs::remove_all(folder_); }
 
-    std::vector<std::string> entries() const {
+    std::vector<std::string> entries() const
+    {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder_)) {
             names.push_back(entry.path().filename().string());
@@ -34,7 +36,8 @@ protected:
         return names;
     }
 
-    static mode_t permissions(const fs::path& path) {
+    static mode_t permissions(const fs::path& path)
+    {
         struct stat info {};
         EXPECT_EQ(::stat(path.c_str(), &info), 0);
         return info.st_mode & 0777;
@@ -43,7 +46,8 @@ protected:
     fs::path folder_;
 };
 
-TEST_F(FilesTest, AtomicWriteCreatesAndReplacesWholeFiles) {
+TEST_F(FilesTest, AtomicWriteCreatesAndReplacesWholeFiles)
+{
     const fs::path file = folder_ / "settings.json";
     writeFileAtomically(file, utf8Bytes("first"));
     EXPECT_EQ(readFile(file), utf8Bytes("first"));
@@ -54,7 +58,8 @@ TEST_F(FilesTest, AtomicWriteCreatesAndReplacesWholeFiles) {
     EXPECT_EQ(entries(), std::vector<std::string>{"settings.json"});
 }
 
-TEST_F(FilesTest, UserOnlyFilesAreMode0600) {
+TEST_F(FilesTest, UserOnlyFilesAreMode0600)
+{
     const fs::path file = folder_ / "history.sealed";
     const mode_t previous = ::umask(0);  // even a permissive umask must not widen it
     writeFileAtomically(file, utf8Bytes("secret"), {.userOnly = true});
@@ -62,7 +67,8 @@ TEST_F(FilesTest, UserOnlyFilesAreMode0600) {
     EXPECT_EQ(permissions(file), 0600u);
 }
 
-TEST_F(FilesTest, ShortWritesAreContinued) {
+TEST_F(FilesTest, ShortWritesAreContinued)
+{
     const fs::path file = folder_ / "data.bin";
     Bytes contents(10000);
     for (size_t i = 0; i < contents.size(); ++i) {
@@ -76,7 +82,8 @@ TEST_F(FilesTest, ShortWritesAreContinued) {
     EXPECT_EQ(readFile(file), contents);
 }
 
-TEST_F(FilesTest, AWriteThatFailsPartWayLeavesThePreviousFileIntact) {
+TEST_F(FilesTest, AWriteThatFailsPartWayLeavesThePreviousFileIntact)
+{
     const fs::path file = folder_ / "profiles.json";
     writeFileAtomically(file, utf8Bytes("previous contents"));
 
@@ -102,7 +109,8 @@ TEST_F(FilesTest, AWriteThatFailsPartWayLeavesThePreviousFileIntact) {
     EXPECT_EQ(entries(), std::vector<std::string>{"profiles.json"});  // no temporary file left
 }
 
-TEST_F(FilesTest, ErrorsAreReportedWithTheirCause) {
+TEST_F(FilesTest, ErrorsAreReportedWithTheirCause)
+{
     try {
         readFile(folder_ / "missing");
         FAIL();
@@ -119,7 +127,8 @@ TEST_F(FilesTest, ErrorsAreReportedWithTheirCause) {
     EXPECT_EQ(entries(), std::vector<std::string>{});
 }
 
-TEST_F(FilesTest, CreateDirectoriesMakesPrivateFolders) {
+TEST_F(FilesTest, CreateDirectoriesMakesPrivateFolders)
+{
     const fs::path nested = folder_ / "Quillora" / "History";
     createDirectories(nested);
     createDirectories(nested);  // existing folders are fine
@@ -133,7 +142,8 @@ TEST_F(FilesTest, CreateDirectoriesMakesPrivateFolders) {
 // Sets or unsets environment variables for one test and puts them back afterwards.
 class ScopedEnvironment {
 public:
-    void set(const char* name, const char* value) {
+    void set(const char* name, const char* value)
+    {
         if (!saved_.count(name)) {
             const char* old = std::getenv(name);
             saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
@@ -144,7 +154,8 @@ public:
             ::unsetenv(name);
         }
     }
-    ~ScopedEnvironment() {
+    ~ScopedEnvironment()
+    {
         for (const auto& [name, value] : saved_) {
             if (value) {
                 ::setenv(name.c_str(), value->c_str(), 1);
@@ -158,7 +169,8 @@ private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
 
-TEST(FilesFolders, XdgVariablesOverrideTheHomeDefaults) {
+TEST(FilesFolders, XdgVariablesOverrideTheHomeDefaults)
+{
     ScopedEnvironment environment;
     environment.set("HOME", "/home/tester");
     environment.set("XDG_CONFIG_HOME", nullptr);

@@ -14,7 +14,8 @@ const Json kRecord = parseJson(R"({
 })");
 
 // The key named by the decoding error, or a marker when nothing was thrown.
-std::string errorKey(const std::function<void()>& read) {
+std::string errorKey(const std::function<void()>& read)
+{
     try {
         read();
     } catch (const JsonDecodingError& error) {
@@ -24,7 +25,8 @@ std::string errorKey(const std::function<void()>& read) {
     return "<no error>";
 }
 
-TEST(JsonDecoding, RequiredValuesOfTheRightType) {
+TEST(JsonDecoding, RequiredValuesOfTheRightType)
+{
     EXPECT_EQ(requireString(kRecord, "name"), "Quillora");
     EXPECT_EQ(requireInt(kRecord, "count"), 3);
     EXPECT_EQ(requireInt(kRecord, "whole"), 5);
@@ -37,7 +39,8 @@ TEST(JsonDecoding, RequiredValuesOfTheRightType) {
     EXPECT_EQ(requireInt(requireObject(kRecord, "inner"), "k"), 1);
 }
 
-TEST(JsonDecoding, MissingKeysAndWrongTypesThrowNamingTheKey) {
+TEST(JsonDecoding, MissingKeysAndWrongTypesThrowNamingTheKey)
+{
     struct Case {
         const char* label;
         std::function<void()> read;
@@ -67,7 +70,8 @@ TEST(JsonDecoding, MissingKeysAndWrongTypesThrowNamingTheKey) {
     }
 }
 
-TEST(JsonDecoding, OptionalValuesTreatAbsenceAndNullAsNone) {
+TEST(JsonDecoding, OptionalValuesTreatAbsenceAndNullAsNone)
+{
     EXPECT_EQ(optionalString(kRecord, "absent"), std::nullopt);
     EXPECT_EQ(optionalString(kRecord, "nothing"), std::nullopt);
     EXPECT_EQ(optionalString(kRecord, "name"), "Quillora");
@@ -81,7 +85,8 @@ TEST(JsonDecoding, OptionalValuesTreatAbsenceAndNullAsNone) {
     EXPECT_EQ(keyState(kRecord, "zero"), JsonKeyState::present);
 }
 
-TEST(JsonDecoding, ObjectValuesAreChecked) {
+TEST(JsonDecoding, ObjectValuesAreChecked)
+{
     EXPECT_NO_THROW(requireObjectValue(kRecord));
     try {
         requireObjectValue(Json::array(), "profile list entry");

@@ -42,7 +42,7 @@ TEST(ProcessInfoTest, RealProcessArgumentsStartWithTheProgram)
 {
     const std::vector<std::string>& arguments = ProcessInfo::current().arguments();
     ASSERT_FALSE(arguments.empty());
-    EXPECT_EQ(arguments[0], program_invocation_name); // glibc's copy of argv[0]
+    EXPECT_EQ(arguments[0], program_invocation_name);  // glibc's copy of argv[0]
 }
 
 TEST(ProcessInfoTest, OverridesNestAndRestore)
@@ -63,5 +63,5 @@ TEST(ProcessInfoTest, OverridesNestAndRestore)
     EXPECT_EQ(&ProcessInfo::current(), real);
 }
 
-} // namespace
-} // namespace quillora::foundation
+}  // namespace
+}  // namespace quillora::foundation

@@ -25,10 +25,9 @@ struct Recorder {
 TEST(PublisherTest, PublishedDeliversCurrentValueThenEveryNewValueBeforeStoringIt)
 {
     Published<int> property(1);
-    std::vector<std::pair<int, int>> seen; // delivered value, property value at delivery
-    Subscription subscription = property.publisher().sink([&](const int& value) {
-        seen.emplace_back(value, property.value());
-    });
+    std::vector<std::pair<int, int>> seen;  // delivered value, property value at delivery
+    Subscription subscription =
+        property.publisher().sink([&](const int& value) { seen.emplace_back(value, property.value()); });
     property.set(2);
     property.set(2);
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {2, 2}}));
@@ -67,7 +66,7 @@ TEST(PublisherTest, OperatorsKeepStatePerSubscription)
         property.set(value);
     }
     Recorder<std::string> second;
-    Subscription secondSubscription = derived.sink(second.callback()); // drops the current value, 1
+    Subscription secondSubscription = derived.sink(second.callback());  // drops the current value, 1
     property.set(1);
     property.set(3);
 
@@ -155,11 +154,11 @@ TEST(PublisherTest, SubscriptionDestroyedDuringADeliveryIsSkipped)
     std::optional<Subscription> later;
     Subscription first = subject.publisher().sink([&](const int&) {
         calls.push_back("first");
-        later.reset(); // another subscriber's subscription, not yet called in this delivery
+        later.reset();  // another subscriber's subscription, not yet called in this delivery
     });
     self = subject.publisher().sink([&](const int&) {
         calls.push_back("self");
-        self.reset(); // destroys its own subscription while running
+        self.reset();  // destroys its own subscription while running
     });
     later = subject.publisher().sink([&](const int&) { calls.push_back("later"); });
 
@@ -220,12 +219,13 @@ public:
     static std::shared_ptr<Follower> make(const Published<int>& source, int& deliveries)
     {
         auto follower = std::shared_ptr<Follower>(new Follower());
-        follower->bag_.insert(source.publisher().sink([weak = follower->weak_from_this(), &deliveries](const int& value) {
-            if (auto self = weak.lock()) {
-                self->latest = value;
-                ++deliveries;
-            }
-        }));
+        follower->bag_.insert(
+            source.publisher().sink([weak = follower->weak_from_this(), &deliveries](const int& value) {
+                if (auto self = weak.lock()) {
+                    self->latest = value;
+                    ++deliveries;
+                }
+            }));
         return follower;
     }
     int latest = -1;
@@ -278,5 +278,5 @@ TEST(PublisherTest, PublisherOutlivingItsPropertyStaysHarmless)
     EXPECT_EQ(recorder.values, (std::vector<int>{5, 5}));
 }
 
-} // namespace
-} // namespace quillora::foundation
+}  // namespace
+}  // namespace quillora::foundation

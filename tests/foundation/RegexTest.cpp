@@ -7,7 +7,8 @@
 namespace quillora::foundation {
 namespace {
 
-std::vector<std::string> matchedTexts(const Regex& regex, std::string_view text) {
+std::vector<std::string> matchedTexts(const Regex& regex, std::string_view text)
+{
     std::vector<std::string> result;
     for (const RegexMatch& match : regex.allMatches(text)) {
         result.push_back(match.text());
@@ -15,7 +16,8 @@ std::vector<std::string> matchedTexts(const Regex& regex, std::string_view text)
     return result;
 }
 
-TEST(Regex, LookbehindAndUnicodeClasses) {
+TEST(Regex, LookbehindAndUnicodeClasses)
+{
     const Regex price("(?<=\\$)\\d+");
     const auto match = price.firstMatch("cost \u20AC7 or $42");
     ASSERT_TRUE(match);
@@ -28,7 +30,8 @@ TEST(Regex, LookbehindAndUnicodeClasses) {
     EXPECT_FALSE(Regex("^\\p{Lu}").hasMatch("\u00E9cole"));
 }
 
-TEST(Regex, OffsetsAreBytesIntoTheUtf8Input) {
+TEST(Regex, OffsetsAreBytesIntoTheUtf8Input)
+{
     const std::string input = "\U0001F600 r\u00E9sum\u00E9: Jos\u00E9 <jose@example.com>";
     const Regex regex("(\\p{L}+)\\s+<([^@>]+)@([^>]+)>");
     const auto match = regex.firstMatch(input);
@@ -51,7 +54,8 @@ TEST(Regex, OffsetsAreBytesIntoTheUtf8Input) {
     EXPECT_FALSE(word.firstMatch(input, input.size() + 1));
 }
 
-TEST(Regex, GroupsThatTakeNoPartAreNone) {
+TEST(Regex, GroupsThatTakeNoPartAreNone)
+{
     const auto match = Regex("(a)|(b)").firstMatch("xb");
     ASSERT_TRUE(match);
     EXPECT_FALSE(match->group(1));
@@ -59,7 +63,8 @@ TEST(Regex, GroupsThatTakeNoPartAreNone) {
     EXPECT_EQ(match->group(2)->range, (text::ByteRange{1, 2}));
 }
 
-TEST(Regex, Options) {
+TEST(Regex, Options)
+{
     EXPECT_FALSE(Regex("\u00E9cole").hasMatch("\u00C9COLE"));
     EXPECT_TRUE(Regex("\u00E9cole", {.caseInsensitive = true}).hasMatch("\u00C9COLE"));
     EXPECT_TRUE(Regex("(?i)\u00E9cole").hasMatch("\u00C9COLE"));
@@ -72,7 +77,8 @@ TEST(Regex, Options) {
     EXPECT_TRUE(Regex("first.second", {.dotMatchesAll = true}).hasMatch(lines));
 }
 
-TEST(Regex, ReplaceWithGroupReferences) {
+TEST(Regex, ReplaceWithGroupReferences)
+{
     const Regex email("(\\w+)@(\\w+)\\.com");
     const std::string input = "write to j\u00FCrgen@example.com or ana@test.com";
     EXPECT_EQ(email.replaceAll(input, "$2 at $1"), "write to example at j\u00FCrgen or test at ana");
@@ -86,7 +92,8 @@ TEST(Regex, ReplaceWithGroupReferences) {
     EXPECT_EQ(repeated.replaceAll("The the \u00FCber \u00DCber end", "$1"), "The \u00FCber end");
 }
 
-TEST(Regex, ErrorsNameThePatternOrTemplate) {
+TEST(Regex, ErrorsNameThePatternOrTemplate)
+{
     try {
         Regex("(unclosed");
         FAIL() << "expected RegexError";
@@ -98,14 +105,16 @@ TEST(Regex, ErrorsNameThePatternOrTemplate) {
     EXPECT_THROW(Regex("(a)").replaceAll("a", "$2"), RegexError);
 }
 
-TEST(Regex, EmptyMatchesAdvance) {
+TEST(Regex, EmptyMatchesAdvance)
+{
     const auto matches = Regex("x*").allMatches("a\u00E9");
     ASSERT_EQ(matches.size(), 3u);
     EXPECT_EQ(matches[1].range(), (text::ByteRange{1, 1}));
     EXPECT_EQ(matches[2].range(), (text::ByteRange{3, 3}));
 }
 
-TEST(Regex, OnePatternServesManyThreadsAtOnce) {
+TEST(Regex, OnePatternServesManyThreadsAtOnce)
+{
     const Regex regex("(?<=id=)(\\d+)-(\\p{L}+)");
     const Regex copy = regex;  // copies share the compiled pattern
     constexpr int kThreads = 8;

@@ -30,7 +30,7 @@ TEST(RunLoopExecutorTest, RunsPostsFromManyThreadsInPerThreadOrderUntilStopped)
         for (std::thread& poster : posters) {
             poster.join();
         }
-        loop.post([&] { loop.stop(); }); // queued after every other post
+        loop.post([&] { loop.stop(); });  // queued after every other post
     });
     loop.run();
     coordinator.join();
@@ -98,5 +98,5 @@ TEST(RunLoopExecutorTest, DestroyingItDestroysSuspendedTasks)
     }
 }
 
-} // namespace
-} // namespace quillora::foundation
+}  // namespace
+}  // namespace quillora::foundation

@@ -102,7 +102,7 @@ TEST(TaskTest, CancellingAPendingSleepWakesTheTaskAtOnceWithCancellation)
 
     task.cancel();
     EXPECT_TRUE(task.isCancelled());
-    executor.runUntilIdle(); // no time passes
+    executor.runUntilIdle();  // no time passes
     EXPECT_EQ(log, (Log{"task sleeps", "task cancelled"}));
     ASSERT_TRUE(task.isFinished());
     EXPECT_THROW(task.value(), CancellationError);
@@ -114,7 +114,7 @@ TEST(TaskTest, SleepOfAnAlreadyCancelledTaskThrowsWithoutWaiting)
     VirtualTimeExecutor executor;
     Log log;
     Task<void> task = sleepThenRecord(log, 60.0, "task");
-    task.cancel(); // before the body starts: the body still runs, and sees the flag
+    task.cancel();  // before the body starts: the body still runs, and sees the flag
     executor.runUntilIdle();
     EXPECT_EQ(log, (Log{"task sleeps", "task cancelled"}));
     EXPECT_THROW(task.value(), CancellationError);
@@ -216,8 +216,8 @@ TEST(TaskTest, RunKeepsTheLambdaAndItsCapturesAliveForTheTasksLife)
     VirtualTimeExecutor executor;
     auto marker = std::make_shared<int>(42);
     std::weak_ptr<int> watch = marker;
-    Task<std::string> task = Task<std::string>::run(
-        [marker = std::move(marker), text = std::string(100, 'x')]() -> Task<std::string> {
+    Task<std::string> task =
+        Task<std::string>::run([marker = std::move(marker), text = std::string(100, 'x')]() -> Task<std::string> {
             co_await sleepFor(1.0);
             co_return text.substr(0, 3) + std::to_string(*marker);
         });
@@ -257,13 +257,13 @@ TEST(TaskTest, DestroyingTheExecutorDestroysSuspendedFrames)
         Task<void> sleeper = sleepForever(destroyed);
         keptHandle = awaitForever(destroyed, sleeper);
         executor.runUntilIdle();
-        (void)sleepForever(notStartedDestroyed); // queued, never started: no probe exists yet
+        (void)sleepForever(notStartedDestroyed);  // queued, never started: no probe exists yet
         EXPECT_EQ(destroyed, 0);
     }
     EXPECT_EQ(destroyed, 2);
     EXPECT_EQ(notStartedDestroyed, 0);
     EXPECT_FALSE(keptHandle->isFinished());
-    keptHandle->cancel(); // harmless once the executor is gone
+    keptHandle->cancel();  // harmless once the executor is gone
 }
 
 TEST(TaskTest, CreatingATaskWithoutAnExecutorThrows)
@@ -273,5 +273,5 @@ TEST(TaskTest, CreatingATaskWithoutAnExecutorThrows)
     EXPECT_TRUE(log.empty());
 }
 
-} // namespace
-} // namespace quillora::foundation
+}  // namespace
+}  // namespace quillora::foundation

@@ -7,7 +7,8 @@
 namespace quillora::foundation::text {
 namespace {
 
-TEST(TextCharacters, CountsUserPerceivedCharacters) {
+TEST(TextCharacters, CountsUserPerceivedCharacters)
+{
     struct Case {
         const char* label;
         std::string text;
@@ -37,7 +38,8 @@ TEST(TextCharacters, CountsUserPerceivedCharacters) {
     }
 }
 
-TEST(TextCharacters, PrefixSuffixAndDropWorkOnWholeCharacters) {
+TEST(TextCharacters, PrefixSuffixAndDropWorkOnWholeCharacters)
+{
     const std::string thumb = "\U0001F44D\U0001F3FD";
     const std::string flag = "\U0001F1EB\U0001F1F7";
     const std::string text = "a" + thumb + flag + "e\u0301";
@@ -54,7 +56,8 @@ TEST(TextCharacters, PrefixSuffixAndDropWorkOnWholeCharacters) {
     EXPECT_EQ(dropLast("x\r\n", 1), "x");
 }
 
-TEST(TextCharacters, BoundariesNeverSplitACharacter) {
+TEST(TextCharacters, BoundariesNeverSplitACharacter)
+{
     const std::string text = "e\u0301\r\nz";
     EXPECT_EQ(characterBoundaries(text), (std::vector<size_t>{0, 3, 5, 6}));
     EXPECT_EQ(characterBoundaries(""), std::vector<size_t>{0});
@@ -65,7 +68,8 @@ TEST(TextCharacters, BoundariesNeverSplitACharacter) {
     EXPECT_FALSE(isCharacterBoundary(text, 7));
 }
 
-TEST(TextCanonicalEquivalence, ComposedAndDecomposedFormsAreEqual) {
+TEST(TextCanonicalEquivalence, ComposedAndDecomposedFormsAreEqual)
+{
     const std::string composed = "caf\u00E9";
     const std::string decomposed = "cafe\u0301";
     EXPECT_NE(composed, decomposed);
@@ -75,7 +79,8 @@ TEST(TextCanonicalEquivalence, ComposedAndDecomposedFormsAreEqual) {
     EXPECT_EQ(toNFD(composed), decomposed);
 }
 
-TEST(TextCanonicalEquivalence, PrefixAndSuffixTests) {
+TEST(TextCanonicalEquivalence, PrefixAndSuffixTests)
+{
     struct Case {
         std::string text;
         std::string affix;
@@ -87,8 +92,8 @@ TEST(TextCanonicalEquivalence, PrefixAndSuffixTests) {
         {"cafe\u0301 au lait", "caf\u00E9", true, false},
         {"au lait caf\u00E9", "cafe\u0301", false, true},
         {"au lait cafe\u0301", "caf\u00E9", false, true},
-        {"cafe\u0301", "cafe", false, false},          // would cut a character in two
-        {"e\u20DD", "e", false, false},                  // a mark with no composed form
+        {"cafe\u0301", "cafe", false, false},  // would cut a character in two
+        {"e\u20DD", "e", false, false},  // a mark with no composed form
         {"\U0001F44D\U0001F3FD", "\U0001F44D", false, false},
         {"abc", "", true, true},
         {"", "", true, true},
@@ -101,7 +106,8 @@ TEST(TextCanonicalEquivalence, PrefixAndSuffixTests) {
     }
 }
 
-TEST(TextUtf16, OffsetsAroundANonBmpEmojiConvertBothWays) {
+TEST(TextUtf16, OffsetsAroundANonBmpEmojiConvertBothWays)
+{
     const std::string text = "a\U0001F600b";  // a, one scalar of two UTF-16 units, b
     ASSERT_EQ(text.size(), 6u);
     EXPECT_EQ(utf16Length(text), 4u);
@@ -133,7 +139,8 @@ TEST(TextUtf16, OffsetsAroundANonBmpEmojiConvertBothWays) {
     EXPECT_EQ(fromUtf16(u"x\xD83Dy"), "x\uFFFDy");  // an unpaired high surrogate
 }
 
-TEST(TextUtf8, InvalidInputIsReportedNotGuessed) {
+TEST(TextUtf8, InvalidInputIsReportedNotGuessed)
+{
     struct Case {
         const char* label;
         std::string bytes;
@@ -159,7 +166,8 @@ TEST(TextUtf8, InvalidInputIsReportedNotGuessed) {
     }
 }
 
-TEST(TextUtf8, ScalarsDecodeAndEncode) {
+TEST(TextUtf8, ScalarsDecodeAndEncode)
+{
     const std::string text = "a\u00E9\u20AC\U0001F600";
     EXPECT_EQ(scalars(text), U"a\u00E9\u20AC\U0001F600");
     EXPECT_EQ(fromScalars(U"a\u00E9\u20AC\U0001F600"), text);
@@ -172,22 +180,33 @@ TEST(TextUtf8, ScalarsDecodeAndEncode) {
     EXPECT_EQ(scalarAt(text, 1)->next, 3u);
 }
 
-TEST(TextScalarProperties, CategoriesAndBinaryProperties) {
+TEST(TextScalarProperties, CategoriesAndBinaryProperties)
+{
     struct Case {
         char32_t scalar;
         GeneralCategory category;
     };
     const Case cases[] = {
-        {U'A', GeneralCategory::uppercaseLetter},  {U'\u00DF', GeneralCategory::lowercaseLetter},
-        {U'\u6771', GeneralCategory::otherLetter},  {U'5', GeneralCategory::decimalNumber},
-        {U'\u0301', GeneralCategory::nonspacingMark}, {U'_', GeneralCategory::connectorPunctuation},
-        {U'-', GeneralCategory::dashPunctuation},   {U'(', GeneralCategory::openPunctuation},
-        {U'\u201C', GeneralCategory::initialPunctuation}, {U'!', GeneralCategory::otherPunctuation},
-        {U'+', GeneralCategory::mathSymbol},        {U'$', GeneralCategory::currencySymbol},
-        {U'^', GeneralCategory::modifierSymbol},    {U'\U0001F600', GeneralCategory::otherSymbol},
-        {U' ', GeneralCategory::spaceSeparator},    {U'\u2028', GeneralCategory::lineSeparator},
-        {U'\t', GeneralCategory::control},          {U'\u200B', GeneralCategory::format},
-        {U'\uE000', GeneralCategory::privateUse},   {U'\U000E0080', GeneralCategory::unassigned},
+        {U'A', GeneralCategory::uppercaseLetter},
+        {U'\u00DF', GeneralCategory::lowercaseLetter},
+        {U'\u6771', GeneralCategory::otherLetter},
+        {U'5', GeneralCategory::decimalNumber},
+        {U'\u0301', GeneralCategory::nonspacingMark},
+        {U'_', GeneralCategory::connectorPunctuation},
+        {U'-', GeneralCategory::dashPunctuation},
+        {U'(', GeneralCategory::openPunctuation},
+        {U'\u201C', GeneralCategory::initialPunctuation},
+        {U'!', GeneralCategory::otherPunctuation},
+        {U'+', GeneralCategory::mathSymbol},
+        {U'$', GeneralCategory::currencySymbol},
+        {U'^', GeneralCategory::modifierSymbol},
+        {U'\U0001F600', GeneralCategory::otherSymbol},
+        {U' ', GeneralCategory::spaceSeparator},
+        {U'\u2028', GeneralCategory::lineSeparator},
+        {U'\t', GeneralCategory::control},
+        {U'\u200B', GeneralCategory::format},
+        {U'\uE000', GeneralCategory::privateUse},
+        {U'\U000E0080', GeneralCategory::unassigned},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(generalCategory(c.scalar), c.category) << std::hex << static_cast<uint32_t>(c.scalar);
@@ -219,7 +238,8 @@ TEST(TextScalarProperties, CategoriesAndBinaryProperties) {
     EXPECT_TRUE(isNewlineCharacter("\r\n"));
 }
 
-TEST(TextCase, FullCaseMappingInTheRootLocale) {
+TEST(TextCase, FullCaseMappingInTheRootLocale)
+{
     EXPECT_EQ(uppercased("stra\u00DFe"), "STRASSE");
     EXPECT_EQ(uppercased("hello, world"), "HELLO, WORLD");
     EXPECT_EQ(lowercased("\u00C0\u00C9\u00CE Quillora"), "\u00E0\u00E9\u00EE quillora");
@@ -227,7 +247,8 @@ TEST(TextCase, FullCaseMappingInTheRootLocale) {
     EXPECT_EQ(lowercased("\u0130"), "i\u0307");
 }
 
-TEST(TextCase, CaseInsensitiveSearchComparesWholeCharacters) {
+TEST(TextCase, CaseInsensitiveSearchComparesWholeCharacters)
+{
     struct Case {
         const char* text;
         const char* needle;
@@ -239,7 +260,7 @@ TEST(TextCase, CaseInsensitiveSearchComparesWholeCharacters) {
         {"K\u00F6ln", "koln", "", false},  // diacritics still count
         {"STRASSE", "stra\u00DFe", "", true},
         {"caf\u00E9", "CAFE\u0301", "", true},  // canonical equivalence
-        {"cafe\u0301", "cafe", "", false},     // would end inside a character
+        {"cafe\u0301", "cafe", "", false},  // would end inside a character
         {"D\u0130YARBAKIR", "diyarbak\u0131r", "tr", true},
         {"D\u0130YARBAKIR", "diyarbak\u0131r", "", false},
         {"anything", "", "", false},
@@ -255,7 +276,8 @@ TEST(TextCase, CaseInsensitiveSearchComparesWholeCharacters) {
     EXPECT_EQ(findCaseInsensitive(text, "\u00E4rger", {}, 14), std::nullopt);
 }
 
-TEST(TextCase, LocalizedCaseInsensitiveCompareIgnoresCaseButNotDiacritics) {
+TEST(TextCase, LocalizedCaseInsensitiveCompareIgnoresCaseButNotDiacritics)
+{
     EXPECT_EQ(localizedCaseInsensitiveCompare("apple", "APPLE"), std::weak_ordering::equivalent);
     EXPECT_EQ(localizedCaseInsensitiveCompare("apple", "Banana"), std::weak_ordering::less);
     EXPECT_EQ(localizedCaseInsensitiveCompare("Zebra", "apple"), std::weak_ordering::greater);
@@ -268,7 +290,8 @@ TEST(TextCase, LocalizedCaseInsensitiveCompareIgnoresCaseButNotDiacritics) {
     EXPECT_EQ(localizedCaseInsensitiveCompare("\u00E5", "z"), std::weak_ordering::less);
 }
 
-TEST(TextWords, SegmentsCoverTheTextAndFlagWords) {
+TEST(TextWords, SegmentsCoverTheTextAndFlagWords)
+{
     const std::string text = "Hello, world!";
     const std::vector<WordSegment> expected = {
         {{0, 5}, true}, {{5, 6}, false}, {{6, 7}, false}, {{7, 12}, true}, {{12, 13}, false}};
@@ -277,7 +300,8 @@ TEST(TextWords, SegmentsCoverTheTextAndFlagWords) {
     EXPECT_TRUE(wordSegments("").empty());
 }
 
-TEST(TextWords, DictionariesSplitJapaneseChineseAndThai) {
+TEST(TextWords, DictionariesSplitJapaneseChineseAndThai)
+{
     struct Case {
         const char* label;
         std::string text;
@@ -285,8 +309,11 @@ TEST(TextWords, DictionariesSplitJapaneseChineseAndThai) {
     };
     const Case cases[] = {
         {"Japanese", "\u79C1\u306F\u65E5\u672C\u8A9E\u3092\u52C9\u5F37\u3057\u3066\u3044\u307E\u3059\u3002", {}},
-        {"Chinese", "\u6211\u559C\u6B22\u5B66\u4E60\u4E2D\u6587", {"\u6211", "\u559C\u6B22", "\u5B66\u4E60", "\u4E2D\u6587"}},
-        {"Thai", "\u0E09\u0E31\u0E19\u0E0A\u0E2D\u0E1A\u0E01\u0E34\u0E19\u0E02\u0E49\u0E32\u0E27",
+        {"Chinese",
+         "\u6211\u559C\u6B22\u5B66\u4E60\u4E2D\u6587",
+         {"\u6211", "\u559C\u6B22", "\u5B66\u4E60", "\u4E2D\u6587"}},
+        {"Thai",
+         "\u0E09\u0E31\u0E19\u0E0A\u0E2D\u0E1A\u0E01\u0E34\u0E19\u0E02\u0E49\u0E32\u0E27",
          {"\u0E09\u0E31\u0E19", "\u0E0A\u0E2D\u0E1A", "\u0E01\u0E34\u0E19", "\u0E02\u0E49\u0E32\u0E27"}},
     };
     for (const Case& c : cases) {
@@ -308,7 +335,8 @@ TEST(TextWords, DictionariesSplitJapaneseChineseAndThai) {
     EXPECT_EQ(std::find(japanese.begin(), japanese.end(), "\u3002"), japanese.end());
 }
 
-TEST(TextTrimming, TrimsByScalarSets) {
+TEST(TextTrimming, TrimsByScalarSets)
+{
     EXPECT_EQ(trim("  \t hi there \n\u00A0\u3000"), "hi there");
     EXPECT_EQ(trim(" hi\n ", isBlank), "hi\n");
     EXPECT_EQ(trim("::smile::", scalarSet(U":")), "smile");
@@ -320,7 +348,8 @@ TEST(TextTrimming, TrimsByScalarSets) {
     EXPECT_EQ(trim("\u00E9\u00E9", scalarSet(U"\u00E9")), "");
 }
 
-TEST(TextSplitting, SplitsAtLineBreaksAndPredicates) {
+TEST(TextSplitting, SplitsAtLineBreaksAndPredicates)
+{
     EXPECT_EQ(splitLines("a\r\nb\n\nc\u2028d"), (std::vector<std::string>{"a", "b", "", "c", "d"}));
     EXPECT_EQ(splitLines("a\r\nb\n\nc", true), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(splitLines(""), std::vector<std::string>{""});

@@ -1,5 +1,5 @@
-#include "foundation/ProcessInfo.h"
 #include "foundation/VirtualTimeExecutor.h"
+#include "foundation/ProcessInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -217,5 +217,5 @@ TEST(VirtualTimeExecutorDeathTest, MainThreadAssertionStopsCallsFromOtherThreads
 }
 #endif
 
-} // namespace
-} // namespace quillora::foundation
+}  // namespace
+}  // namespace quillora::foundation

@@ -38,5 +38,5 @@ TEST(WallTimeTest, WithoutAnExecutorNowIsTheSystemClock)
     EXPECT_GT(now.timeIntervalSince1970(), 1.6e9);
 }
 
-} // namespace
-} // namespace quillora::foundation
+}  // namespace
+}  // namespace quillora::foundation

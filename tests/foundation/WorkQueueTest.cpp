@@ -1,6 +1,6 @@
+#include "foundation/WorkQueue.h"
 #include "foundation/SerialExecutor.h"
 #include "foundation/VirtualTimeExecutor.h"
-#include "foundation/WorkQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ TEST(WorkQueueTest, SerialExecutorRunsJobsOneAtATimeInOrderOnOneThread)
 {
     VirtualTimeExecutor executor;
     SerialExecutor serial;
-    std::vector<int> order; // touched only by the serial worker until the task has finished
+    std::vector<int> order;  // touched only by the serial worker until the task has finished
     std::vector<std::thread::id> threads;
     Task<bool> task = Task<bool>::run([&]() -> Task<bool> {
         std::vector<JobHandle> handles;
@@ -95,7 +95,7 @@ TEST(WorkQueueTest, CancelledTaskGetsCancellationAtOnceAndItsPendingJobNeverRuns
     const JobHandle busy = serial.submit([&] { blocker.wait(); });
     std::atomic<bool> ran{false};
     Task<void> task = Task<void>::run([&]() -> Task<void> { co_await serial.perform([&] { ran = true; }); });
-    executor.runUntilIdle(); // the task is now waiting behind the busy job
+    executor.runUntilIdle();  // the task is now waiting behind the busy job
 
     task.cancel();
     executor.runUntilIdle();
@@ -105,7 +105,7 @@ TEST(WorkQueueTest, CancelledTaskGetsCancellationAtOnceAndItsPendingJobNeverRuns
     blocker.open();
     busy.wait();
     const JobHandle after = serial.submit([] {});
-    after.wait(); // the cancelled job would have run before this one
+    after.wait();  // the cancelled job would have run before this one
     EXPECT_FALSE(ran);
 }
 
@@ -124,7 +124,7 @@ TEST(WorkQueueTest, RunningJobSeesTheAwaitingTasksCancellationAndFinishes)
     });
     executor.runUntilIdle();
     started.wait();
-    task.cancel(); // too late to drop the job: it decides what to do
+    task.cancel();  // too late to drop the job: it decides what to do
     proceed.open();
     ASSERT_TRUE(executor.runUntil([&] { return task.isFinished(); }));
     EXPECT_EQ(task.value(), "saw cancellation");
@@ -134,9 +134,8 @@ TEST(WorkQueueTest, PerformFromAnAlreadyCancelledTaskNeverRunsTheWork)
 {
     VirtualTimeExecutor executor;
     bool ran = false;
-    Task<void> task = Task<void>::run([&]() -> Task<void> {
-        co_await WorkQueue::background().perform([&] { ran = true; });
-    });
+    Task<void> task =
+        Task<void>::run([&]() -> Task<void> { co_await WorkQueue::background().perform([&] { ran = true; }); });
     task.cancel();
     executor.runUntilIdle();
     EXPECT_THROW(task.value(), CancellationError);
@@ -162,7 +161,7 @@ TEST(WorkQueueTest, SubmittedJobsCanBeCancelledUntilTheyStartAndWaitedFor)
     EXPECT_TRUE(second.waitFor(0)) << "a dropped job is settled at once";
     EXPECT_FALSE(first.waitFor(0));
 
-    first.cancel(); // already running: it sees the flag
+    first.cancel();  // already running: it sees the flag
     blocker.open();
     first.wait();
     EXPECT_TRUE(sawCancellation);
@@ -218,5 +217,5 @@ TEST(WorkQueueTest, ManyThreadsSubmittingLoseNothing)
     EXPECT_EQ(count.load(), 2000);
 }
 
-} // namespace
-} // namespace quillora::foundation
+}  // namespace
+}  // namespace quillora::foundation

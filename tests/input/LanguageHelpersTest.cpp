@@ -19,18 +19,12 @@ TEST(LanguageHelpersTest, EnglishVariantNeedsEnglishAndAKnownRegion)
         std::optional<std::string> region;
         std::optional<std::string> expected;
     } cases[] = {
-        {"en", "GB", "British English"},
-        {"en", "IE", "British English"},
-        {"en", "US", "American English"},
-        {"en", "za", "South African English"},
-        {"EN", "NZ", "New Zealand English"},
-        {"en", "CA", "Canadian English"},
-        {"en", "IN", "Indian English"},
-        {"en", "AU", "Australian English"},
-        {"en", "DE", std::nullopt},
-        {"fr", "CA", std::nullopt},
-        {"en", std::nullopt, std::nullopt},
-        {std::nullopt, "GB", std::nullopt},
+        {"en", "GB", "British English"},     {"en", "IE", "British English"},
+        {"en", "US", "American English"},    {"en", "za", "South African English"},
+        {"EN", "NZ", "New Zealand English"}, {"en", "CA", "Canadian English"},
+        {"en", "IN", "Indian English"},      {"en", "AU", "Australian English"},
+        {"en", "DE", std::nullopt},          {"fr", "CA", std::nullopt},
+        {"en", std::nullopt, std::nullopt},  {std::nullopt, "GB", std::nullopt},
     };
     for (const auto& testCase : cases) {
         EXPECT_EQ(englishVariantDisplayName(testCase.language, testCase.region), testCase.expected)
@@ -56,8 +50,8 @@ TEST(LanguageHelpersTest, TokenBudgetScalesByTheLanguageFactorAndNeverShrinks)
         {10, "xx", 10},
         {10, std::nullopt, 10},
         {100, "hi", 169},  // 169.23
-        {13, "de", 17},    // exactly 17
-        {1, "vi", 2},      // 1.54
+        {13, "de", 17},  // exactly 17
+        {1, "vi", 2},  // 1.54
         {0, "ja", 0},
         {-5, "ja", -5},
         {std::numeric_limits<int64_t>::max(), "ja", std::numeric_limits<int64_t>::max()},
@@ -90,8 +84,8 @@ TEST(LanguageHelpersTest, DominantLanguageNeedsEightCharactersAndTheConfidence)
 TEST(LanguageHelpersTest, RealRecognizerFindsLongEnglishGermanAndJapaneseSentences)
 {
     const platform::Cld2LanguageRecognizer recognizer;
-    EXPECT_EQ(dominantLanguageCode("The weather was lovely, so we walked along the river until the sun went down.",
-                                   0.5, recognizer),
+    EXPECT_EQ(dominantLanguageCode("The weather was lovely, so we walked along the river until the sun went down.", 0.5,
+                                   recognizer),
               "en");
     EXPECT_EQ(dominantLanguageCode("Wir haben uns entschieden, das Projekt erst nach den Sommerferien fortzusetzen.",
                                    0.5, recognizer),

@@ -82,8 +82,8 @@ TEST_F(BeamEvaluationTest, AStepBySearchReusesTheAnchorAndTheFrontierAndMatchesF
     EXPECT_EQ(core().beamDecodeState().anchorTokens, anchor);
     EXPECT_TRUE(core().beamDecodeState().frontier.empty());
 
-    EXPECT_EQ(expectMatchesFreshEvaluation(anchor, {{t1}, {t2}, {t3}}), (std::vector<std::vector<Triple>>{
-                                       {{0, length, t1}, {1, length, t2}, {2, length, t3}}}));
+    EXPECT_EQ(expectMatchesFreshEvaluation(anchor, {{t1}, {t2}, {t3}}),
+              (std::vector<std::vector<Triple>>{{{0, length, t1}, {1, length, t2}, {2, length, t3}}}));
 
     // Two children of t1 and one of t3: u2 takes the first free sequence (t2's), as a copy
     // of sequence 0; everything is one batch of three tokens.
@@ -100,7 +100,8 @@ TEST_F(BeamEvaluationTest, AStepBySearchReusesTheAnchorAndTheFrontierAndMatchesF
     // that does not extend it starts from the archived one.
     Tokens longer = anchor;
     longer.insert(longer.end(), {t2, u2});
-    EXPECT_EQ(expectMatchesFreshEvaluation(longer, {{}, {t1}}).front(), (std::vector<Triple>{{0, length, t2}, {0, length + 1, u2}}));
+    EXPECT_EQ(expectMatchesFreshEvaluation(longer, {{}, {t1}}).front(),
+              (std::vector<Triple>{{0, length, t2}, {0, length + 1, u2}}));
     ASSERT_EQ(core().beamDecodeState().anchorSnapshotHistory.size(), 1u);
     EXPECT_EQ(core().beamDecodeState().anchorSnapshotHistory.front().tokens, anchor);
 
@@ -186,7 +187,8 @@ TEST_F(BeamEvaluationTest, FailuresCarryTheirMessages)
         const Tokens newAnchor = each.name == "a new anchor" ? tokens("Another anchor") : anchor;
         loaded.api->failingDecode = loaded.api->decodes.size();
         loaded.api->refuseSnapshotLoads = each.refuseLoads;
-        EXPECT_EQ(runtimeErrorOf([&] { core().evaluateBeamSequences(context.get(), vocabulary(), newAnchor, each.sequences); }),
+        EXPECT_EQ(runtimeErrorOf(
+                      [&] { core().evaluateBeamSequences(context.get(), vocabulary(), newAnchor, each.sequences); }),
                   LlamaRuntimeError::generationFailed(each.message));
         loaded.api->failingDecode.reset();
         loaded.api->refuseSnapshotLoads = false;

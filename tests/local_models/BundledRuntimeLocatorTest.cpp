@@ -110,8 +110,7 @@ TEST_F(BundledRuntimeLocatorTest, DefaultFolderIsInTheApplicationDataFolderUnder
     configuration.runtimeDirectoryPath = "";
     EXPECT_EQ(locator.runtimeCandidates(configuration), (std::vector<Candidate>{{standard, standard}}));
     configuration.runtimeDirectoryPath = " /custom/place";  // used as given
-    EXPECT_EQ(locator.runtimeCandidates(configuration),
-              (std::vector<Candidate>{{" /custom/place", " /custom/place"}}));
+    EXPECT_EQ(locator.runtimeCandidates(configuration), (std::vector<Candidate>{{" /custom/place", " /custom/place"}}));
     EXPECT_FALSE(fs::exists(standard));  // nothing is created
 
     // The default folder is where installed models are looked for.
@@ -130,7 +129,9 @@ TEST_F(BundledRuntimeLocatorTest, MissingFoldersAreReportedWithTheirPath)
     EXPECT_EQ(missing.message(), "Runtime directory is missing at " + absent.string() + ".");
 
     const auto regularFile = file("plain-file", "GGUF");
-    EXPECT_EQ(locatorErrorOf([&] { BundledRuntimeLocator::discoverModels({regularFile, regularFile}, {}); }),
+    EXPECT_EQ(locatorErrorOf([&] {
+                  BundledRuntimeLocator::discoverModels({regularFile, regularFile}, {});
+              }),
               BundledRuntimeLocatorError::runtimeDirectoryMissing(regularFile.string()));
 
     const auto empty = locatorErrorOf([&] { BundledRuntimeLocator::discoverModels({folder, folder}, {}); });
@@ -164,14 +165,16 @@ TEST_F(BundledRuntimeLocatorTest, OnlyInvalidFilesMeanNoModel)
     file("short.gguf", "GGU");
     file("other.gguf", "PK\x03\x04");
     EXPECT_TRUE(installedNames().empty());
-    EXPECT_EQ(locatorErrorOf([&] { BundledRuntimeLocator::discoverModels({folder, folder}, {}); }),
+    EXPECT_EQ(locatorErrorOf([&] {
+                  BundledRuntimeLocator::discoverModels({folder, folder}, {});
+              }),
               BundledRuntimeLocatorError::modelMissing(folder.string()));
 }
 
 TEST_F(BundledRuntimeLocatorTest, CatalogueNamesMustHaveTheCatalogueSize)
 {
     const int64_t expected = *DownloadableRuntimeModel::catalog().front().expectedSizeBytes;
-    model(kQwen08, 1000);                    // truncated download under a catalogue name
+    model(kQwen08, 1000);  // truncated download under a catalogue name
     model("renamed-Qwen3.5-0.8B.gguf", 1000);  // the same file under an unknown name
     EXPECT_EQ(installedNames(), (std::vector<std::string>{"renamed-Qwen3.5-0.8B.gguf"}));
 

@@ -47,19 +47,19 @@ TEST(CandidateTextTest, RejectsPreamblesGluedWordsAndMisspellingsAtTheCaret)
     const std::vector<Case> cases = {
         {"", "teh", "", Mode::generalWriting, "", true, false},
         {"Sure, here is a draft", "Dear Anna,", "", Mode::emailReply, "", false, true},
-        {"re cat", "teh", "", Mode::generalWriting, "", true, true},      // "tehre" is no word
-        {"re cat", "teh", "", Mode::codeEditor, "", true, false},         // no spelling in code
-        {"re cat", "teh", "", Mode::generalWriting, "", false, false},    // no recognizer
+        {"re cat", "teh", "", Mode::generalWriting, "", true, true},  // "tehre" is no word
+        {"re cat", "teh", "", Mode::codeEditor, "", true, false},  // no spelling in code
+        {"re cat", "teh", "", Mode::generalWriting, "", false, false},  // no recognizer
         {"re cat", "teh", "tehre again", Mode::generalWriting, "", true, false},  // known from the text
         {"re cat", "I said tehre and teh", "", Mode::generalWriting, "", true, false},
-        {"lo", "hel", "", Mode::generalWriting, "", true, false},         // "hello" is open and known
-        {"lq", "hel", "", Mode::generalWriting, "", true, true},          // nothing completes "hellq"
-        {"lq world", "hel", "", Mode::generalWriting, "", true, true},    // closed "hellq" is no word
+        {"lo", "hel", "", Mode::generalWriting, "", true, false},  // "hello" is open and known
+        {"lq", "hel", "", Mode::generalWriting, "", true, true},  // nothing completes "hellq"
+        {"lq world", "hel", "", Mode::generalWriting, "", true, true},  // closed "hellq" is no word
         {"lo world", "hel", "", Mode::generalWriting, "", true, false},
         {"Hello there", "say Hello", "", Mode::generalWriting, "Hello", true, false},
         {"The World", "The", "", Mode::generalWriting, "The", true, true},  // a capitalised new word
-        {"hello", "東京で", "", Mode::generalWriting, "", true, true},     // Latin glued onto CJK
-        {" so!!!!", "Wow", "", Mode::generalWriting, "", false, true},     // a broken word joint
+        {"hello", "東京で", "", Mode::generalWriting, "", true, true},  // Latin glued onto CJK
+        {" so!!!!", "Wow", "", Mode::generalWriting, "", false, true},  // a broken word joint
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.candidate + " after " + each.before);
@@ -110,9 +110,9 @@ TEST(MidWordContinuationTest, PutsBranchesThatCloseTheWordFirstOnlyWhenALongWord
               unchanged);
     EXPECT_EQ(texts(LlamaRuntimeCore::reorderedByMidWordContinuation(branches, typed, "Hello Dr ", Mode::emailReply)),
               unchanged);  // no word at the caret
-    EXPECT_EQ(texts(LlamaRuntimeCore::reorderedByMidWordContinuation(branches, std::nullopt, "Hello Dr",
-                                                                     Mode::emailReply)),
-              unchanged);
+    EXPECT_EQ(
+        texts(LlamaRuntimeCore::reorderedByMidWordContinuation(branches, std::nullopt, "Hello Dr", Mode::emailReply)),
+        unchanged);
     const std::vector<LocalGenerationBranch> noneOpen = {branch("Dry"), branch("Drama club")};
     EXPECT_EQ(texts(LlamaRuntimeCore::reorderedByMidWordContinuation(noneOpen, typed, "Hello Dr", Mode::emailReply)),
               texts(noneOpen));

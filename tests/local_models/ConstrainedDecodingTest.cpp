@@ -26,7 +26,10 @@ protected:
 
     static LlamaRuntimeCore& core() { return model->core; }
     static const llama_vocab* vocabulary() { return core().vocabulary(); }
-    static std::vector<float> zeroRow() { return std::vector<float>(static_cast<size_t>(profile->vocabularySize()), 0); }
+    static std::vector<float> zeroRow()
+    {
+        return std::vector<float>(static_cast<size_t>(profile->vocabularySize()), 0);
+    }
     // The token whose bytes are exactly `bytes`.
     static int32_t token(std::string_view bytes)
     {
@@ -83,7 +86,7 @@ TEST_F(ConstrainedDecodingTest, RankingWithAPendingTypedPrefixOffersOnlyTokensTh
     options.minP = 0.9;  // neither cut applies while a prefix is pending
 
     const auto ranked = LlamaRuntimeCore::rankedAutocompleteTokens(row, *profile, branch,
-                                                                    SuggestionContextMode::generalWriting, options, 3);
+                                                                   SuggestionContextMode::generalWriting, options, 3);
 
     ASSERT_EQ(ranked.tokens.size(), 3u);
     EXPECT_EQ(ranked.tokens[0].tokenID, token(" Hello"));
@@ -107,7 +110,8 @@ TEST_F(ConstrainedDecodingTest, RankingFiltersTokensAndGivesLogProbabilitiesAmon
     LlamaGenerationOptions options = greedyOptions();  // temperature 0 ranks as 0.05
     options.minP = 0;
 
-    for (const SuggestionContextMode mode : {SuggestionContextMode::generalWriting, SuggestionContextMode::codeEditor}) {
+    for (const SuggestionContextMode mode :
+         {SuggestionContextMode::generalWriting, SuggestionContextMode::codeEditor}) {
         const auto ranked = LlamaRuntimeCore::rankedAutocompleteTokens(row, *profile, Branch{}, mode, options, 3);
         EXPECT_EQ(ranked.greedyToken, beginning);
         const std::vector<int32_t> offered = ids(ranked);
@@ -116,7 +120,7 @@ TEST_F(ConstrainedDecodingTest, RankingFiltersTokensAndGivesLogProbabilitiesAmon
     }
 
     const auto prose = LlamaRuntimeCore::rankedAutocompleteTokens(row, *profile, Branch{},
-                                                                   SuggestionContextMode::generalWriting, options, 3);
+                                                                  SuggestionContextMode::generalWriting, options, 3);
     ASSERT_GE(prose.tokens.size(), 2u);
     EXPECT_EQ(prose.tokens[0].tokenID, token(" the"));
     EXPECT_EQ(prose.tokens[1].tokenID, token(" a"));
@@ -135,7 +139,7 @@ TEST_F(ConstrainedDecodingTest, RankingFiltersTokensAndGivesLogProbabilitiesAmon
                   .tokens.size(),
               1u);
     const auto empty = LlamaRuntimeCore::rankedAutocompleteTokens({}, *profile, Branch{},
-                                                                   SuggestionContextMode::generalWriting, options, 3);
+                                                                  SuggestionContextMode::generalWriting, options, 3);
     EXPECT_TRUE(empty.tokens.empty());
     EXPECT_EQ(empty.greedyToken, std::nullopt);
 }
@@ -254,8 +258,8 @@ TEST(BeamSettlingTest, SettlesWhenTheKthDistinctFinishedTextBeatsTheBeam)
         int64_t k;
         bool settled;
     };
-    for (const Case& test : {Case{-3.5f, 3, true}, Case{-3.0f, 3, false}, Case{-2.5f, 3, false},
-                             Case{-3.5f, 4, false}, Case{-1.5f, 1, true}, Case{-3.5f, 0, false}}) {
+    for (const Case& test : {Case{-3.5f, 3, true}, Case{-3.0f, 3, false}, Case{-2.5f, 3, false}, Case{-3.5f, 4, false},
+                             Case{-1.5f, 1, true}, Case{-3.5f, 0, false}}) {
         EXPECT_EQ(LlamaRuntimeCore::isBeamSettled(finished, {branch("beam", test.beamScore)}, test.k, before, after),
                   test.settled)
             << test.beamScore << " " << test.k;

@@ -105,8 +105,8 @@ TEST(RepeatsNGramTest, FindsTheNGramAnywhereInTheHistory)
         {3, {1, 2, 3, 9, 1, 2}, 3, true},
         {4, {1, 2, 3, 9, 1, 2}, 3, false},
         {5, {5, 5}, 2, true},
-        {6, {5, 6, 5}, 1, false},     // n below 2
-        {6, {5}, 2, false},           // history shorter than n
+        {6, {5, 6, 5}, 1, false},  // n below 2
+        {6, {5}, 2, false},  // history shorter than n
         {6, {5, 6, 5}, 4, false},
     };
     for (const auto& c : cases) {
@@ -144,13 +144,13 @@ TEST_F(CandidateCreatesTypoTest, RejectsACompletedWordTheRecognizerDoesNotKnow)
 
 TEST_F(CandidateCreatesTypoTest, LetsEverythingElsePass)
 {
-    EXPECT_FALSE(createsTypo("I saw teh", "", "re"));       // the word is still open
-    EXPECT_FALSE(createsTypo("I saw teh", "", " cat"));     // a new word starts
-    EXPECT_FALSE(createsTypo("I saw ", "", "tehre cat"));   // no word at the caret
-    EXPECT_FALSE(createsTypo("I saw Teh", "", "re cat"));   // a capital: not checked
+    EXPECT_FALSE(createsTypo("I saw teh", "", "re"));  // the word is still open
+    EXPECT_FALSE(createsTypo("I saw teh", "", " cat"));  // a new word starts
+    EXPECT_FALSE(createsTypo("I saw ", "", "tehre cat"));  // no word at the caret
+    EXPECT_FALSE(createsTypo("I saw Teh", "", "re cat"));  // a capital: not checked
     EXPECT_FALSE(createsTypo("tehre I saw teh", "", "re cat"));  // the text holds the word
     EXPECT_FALSE(createsTypo("I saw teh", "", "re cat", SuggestionContextMode::codeEditor));
 }
 
-} // namespace
-} // namespace quillora
+}  // namespace
+}  // namespace quillora

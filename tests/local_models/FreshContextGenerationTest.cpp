@@ -10,7 +10,8 @@ namespace {
 
 class FreshContextGenerationTest : public ::testing::Test {
 protected:
-    std::string generate(const std::vector<std::string>& script, const LlamaGenerationOptions& options = greedyOptions())
+    std::string generate(const std::vector<std::string>& script,
+                         const LlamaGenerationOptions& options = greedyOptions())
     {
         scriptContinuation(loaded, script);
         return loaded.core.generateInFreshContext("Summarise this", options);
@@ -85,7 +86,9 @@ TEST_F(FreshContextGenerationTest, FailuresFreeWhatWasCreated)
     api().failingSampler.clear();
 
     api().failingDecode = api().decodes.size() + 1;  // the prompt, then the first generated token
-    EXPECT_EQ(runtimeErrorOf([&] { generate({"one", " two"}); }),
+    EXPECT_EQ(runtimeErrorOf([&] {
+                  generate({"one", " two"});
+              }),
               LlamaRuntimeError::generationFailed("llama_decode failed while generating a continuation."));
     EXPECT_EQ(api().liveContexts(), 0);
     EXPECT_EQ(api().samplersFreed, api().samplerChainsCreated);
@@ -108,13 +111,12 @@ TEST_F(FreshContextGenerationTest, CancellationEndsTheLoopQuietly)
     const auto oneOff = [](LlamaRuntimeCore& core) {
         return core.generateInFreshContext("Summarise this", greedyOptions());
     };
-    task = foundation::Task<std::string>::run([&]() -> foundation::Task<std::string> {
-        co_return co_await loaded.core.perform(oneOff);
-    });
+    task = foundation::Task<std::string>::run(
+        [&]() -> foundation::Task<std::string> { co_return co_await loaded.core.perform(oneOff); });
     ASSERT_TRUE(executor.runUntil([&] { return task->isFinished(); }));
     EXPECT_EQ(task->value(), "one");
     EXPECT_EQ(api().liveContexts(), 0);
 }
 
-} // namespace
-} // namespace quillora::testing
+}  // namespace
+}  // namespace quillora::testing

@@ -30,7 +30,9 @@ protected:
         size_t count = 0;
         for (size_t index = mark; index < loaded.api->decodes.size(); ++index) {
             count += loaded.api->decodes[index].positions.size() == 1 &&
-                     loaded.api->decodes[index].positions[0] >= static_cast<llama_pos>(promptTokens()) ? 1 : 0;
+                             loaded.api->decodes[index].positions[0] >= static_cast<llama_pos>(promptTokens())
+                         ? 1
+                         : 0;
         }
         return count;
     }
@@ -66,8 +68,7 @@ TEST_F(GenerationLoopTest, StopsAtTheFirstStopRule)
         {"line breaks allowed", {"\n", "Hello", "\n", "world"}, multiline(), "\nHello\nworld"},
         {"end-of-turn marker", {"Hello", "<|", "im", "_end", "|>", " user"}, greedyOptions(), "Hello"},
         {"marker at the start", {"<|", "eot", "_id", "|>", "Hi"}, greedyOptions(), ""},
-        {"character split over tokens", {"I", " \xF0\x9F\xA6\x99", " you"}, greedyOptions(),
-         "I \xF0\x9F\xA6\x99 you"},
+        {"character split over tokens", {"I", " \xF0\x9F\xA6\x99", " you"}, greedyOptions(), "I \xF0\x9F\xA6\x99 you"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,7 +113,8 @@ TEST_F(GenerationLoopTest, StopAtArgmaxEndOfGenerationSamplesNothing)
     api().afterDecode = [&](llama_context* context, const RecordingLlamaApi::Decode& decode) {
         if (!decode.logitPositions.empty()) {
             float* logits = llama_get_logits_ith(context, -1);
-            logits[endOfGeneration] = *std::max_element(logits, logits + llama_vocab_n_tokens(loaded.core.vocabulary())) + 0.01f;
+            logits[endOfGeneration] =
+                *std::max_element(logits, logits + llama_vocab_n_tokens(loaded.core.vocabulary())) + 0.01f;
         }
     };
     LlamaGenerationOptions hot = multiline(greedyOptions(1));
@@ -178,8 +180,8 @@ TEST_F(GenerationLoopTest, CancellationEndsTheLoopQuietly)
     std::optional<foundation::Task<std::string>> task;
     scriptContinuation(loaded, {"one", " two", " three", " four"});
     api().beforeDecode = [&](size_t) {
-        if (!api().decodes.empty() && api().decodes.back().positions == std::vector<llama_pos>{static_cast<llama_pos>(
-                                                                             promptTokens())}) {
+        if (!api().decodes.empty() &&
+            api().decodes.back().positions == std::vector<llama_pos>{static_cast<llama_pos>(promptTokens())}) {
             task->cancel();  // while the second generated token is decoded
         }
     };
@@ -210,5 +212,5 @@ TEST_F(InfillGenerationTest, TheTypedPrefixIsNotShownAgain)
     EXPECT_EQ(generate({" there", " friend"}, options), " there friend");
 }
 
-} // namespace
-} // namespace quillora::testing
+}  // namespace
+}  // namespace quillora::testing

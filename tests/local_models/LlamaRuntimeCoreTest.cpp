@@ -161,5 +161,5 @@ TEST(LlamaRuntimeCoreTest, OperationsRunOnTheCoresExecutorAndResumeOnTheMainThre
     EXPECT_EQ(api->liveContexts(), 1);
 }
 
-} // namespace
-} // namespace quillora::testing
+}  // namespace
+}  // namespace quillora::testing

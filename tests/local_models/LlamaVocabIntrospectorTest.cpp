@@ -34,7 +34,8 @@ using GgufPointer = std::unique_ptr<gguf_context, GgufDeleter>;
 
 // A copy of a vocabulary file whose metadata `edit` has changed.
 std::filesystem::path editedVocabulary(const std::string& tokenizer, const std::filesystem::path& destination,
-                                       const std::function<void(gguf_context*)>& edit) {
+                                       const std::function<void(gguf_context*)>& edit)
+{
     GgufPointer source(gguf_init_from_file(vocabularyPath(tokenizer).c_str(), {true, nullptr}));
     if (!source) {
         throw std::runtime_error("cannot read vocabulary " + tokenizer);
@@ -49,28 +50,23 @@ std::filesystem::path editedVocabulary(const std::string& tokenizer, const std::
 }
 
 // Sets a scalar key again, which moves it to the end of the file's metadata.
-void moveToEnd(gguf_context* context, const std::string& key) {
+void moveToEnd(gguf_context* context, const std::string& key)
+{
     const int64_t id = gguf_find_key(context, key.c_str());
     switch (gguf_get_kv_type(context, id)) {
-        case GGUF_TYPE_STRING:
-            gguf_set_val_str(context, key.c_str(), std::string(gguf_get_val_str(context, id)).c_str());
-            break;
-        case GGUF_TYPE_UINT32:
-            gguf_set_val_u32(context, key.c_str(), gguf_get_val_u32(context, id));
-            break;
-        case GGUF_TYPE_INT32:
-            gguf_set_val_i32(context, key.c_str(), gguf_get_val_i32(context, id));
-            break;
-        case GGUF_TYPE_BOOL:
-            gguf_set_val_bool(context, key.c_str(), gguf_get_val_bool(context, id));
-            break;
-        default:
-            break;
+    case GGUF_TYPE_STRING:
+        gguf_set_val_str(context, key.c_str(), std::string(gguf_get_val_str(context, id)).c_str());
+        break;
+    case GGUF_TYPE_UINT32: gguf_set_val_u32(context, key.c_str(), gguf_get_val_u32(context, id)); break;
+    case GGUF_TYPE_INT32: gguf_set_val_i32(context, key.c_str(), gguf_get_val_i32(context, id)); break;
+    case GGUF_TYPE_BOOL: gguf_set_val_bool(context, key.c_str(), gguf_get_val_bool(context, id)); break;
+    default: break;
     }
 }
 
 // The tokenizer's scalar keys, stored again in reverse order after every other key.
-void reverseTokenizerKeys(gguf_context* context) {
+void reverseTokenizerKeys(gguf_context* context)
+{
     std::vector<std::string> keys;
     for (int64_t id = 0; id < gguf_get_n_kv(context); ++id) {
         const std::string key = gguf_get_key(context, id);
@@ -84,7 +80,8 @@ void reverseTokenizerKeys(gguf_context* context) {
     }
 }
 
-void renameToken(gguf_context* context, size_t index, const std::string& text) {
+void renameToken(gguf_context* context, size_t index, const std::string& text)
+{
     const int64_t id = gguf_find_key(context, "tokenizer.ggml.tokens");
     std::vector<std::string> tokens;
     for (size_t i = 0; i < gguf_get_arr_n(context, id); ++i) {
@@ -98,20 +95,24 @@ void renameToken(gguf_context* context, size_t index, const std::string& text) {
     gguf_set_arr_str(context, "tokenizer.ggml.tokens", pointers.data(), pointers.size());
 }
 
-std::string fingerprintOf(const std::filesystem::path& path) {
+std::string fingerprintOf(const std::filesystem::path& path)
+{
     const auto model = loadLlamaModel(path);
     return LlamaVocabIntrospector(model.get()).tokenizerFingerprint();
 }
 
 // The piece as llama.cpp renders it into a buffer that is always large enough.
-Bytes pieceWithAmpleRoom(const llama_vocab* vocab, int32_t id) {
+Bytes pieceWithAmpleRoom(const llama_vocab* vocab, int32_t id)
+{
     std::vector<char> buffer(4096);
-    const int32_t length = llama_token_to_piece(vocab, id, buffer.data(), static_cast<int32_t>(buffer.size()), 0, false);
+    const int32_t length =
+        llama_token_to_piece(vocab, id, buffer.data(), static_cast<int32_t>(buffer.size()), 0, false);
     EXPECT_GE(length, 0) << id;
     return Bytes(buffer.begin(), buffer.begin() + std::max(length, 0));
 }
 
-TEST(LlamaVocabIntrospector, AnswersForASentencePieceVocabulary) {
+TEST(LlamaVocabIntrospector, AnswersForASentencePieceVocabulary)
+{
     const auto model = loadLlamaModel(vocabularyPath("llama-spm"));
     const LlamaVocabIntrospector vocabulary(model.get());
     EXPECT_EQ(vocabulary.model(), model.get());
@@ -150,7 +151,8 @@ TEST(LlamaVocabIntrospector, AnswersForASentencePieceVocabulary) {
 // Every token, short or long, comes back as llama.cpp renders it given all the room it needs.
 class LlamaVocabIntrospectorPieces : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(LlamaVocabIntrospectorPieces, EveryTokenReadsAsLlamaRendersIt) {
+TEST_P(LlamaVocabIntrospectorPieces, EveryTokenReadsAsLlamaRendersIt)
+{
     const auto model = loadLlamaModel(vocabularyPath(GetParam()));
     const LlamaVocabIntrospector vocabulary(model.get());
     int64_t longPieces = 0;
@@ -163,14 +165,14 @@ TEST_P(LlamaVocabIntrospectorPieces, EveryTokenReadsAsLlamaRendersIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tokenizers, LlamaVocabIntrospectorPieces,
-                         ::testing::Values("deepseek-coder", "starcoder", "gpt-2"),
-                         [](const auto& info) {
+                         ::testing::Values("deepseek-coder", "starcoder", "gpt-2"), [](const auto& info) {
                              std::string name = info.param;
                              std::erase(name, '-');
                              return name;
                          });
 
-TEST(LlamaVocabIntrospector, RoleTableFollowsTheOverwriteOrder) {
+TEST(LlamaVocabIntrospector, RoleTableFollowsTheOverwriteOrder)
+{
     TemporaryDirectory folder;
     struct Case {
         std::string name;
@@ -178,7 +180,8 @@ TEST(LlamaVocabIntrospector, RoleTableFollowsTheOverwriteOrder) {
         Roles roles;
     };
     const Case cases[] = {
-        {"SentencePiece: no end of turn, separator or padding", vocabularyPath("llama-spm"),
+        {"SentencePiece: no end of turn, separator or padding",
+         vocabularyPath("llama-spm"),
          {{1, TokenRole::bos}, {2, TokenRole::eos}, {13, TokenRole::nl}}},
         {"end of turn on the end-of-sequence id",
          editedVocabulary("llama-spm", folder / "eot.gguf",
@@ -188,9 +191,11 @@ TEST(LlamaVocabIntrospector, RoleTableFollowsTheOverwriteOrder) {
          editedVocabulary("llama-spm", folder / "pad.gguf",
                           [](gguf_context* c) { gguf_set_val_u32(c, "tokenizer.ggml.padding_token_id", 1); }),
          {{1, TokenRole::pad}, {2, TokenRole::eos}, {13, TokenRole::nl}}},
-        {"WordPiece: separator and padding, no end of sequence or newline", vocabularyPath("bert-bge"),
+        {"WordPiece: separator and padding, no end of sequence or newline",
+         vocabularyPath("bert-bge"),
          {{101, TokenRole::bos}, {102, TokenRole::sep}, {0, TokenRole::pad}}},
-        {"one id for beginning, end and padding", vocabularyPath("qwen2"),
+        {"one id for beginning, end and padding",
+         vocabularyPath("qwen2"),
          {{151643, TokenRole::pad}, {151645, TokenRole::eot}, {198, TokenRole::nl}}},
     };
     for (const Case& c : cases) {
@@ -204,7 +209,8 @@ TEST(LlamaVocabIntrospector, RoleTableFollowsTheOverwriteOrder) {
     }
 }
 
-TEST(LlamaVocabIntrospector, ReadsPiecesWithTheBufferLlamaAsksFor) {
+TEST(LlamaVocabIntrospector, ReadsPiecesWithTheBufferLlamaAsksFor)
+{
     struct Case {
         std::vector<int32_t> answers;  // llama's answer to each call in turn
         std::vector<int32_t> lengthsAsked;
@@ -245,7 +251,8 @@ TEST(LlamaVocabIntrospector, ReadsPiecesWithTheBufferLlamaAsksFor) {
     }
 }
 
-TEST(LlamaVocabIntrospector, ReadsMetadataTextsWhole) {
+TEST(LlamaVocabIntrospector, ReadsMetadataTextsWhole)
+{
     struct Case {
         std::optional<std::string> text;  // none: llama has no text at that index
         std::vector<size_t> sizesAsked;
@@ -279,17 +286,14 @@ TEST(LlamaVocabIntrospector, ReadsMetadataTextsWhole) {
     }
 }
 
-TEST(LlamaVocabIntrospector, FingerprintHashesTheSortedTokenizerKeys) {
+TEST(LlamaVocabIntrospector, FingerprintHashesTheSortedTokenizerKeys)
+{
     using Metadata = std::vector<std::pair<std::string, std::string>>;
     const Metadata metadata{
-        {"tokenizer.ggml.pre", "default"},
-        {"general.name", "ignored"},
-        {"tokenizer.ggml.model", "llama"},
-        {"tokenizer.ggml.tokens", "ignored"},
-        {"tokenizer.ggml.scores", "ignored"},
-        {"tokenizer.ggml.token_type", "ignored"},
-        {"tokenizer.ggml.merges", "ignored"},
-        {"tokenizer.chat_template", "ignored"},
+        {"tokenizer.ggml.pre", "default"},    {"general.name", "ignored"},
+        {"tokenizer.ggml.model", "llama"},    {"tokenizer.ggml.tokens", "ignored"},
+        {"tokenizer.ggml.scores", "ignored"}, {"tokenizer.ggml.token_type", "ignored"},
+        {"tokenizer.ggml.merges", "ignored"}, {"tokenizer.chat_template", "ignored"},
     };
     const std::string expected =
         foundation::crypto::sha256Hex("tokenizer.ggml.model=llama\ntokenizer.ggml.pre=default\n");
@@ -302,7 +306,8 @@ TEST(LlamaVocabIntrospector, FingerprintHashesTheSortedTokenizerKeys) {
               expected);
 }
 
-TEST(LlamaVocabIntrospector, FingerprintFollowsTheTokenizerMetadataOnly) {
+TEST(LlamaVocabIntrospector, FingerprintFollowsTheTokenizerMetadataOnly)
+{
     TemporaryDirectory folder;
     const std::string original = fingerprintOf(vocabularyPath("llama-spm"));
     EXPECT_EQ(original.size(), 64u);
@@ -335,7 +340,8 @@ TEST(LlamaVocabIntrospector, FingerprintFollowsTheTokenizerMetadataOnly) {
     EXPECT_EQ(withLongEntry("long-a-again.gguf", longKey + "a", longValue), reference);
 }
 
-TEST(LlamaVocabIntrospector, AnswersTheSameWithTheWeightsLoaded) {
+TEST(LlamaVocabIntrospector, AnswersTheSameWithTheWeightsLoaded)
+{
     TemporaryDirectory folder;
     testing::buildTestModel(vocabularyPath("llama-spm"), folder / "model.gguf");
     const auto vocabularyOnly = loadLlamaModel(vocabularyPath("llama-spm"));

@@ -42,7 +42,7 @@ TEST(LocalGenerationTextRulesTest, WordGluedToAnUnexpectedCharacter)
         {"ld2", "Hello wor", Mode::generalWriting, false},
         {"world", "Hello wor", Mode::generalWriting, false},  // the whole text is the word
         {"@home", "Hello wor", Mode::generalWriting, false},  // no word fragment first
-        {"ld@home", "Hello ", Mode::generalWriting, false},   // no word before the caret
+        {"ld@home", "Hello ", Mode::generalWriting, false},  // no word before the caret
         {"so.... yes", "", Mode::generalWriting, true},
         {"so...", "", Mode::generalWriting, false},
         {"ld@home", "Hello wor", Mode::codeEditor, false},

@@ -1,8 +1,8 @@
 // The text tests of local generation: whole UTF-8 prefixes, completed sentences, visible
 // characters and the removal of chat-template markup.
 
-#include "local_models/LlamaRuntimeCore.h"
 #include "local_models/LocalGenerationText.h"
+#include "local_models/LlamaRuntimeCore.h"
 
 #include <gtest/gtest.h>
 
@@ -34,24 +34,10 @@ TEST(EndsWithCompletedSentence, JudgesTheLastCharacterAndTheWordBeforeAFullStop)
         const char* text;
         bool ends;
     } cases[] = {
-        {"Is it?\" ", true},
-        {"Done!", true},
-        {"Fertig。", true},
-        {"Wait…)", true},
-        {"stop;", true},
-        {"Hello world.", true},
-        {"one a.", true},
-        {"Hello world", false},
-        {"", false},
-        {" ) ", false},
-        {".", false},
-        {"Ask Mr.", false},
-        {"see e.g.", false},
-        {"Vgl. z.B.", false},
-        {"in Dótt.", false},
-        {"John F.", false},
-        {"item 3.", false},
-        {"So...", true},
+        {"Is it?\" ", true},    {"Done!", true},    {"Fertig。", true},     {"Wait…)", true},     {"stop;", true},
+        {"Hello world.", true}, {"one a.", true},   {"Hello world", false}, {"", false},          {" ) ", false},
+        {".", false},           {"Ask Mr.", false}, {"see e.g.", false},    {"Vgl. z.B.", false}, {"in Dótt.", false},
+        {"John F.", false},     {"item 3.", false}, {"So...", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(endsWithCompletedSentence(c.text), c.ends) << c.text;
@@ -64,8 +50,8 @@ TEST(IsGenuineSentenceEnd, CountsTextWithoutEvidenceAsAnEnd)
         const char* text;
         bool genuine;
     } cases[] = {
-        {"", true},         {" ) ", true},      {"Hello", true},   {".", true},  {"Thanks.", true},
-        {"Wait?", true},    {"Mr.", false},     {"page 3.", false}, {"J.", false}, {"see e.g.", false},
+        {"", true},      {" ) ", true},  {"Hello", true},    {".", true},   {"Thanks.", true},
+        {"Wait?", true}, {"Mr.", false}, {"page 3.", false}, {"J.", false}, {"see e.g.", false},
     };
     for (const auto& test : cases) {
         EXPECT_EQ(isGenuineSentenceEnd(test.text), test.genuine) << test.text;
@@ -85,13 +71,13 @@ TEST(AlphanumericFolds, CountAndFindEchoesOfTheTextAfterTheCaret)
         const char* after;
         bool echoes;
     } cases[] = {
-        {"the world", "Say ", "the world is flat", true},          // the text after the caret starts with it
-        {"it is flat today, yes", "Say ", "flat today", true},      // it holds a long text after the caret
-        {"it is flat", "Say ", "flat", false},                      // too short a text after the caret to count
-        {"ab", "Say ", "ab cd", false},                             // too short a candidate
-        {"rldwide", "Hello wo", "rldwide news", true},              // inside a word
+        {"the world", "Say ", "the world is flat", true},  // the text after the caret starts with it
+        {"it is flat today, yes", "Say ", "flat today", true},  // it holds a long text after the caret
+        {"it is flat", "Say ", "flat", false},  // too short a text after the caret to count
+        {"ab", "Say ", "ab cd", false},  // too short a candidate
+        {"rldwide", "Hello wo", "rldwide news", true},  // inside a word
         {"ewsday news", "Hello wo", "rld news today", false},
-        {"sandwich", "I like ", "a sandwich", false},               // the caret is not inside a word
+        {"sandwich", "I like ", "a sandwich", false},  // the caret is not inside a word
         {"something", "Say ", "", false},
     };
     for (const auto& test : cases) {
@@ -127,5 +113,5 @@ TEST(RemovingEndOfTurnMarkup, KeepsOnlyTheTextBeforeTheTurnEnds)
     }
 }
 
-} // namespace
-} // namespace quillora
+}  // namespace
+}  // namespace quillora

@@ -26,16 +26,66 @@ TEST(ModelCatalogueTest, EntriesInOrderWithTheirSizesTiersAndLabels)
         int64_t expectedSizeBytes;
     };
     const Row rows[] = {
-        {"Qwen3.5-0.8B-Base.i1-Q6_K.gguf", "Qwen3.5-0.8B-Base.i1-Q6_K", 0.6, "Q6_K", "Very fast", "Good",
-         "Intel + Apple Silicon", RuntimeModelTier::fastest, {900, 1400}, 8, false, 629744512},
-        {"Qwen3.5-2B-Base.i1-Q4_K_M.gguf", "Qwen3.5-2B-Base.i1-Q4_K_M", 1.2, "Q4_K_M", "Very fast", "Better",
-         "Intel + Apple Silicon", RuntimeModelTier::fast, {1800, 2800}, 8, false, 1274397056},
-        {"Qwen3.5-4B-Base.i1-Q4_K_M.gguf", "Qwen3.5-4B-Base.i1-Q4_K_M", 2.5, "Q4_K_M", "Medium", "High",
-         "Apple Silicon 16 GB+", RuntimeModelTier::quality, {3400, 5400}, 16, false, 2708804864},
-        {"gemma-4-E2B.i1-Q6_K.gguf", "gemma-4-E2B.i1-Q6_K", 3.6, "Q6_K", "Medium", "High", "Apple Silicon 16 GB+",
-         RuntimeModelTier::balanced, {4400, 6800}, 16, true, 3845328608},
-        {"gemma-4-E4B.i1-Q4_K_M.gguf", "gemma-4-E4B.i1-Q4_K_M", 5.0, "Q4_K_M", "Slower", "Very high",
-         "Apple Silicon 24 GB+", RuntimeModelTier::proQuality, {6600, 9800}, 24, true, 5335274240},
+        {"Qwen3.5-0.8B-Base.i1-Q6_K.gguf",
+         "Qwen3.5-0.8B-Base.i1-Q6_K",
+         0.6,
+         "Q6_K",
+         "Very fast",
+         "Good",
+         "Intel + Apple Silicon",
+         RuntimeModelTier::fastest,
+         {900, 1400},
+         8,
+         false,
+         629744512},
+        {"Qwen3.5-2B-Base.i1-Q4_K_M.gguf",
+         "Qwen3.5-2B-Base.i1-Q4_K_M",
+         1.2,
+         "Q4_K_M",
+         "Very fast",
+         "Better",
+         "Intel + Apple Silicon",
+         RuntimeModelTier::fast,
+         {1800, 2800},
+         8,
+         false,
+         1274397056},
+        {"Qwen3.5-4B-Base.i1-Q4_K_M.gguf",
+         "Qwen3.5-4B-Base.i1-Q4_K_M",
+         2.5,
+         "Q4_K_M",
+         "Medium",
+         "High",
+         "Apple Silicon 16 GB+",
+         RuntimeModelTier::quality,
+         {3400, 5400},
+         16,
+         false,
+         2708804864},
+        {"gemma-4-E2B.i1-Q6_K.gguf",
+         "gemma-4-E2B.i1-Q6_K",
+         3.6,
+         "Q6_K",
+         "Medium",
+         "High",
+         "Apple Silicon 16 GB+",
+         RuntimeModelTier::balanced,
+         {4400, 6800},
+         16,
+         true,
+         3845328608},
+        {"gemma-4-E4B.i1-Q4_K_M.gguf",
+         "gemma-4-E4B.i1-Q4_K_M",
+         5.0,
+         "Q4_K_M",
+         "Slower",
+         "Very high",
+         "Apple Silicon 24 GB+",
+         RuntimeModelTier::proQuality,
+         {6600, 9800},
+         24,
+         true,
+         5335274240},
     };
     const auto& catalog = DownloadableRuntimeModel::catalog();
     ASSERT_EQ(catalog.size(), std::size(rows));
@@ -122,9 +172,9 @@ TEST(ModelCatalogueTest, DownloadAddressesAndDigestsComeFromTheBuildConfiguratio
     for (size_t i = 0; i < catalog.size(); ++i) {
         const auto& model = catalog[i];
         const auto& [repository, digest] = configured[i];
-        EXPECT_EQ(model.downloadURL, "https://" + std::string(config::modelDownloadHost) + "/"
-                                         + std::string(config::modelDownloadAccount) + "/" + std::string(repository)
-                                         + "/resolve/main/" + model.filename + "?download=true");
+        EXPECT_EQ(model.downloadURL, "https://" + std::string(config::modelDownloadHost) + "/" +
+                                         std::string(config::modelDownloadAccount) + "/" + std::string(repository) +
+                                         "/resolve/main/" + model.filename + "?download=true");
         addresses.insert(model.downloadURL);
         if (digest.empty()) {
             EXPECT_EQ(model.sha256, std::nullopt) << model.filename;

@@ -11,8 +11,8 @@ namespace quillora {
 namespace {
 
 namespace validator = ModelFileValidator;
-using validator::ValidationError;
 using testing::TemporaryDirectory;
+using validator::ValidationError;
 
 std::filesystem::path writeFile(const std::filesystem::path& path, std::string_view contents)
 {
@@ -98,14 +98,14 @@ TEST(ModelFileValidatorTest, DigestIsStreamedAndComparedIgnoringCase)
     const std::string expected = "ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789";
     const auto mismatch = errorOf([&] { (void)validator::validateSHA256(file, expected); });
     EXPECT_EQ(mismatch, ValidationError(ValidationError::ChecksumMismatch{expected, digest}));
-    EXPECT_EQ(mismatch.message(), "Downloaded file's checksum (" + digest.substr(0, 16)
-                                      + "\u2026) doesn't match the expected (abcdef0123456789\u2026). The file may be "
-                                        "corrupt.");
+    EXPECT_EQ(mismatch.message(), "Downloaded file's checksum (" + digest.substr(0, 16) +
+                                      "\u2026) doesn't match the expected (abcdef0123456789\u2026). The file may be "
+                                      "corrupt.");
 
     // A digest shorter than 16 characters is shown whole.
     EXPECT_EQ(errorOf([&] { (void)validator::validateSHA256(file, "BEEF"); }).message(),
-              "Downloaded file's checksum (" + digest.substr(0, 16)
-                  + "\u2026) doesn't match the expected (beef\u2026). The file may be corrupt.");
+              "Downloaded file's checksum (" + digest.substr(0, 16) +
+                  "\u2026) doesn't match the expected (beef\u2026). The file may be corrupt.");
     EXPECT_EQ(errorOf([&] { (void)validator::validateSHA256(folder / "missing.gguf", digest); }).message(),
               "Couldn't read missing.gguf for validation.");
 }

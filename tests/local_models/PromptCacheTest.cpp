@@ -280,5 +280,5 @@ TEST_F(PromptCacheTest, ReuseGivesTheLogitsOfAFreshEvaluation)
     }
 }
 
-} // namespace
-} // namespace quillora::testing
+}  // namespace
+}  // namespace quillora::testing

@@ -70,8 +70,8 @@ TEST_F(FillInMiddlePromptTest, PutsPrefixAndSuffixBetweenTheModelsInfillTokens)
     EXPECT_EQ(prompt->promptBytes, foundation::utf8Bytes("<fim_prefix>Hello <fim_suffix> there\n<fim_middle>"));
     EXPECT_EQ(prompt->strippedPrefix, "wor");
 
-    for (const std::optional<std::string>& typed : {std::optional<std::string>("xyz"), std::optional<std::string>(""),
-                                                    std::optional<std::string>()}) {
+    for (const std::optional<std::string>& typed :
+         {std::optional<std::string>("xyz"), std::optional<std::string>(""), std::optional<std::string>()}) {
         const std::optional<FillInMiddlePrompt> whole = make("Hello wor", " there", typed);
         ASSERT_TRUE(whole);
         EXPECT_EQ(whole->promptBytes, foundation::utf8Bytes("<fim_prefix>Hello wor<fim_suffix> there<fim_middle>"));
@@ -101,9 +101,11 @@ TEST_F(FillInMiddlePromptTest, KeepsTheLast256PrefixAndFirst64SuffixTokensWithin
 
     const std::optional<FillInMiddlePrompt> prompt = make(prefix, suffix, std::nullopt, 323);
     ASSERT_TRUE(prompt);
-    EXPECT_EQ(prompt->promptTokens,
-              concatenated({{1}, Tokens(prefixTokens.end() - 256, prefixTokens.end()), {3},
-                            Tokens(suffixTokens.begin(), suffixTokens.begin() + 64), {2}}));
+    EXPECT_EQ(prompt->promptTokens, concatenated({{1},
+                                                  Tokens(prefixTokens.end() - 256, prefixTokens.end()),
+                                                  {3},
+                                                  Tokens(suffixTokens.begin(), suffixTokens.begin() + 64),
+                                                  {2}}));
     EXPECT_FALSE(make(prefix, suffix, std::nullopt, 322));
 }
 
@@ -189,5 +191,5 @@ TEST(PreparePromptTest, NeedsALoadedModel)
               LlamaRuntimeError::unavailable("The llama model is not loaded."));
 }
 
-} // namespace
-} // namespace quillora::testing
+}  // namespace
+}  // namespace quillora::testing

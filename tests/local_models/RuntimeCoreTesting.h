@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <algorithm>
 
 namespace quillora::testing {
 
@@ -95,4 +95,4 @@ LlamaRuntimeError runtimeErrorOf(F&& operation)
     return LlamaRuntimeError::generationFailed("<none>");
 }
 
-} // namespace quillora::testing
+}  // namespace quillora::testing

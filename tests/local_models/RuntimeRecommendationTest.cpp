@@ -37,9 +37,8 @@ TEST(RuntimeHardwareProfileTest, MemoryRoundsToTheNearestWholeGigabyte)
 
 TEST(RuntimeHardwareProfileTest, CurrentReadsTheInstalledHardwareAndPowerState)
 {
-    platform::ScriptedHardwareInfo hardware({.physicalMemory = 8 * kGiB + kGiB / 2,
-                                             .activeProcessorCount = 4,
-                                             .chipFamily = ChipFamily::intel});
+    platform::ScriptedHardwareInfo hardware(
+        {.physicalMemory = 8 * kGiB + kGiB / 2, .activeProcessorCount = 4, .chipFamily = ChipFamily::intel});
     platform::ScriptedPowerState power;
     power.setLowPowerModeEnabled(true);
     const platform::HardwareInfo::Install installHardware(hardware);
@@ -76,7 +75,9 @@ TEST(RuntimeModelRecommendationTest, FirstMatchingRowDecides)
         {{ChipFamily::intel, 8, false}, q08, intelTitle, intelSmall},
         {{ChipFamily::intel, 9, false}, q2, intelTitle, intelLarge},
         {{ChipFamily::intel, 128, false}, q2, intelTitle, intelLarge},
-        {{ChipFamily::unidentified, 4, false}, q2, "Recommended default",
+        {{ChipFamily::unidentified, 4, false},
+         q2,
+         "Recommended default",
          "Safe fast default when Quillora cannot identify the chip family."},
         {{ChipFamily::appleSilicon, 8, false}, q08, "Recommended for this 8 GB Mac", appleSmall},
         {{ChipFamily::appleSilicon, 9, false}, q2, appleTitle, appleMid},

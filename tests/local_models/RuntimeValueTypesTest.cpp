@@ -83,7 +83,9 @@ TEST(LlamaGenerationOptionsTest, SamplingFingerprintCoversTheFirstTwelveFieldsOn
         [](auto& o) { o.requiredPrefix.reset(); },
         [](auto& o) { o.noRepeatNGramSize = 3; },
         [](auto& o) { o.constrainedDecodingEnabled = true; },
-        [](auto& o) { o.fillInMiddleContext = LlamaFillInMiddleContext{"a", "b"}; },
+        [](auto& o) {
+            o.fillInMiddleContext = LlamaFillInMiddleContext{"a", "b"};
+        },
         [](auto& o) { o.contextMode = SuggestionContextMode::codeEditor; },
         [](auto& o) { o.seed = 7u; },
     };
@@ -103,12 +105,9 @@ TEST(RuntimeModelSelectionTest, StoredSelectionFallsBackToTheFirstOption)
         Name expected;
     };
     const std::vector<Case> cases{
-        {"a.gguf", {}, std::nullopt},
-        {std::nullopt, {}, std::nullopt},
-        {std::nullopt, installed, "b.gguf"},
-        {"a.gguf", installed, "a.gguf"},
-        {"gone.gguf", installed, "b.gguf"},
-        {"A.gguf", installed, "b.gguf"},  // names compare case-sensitively
+        {"a.gguf", {}, std::nullopt},        {std::nullopt, {}, std::nullopt},
+        {std::nullopt, installed, "b.gguf"}, {"a.gguf", installed, "a.gguf"},
+        {"gone.gguf", installed, "b.gguf"},  {"A.gguf", installed, "b.gguf"},  // names compare case-sensitively
     };
     for (const auto& c : cases) {
         EXPECT_EQ(resolveSelectedModelFilename(c.stored, c.options), c.expected) << c.stored.value_or("<none>");

@@ -48,25 +48,54 @@ TEST_F(SamplerChainTest, HasTheSamplersTheOptionsAskForInOrder)
         Names samplers;
         Names created;
     } cases[] = {
-        {"every sampler", everySampler(),
+        {"every sampler",
+         everySampler(),
          {"penalties", "temp", "top-k", "min-p", "top-p", "dist"},
          {"penalties 32000 64 1.05 1 1", "temp 0.7", "top-k 40", "min-p 0.05 1", "top-p 0.9 1", "dist 1369906189"}},
-        {"penalty of exactly 1 and a seed", with([](auto& o) { o.repetitionPenalty = 1.0; o.seed = 7; }),
+        {"penalty of exactly 1 and a seed",
+         with([](auto& o) {
+             o.repetitionPenalty = 1.0;
+             o.seed = 7;
+         }),
          {"temp", "top-k", "min-p", "top-p", "dist"},
          {"temp 0.7", "top-k 40", "min-p 0.05 1", "top-p 0.9 1", "dist 7"}},
-        {"filters at their neutral values", with([](auto& o) { o.topK = 0; o.topP = 1.0; o.minP = 1.0; }),
+        {"filters at their neutral values",
+         with([](auto& o) {
+             o.topK = 0;
+             o.topP = 1.0;
+             o.minP = 1.0;
+         }),
          {"penalties", "temp", "dist"},
          {"penalties 32000 64 1.05 1 1", "temp 0.7", "dist 1369906189"}},
-        {"filters switched off", with([](auto& o) { o.topP = 0.0; o.minP = 0.0; o.repetitionPenalty = 0.9; }),
+        {"filters switched off",
+         with([](auto& o) {
+             o.topP = 0.0;
+             o.minP = 0.0;
+             o.repetitionPenalty = 0.9;
+         }),
          {"temp", "top-k", "dist"},
          {"temp 0.7", "top-k 40", "dist 1369906189"}},
-        {"temperature 0", with([](auto& o) { o.temperature = 0; o.seed = 7; }),
+        {"temperature 0",
+         with([](auto& o) {
+             o.temperature = 0;
+             o.seed = 7;
+         }),
          {"penalties", "greedy"},
          {"penalties 32000 64 1.05 1 1", "greedy"}},
-        {"negative temperature", with([](auto& o) { o.temperature = -1; o.repetitionPenalty = 1; }),
-         {"greedy"}, {"greedy"}},
-        {"temperature not a number", with([](auto& o) { o.temperature = std::nan(""); o.repetitionPenalty = 1; }),
-         {"greedy"}, {"greedy"}},
+        {"negative temperature",
+         with([](auto& o) {
+             o.temperature = -1;
+             o.repetitionPenalty = 1;
+         }),
+         {"greedy"},
+         {"greedy"}},
+        {"temperature not a number",
+         with([](auto& o) {
+             o.temperature = std::nan("");
+             o.repetitionPenalty = 1;
+         }),
+         {"greedy"},
+         {"greedy"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,5 +152,5 @@ TEST_F(SamplerChainTest, SamplesFromTheLastPromptLogits)
     EXPECT_EQ(llama_sampler_sample(chain.get(), context, -1), best);
 }
 
-} // namespace
-} // namespace quillora::testing
+}  // namespace
+}  // namespace quillora::testing

@@ -62,8 +62,8 @@ TEST(SingleTokenPieces, APieceLongerThanTheFirstBufferIsWhole)
     size_t longest = 0;
     for (llama_token token = 0; token < llama_vocab_n_tokens(vocabulary); ++token) {
         char buffer[256];
-        longest = std::max<size_t>(longest, static_cast<size_t>(std::max(
-                                                llama_token_to_piece(vocabulary, token, buffer, 256, 0, false), 0)));
+        longest = std::max<size_t>(
+            longest, static_cast<size_t>(std::max(llama_token_to_piece(vocabulary, token, buffer, 256, 0, false), 0)));
     }
     ASSERT_GT(longest, 32u);
     for (llama_token token = 0; token < llama_vocab_n_tokens(vocabulary); ++token) {
@@ -89,5 +89,5 @@ TEST_F(SingleTokenTest, DecodingOneTokenAsksForItsLogits)
               LlamaRuntimeError::generationFailed("llama_decode failed while generating a continuation."));
 }
 
-} // namespace
-} // namespace quillora::testing
+}  // namespace
+}  // namespace quillora::testing

@@ -18,7 +18,8 @@ struct ContextDeleter {
     void operator()(llama_context* context) const { llama_free(context); }
 };
 
-std::vector<llama_token> tokenize(const llama_vocab* vocab, const std::string& text) {
+std::vector<llama_token> tokenize(const llama_vocab* vocab, const std::string& text)
+{
     std::vector<llama_token> tokens(text.size() + 8);
     const int32_t count = llama_tokenize(vocab, text.data(), static_cast<int32_t>(text.size()), tokens.data(),
                                          static_cast<int32_t>(tokens.size()), true, false);
@@ -28,7 +29,8 @@ std::vector<llama_token> tokenize(const llama_vocab* vocab, const std::string& t
 }
 
 // Loads the model, evaluates the prompt and appends the arg-max token a few times.
-std::vector<llama_token> greedyContinuation(const std::filesystem::path& modelPath, const std::string& prompt) {
+std::vector<llama_token> greedyContinuation(const std::filesystem::path& modelPath, const std::string& prompt)
+{
     llama_model_params modelParams = llama_model_default_params();
     std::unique_ptr<llama_model, ModelDeleter> model(llama_model_load_from_file(modelPath.c_str(), modelParams));
     if (!model) {
@@ -73,9 +75,10 @@ protected:
     static void SetUpTestSuite() { llama_backend_init(); }
 };
 
-} // namespace
+}  // namespace
 
-TEST_P(TestModelFixture, LoadsTokenizesAndDecodesDeterministically) {
+TEST_P(TestModelFixture, LoadsTokenizesAndDecodesDeterministically)
+{
     TemporaryDirectory folder;
     const auto modelPath = folder / "model.gguf";
     buildTestModel(vocabularyPath(GetParam()), modelPath);
@@ -94,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(Tokenizers, TestModelFixture, ::testing::Values("llama-
                              return name;
                          });
 
-TEST(TestModelFixtureOptions, WritesFillInTheMiddleTokens) {
+TEST(TestModelFixtureOptions, WritesFillInTheMiddleTokens)
+{
     llama_backend_init();
     TemporaryDirectory folder;
     TestModelOptions options;

@@ -38,11 +38,11 @@ TEST(CaretContextRepairsTest, WordInfixKeepsOnlyTheMissingMiddleOfAWordAcrossThe
         {"world peace", "Hello wor", "ld!", ""},
         {"world", "Hello wor", "d!", "l"},
         {"  WORLD is", "Hello wor", "d", "L"},
-        {"world", "Hello ", "ld", std::nullopt},       // caret not inside a word
+        {"world", "Hello ", "ld", std::nullopt},  // caret not inside a word
         {"world", "Hello wor", " ld", std::nullopt},
-        {"word", "Hello wor", "ld", std::nullopt},     // the halves overlap in the model's word
+        {"word", "Hello wor", "ld", std::nullopt},  // the halves overlap in the model's word
         {"planet", "Hello wor", "ld", std::nullopt},
-        {"123", "ab1", "3", std::nullopt},              // no letter
+        {"123", "ab1", "3", std::nullopt},  // no letter
     };
     for (const auto& [text, before, after, expected] : cases) {
         EXPECT_EQ(wordInfixAcrossCaret(text, before, after), expected) << text << " / " << before << "|" << after;
@@ -57,9 +57,9 @@ TEST(CaretContextRepairsTest, TrailingRepeatIsCutBeforeWhatFollowsTheCaret)
                    {"great!", "! Thanks", "great"},
                    {"the meeting is", "the meeting is over", ""},
                    {"the meeting", "  the meeting is", ""},
-                   {"see you at the", "the office", "see you at"},                  // edge overlap
+                   {"see you at the", "the office", "see you at"},  // edge overlap
                    {"we will see you tomorrow", "tomorrow morning", "we will see you"},  // one long word
-                   {"we will see the dog", "the cat", "we will see the dog"},          // one short word
+                   {"we will see the dog", "the cat", "we will see the dog"},  // one short word
                    {"call me, ok", "ok)", "call me,"},
                    {"hello (world", ") and more", "hello (world"},
                    {"anything", "   \n", "anything"},
@@ -80,10 +80,8 @@ TEST(CaretContextRepairsTest, PrecedingRepeatDropsWordsAlreadyTyped)
 TEST(CaretContextRepairsTest, DuplicatedWordsAndPunctuationCollapse)
 {
     const std::vector<std::pair<std::string_view, std::string_view>> words = {
-        {"is is fine", "is fine"},
-        {"don't don't", "don't"},
-        {"The the end", "The end"},
-        {"very very very good", "very good"},
+        {"is is fine", "is fine"},    {"don't don't", "don't"},
+        {"The the end", "The end"},   {"very very very good", "very good"},
         {"this is it", "this is it"},
     };
     for (const auto& [text, expected] : words) {
@@ -104,10 +102,9 @@ TEST(CaretContextRepairsTest, EdgeSpacesFitTheTextAroundTheCaret)
     expectPass(restoringWordSpace, {{"there", "Hello", " there"}, {"there", "Hello ", "there"}, {"!", "Hello", "!"}});
     expectPass(trimmingLeadingSpaceAfterSpace,
                {{" next", "Hello ", "next"}, {"\n next", "Hello\t", "next"}, {" next", "Hello", " next"}});
-    expectPass(trimmingTrailingSpaceBeforeSpace, {{"word ", " after", "word"},
-                                                  {"word \n", "\n", "word"},
-                                                  {"word ", "", "word"},
-                                                  {"word ", "after", "word "}});
+    expectPass(
+        trimmingTrailingSpaceBeforeSpace,
+        {{"word ", " after", "word"}, {"word \n", "\n", "word"}, {"word ", "", "word"}, {"word ", "after", "word "}});
 }
 
 TEST(CaretContextRepairsTest, WordCapFollowsThePredictionBudget)

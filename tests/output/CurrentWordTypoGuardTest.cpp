@@ -18,8 +18,8 @@ TEST(CurrentWordTypoGuardTest, CurrentWordIsTheWordTheTextEndsWith)
     const std::vector<std::pair<std::string_view, std::string_view>> cases = {
         {"I don\u2019t-", "don\u2019t"},
         {"hello ", ""},
-        {"abc123", ""},                  // a digit ends the walk
-        {"say 'quoted'", "quoted"},      // marks at both ends go
+        {"abc123", ""},  // a digit ends the walk
+        {"say 'quoted'", "quoted"},  // marks at both ends go
         {"a \u2019'-word-'\u2019", "word"},
         {"see you tomorr", "tomorr"},
         {"na\u00EFve caf\u00E9", "caf\u00E9"},
@@ -47,9 +47,8 @@ TEST(CurrentWordTypoGuardTest, WordSetHoldsEveryWordLowerCased)
 TEST(CurrentWordTypoGuardTest, CheckableWordsAreLowerCaseLettersAtLeastThree)
 {
     const std::vector<std::pair<std::string_view, bool>> cases = {
-        {"it's", true},  {"don\u2019t", true}, {"well-known", true}, {"\u00FCber", true},
-        {"ab", false},   {"a-b'", false},      {"Hello", false},     {"ab1c", false},
-        {"two words", false}, {"", false},
+        {"it's", true},  {"don\u2019t", true}, {"well-known", true}, {"\u00FCber", true},  {"ab", false},
+        {"a-b'", false}, {"Hello", false},     {"ab1c", false},      {"two words", false}, {"", false},
     };
     for (const auto& [word, checkable] : cases) {
         EXPECT_EQ(CurrentWordTypoGuard::isCheckableWord(word), checkable) << word;
@@ -60,16 +59,15 @@ TEST(CurrentWordTypoGuardTest, EnabledOnlyWithARecognizerOutsideCodeLikeModes)
 {
     const auto recognizer = std::make_shared<const SystemWordRecognizer>();
     for (const SuggestionContextMode mode : allCases<SuggestionContextMode>) {
-        const bool codeLike = mode == SuggestionContextMode::codeEditor ||
-                              mode == SuggestionContextMode::codeEditorSidebarChat ||
-                              mode == SuggestionContextMode::codeCommentDocstring ||
-                              mode == SuggestionContextMode::terminalAIPrompt;
+        const bool codeLike =
+            mode == SuggestionContextMode::codeEditor || mode == SuggestionContextMode::codeEditorSidebarChat ||
+            mode == SuggestionContextMode::codeCommentDocstring || mode == SuggestionContextMode::terminalAIPrompt;
         EXPECT_EQ(CurrentWordTypoGuard::make(recognizer, mode, "teh", "", "en", std::nullopt)->enabled, !codeLike)
             << toRawValue(mode);
     }
 
-    const auto withoutRecognizer = CurrentWordTypoGuard::make(nullptr, SuggestionContextMode::generalWriting,
-                                                              "teh", "", std::nullopt, std::nullopt);
+    const auto withoutRecognizer = CurrentWordTypoGuard::make(nullptr, SuggestionContextMode::generalWriting, "teh", "",
+                                                              std::nullopt, std::nullopt);
     EXPECT_FALSE(withoutRecognizer->enabled);
     EXPECT_NE(dynamic_cast<const NoopWordRecognizer*>(withoutRecognizer->recognizer.get()), nullptr);
 }
@@ -95,14 +93,12 @@ TEST(CurrentWordTypoGuardTest, CompletedWordIsTheStemWithTheWordThePieceClosed)
         std::optional<std::string> word;
     };
     const std::vector<Case> cases = {
-        {"", "", " cat", std::nullopt},       // the piece starts a new word
-        {"", "", "re cat", "tehre"},
-        {"", "r", "re,", "tehre"},
-        {"", "re", "re", std::nullopt},        // the word is still open
-        {"", "re ", "re cat", std::nullopt},   // the word was closed before this piece
-        {"", "", "", std::nullopt},
-        {"teh", "teh", "tehre cat", "tehre"},  // the healed text is stripped first
-        {"teh", "", "re cat", "tehre"},        // texts that do not start with it stay as they are
+        {"", "", " cat", std::nullopt},  // the piece starts a new word
+        {"", "", "re cat", "tehre"},         {"", "r", "re,", "tehre"},
+        {"", "re", "re", std::nullopt},  // the word is still open
+        {"", "re ", "re cat", std::nullopt},  // the word was closed before this piece
+        {"", "", "", std::nullopt},          {"teh", "teh", "tehre cat", "tehre"},  // the healed text is stripped first
+        {"teh", "", "re cat", "tehre"},  // texts that do not start with it stay as they are
     };
     for (const Case& c : cases) {
         const auto guard = CurrentWordTypoGuard::make(std::make_shared<const SystemWordRecognizer>(),
@@ -117,18 +113,18 @@ TEST(CurrentWordTypoGuardTest, TeardownRunsOnTheMainThread)
 {
     foundation::VirtualTimeExecutor executor;
     const auto recognizer = std::make_shared<const SystemWordRecognizer>();
-    auto guard = CurrentWordTypoGuard::make(recognizer, SuggestionContextMode::generalWriting, "teh", "", "en",
-                                            std::nullopt);
+    auto guard =
+        CurrentWordTypoGuard::make(recognizer, SuggestionContextMode::generalWriting, "teh", "", "en", std::nullopt);
     std::thread([last = std::move(guard)]() mutable { last.reset(); }).join();
     EXPECT_EQ(recognizer.use_count(), 2);  // still held by the guard, whose teardown waits
     executor.runUntilIdle();
     EXPECT_EQ(recognizer.use_count(), 1);
 
-    guard = CurrentWordTypoGuard::make(recognizer, SuggestionContextMode::generalWriting, "teh", "", "en",
-                                       std::nullopt);
+    guard =
+        CurrentWordTypoGuard::make(recognizer, SuggestionContextMode::generalWriting, "teh", "", "en", std::nullopt);
     guard.reset();  // on the main thread: at once
     EXPECT_EQ(recognizer.use_count(), 1);
 }
 
-} // namespace
-} // namespace quillora
+}  // namespace
+}  // namespace quillora

@@ -72,10 +72,10 @@ TEST_F(InlineAssistSuggestionProviderTest, CurrentTokenIsAColonShortcodeAtTheCar
         {"hm :a:", Token{":a:", "a:"}},
         {"line\n::smile::", Token{"::smile::", ":smile::"}},
         {"", std::nullopt},
-        {"so :x", std::nullopt},         // fewer than 3 characters
-        {"a:b:c", std::nullopt},         // does not begin with ":"
-        {"Great :smile ", std::nullopt}, // ends in whitespace
-        {"see :smi.le", std::nullopt},   // "." is not a shortcode character
+        {"so :x", std::nullopt},  // fewer than 3 characters
+        {"a:b:c", std::nullopt},  // does not begin with ":"
+        {"Great :smile ", std::nullopt},  // ends in whitespace
+        {"see :smi.le", std::nullopt},  // "." is not a shortcode character
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(provider().currentToken(text), expected) << text;
@@ -93,25 +93,17 @@ TEST_F(InlineAssistSuggestionProviderTest, NormalizedShortcodeSpellsAliases)
 TEST_F(InlineAssistSuggestionProviderTest, EmojiSuggestionScoresAliases)
 {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
-        {"rocket", "🚀"},
-        {"thumbs-up", "👍"},
-        {"thumbs_up", "👍"},
-        {"THUMBSUP", "👍"},            // compact form, any case
-        {"+1", "👍"},
-        {"-1", "👎"},
-        {"::smile::", "😊"},
-        {"heart", "\u2764\uFE0F"},
-        {"ro", "🤣"},                  // "rofl" and "rose" tie; the earlier row wins
-        {"roc", "🚀"},                 // prefix of "rocket"
-        {"rok", "👌"},                 // holds "ok"
-        {"pizz", "🍕"},
-        {"ocket", "🚀"},               // contained
-        {"rokcet", "🚀"},              // one swap
-        {"rcoekt", "🚀"},              // two edits, allowed from 5 characters
-        {"rckt", "🚀"},                // scattered letters of "rocket"
-        {"qqq", std::nullopt},
-        {"zx", std::nullopt},          // 2 characters: exact or prefix only
-        {"--", std::nullopt},          // no letters: would be a prefix of everything
+        {"rocket", "🚀"},       {"thumbs-up", "👍"},   {"thumbs_up", "👍"}, {"THUMBSUP", "👍"},  // compact form, any case
+        {"+1", "👍"},           {"-1", "👎"},          {"::smile::", "😊"}, {"heart", "\u2764\uFE0F"},
+        {"ro", "🤣"},  // "rofl" and "rose" tie; the earlier row wins
+        {"roc", "🚀"},  // prefix of "rocket"
+        {"rok", "👌"},  // holds "ok"
+        {"pizz", "🍕"},         {"ocket", "🚀"},  // contained
+        {"rokcet", "🚀"},  // one swap
+        {"rcoekt", "🚀"},  // two edits, allowed from 5 characters
+        {"rckt", "🚀"},  // scattered letters of "rocket"
+        {"qqq", std::nullopt}, {"zx", std::nullopt},  // 2 characters: exact or prefix only
+        {"--", std::nullopt},  // no letters: would be a prefix of everything
     };
     for (const auto& [query, expected] : cases) {
         EXPECT_EQ(provider().emojiSuggestion(query, {}), expected) << query;
@@ -140,9 +132,16 @@ TEST_F(InlineAssistSuggestionProviderTest, BoundedEditDistanceStopsBeyondTheLimi
         size_t limit, expected;
     };
     const std::vector<Case> cases{
-        {"", "", 1, 0},          {"", "ab", 2, 2},         {"abc", "abc", 1, 0},  {"abc", "acb", 1, 1},
-        {"abc", "abd", 2, 1},    {"abc", "a", 1, 2},       {"ca", "abc", 2, 3},   {"kitten", "sitting", 2, 3},
-        {"rcoekt", "rocket", 2, 2}, {"héllo", "hello", 1, 1},
+        {"", "", 1, 0},
+        {"", "ab", 2, 2},
+        {"abc", "abc", 1, 0},
+        {"abc", "acb", 1, 1},
+        {"abc", "abd", 2, 1},
+        {"abc", "a", 1, 2},
+        {"ca", "abc", 2, 3},
+        {"kitten", "sitting", 2, 3},
+        {"rcoekt", "rocket", 2, 2},
+        {"héllo", "hello", 1, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(boundedEditDistance(c.a, c.b, c.limit), c.expected) << c.a << " / " << c.b;
@@ -188,14 +187,14 @@ TEST_F(InlineAssistSuggestionProviderTest, AutocorrectKeepsCaseAndWhatWasTypedAf
         {"im ", corrected("I'm ", 3)},
         {"teh", corrected("the", 3)},
         {"so, alot!  ", corrected("a lot!  ", 7)},
-        {"a quikc ", corrected("quick ", 6)},     // the spell checker's correction
-        {"the quick ", std::nullopt},             // spelled correctly
-        {"a qiuck ", std::nullopt},               // implausible: another first letter
-        {"the abq ", std::nullopt},               // correction shorter than 3 characters
-        {"in london ", std::nullopt},             // differs only in case
-        {"xq ", std::nullopt},                    // too short for the spell checker
+        {"a quikc ", corrected("quick ", 6)},  // the spell checker's correction
+        {"the quick ", std::nullopt},  // spelled correctly
+        {"a qiuck ", std::nullopt},  // implausible: another first letter
+        {"the abq ", std::nullopt},  // correction shorter than 3 characters
+        {"in london ", std::nullopt},  // differs only in case
+        {"xq ", std::nullopt},  // too short for the spell checker
         {"iPhone ", std::nullopt},
-        {"TeH ", std::nullopt},                   // mixed case
+        {"TeH ", std::nullopt},  // mixed case
         {"日本語 ", std::nullopt},
     };
     for (const auto& [text, expected] : cases) {

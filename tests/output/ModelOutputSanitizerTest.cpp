@@ -141,7 +141,8 @@ TEST(ModelOutputSanitizerTest, KeepsLineBreaksOnlyWhenMultiLineSuggestionsAreAll
     SuggestionRequest request = testing::fieldRequest("func main() {\n");
     request.contextMode = SuggestionContextMode::codeEditor;
     request.allowsMultilineSuggestion = true;
-    EXPECT_EQ(sanitizedCompletion("let x = 1\n\treturn x", request), (SanitizedCompletion{.text = "let x = 1\n\treturn x"}));
+    EXPECT_EQ(sanitizedCompletion("let x = 1\n\treturn x", request),
+              (SanitizedCompletion{.text = "let x = 1\n\treturn x"}));
     request.allowsMultilineSuggestion = false;
     EXPECT_EQ(sanitizedCompletion("let\tx = 1", request).reason, Reason::unsafeInlineScalar);
     EXPECT_EQ(sanitizedCompletion("let x = 1\nreturn x", request), (SanitizedCompletion{.text = "let x = 1"}));

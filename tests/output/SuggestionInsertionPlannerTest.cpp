@@ -43,12 +43,9 @@ TEST(SuggestionInsertionPlannerTest, RefusesEmptyAndUnsafeText)
 TEST(SuggestionInsertionPlannerTest, TextShapeDecidesBetweenKeyEventsAndPaste)
 {
     const std::vector<std::pair<std::string, SuggestionInsertionPlan::Fallback>> cases = {
-        {std::string(79, 'a'), KeyboardEvents{}},
-        {"tab\tand more", KeyboardEvents{}},
-        {std::string(80, 'a'), Paste{.matchStyle = false}},
-        {"two\nlines", Paste{.matchStyle = false}},
-        {"smile \U0001F600", Paste{.matchStyle = false}},
-        {"cafe\u0301", Paste{.matchStyle = false}},
+        {std::string(79, 'a'), KeyboardEvents{}},           {"tab\tand more", KeyboardEvents{}},
+        {std::string(80, 'a'), Paste{.matchStyle = false}}, {"two\nlines", Paste{.matchStyle = false}},
+        {"smile \U0001F600", Paste{.matchStyle = false}},   {"cafe\u0301", Paste{.matchStyle = false}},
         {"line\u2028break", Paste{.matchStyle = false}},
     };
     for (const auto& [text, fallback] : cases) {
@@ -63,12 +60,8 @@ TEST(SuggestionInsertionPlannerTest, PasteMatchesStyleWhereTheApplicationNeedsIt
 {
     const std::string longText(100, 'a');
     const std::vector<std::pair<std::optional<std::string_view>, bool>> cases = {
-        {"com.google.Chrome", true},
-        {"com.apple.mail", true},
-        {"com.todesktop.someapp", true},
-        {"com.microsoft.VSCode", false},
-        {"md.obsidian", false},
-        {"com.apple.TextEdit", false},
+        {"com.google.Chrome", true},     {"com.apple.mail", true}, {"com.todesktop.someapp", true},
+        {"com.microsoft.VSCode", false}, {"md.obsidian", false},   {"com.apple.TextEdit", false},
         {std::nullopt, false},
     };
     for (const auto& [bundleIdentifier, matchStyle] : cases) {
@@ -84,7 +77,8 @@ TEST(SuggestionInsertionPlannerTest, PasteMatchesStyleWhereTheApplicationNeedsIt
 
 TEST(SuggestionInsertionPlannerTest, PolicyFieldsAndCallerFlagsReachThePlan)
 {
-    const auto chrome = std::get<SuggestionInsertionPlan>(makeInsertionPlan("hi", -3, "com.google.Chrome", std::nullopt, true));
+    const auto chrome =
+        std::get<SuggestionInsertionPlan>(makeInsertionPlan("hi", -3, "com.google.Chrome", std::nullopt, true));
     EXPECT_EQ(chrome, (SuggestionInsertionPlan{.text = "hi",
                                                .replacementCharacterCount = 0,
                                                .preferAccessibilityMutation = true,
@@ -94,7 +88,8 @@ TEST(SuggestionInsertionPlannerTest, PolicyFieldsAndCallerFlagsReachThePlan)
     EXPECT_FALSE(std::get<SuggestionInsertionPlan>(plan("hi", "com.google.Chrome", false)).preferAccessibilityMutation);
     EXPECT_FALSE(std::get<SuggestionInsertionPlan>(plan("hi", "com.apple.TextEdit", true)).preferAccessibilityMutation);
 
-    const auto writer = std::get<SuggestionInsertionPlan>(makeInsertionPlan("hi", 2, "pro.writer.mac", std::nullopt, false));
+    const auto writer =
+        std::get<SuggestionInsertionPlan>(makeInsertionPlan("hi", 2, "pro.writer.mac", std::nullopt, false));
     EXPECT_EQ(writer.keyboardChunkSize, 8);
     EXPECT_EQ(writer.replacementCharacterCount, 2);
 
@@ -105,7 +100,8 @@ TEST(SuggestionInsertionPlannerTest, PolicyFieldsAndCallerFlagsReachThePlan)
 
 TEST(SuggestionInsertionPlannerTest, AcceptTimeRuleUsesOnlyTheApplicationAndTheDomain)
 {
-    EXPECT_EQ(builtInCompatibilityRule("com.1password.1password", std::nullopt), CompletionCompatibilityPolicy::blocked());
+    EXPECT_EQ(builtInCompatibilityRule("com.1password.1password", std::nullopt),
+              CompletionCompatibilityPolicy::blocked());
     EXPECT_EQ(builtInCompatibilityRule("com.google.Chrome", FocusedWebContext{.domain = "www.1password.com"}),
               CompletionCompatibilityPolicy::blocked());
     EXPECT_EQ(builtInCompatibilityRule("com.apple.Terminal", std::nullopt), CompletionCompatibilityPolicy::terminal());

@@ -25,7 +25,8 @@ public:
     bool hasCompletion(std::string_view prefix, std::optional<std::string_view>) const override
     {
         asked.emplace_back(prefix);
-        return std::any_of(words_.begin(), words_.end(), [prefix](const std::string& word) { return word.starts_with(prefix); });
+        return std::any_of(words_.begin(), words_.end(),
+                           [prefix](const std::string& word) { return word.starts_with(prefix); });
     }
 
     mutable std::vector<std::string> asked;
@@ -55,7 +56,8 @@ TEST(SuggestionSuppressionEvaluationTest, FieldPolicyComesFirst)
     vaultPage.context.webContext = FocusedWebContext{.domain = "vault.bitwarden.com"};
     EXPECT_EQ(suppressionReason("text", vaultPage, nullptr), Reason::secureFieldExcluded);
 
-    EXPECT_EQ(suppressionReason("text", requestIn("com.microsoft.Excel", "Note "), nullptr), Reason::completionsDisabled);
+    EXPECT_EQ(suppressionReason("text", requestIn("com.microsoft.Excel", "Note "), nullptr),
+              Reason::completionsDisabled);
     EXPECT_EQ(suppressionReason("text", requestIn("com.apple.Terminal", "ls "), nullptr), Reason::completionsDisabled);
     EXPECT_EQ(suppressionReason("text", requestIn("com.apple.Notes", "Note ", " \n\t"), nullptr), std::nullopt);
 }
@@ -69,7 +71,7 @@ TEST(SuggestionSuppressionEvaluationTest, UnsafeAndJunkText)
     const std::vector<std::tuple<std::string_view, std::string_view, bool>> cases = {
         {"..... yes", "Wait.", false},  // the user is typing the row
         {"..... yes", "Wait", true},
-        {"ok ....", "Wait.", true},     // excused only at the start
+        {"ok ....", "Wait.", true},  // excused only at the start
         {"\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600", "", false},
         {"aaaa", "", false},
         {"1111", "", false},
@@ -164,12 +166,9 @@ TEST(SuggestionSuppressionEvaluationTest, BundleIdentifierDisableRules)
     const std::set<std::string> disabled{"com.example.*", "org.blocked", "org.both"};
     const std::set<std::string> enabled{"com.example.allowed", "org.both"};
     const std::vector<std::pair<std::string_view, bool>> cases = {
-        {"org.blocked", true},
-        {"org.both", true},  // the disabled list wins
-        {"com.example.notes", true},
-        {"com.example.allowed", false},
-        {"com.example", false},
-        {"COM.EXAMPLE.notes", false},
+        {"org.blocked", true},       {"org.both", true},  // the disabled list wins
+        {"com.example.notes", true}, {"com.example.allowed", false},
+        {"com.example", false},      {"COM.EXAMPLE.notes", false},
         {"org.other", false},
     };
     for (const auto& [identifier, isDisabled] : cases) {

@@ -103,7 +103,7 @@ TEST(CompositeWordRecognizerTest, PersonalTermsAnswerBeforeTheSystemRecognizer)
     EXPECT_FALSE(recognizer.isValidWord("", "en"));
     EXPECT_FALSE(recognizer.hasCompletion("", "en"));
     EXPECT_FALSE(recognizer.hasCompletion("cafe", "en"));  // "e" does not begin "é"
-    EXPECT_FALSE(recognizer.hasCompletion("n", "en"));     // nor "n" the character "n" + U+0308
+    EXPECT_FALSE(recognizer.hasCompletion("n", "en"));  // nor "n" the character "n" + U+0308
     EXPECT_FALSE(recognizer.hasCompletion("zorblatt", "en"));
     EXPECT_EQ(*system.asked, (std::vector<std::string>{"valid hello", "valid ", "completion ", "completion cafe",
                                                        "completion n", "completion zorblatt"}));
@@ -147,8 +147,8 @@ protected:
 TEST_F(SystemWordRecognizerTest, ChoosesTheCheckerLanguageWithFallbackToTheBareLanguage)
 {
     const std::vector<std::pair<std::optional<std::string_view>, std::optional<std::string>>> cases = {
-        {std::nullopt, std::nullopt}, {"", std::nullopt},     {"en_US", "en_US"}, {"en-US", "en_US"},
-        {"pt-BR", "pt_BR"},           {"de-AT", "de"},        {"de", "de"},       {"pt", std::nullopt},
+        {std::nullopt, std::nullopt}, {"", std::nullopt},      {"en_US", "en_US"}, {"en-US", "en_US"},
+        {"pt-BR", "pt_BR"},           {"de-AT", "de"},         {"de", "de"},       {"pt", std::nullopt},
         {"fr-FR", std::nullopt},      {"en-GB", std::nullopt},
     };
     for (const auto& [code, language] : cases) {
@@ -158,8 +158,8 @@ TEST_F(SystemWordRecognizerTest, ChoosesTheCheckerLanguageWithFallbackToTheBareL
     // A code without a language of its own leaves the choice to the checker's current one.
     EXPECT_TRUE(recognizer.isValidWord("hallo", "de-CH"));
     EXPECT_FALSE(recognizer.isValidWord("hallo", "fr"));
-    EXPECT_EQ(checker.calls(), (std::vector<Call>{{"isCorrectlySpelled", "hallo", "de"},
-                                                 {"isCorrectlySpelled", "hallo", "en_US"}}));
+    EXPECT_EQ(checker.calls(),
+              (std::vector<Call>{{"isCorrectlySpelled", "hallo", "de"}, {"isCorrectlySpelled", "hallo", "en_US"}}));
 }
 
 TEST_F(SystemWordRecognizerTest, AnswersFromTheSpellChecker)
@@ -259,5 +259,5 @@ TEST(CompositionInputModeClassifierTest, LooksForKeywordsInsideTheIdentifierIgno
     EXPECT_FALSE(CompositionInputModeClassifier{{"anthy"}}.isComposingInputSource("ibus:pinyin"));
 }
 
-} // namespace
-} // namespace quillora
+}  // namespace
+}  // namespace quillora

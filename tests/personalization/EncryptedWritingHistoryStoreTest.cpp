@@ -26,10 +26,7 @@ WritingHistorySample sample(std::string text, std::optional<std::string> app, do
     return {std::move(text), std::move(app), foundation::WallTime::fromTimeIntervalSinceReferenceDate(createdAt)};
 }
 
-Bytes bytesOf(const std::string& text)
-{
-    return Bytes(text.begin(), text.end());
-}
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 class EncryptedWritingHistoryStoreTest : public ::testing::Test {
 protected:
@@ -57,10 +54,10 @@ protected:
 
     foundation::VirtualTimeExecutor executor;
     testing::RecordingUserDefaults defaults;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("quillora-history-" + foundation::crypto::hexEncoded(
-                                                                    foundation::crypto::randomBytes(8))) /
-                                         "Quillora" / "History";
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("quillora-history-" + foundation::crypto::hexEncoded(foundation::crypto::randomBytes(8))) / "Quillora" /
+        "History";
     const SymmetricKey key = SymmetricKey::random();
     std::vector<std::string> problems;
 };
@@ -70,14 +67,19 @@ TEST_F(EncryptedWritingHistoryStoreTest, TheSwitchIsOnUnlessStoredOffAndOnlyChan
     const struct {
         std::optional<platform::UserDefaultsValue> stored;
         bool expected;
-    } cases[] = {{std::nullopt, true}, {platform::UserDefaultsValue(std::string("no")), true},
-                 {platform::UserDefaultsValue(false), false}, {platform::UserDefaultsValue(true), true}};
+    } cases[] = {{std::nullopt, true},
+                 {platform::UserDefaultsValue(std::string("no")), true},
+                 {platform::UserDefaultsValue(false), false},
+                 {platform::UserDefaultsValue(true), true}};
     for (const auto& testCase : cases) {
         testing::RecordingUserDefaults domain;
         if (testCase.stored) {
             domain.set(Store::enabledKey, *testCase.stored);
         }
-        EXPECT_EQ(Store(domain, [this] { return std::optional(key); }, folder).isEnabled(), testCase.expected);
+        EXPECT_EQ(Store(
+                      domain, [this] { return std::optional(key); }, folder)
+                      .isEnabled(),
+                  testCase.expected);
     }
 
     const auto store = makeStore();
@@ -167,7 +169,8 @@ TEST_F(EncryptedWritingHistoryStoreTest, PastFiveHundredOnlyTheNewestAreKeptNewe
 TEST_F(EncryptedWritingHistoryStoreTest, AnUnreadableFileIsKeptAsideAndReportedWithoutItsText)
 {
     const std::string secretText = "private words of the user";
-    const Bytes good = foundation::crypto::seal(bytesOf(Json::array({{{"text", secretText}, {"createdAt", 1}}}).dump()), key);
+    const Bytes good =
+        foundation::crypto::seal(bytesOf(Json::array({{{"text", secretText}, {"createdAt", 1}}}).dump()), key);
     Bytes tampered = good;
     tampered[20] ^= 0x01;
     const struct {

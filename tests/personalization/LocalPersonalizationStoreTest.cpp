@@ -32,8 +32,12 @@ Json phraseJson(std::string phrase, int64_t count, double lastUsedAt = 1)
 
 Json dictionaryJson(std::string trigger, std::string replacement)
 {
-    return {{"id", foundation::Uuid::random().uuidString()}, {"trigger", std::move(trigger)},
-            {"replacement", std::move(replacement)}, {"note", ""}, {"createdAt", 1}, {"updatedAt", 1}};
+    return {{"id", foundation::Uuid::random().uuidString()},
+            {"trigger", std::move(trigger)},
+            {"replacement", std::move(replacement)},
+            {"note", ""},
+            {"createdAt", 1},
+            {"updatedAt", 1}};
 }
 
 class LocalPersonalizationStoreTest : public ::testing::Test {
@@ -73,8 +77,8 @@ TEST_F(LocalPersonalizationStoreTest, FirstStartWritesBothSwitchesAndNoList)
     const auto store = makeStore();
     EXPECT_TRUE(store->isEnabled().value());
     EXPECT_TRUE(store->learnsFromAcceptedCompletions().value());
-    EXPECT_EQ(defaults.keys(), (std::vector<std::string>{"quilloraPersonalizationEnabled",
-                                                          "quilloraPersonalizationLearnAccepted"}));
+    EXPECT_EQ(defaults.keys(),
+              (std::vector<std::string>{"quilloraPersonalizationEnabled", "quilloraPersonalizationLearnAccepted"}));
     EXPECT_EQ(defaults.boolValue("quilloraPersonalizationEnabled"), true);
     EXPECT_TRUE(problems.empty());
 }
@@ -111,8 +115,8 @@ TEST_F(LocalPersonalizationStoreTest, UnreadableStoredListsAreKeptAsideAndReport
     EXPECT_TRUE(defaults.contains(kDictionarySealed + ".unreadable"));
     EXPECT_EQ(defaults.stringValue("quilloraKnowledgeGlossaryEntries.unreadable"), "not data");
     EXPECT_EQ(store->setAsideKeys(), (std::vector<std::string>{kDictionarySealed + ".unreadable",
-                                                                "quilloraKnowledgeGlossaryEntries.unreadable",
-                                                                kPhrasesSealed + ".unreadable.2"}));
+                                                               "quilloraKnowledgeGlossaryEntries.unreadable",
+                                                               kPhrasesSealed + ".unreadable.2"}));
     ASSERT_EQ(problems.size(), 3u);
     EXPECT_NE(problems[2].find(kPhrasesSealed + ".unreadable.2"), std::string::npos);
 
@@ -125,10 +129,14 @@ TEST_F(LocalPersonalizationStoreTest, LoadingCleansEachList)
 {
     Json longDefinition = std::string(690, 'd') + "   " + std::string(207, 'e');
     defaults.set(kDictionarySealed, sealed(Json::array({dictionaryJson("   ", "x"), dictionaryJson(" a  b ", "y")})));
-    defaults.set(kGlossarySealed,
-                 sealed(Json::array({Json{{"id", foundation::Uuid::random().uuidString()}, {"term", " Zed  term "},
-                                          {"definition", longDefinition}, {"aliases", {"Foo", "foo ", "", "Bar"}},
-                                          {"note", ""}, {"isBuiltIn", true}, {"createdAt", 1}, {"updatedAt", 1}}})));
+    defaults.set(kGlossarySealed, sealed(Json::array({Json{{"id", foundation::Uuid::random().uuidString()},
+                                                           {"term", " Zed  term "},
+                                                           {"definition", longDefinition},
+                                                           {"aliases", {"Foo", "foo ", "", "Bar"}},
+                                                           {"note", ""},
+                                                           {"isBuiltIn", true},
+                                                           {"createdAt", 1},
+                                                           {"updatedAt", 1}}})));
     defaults.set(kPhrasesSealed, sealed(Json::array({phraseJson("zero", 0), phraseJson("minus", -4)})));
 
     const auto store = makeStore();
@@ -274,7 +282,8 @@ TEST_F(LocalPersonalizationStoreTest, BuiltInGlossaryComesFirstAndIsNeverStored)
         terms.push_back(entry.term);
         EXPECT_TRUE(entry.isBuiltIn);
     }
-    EXPECT_EQ(terms, (std::vector<std::string>{"Quillora", "Quillora local memory", "Quillora screen-aware suggestions"}));
+    EXPECT_EQ(terms,
+              (std::vector<std::string>{"Quillora", "Quillora local memory", "Quillora screen-aware suggestions"}));
     EXPECT_EQ(store->allGlossaryEntries()[0].aliases.size(), 6u);
     EXPECT_FALSE(defaults.contains(kGlossarySealed));
 }
@@ -316,7 +325,8 @@ TEST_F(LocalPersonalizationStoreTest, LearningKeepsTheEightyBestPhrases)
     const auto fill = [&store](int64_t count) {
         std::vector<LearnedPhrase> phrases;
         for (int index = 0; index < 80; ++index) {
-            phrases.push_back({.phrase = "phrase " + std::to_string(index), .count = count,
+            phrases.push_back({.phrase = "phrase " + std::to_string(index),
+                               .count = count,
                                .lastUsedAt = foundation::WallTime::fromTimeIntervalSinceReferenceDate(index)});
         }
         store->setLearnedPhrases(phrases);

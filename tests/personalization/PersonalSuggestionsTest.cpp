@@ -109,7 +109,7 @@ TEST_F(PersonalSuggestionsTest, BoundedEditDistance)
         size_t bound, distance;
     };
     const std::vector<Case> cases{
-        {"", "abc", 1, 3}, {"brb", "brv", 1, 1}, {"brb", "bbr", 1, 2}, {"kitten", "sitting", 5, 3},
+        {"", "abc", 1, 3},           {"brb", "brv", 1, 1},    {"brb", "bbr", 1, 2}, {"kitten", "sitting", 5, 3},
         {"kitten", "sitting", 2, 3}, {"abc", "abcdef", 1, 2}, {"é", "e", 1, 1},
     };
     for (const Case& c : cases) {
@@ -123,7 +123,8 @@ TEST_F(PersonalSuggestionsTest, PromptContextListsSectionsInOrder)
     store.addDictionaryEntry("brb", "be right back", "");
     std::vector<LearnedPhrase> phrases;
     for (int index = 0; index < 4; ++index) {
-        phrases.push_back({.phrase = "mail " + std::to_string(index), .bundleIdentifier = "com.apple.mail", .count = 9 - index});
+        phrases.push_back(
+            {.phrase = "mail " + std::to_string(index), .bundleIdentifier = "com.apple.mail", .count = 9 - index});
     }
     for (int index = 0; index < 5; ++index) {
         phrases.push_back({.phrase = "any " + std::to_string(index), .count = 4 - index});
@@ -136,7 +137,8 @@ TEST_F(PersonalSuggestionsTest, PromptContextListsSectionsInOrder)
     ASSERT_TRUE(context);
     EXPECT_EQ(context->text,
               "Knowledge glossary:\n"
-              "- Quillora: " + kQuilloraDefinition +
+              "- Quillora: " +
+                  kQuilloraDefinition +
                   ". Aliases: Quillora app, Quillora autocomplete, Quillora AI, Quilora, Quillorra, Quillora "
                   "autocomplete app. Note: Runs from the menu bar, supports Intel and Apple Silicon Macs on macOS "
                   "15+, uses local models by default, and keeps dictionary, memory, app profiles, clipboard context, "

@@ -6,7 +6,8 @@
 namespace quillora {
 namespace {
 
-FocusedInputContext contextIn(std::string bundleIdentifier, std::string precedingText, std::string applicationName = "App")
+FocusedInputContext contextIn(std::string bundleIdentifier, std::string precedingText,
+                              std::string applicationName = "App")
 {
     FocusedInputContext context;
     context.bundleIdentifier = std::move(bundleIdentifier);
@@ -85,17 +86,15 @@ TEST(PersonalTextHygieneTest, DecidesWherePersonalContextIsAllowed)
         {"com.apple.dt.Xcode", "# heading", true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(isPersonalContextAllowed(contextIn(c.bundle, c.preceding)), c.allowed) << c.bundle << " | " << c.preceding;
+        EXPECT_EQ(isPersonalContextAllowed(contextIn(c.bundle, c.preceding)), c.allowed)
+            << c.bundle << " | " << c.preceding;
     }
 }
 
 TEST(PersonalTextHygieneTest, NormalizesAcceptedTextIntoAPhrase)
 {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"Hello,   world!  ", "Hello, world"},
-        {"ok", ""},
-        {"...", ""},
-        {"(a)", "a"},
+        {"Hello,   world!  ", "Hello, world"},         {"ok", ""}, {"...", ""}, {"(a)", "a"},
         {std::string(100, 'x'), std::string(90, 'x')},
     };
     for (const auto& [accepted, phrase] : cases) {

@@ -24,13 +24,20 @@ TEST(PersonalizationRecordsTest, RoundTripThroughJsonKeepsEveryField)
     EXPECT_EQ(entry.toJson()["id"], "F7F3E922-2E85-43C5-B68A-3EF03F4C97C1");
     EXPECT_EQ(PersonalDictionaryEntry::fromJson(Json::parse(entry.toJson().dump())), entry);
 
-    const KnowledgeGlossaryEntry glossary{.id = kId, .term = "Q", .definition = "d", .aliases = {"x", "y"},
-                                          .note = "n", .isBuiltIn = true,
+    const KnowledgeGlossaryEntry glossary{.id = kId,
+                                          .term = "Q",
+                                          .definition = "d",
+                                          .aliases = {"x", "y"},
+                                          .note = "n",
+                                          .isBuiltIn = true,
                                           .createdAt = WallTime::fromTimeIntervalSinceReferenceDate(1.25)};
     EXPECT_EQ(KnowledgeGlossaryEntry::fromJson(Json::parse(glossary.toJson().dump())), glossary);
 
-    const LearnedPhrase phrase{.phrase = "see you", .bundleIdentifier = "com.apple.mail", .applicationName = "Mail",
-                               .count = 3, .lastUsedAt = WallTime::fromTimeIntervalSinceReferenceDate(9.75)};
+    const LearnedPhrase phrase{.phrase = "see you",
+                               .bundleIdentifier = "com.apple.mail",
+                               .applicationName = "Mail",
+                               .count = 3,
+                               .lastUsedAt = WallTime::fromTimeIntervalSinceReferenceDate(9.75)};
     EXPECT_EQ(LearnedPhrase::fromJson(Json::parse(phrase.toJson().dump())), phrase);
 }
 
@@ -43,14 +50,17 @@ TEST(PersonalizationRecordsTest, PhraseWithoutApplicationWritesThreeKeysAndIsGlo
     EXPECT_EQ(phrase.identity(), "global::see you");
     EXPECT_EQ((LearnedPhrase{.phrase = "see you", .bundleIdentifier = "global"}).identity(), "global::see you");
     EXPECT_EQ((LearnedPhrase{.bundleIdentifier = "com.a"}).identity(), "com.a::");
-    EXPECT_EQ(LearnedPhrase::fromJson(Json::parse(R"({"phrase":"a","count":2,"lastUsedAt":0,"bundleIdentifier":null})")),
-              (LearnedPhrase{.phrase = "a", .count = 2}));
+    EXPECT_EQ(
+        LearnedPhrase::fromJson(Json::parse(R"({"phrase":"a","count":2,"lastUsedAt":0,"bundleIdentifier":null})")),
+        (LearnedPhrase{.phrase = "a", .count = 2}));
 }
 
 TEST(PersonalizationRecordsTest, ReadingIsStrict)
 {
-    const std::string entry = R"("id":"F7F3E922-2E85-43C5-B68A-3EF03F4C97C1","trigger":"t","replacement":"r","createdAt":1,"updatedAt":2)";
-    const std::string glossary = R"("id":"F7F3E922-2E85-43C5-B68A-3EF03F4C97C1","term":"t","definition":"d","note":"","isBuiltIn":false,"createdAt":1,"updatedAt":2)";
+    const std::string entry =
+        R"("id":"F7F3E922-2E85-43C5-B68A-3EF03F4C97C1","trigger":"t","replacement":"r","createdAt":1,"updatedAt":2)";
+    const std::string glossary =
+        R"("id":"F7F3E922-2E85-43C5-B68A-3EF03F4C97C1","term":"t","definition":"d","note":"","isBuiltIn":false,"createdAt":1,"updatedAt":2)";
     struct Case {
         std::string json;
         bool reads;

@@ -62,8 +62,9 @@ TEST(WritingHistoryQueryTest, SelectsByApplicationQuotaLongestAndDate)
         {"one sample asked still adds the longest",
          query("mail", 1),
          {"mail five is the newest mail", "mail two is the longest of all the mail texts by far"}},
-        {"no longest samples", query("mail", 3, 0), {"mail five is the newest mail", "notes newest of every sample",
-                                                     "written without any application"}},
+        {"no longest samples",
+         query("mail", 3, 0),
+         {"mail five is the newest mail", "notes newest of every sample", "written without any application"}},
     };
     for (const auto& testCase : cases) {
         EXPECT_EQ(selectWritingHistorySamples(history, testCase.query), testCase.expected) << testCase.name;

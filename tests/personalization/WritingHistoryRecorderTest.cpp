@@ -67,8 +67,8 @@ TEST_F(WritingHistoryRecorderTest, APauseRecordsTheWholeFieldTextOnce)
 
     executor.advance(0.2);
     ASSERT_EQ(store.recorded.size(), 1u);
-    EXPECT_EQ(store.recorded[0], (WritingHistorySample{"Dear team, the report is now attached below.",
-                                                       "com.apple.Notes", lastChange}));
+    EXPECT_EQ(store.recorded[0],
+              (WritingHistorySample{"Dear team, the report is now attached below.", "com.apple.Notes", lastChange}));
     executor.advance(60);
     EXPECT_EQ(store.recorded.size(), 1u);
 }
@@ -87,7 +87,9 @@ TEST_F(WritingHistoryRecorderTest, LeavingTheFieldRecordsAtOnceOrAfterThePause)
         Texts atOnce;
         Texts afterPause;
     } cases[] = {
-        {"another field with enough text", otherField("the second field has this text"), {first},
+        {"another field with enough text",
+         otherField("the second field has this text"),
+         {first},
          {first, "the second field has this text"}},
         {"another field with little text", otherField("short"), {}, {first}},
         {"the same field cut short", fieldSnapshot("the first"), {}, {first}},
@@ -123,7 +125,9 @@ TEST_F(WritingHistoryRecorderTest, AFieldIsKnownByApplicationRoleSubroleElementA
     refocused.processIdentifier = 99;
     refocused.focusChangeSequence = 1234;
     EXPECT_EQ(WritingHistoryRecorder::fieldIdentity(field), WritingHistoryRecorder::fieldIdentity(refocused));
-    EXPECT_EQ(WritingHistoryRecorder::fieldIdentity(field), "com.apple.Notes\x1E" "AXTextArea\x1E\x1E" "field-1\x1E");
+    EXPECT_EQ(WritingHistoryRecorder::fieldIdentity(field), "com.apple.Notes\x1E"
+                                                            "AXTextArea\x1E\x1E"
+                                                            "field-1\x1E");
 
     FocusedInputContext withSubrole = field;
     withSubrole.subrole = "AXSearchField";

@@ -33,5 +33,5 @@ TEST(HardwareInfoTest, ScriptedFactsReplaceTheMachine)
     EXPECT_EQ(HardwareInfo::shared().chipFamily(), ChipFamily::intel);
 }
 
-} // namespace
-} // namespace quillora::platform
+}  // namespace
+}  // namespace quillora::platform

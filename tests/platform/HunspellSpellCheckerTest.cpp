@@ -86,9 +86,9 @@ class HunspellDictionaryFolderTest : public ::testing::Test {
 protected:
     HunspellDictionaryFolderTest()
     {
-        folder = std::filesystem::temp_directory_path() /
-                 ("quillora-hunspell-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            std::filesystem::temp_directory_path() / ("quillora-hunspell-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
     }
     ~HunspellDictionaryFolderTest() override { std::filesystem::remove_all(folder); }
@@ -127,5 +127,5 @@ TEST_F(HunspellDictionaryFolderTest, NoDictionariesMeansNoLanguage)
     EXPECT_EQ(checker.guesses({0, 4}, "helo", "", 1), std::nullopt);
 }
 
-} // namespace
-} // namespace quillora::platform
+}  // namespace
+}  // namespace quillora::platform

@@ -9,8 +9,8 @@
 #include <limits>
 #include <memory>
 
-#include "support/TestModelBuilder.h"
 #include "foundation/Files.h"
+#include "support/TestModelBuilder.h"
 
 namespace quillora::platform {
 namespace {
@@ -21,20 +21,24 @@ using foundation::Bytes;
 class JsonFileUserDefaultsTest : public ::testing::Test {
 protected:
     // A fresh domain over the file, as a new launch would make it.
-    std::unique_ptr<JsonFileUserDefaults> open(JsonFileUserDefaults::WriteSystemCall writeSystemCall = {}) {
+    std::unique_ptr<JsonFileUserDefaults> open(JsonFileUserDefaults::WriteSystemCall writeSystemCall = {})
+    {
         return std::make_unique<JsonFileUserDefaults>(
             file_, [this](const std::string& problem) { problems_.push_back(problem); }, std::move(writeSystemCall));
     }
 
-    std::string contents(const fs::path& path) const {
+    std::string contents(const fs::path& path) const
+    {
         return std::string(foundation::asChars(foundation::files::readFile(path)));
     }
 
-    void writeContents(const fs::path& path, std::string_view text) const {
+    void writeContents(const fs::path& path, std::string_view text) const
+    {
         foundation::files::writeFileAtomically(path, foundation::asBytes(text));
     }
 
-    static std::map<std::string, UserDefaultsValue> everything(const UserDefaults& defaults) {
+    static std::map<std::string, UserDefaultsValue> everything(const UserDefaults& defaults)
+    {
         std::map<std::string, UserDefaultsValue> values;
         for (const std::string& key : defaults.keys()) {
             values.emplace(key, *defaults.value(key));
@@ -47,12 +51,14 @@ protected:
     std::vector<std::string> problems_;
 };
 
-TEST_F(JsonFileUserDefaultsTest, TheStandardDomainLivesInTheConfigurationFolder) {
+TEST_F(JsonFileUserDefaultsTest, TheStandardDomainLivesInTheConfigurationFolder)
+{
     EXPECT_EQ(JsonFileUserDefaults::standardFilePath(),
               foundation::files::configurationDirectory() / "Quillora" / "defaults.json");
 }
 
-TEST_F(JsonFileUserDefaultsTest, EveryValueSurvivesAReloadWithItsType) {
+TEST_F(JsonFileUserDefaultsTest, EveryValueSurvivesAReloadWithItsType)
+{
     const UserDefaultsDictionary stored = {
         {"bool", true},
         {"integer one", 1},
@@ -67,8 +73,8 @@ TEST_F(JsonFileUserDefaultsTest, EveryValueSurvivesAReloadWithItsType) {
         {"data", Bytes{0x00, 0x0f, 0xab, 0xff}},
         {"empty data", Bytes{}},
         {"array", UserDefaultsArray{1, 1.0, "1", true, Bytes{1}}},
-        {"nested", UserDefaultsDictionary{{"list", UserDefaultsArray{UserDefaultsDictionary{{"k", false}}}},
-                                          {"", "empty key"}}},
+        {"nested",
+         UserDefaultsDictionary{{"list", UserDefaultsArray{UserDefaultsDictionary{{"k", false}}}}, {"", "empty key"}}},
     };
     {
         auto defaults = open();
@@ -86,7 +92,8 @@ TEST_F(JsonFileUserDefaultsTest, EveryValueSurvivesAReloadWithItsType) {
     EXPECT_TRUE(problems_.empty());
 }
 
-TEST_F(JsonFileUserDefaultsTest, EveryChangeIsOnDiskAtOnceAndPrivate) {
+TEST_F(JsonFileUserDefaultsTest, EveryChangeIsOnDiskAtOnceAndPrivate)
+{
     auto defaults = open();
     EXPECT_FALSE(fs::exists(file_));  // nothing is written before the first change
 
@@ -102,7 +109,8 @@ TEST_F(JsonFileUserDefaultsTest, EveryChangeIsOnDiskAtOnceAndPrivate) {
     EXPECT_TRUE(problems_.empty());
 }
 
-TEST_F(JsonFileUserDefaultsTest, ATruncatedFileIsKeptAsideAndTheLastGoodCopyRestored) {
+TEST_F(JsonFileUserDefaultsTest, ATruncatedFileIsKeptAsideAndTheLastGoodCopyRestored)
+{
     {
         auto defaults = open();
         defaults->set("quilloraUserName", "Ada");
@@ -133,7 +141,8 @@ TEST_F(JsonFileUserDefaultsTest, ATruncatedFileIsKeptAsideAndTheLastGoodCopyRest
     EXPECT_TRUE(problems_.empty());
 }
 
-TEST_F(JsonFileUserDefaultsTest, UnusableFilesAreReportedAndNeverOverwritten) {
+TEST_F(JsonFileUserDefaultsTest, UnusableFilesAreReportedAndNeverOverwritten)
+{
     const std::vector<std::pair<std::string, std::string>> damaged = {
         {"not JSON", "{\"format\": 1, \"values\": {\"k\": {\"string\": \"sk-secret"},
         {"empty", ""},
@@ -164,7 +173,8 @@ TEST_F(JsonFileUserDefaultsTest, UnusableFilesAreReportedAndNeverOverwritten) {
     }
 }
 
-TEST_F(JsonFileUserDefaultsTest, AnUnusableBackupIsKeptAsideToo) {
+TEST_F(JsonFileUserDefaultsTest, AnUnusableBackupIsKeptAsideToo)
+{
     fs::create_directories(file_.parent_path());
     writeContents(file_, "{");
     writeContents(folder_ / "Quillora" / "defaults.json.bak", "[]");
@@ -177,7 +187,8 @@ TEST_F(JsonFileUserDefaultsTest, AnUnusableBackupIsKeptAsideToo) {
     EXPECT_NE(problems_[0].find("backup cannot be used either"), std::string::npos) << problems_[0];
 }
 
-TEST_F(JsonFileUserDefaultsTest, AFailedWriteIsReportedAndTheValueStoredByTheNextWrite) {
+TEST_F(JsonFileUserDefaultsTest, AFailedWriteIsReportedAndTheValueStoredByTheNextWrite)
+{
     bool diskFull = false;
     auto defaults = open([&diskFull](int fd, const void* buffer, size_t size) -> ssize_t {
         if (diskFull) {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/KeychainUnderTest.h"
 #include "foundation/Crypto.h"
 #include "platform/sim/InMemoryKeychain.h"
+#include "support/KeychainUnderTest.h"
 
 namespace quillora::platform {
 namespace {
@@ -15,7 +15,8 @@ using foundation::Bytes;
 // a throwaway keyring (see KeychainUnderTest.h).
 class KeychainTest : public testing::KeychainUnderTest {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         if (keychain_) {
             for (const GenericPasswordItem& item : {item_, otherAccount_, otherService_}) {
                 keychain_->deleteItem(item);
@@ -24,14 +25,16 @@ protected:
     }
 
     // A service of its own for each run, so no item of another run can interfere.
-    const std::string service_ = "dev.quillora.tests." + foundation::crypto::hexEncoded(foundation::crypto::randomBytes(6));
+    const std::string service_ =
+        "dev.quillora.tests." + foundation::crypto::hexEncoded(foundation::crypto::randomBytes(6));
     const GenericPasswordItem item_{service_, "cloud-openai"};
     const GenericPasswordItem otherAccount_{service_, "cloud-anthropic"};
     const GenericPasswordItem otherService_{service_ + ".other", "cloud-openai"};
     const Bytes secret_ = foundation::utf8Bytes("sk-test-0123456789");
 };
 
-TEST_P(KeychainTest, AnAddedItemIsFoundAndCopied) {
+TEST_P(KeychainTest, AnAddedItemIsFoundAndCopied)
+{
     EXPECT_EQ(keychain_->findItem(item_), KeychainStatus::itemNotFound);
     EXPECT_EQ(keychain_->copySecret(item_).status, KeychainStatus::itemNotFound);
 
@@ -42,13 +45,15 @@ TEST_P(KeychainTest, AnAddedItemIsFoundAndCopied) {
     EXPECT_EQ(copied.secret, secret_);
 }
 
-TEST_P(KeychainTest, AddingAnExistingItemReportsADuplicateAndChangesNothing) {
+TEST_P(KeychainTest, AddingAnExistingItemReportsADuplicateAndChangesNothing)
+{
     ASSERT_EQ(keychain_->addItem(item_, secret_), KeychainStatus::success);
     EXPECT_EQ(keychain_->addItem(item_, foundation::utf8Bytes("other")), KeychainStatus::duplicateItem);
     EXPECT_EQ(keychain_->copySecret(item_).secret, secret_);
 }
 
-TEST_P(KeychainTest, ItemsAreNamedByServiceAndAccount) {
+TEST_P(KeychainTest, ItemsAreNamedByServiceAndAccount)
+{
     ASSERT_EQ(keychain_->addItem(item_, secret_), KeychainStatus::success);
     EXPECT_EQ(keychain_->findItem(otherAccount_), KeychainStatus::itemNotFound);
     EXPECT_EQ(keychain_->findItem(otherService_), KeychainStatus::itemNotFound);
@@ -58,7 +63,8 @@ TEST_P(KeychainTest, ItemsAreNamedByServiceAndAccount) {
     EXPECT_EQ(keychain_->copySecret(otherService_).secret, foundation::utf8Bytes("second"));
 }
 
-TEST_P(KeychainTest, UpdateReplacesTheSecretOfAnExistingItemOnly) {
+TEST_P(KeychainTest, UpdateReplacesTheSecretOfAnExistingItemOnly)
+{
     EXPECT_EQ(keychain_->updateSecret(item_, secret_), KeychainStatus::itemNotFound);
     EXPECT_EQ(keychain_->findItem(item_), KeychainStatus::itemNotFound);
 
@@ -68,7 +74,8 @@ TEST_P(KeychainTest, UpdateReplacesTheSecretOfAnExistingItemOnly) {
     EXPECT_EQ(keychain_->copySecret(item_).secret, replacement);
 }
 
-TEST_P(KeychainTest, DeleteRemovesTheItemAndReportsAMissingOne) {
+TEST_P(KeychainTest, DeleteRemovesTheItemAndReportsAMissingOne)
+{
     ASSERT_EQ(keychain_->addItem(item_, secret_), KeychainStatus::success);
     ASSERT_EQ(keychain_->addItem(otherAccount_, secret_), KeychainStatus::success);
     EXPECT_EQ(keychain_->deleteItem(item_), KeychainStatus::success);
@@ -77,7 +84,8 @@ TEST_P(KeychainTest, DeleteRemovesTheItemAndReportsAMissingOne) {
     EXPECT_EQ(keychain_->deleteItem(item_), KeychainStatus::itemNotFound);
 }
 
-TEST_P(KeychainTest, SecretsAreBytesOfAnyValue) {
+TEST_P(KeychainTest, SecretsAreBytesOfAnyValue)
+{
     const Bytes binary = {0x00, 0xff, 0xfe, 0x00, 0x80, 0x0a};
     ASSERT_EQ(keychain_->addItem(item_, binary), KeychainStatus::success);
     EXPECT_EQ(keychain_->copySecret(item_).secret, binary);
@@ -89,7 +97,8 @@ TEST_P(KeychainTest, SecretsAreBytesOfAnyValue) {
 
 INSTANTIATE_TEST_SUITE_P(Keychains, KeychainTest, testing::keychainKinds(), testing::keychainKindTestName);
 
-TEST(InMemoryKeychainTest, AScriptedFailureIsReturnedAndChangesNothing) {
+TEST(InMemoryKeychainTest, AScriptedFailureIsReturnedAndChangesNothing)
+{
     using Operation = InMemoryKeychain::Operation;
     InMemoryKeychain keychain;
     const GenericPasswordItem item{"service", "account"};

@@ -47,8 +47,9 @@ TEST(Cld2LanguageRecognizerTest, AnswersOnAnyThread)
 {
     const Cld2LanguageRecognizer recognizer;
     std::optional<LanguageHypothesis> found;
-    std::thread([&] { found = recognizer.dominantLanguage("Ceci est une phrase française assez longue pour être reconnue."); })
-        .join();
+    std::thread([&] {
+        found = recognizer.dominantLanguage("Ceci est une phrase française assez longue pour être reconnue.");
+    }).join();
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->languageCode, "fr");
 }
@@ -68,5 +69,5 @@ TEST(ScriptedLanguageRecognizerTest, GivesScriptedAnswersAndRecordsTheQuestions)
     EXPECT_EQ(&LanguageRecognizer::shared(), &recognizer);
 }
 
-} // namespace
-} // namespace quillora::platform
+}  // namespace
+}  // namespace quillora::platform

@@ -40,12 +40,8 @@ TEST(LocaleTest, LanguageAndRegionCodes)
         std::optional<std::string> region;
     };
     const Case cases[] = {
-        {"en_GB", "en", "GB"},
-        {"en", "en", std::nullopt},
-        {"sr_Latn_RS", "sr", "RS"},
-        {"es_419", "es", "419"},
-        {"en_US_POSIX", "en", "US"},
-        {"", std::nullopt, std::nullopt},
+        {"en_GB", "en", "GB"},   {"en", "en", std::nullopt},  {"sr_Latn_RS", "sr", "RS"},
+        {"es_419", "es", "419"}, {"en_US_POSIX", "en", "US"}, {"", std::nullopt, std::nullopt},
     };
     for (const Case& testCase : cases) {
         const Locale locale(testCase.identifier);
@@ -69,5 +65,5 @@ TEST(LocaleTest, OverridesNestAndRestore)
     EXPECT_EQ(Locale::current(), real);
 }
 
-} // namespace
-} // namespace quillora::platform
+}  // namespace
+}  // namespace quillora::platform

@@ -46,7 +46,9 @@ TEST(LinuxMemoryPressureSourceTest, RisingPressureIsAnEventAndNormalIsNot)
     foundation::VirtualTimeExecutor executor;
     const fs::path root = fs::temp_directory_path() / ("quillora-pressure-" + std::to_string(::getpid()));
     fs::create_directories(root / "proc/pressure");
-    const auto setPressure = [&](double some, double full) { std::ofstream(root / "proc/pressure/memory") << pressure(some, full); };
+    const auto setPressure = [&](double some, double full) {
+        std::ofstream(root / "proc/pressure/memory") << pressure(some, full);
+    };
     setPressure(0, 0);
 
     LinuxMemoryPressureSource source(root);
@@ -82,5 +84,5 @@ TEST(ScriptedMemoryPressureSourceTest, DeliversSentEvents)
     EXPECT_EQ(events, std::vector<MemoryPressureLevel>{MemoryPressureLevel::critical});
 }
 
-} // namespace
-} // namespace quillora::platform
+}  // namespace
+}  // namespace quillora::platform

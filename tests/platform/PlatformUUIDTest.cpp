@@ -2,21 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include "support/TestModelBuilder.h"
 #include "foundation/Files.h"
+#include "support/TestModelBuilder.h"
 
 namespace quillora::platform {
 namespace {
 
-TEST(PlatformUUIDTest, ReadsTheMachineIdentifierOrNothing) {
+TEST(PlatformUUIDTest, ReadsTheMachineIdentifierOrNothing)
+{
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
         {"3d1219c7c4c5404aaa1f6d2a48adfda4\n", "3d1219c7c4c5404aaa1f6d2a48adfda4"},
         {"3d1219c7c4c5404aaa1f6d2a48adfda4", "3d1219c7c4c5404aaa1f6d2a48adfda4"},
         {"", std::nullopt},
         {"uninitialized\n", std::nullopt},
         {"00000000000000000000000000000000\n", std::nullopt},
-        {"3d1219c7c4c5404aaa1f6d2a48adfda\n", std::nullopt},    // 31 digits
-        {"3D1219C7C4C5404AAA1F6D2A48ADFDA4\n", std::nullopt},   // not the file's form
+        {"3d1219c7c4c5404aaa1f6d2a48adfda\n", std::nullopt},  // 31 digits
+        {"3D1219C7C4C5404AAA1F6D2A48ADFDA4\n", std::nullopt},  // not the file's form
         {"3d1219c7-c4c5-404a-aa1f-6d2a48adfda4\n", std::nullopt},
     };
     testing::TemporaryDirectory folder;

@@ -20,9 +20,8 @@ class SystemTreeTest : public ::testing::Test {
 protected:
     SystemTreeTest()
     {
-        root = fs::temp_directory_path() /
-               ("quillora-power-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() / ("quillora-power-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root);
     }
@@ -103,8 +102,8 @@ TEST_F(LinuxPowerStateTest, BatteriesAndMainsMakeThePowerSources)
 
     // Without "capacity" the charge is read from the energy or charge counters; an unknown
     // status follows the mains.
-    writeSupply("BAT1", {{"type", "Battery"}, {"status", "Unknown"}, {"energy_now", "20000000"},
-                         {"energy_full", "40000000"}});
+    writeSupply("BAT1",
+                {{"type", "Battery"}, {"status", "Unknown"}, {"energy_now", "20000000"}, {"energy_full", "40000000"}});
     writeSupply("BAT2", {{"type", "Battery"}, {"charge_now", "1000"}, {"charge_full", "4000"}});
     writeSupply("BAT3", {{"type", "Battery"}, {"status", "Full"}});
     const PowerSourceSnapshot expectedOnMains{"AC Power",
@@ -128,8 +127,10 @@ TEST_F(LinuxPowerStateTest, ChangesAreFoundByPollingWhileSubscribed)
 
     std::vector<std::optional<std::string>> providers;
     std::vector<ThermalState> thermalStates;
-    foundation::Subscription sources = power.powerSourceChanges().sink(
-        [&](const std::optional<PowerSourceSnapshot>& snapshot) { providers.push_back(snapshot->providingPowerSourceType); });
+    foundation::Subscription sources =
+        power.powerSourceChanges().sink([&](const std::optional<PowerSourceSnapshot>& snapshot) {
+            providers.push_back(snapshot->providingPowerSourceType);
+        });
     foundation::Subscription thermal =
         power.thermalStateChanges().sink([&](ThermalState state) { thermalStates.push_back(state); });
     EXPECT_TRUE(providers.empty());  // nothing on subscription
@@ -182,5 +183,5 @@ TEST(ScriptedPowerStateTest, ChangesNotifyOnce)
     EXPECT_EQ(&PowerState::shared(), &power);
 }
 
-} // namespace
-} // namespace quillora::platform
+}  // namespace
+}  // namespace quillora::platform

@@ -40,9 +40,9 @@ TEST_F(SpellCheckerTest, AsksAboutTheWordOfTheRangeInTheResolvedLanguage)
     EXPECT_EQ(checker.guesses({2, 4}, text, "", 1), (std::vector<std::string>{"hello", "help"}));
     EXPECT_EQ(checker.correction({2, 4}, text, "en-US", 1), "hello");
     EXPECT_EQ(checker.completions({2, 3}, text, "en_US", 1), (std::vector<std::string>{"help", "hello", "helmet"}));
-    EXPECT_EQ(checker.calls(), (std::vector<Call>{{"guesses", "helo", "en_US"},
-                                                 {"correction", "helo", "en_US"},
-                                                 {"completions", "hel", "en_US"}}));
+    EXPECT_EQ(checker.calls(),
+              (std::vector<Call>{
+                  {"guesses", "helo", "en_US"}, {"correction", "helo", "en_US"}, {"completions", "hel", "en_US"}}));
 
     // Ranges past the end, or empty, get no answer and do not reach the checker.
     EXPECT_EQ(checker.guesses({2, 5}, text, "", 1), std::nullopt);
@@ -94,5 +94,5 @@ TEST_F(SpellCheckerTest, SharedCheckerCanBeReplacedForAScope)
     EXPECT_NE(&SpellChecker::shared(), &checker);
 }
 
-} // namespace
-} // namespace quillora::platform
+}  // namespace
+}  // namespace quillora::platform

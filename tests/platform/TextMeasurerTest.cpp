@@ -72,5 +72,5 @@ TEST(QtTextMeasurerTest, NamedFontsMustBeInstalled)
     }
 }
 
-} // namespace
-} // namespace quillora::platform
+}  // namespace
+}  // namespace quillora::platform

@@ -7,9 +7,9 @@
 #include <memory>
 #include <set>
 
-#include "support/TestModelBuilder.h"
 #include "platform/linux/JsonFileUserDefaults.h"
 #include "platform/sim/InMemoryUserDefaults.h"
+#include "support/TestModelBuilder.h"
 
 namespace quillora::platform {
 namespace {
@@ -24,10 +24,10 @@ public:
 
 class JsonFileDomain {
 public:
-    std::unique_ptr<UserDefaults> make() {
-        return std::make_unique<JsonFileUserDefaults>(folder_ / "defaults.json", [](const std::string& problem) {
-            ADD_FAILURE() << problem;
-        });
+    std::unique_ptr<UserDefaults> make()
+    {
+        return std::make_unique<JsonFileUserDefaults>(folder_ / "defaults.json",
+                                                      [](const std::string& problem) { ADD_FAILURE() << problem; });
     }
 
 private:
@@ -44,7 +44,8 @@ protected:
 using Domains = ::testing::Types<InMemoryDomain, JsonFileDomain>;
 TYPED_TEST_SUITE(UserDefaultsTest, Domains);
 
-TYPED_TEST(UserDefaultsTest, TypedReadsFindOnlyValuesOfTheirOwnType) {
+TYPED_TEST(UserDefaultsTest, TypedReadsFindOnlyValuesOfTheirOwnType)
+{
     using Reader = std::function<bool(const UserDefaults&)>;
     const std::map<std::string, Reader> readers = {
         {"bool", [](const UserDefaults& d) { return d.boolValue("k").has_value(); }},
@@ -81,7 +82,8 @@ TYPED_TEST(UserDefaultsTest, TypedReadsFindOnlyValuesOfTheirOwnType) {
     }
 }
 
-TYPED_TEST(UserDefaultsTest, ReadsGiveTheStoredValues) {
+TYPED_TEST(UserDefaultsTest, ReadsGiveTheStoredValues)
+{
     UserDefaults& defaults = *this->defaults_;
     defaults.set("flag", false);
     defaults.set("code", int64_t{-48});
@@ -104,7 +106,8 @@ TYPED_TEST(UserDefaultsTest, ReadsGiveTheStoredValues) {
     EXPECT_EQ(offsets->at("x|y").doubleValue(), 3.0);
 }
 
-TYPED_TEST(UserDefaultsTest, WritesReplaceRemoveAndListKeys) {
+TYPED_TEST(UserDefaultsTest, WritesReplaceRemoveAndListKeys)
+{
     UserDefaults& defaults = *this->defaults_;
     EXPECT_TRUE(defaults.keys().empty());
     EXPECT_FALSE(defaults.contains("b"));

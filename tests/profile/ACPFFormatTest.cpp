@@ -22,13 +22,15 @@ using foundation::Bytes;
 using foundation::crypto::hexEncoded;
 
 template <typename Raw>
-Bytes encoded(const Raw& raw) {
+Bytes encoded(const Raw& raw)
+{
     Bytes bytes;
     raw.encode(bytes);
     return bytes;
 }
 
-TEST(ACPFFormat, EnumerationsKeepTheFileOrderAndCaseNames) {
+TEST(ACPFFormat, EnumerationsKeepTheFileOrderAndCaseNames)
+{
     ASSERT_EQ(allSectionKinds.size(), ACPF::sectionCount);
     for (size_t i = 0; i < allSectionKinds.size(); ++i) {
         EXPECT_EQ(static_cast<size_t>(allSectionKinds[i]), i);
@@ -49,7 +51,8 @@ TEST(ACPFFormat, EnumerationsKeepTheFileOrderAndCaseNames) {
     EXPECT_EQ(ACPF::fixedHeaderSize, 48 + ACPF::sectionCount * ACPF::sectionEntrySize);
 }
 
-TEST(ACPFFormat, HeaderAreaGrowsInStepsOf64) {
+TEST(ACPFFormat, HeaderAreaGrowsInStepsOf64)
+{
     const std::pair<uint64_t, uint64_t> cases[] = {
         {0, 256}, {40, 256}, {41, 320}, {48, 320}, {104, 320}, {105, 384}, {1024, 1280},
     };
@@ -61,7 +64,8 @@ TEST(ACPFFormat, HeaderAreaGrowsInStepsOf64) {
     EXPECT_EQ(ACPF::alignedUp(65), 128u);
 }
 
-TEST(ACPFFormat, SectionsFollowEachOtherOnAlignedOffsets) {
+TEST(ACPFFormat, SectionsFollowEachOtherOnAlignedOffsets)
+{
     // The empty vocabulary: trie root only, 257 zero bucket starts, seven empty lists, six
     // empty tables, validation strings of 0, 17 and 1 bytes.
     const ACPF::Placement placement = ACPF::placeSections(0, {0, 0, 20, 1028, 32, 28, 30});
@@ -74,7 +78,8 @@ TEST(ACPFFormat, SectionsFollowEachOtherOnAlignedOffsets) {
     EXPECT_EQ(long_.fileSize, 448u);
 }
 
-ACPFHeaderRaw sampleHeader() {
+ACPFHeaderRaw sampleHeader()
+{
     ACPFHeaderRaw header{
         .magic = ACPF::magic,
         .version = 1,
@@ -88,29 +93,35 @@ ACPFHeaderRaw sampleHeader() {
         .buildTimestamp = -2,
     };
     for (size_t k = 0; k < header.sections.size(); ++k) {
-        header.sections[k] = {.offset = 64 * (k + 5), .length = k, .itemSize = k == 0 ? 32u : 0u,
+        header.sections[k] = {.offset = 64 * (k + 5),
+                              .length = k,
+                              .itemSize = k == 0 ? 32u : 0u,
                               .itemCount = static_cast<uint32_t>(100 + k)};
     }
     return header;
 }
 
-TEST(ACPFFormat, HeaderEncodesFieldByFieldLittleEndianAndDecodesBack) {
+TEST(ACPFFormat, HeaderEncodesFieldByFieldLittleEndianAndDecodesBack)
+{
     const ACPFHeaderRaw header = sampleHeader();
     const Bytes bytes = encoded(header);
     ASSERT_EQ(bytes.size(), ACPF::fixedHeaderSize);
     EXPECT_EQ(hexEncoded(std::span(bytes).first(48)),
-              "41435046"            // magic
-              "0100"                // version
-              "0201"                // endian sentinel 0x0102
-              "40010000"            // headerSize 320
-              "04030201"            // vocabSize
-              "8877665544332211"    // tokenizerHashLo
-              "00ffeeddccbbaa99"    // tokenizerHashHi
-              "29000000"            // modelFamilyLen 41
-              "07000000"            // flags
+              "41435046"  // magic
+              "0100"  // version
+              "0201"  // endian sentinel 0x0102
+              "40010000"  // headerSize 320
+              "04030201"  // vocabSize
+              "8877665544332211"  // tokenizerHashLo
+              "00ffeeddccbbaa99"  // tokenizerHashHi
+              "29000000"  // modelFamilyLen 41
+              "07000000"  // flags
               "feffffffffffffff");  // buildTimestamp -2
     // Section entry 1 at 48 + 24.
-    EXPECT_EQ(hexEncoded(std::span(bytes).subspan(72, 24)), "8001000000000000" "0100000000000000" "00000000" "65000000");
+    EXPECT_EQ(hexEncoded(std::span(bytes).subspan(72, 24)), "8001000000000000"
+                                                            "0100000000000000"
+                                                            "00000000"
+                                                            "65000000");
     EXPECT_EQ(ACPFHeaderRaw::decode(bytes), header);
 
     Bytes longer = bytes;
@@ -118,7 +129,8 @@ TEST(ACPFFormat, HeaderEncodesFieldByFieldLittleEndianAndDecodesBack) {
     EXPECT_EQ(ACPFHeaderRaw::decode(longer), header);
 }
 
-TEST(ACPFFormat, HeaderDecodeOfTooFewBytesFailsWithFileTooSmall) {
+TEST(ACPFFormat, HeaderDecodeOfTooFewBytesFailsWithFileTooSmall)
+{
     const Bytes bytes = encoded(sampleHeader());
     for (size_t size : {size_t{215}, size_t{0}}) {
         try {
@@ -126,13 +138,14 @@ TEST(ACPFFormat, HeaderDecodeOfTooFewBytesFailsWithFileTooSmall) {
             FAIL() << "decoded " << size << " bytes";
         } catch (const ACPFOpenError& error) {
             EXPECT_EQ(error, ACPFOpenError(ACPFOpenError::fileTooSmall{216, static_cast<int64_t>(size)}));
-            EXPECT_EQ(error.message(), "ACPF: file is too small (expected at least 216 bytes, got " +
-                                           std::to_string(size) + ")");
+            EXPECT_EQ(error.message(),
+                      "ACPF: file is too small (expected at least 216 bytes, got " + std::to_string(size) + ")");
         }
     }
 }
 
-TEST(ACPFFormat, RecordIs32BytesWithZeroPaddingAndLoadsAtAnOffset) {
+TEST(ACPFFormat, RecordIs32BytesWithZeroPaddingAndLoadsAtAnOffset)
+{
     const TokenProfileRecordRaw record{
         .bytesOffset = 0x0102030405060708,
         .bytesLen = 3,
@@ -144,7 +157,15 @@ TEST(ACPFFormat, RecordIs32BytesWithZeroPaddingAndLoadsAtAnOffset) {
         .trieTerminal = ACPF::noTrieTerminal,
     };
     const Bytes bytes = encoded(record);
-    EXPECT_EQ(hexEncoded(bytes), "0807060504030201" "03000000" "22080000" "000080ff" "ffff" "0802" "0001" "ffff" "00000000");
+    EXPECT_EQ(hexEncoded(bytes), "0807060504030201"
+                                 "03000000"
+                                 "22080000"
+                                 "000080ff"
+                                 "ffff"
+                                 "0802"
+                                 "0001"
+                                 "ffff"
+                                 "00000000");
 
     Bytes shifted(5 + bytes.size(), 0xEE);
     std::copy(bytes.begin(), bytes.end(), shifted.begin() + 5);
@@ -153,17 +174,25 @@ TEST(ACPFFormat, RecordIs32BytesWithZeroPaddingAndLoadsAtAnOffset) {
     EXPECT_THROW(TokenProfileRecordRaw::load(shifted, SIZE_MAX), std::out_of_range);
 }
 
-TEST(ACPFFormat, TrieNodeKeepsItsReservedFieldAndEdgeZeroesItsReservedBytes) {
+TEST(ACPFFormat, TrieNodeKeepsItsReservedFieldAndEdgeZeroesItsReservedBytes)
+{
     const TrieNodeRaw node{.terminalTokenID = -1, .firstEdgeIndex = 2, .byteEdgeCount = 256, .reserved = 0};
-    EXPECT_EQ(hexEncoded(encoded(node)), "ffffffff" "02000000" "0001" "0000");
+    EXPECT_EQ(hexEncoded(encoded(node)), "ffffffff"
+                                         "02000000"
+                                         "0001"
+                                         "0000");
     EXPECT_EQ(TrieNodeRaw::load(encoded(node), 0), node);
     const TrieNodeRaw oddNode{.terminalTokenID = 5, .reserved = 0xBEEF};
-    EXPECT_EQ(hexEncoded(encoded(oddNode)), "05000000" "00000000" "0000" "efbe");
+    EXPECT_EQ(hexEncoded(encoded(oddNode)), "05000000"
+                                            "00000000"
+                                            "0000"
+                                            "efbe");
 
     TrieEdge edge(0x62, 3);
     EXPECT_EQ(edge.reserved0 | edge.reserved1 | edge.reserved2, 0);
     edge.reserved1 = 9;
-    EXPECT_EQ(hexEncoded(encoded(edge)), "62000000" "03000000");
+    EXPECT_EQ(hexEncoded(encoded(edge)), "62000000"
+                                         "03000000");
     EXPECT_EQ(TrieEdge::load(encoded(edge), 0), TrieEdge(0x62, 3));
 
     const Bytes withReserved{0x62, 1, 2, 3, 3, 0, 0, 0};
@@ -173,7 +202,8 @@ TEST(ACPFFormat, TrieNodeKeepsItsReservedFieldAndEdgeZeroesItsReservedBytes) {
     EXPECT_THROW(TrieNodeRaw::load(withReserved, 0), std::out_of_range);
 }
 
-TEST(ACPFFormat, SectionEntryRoundTrips) {
+TEST(ACPFFormat, SectionEntryRoundTrips)
+{
     const ACPFSectionRaw section{.offset = 1472, .length = 28, .itemSize = 0, .itemCount = 6};
     const Bytes bytes = encoded(section);
     EXPECT_EQ(bytes.size(), ACPF::sectionEntrySize);
@@ -181,7 +211,8 @@ TEST(ACPFFormat, SectionEntryRoundTrips) {
     EXPECT_THROW(ACPFSectionRaw::load(bytes, 1), std::out_of_range);
 }
 
-TEST(ACPFOpenError, MessagesNameTheValuesFound) {
+TEST(ACPFOpenError, MessagesNameTheValuesFound)
+{
     using E = ACPFOpenError;
     const ACPFTokenizerDigestValue a{.lo = 1, .hi = 0x48d73dc42d195740};
     const ACPFTokenizerDigestValue b{.lo = 1, .hi = 0xff};

@@ -5,7 +5,8 @@
 namespace quillora {
 namespace {
 
-TEST(ACPFModelFamily, KnownFamiliesByFirstMatchingSubstring) {
+TEST(ACPFModelFamily, KnownFamiliesByFirstMatchingSubstring)
+{
     const std::pair<std::string, std::optional<std::string>> cases[] = {
         {"Qwen3.5-0.8B-Base.i1-Q6_K.gguf", "qwen-v151936"},
         {"gemma-4-E4B.i1-Q4_K_M.gguf", "gemma-v151936"},
@@ -22,7 +23,8 @@ TEST(ACPFModelFamily, KnownFamiliesByFirstMatchingSubstring) {
     }
 }
 
-TEST(ACPFModelFamily, FallbackSlugOfTheStem) {
+TEST(ACPFModelFamily, FallbackSlugOfTheStem)
+{
     const std::pair<std::string, std::string> cases[] = {
         {"gemma-4-E2B.i1-Q6_K.gguf", "gemma-4-e2b-i1-q6-k-v32000"},
         {"model.tar.gguf", "model-tar-v32000"},

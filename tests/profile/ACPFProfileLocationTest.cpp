@@ -8,7 +8,8 @@
 namespace quillora {
 namespace {
 
-TEST(ACPFProfileLocation, ProfileReplacesOnlyTheLastExtensionBesideTheModel) {
+TEST(ACPFProfileLocation, ProfileReplacesOnlyTheLastExtensionBesideTheModel)
+{
     const std::pair<std::string, std::string> cases[] = {
         {"/models/Qwen3.5-2B-Base.i1-Q4_K_M.gguf", "/models/Qwen3.5-2B-Base.i1-Q4_K_M.quillora-acpf.bin"},
         {"/models/model.tar.gguf", "/models/model.tar.quillora-acpf.bin"},
@@ -20,9 +21,11 @@ TEST(ACPFProfileLocation, ProfileReplacesOnlyTheLastExtensionBesideTheModel) {
     }
 }
 
-TEST(ACPFProfileLocation, BuildingNameIsHiddenBesideTheProfileAndNewEveryCall) {
+TEST(ACPFProfileLocation, BuildingNameIsHiddenBesideTheProfileAndNewEveryCall)
+{
     const std::filesystem::path profile = "/models/a.quillora-acpf.bin";
-    const foundation::Regex shape(R"(^\.a\.quillora-acpf\.bin\.building-[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$)");
+    const foundation::Regex shape(
+        R"(^\.a\.quillora-acpf\.bin\.building-[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$)");
     std::set<std::filesystem::path> names;
     for (int i = 0; i < 20; ++i) {
         const std::filesystem::path building = ACPFProfileLocation::buildingURL(profile);

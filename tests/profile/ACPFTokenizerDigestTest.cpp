@@ -3,20 +3,22 @@
 #include <stdexcept>
 #include <unordered_set>
 
-#include "support/FakeVocabulary.h"
 #include "profile/ACPFTokenizerDigest.h"
+#include "support/FakeVocabulary.h"
 
 namespace quillora {
 namespace {
 
 using foundation::Bytes;
 
-ACPFTokenizerDigestValue digestOf(const std::vector<Bytes>& tokens) {
+ACPFTokenizerDigestValue digestOf(const std::vector<Bytes>& tokens)
+{
     return ACPFTokenizerDigest::compute(static_cast<int64_t>(tokens.size()),
                                         [&tokens](int32_t id) { return tokens.at(static_cast<size_t>(id)); });
 }
 
-TEST(ACPFTokenizerDigest, EmptyVocabularyHashesTheZeroCount) {
+TEST(ACPFTokenizerDigest, EmptyVocabularyHashesTheZeroCount)
+{
     // SHA-256 of 00 00 00 00 begins df 3f 61 98 04 a9 2f db 40 57 19 2d c4 3d d7 48.
     const ACPFTokenizerDigestValue digest = digestOf({});
     EXPECT_EQ(digest.lo, 0xdb2fa904'98613fdfULL);
@@ -24,7 +26,8 @@ TEST(ACPFTokenizerDigest, EmptyVocabularyHashesTheZeroCount) {
     EXPECT_EQ(digest.description(), "48d73dc42d195740");
 }
 
-TEST(ACPFTokenizerDigest, EveryTokenLengthAndOrderCounts) {
+TEST(ACPFTokenizerDigest, EveryTokenLengthAndOrderCounts)
+{
     const ACPFTokenizerDigestValue none = digestOf({});
     const ACPFTokenizerDigestValue oneEmpty = digestOf({Bytes{}});
     const ACPFTokenizerDigestValue ab = digestOf({Bytes{'a'}, Bytes{'b'}});
@@ -36,12 +39,14 @@ TEST(ACPFTokenizerDigest, EveryTokenLengthAndOrderCounts) {
     EXPECT_EQ(digestOf({Bytes{'a'}, Bytes{'b'}}), ab);
 }
 
-TEST(ACPFTokenizerDigest, DescriptionIsTheHighWordMostSignificantByteFirst) {
+TEST(ACPFTokenizerDigest, DescriptionIsTheHighWordMostSignificantByteFirst)
+{
     EXPECT_EQ((ACPFTokenizerDigestValue{.lo = UINT64_MAX, .hi = 0x0102030405060708}).description(), "0102030405060708");
     EXPECT_EQ((ACPFTokenizerDigestValue{.lo = 7, .hi = 0}).description(), "0000000000000000");
 }
 
-TEST(ACPFTokenizerDigest, TokenBytesFailureIsPassedOnUnchanged) {
+TEST(ACPFTokenizerDigest, TokenBytesFailureIsPassedOnUnchanged)
+{
     std::vector<int32_t> asked;
     const auto failing = [&asked](int32_t id) -> Bytes {
         asked.push_back(id);
@@ -59,13 +64,15 @@ TEST(ACPFTokenizerDigest, TokenBytesFailureIsPassedOnUnchanged) {
     EXPECT_EQ(asked, (std::vector<int32_t>{0, 1}));
 }
 
-TEST(ACPFTokenizerDigest, RejectsSizesOutsideTheFormat) {
+TEST(ACPFTokenizerDigest, RejectsSizesOutsideTheFormat)
+{
     const auto empty = [](int32_t) { return Bytes{}; };
     EXPECT_THROW(ACPFTokenizerDigest::compute(-1, empty), std::invalid_argument);
     EXPECT_THROW(ACPFTokenizerDigest::compute((int64_t{1} << 31) + 1, empty), std::invalid_argument);
 }
 
-TEST(ACPFTokenizerDigest, VocabularySourceGivesTheSameDigest) {
+TEST(ACPFTokenizerDigest, VocabularySourceGivesTheSameDigest)
+{
     const testing::FakeVocabulary vocabulary = testing::FakeVocabulary::fromTexts({"a", "", "\xC4\xA0hello"});
     EXPECT_EQ(ACPFTokenizerDigest::computeForLlamaVocabulary(3, vocabulary),
               digestOf({Bytes{'a'}, Bytes{}, foundation::utf8Bytes("\xC4\xA0hello")}));

@@ -21,15 +21,14 @@ namespace {
 using foundation::Bytes;
 using Flags = TokenProfileFlags;
 
-constexpr uint64_t roundUp64(uint64_t value) {
-    return (value + 63) / 64 * 64;
-}
+constexpr uint64_t roundUp64(uint64_t value) { return (value + 63) / 64 * 64; }
 
 // Little-endian reads that fail the test instead of reading past the image.
 struct Image {
     const Bytes& bytes;
 
-    uint64_t unsignedAt(uint64_t offset, int size) const {
+    uint64_t unsignedAt(uint64_t offset, int size) const
+    {
         if (offset + static_cast<uint64_t>(size) > bytes.size()) {
             throw std::runtime_error("read of " + std::to_string(size) + " bytes at " + std::to_string(offset) +
                                      " past the end of " + std::to_string(bytes.size()));
@@ -56,7 +55,8 @@ struct SectionCursor {
     Section section;
     uint64_t position = 0;
 
-    uint32_t u32() {
+    uint32_t u32()
+    {
         if (position + 4 > section.length) {
             throw std::runtime_error("read past the end of a section");
         }
@@ -66,7 +66,8 @@ struct SectionCursor {
     }
 };
 
-void checkProfile(const Bytes& bytes, const ACPFProfileInput& input) {
+void checkProfile(const Bytes& bytes, const ACPFProfileInput& input)
+{
     const Image image{bytes};
     const size_t vocabSize = static_cast<size_t>(input.vocabSize);
     const auto& family = input.modelFamily;
@@ -144,7 +145,8 @@ void checkProfile(const Bytes& bytes, const ACPFProfileInput& input) {
         EXPECT_EQ(bytesOffset, expectedBytesOffset[id]) << id;
         ASSERT_EQ(bytesLen, entry.bytes.size()) << id;
         ASSERT_LE(bytesOffset + bytesLen, blob.length) << id;
-        EXPECT_TRUE(std::equal(entry.bytes.begin(), entry.bytes.end(), bytes.begin() + static_cast<long>(blob.offset + bytesOffset)))
+        EXPECT_TRUE(std::equal(entry.bytes.begin(), entry.bytes.end(),
+                               bytes.begin() + static_cast<long>(blob.offset + bytesOffset)))
             << id;
         EXPECT_EQ(image.u32(record + 12), entry.flags.rawValue) << id;
         EXPECT_EQ(image.u32(record + 16), std::bit_cast<uint32_t>(entry.staticBias)) << id;
@@ -234,7 +236,7 @@ void checkProfile(const Bytes& bytes, const ACPFProfileInput& input) {
     }
 
     // Special lists: every flagged id, ascending.
-    const std::array<Flags, 7> listFlags{Flags::excluded, Flags::stop, Flags::newline, Flags::whitespace,
+    const std::array<Flags, 7> listFlags{Flags::excluded,    Flags::stop,  Flags::newline,   Flags::whitespace,
                                          Flags::sentenceEnd, Flags::emoji, Flags::chatMarker};
     SectionCursor lists{image, sections[4]};
     EXPECT_EQ(lists.u32(), 7u);
@@ -288,7 +290,8 @@ void checkProfile(const Bytes& bytes, const ACPFProfileInput& input) {
     EXPECT_EQ(validation.position, sections[6].length);
 }
 
-std::string randomText(std::mt19937& random, size_t maximumLength) {
+std::string randomText(std::mt19937& random, size_t maximumLength)
+{
     std::string text(std::uniform_int_distribution<size_t>(0, maximumLength)(random), ' ');
     for (char& c : text) {
         c = static_cast<char>(std::uniform_int_distribution<int>('a', 'z')(random));
@@ -296,7 +299,8 @@ std::string randomText(std::mt19937& random, size_t maximumLength) {
     return text;
 }
 
-ACPFProfileInput randomInput(std::mt19937& random) {
+ACPFProfileInput randomInput(std::mt19937& random)
+{
     // Few distinct bytes, so that prefixes, duplicates and whitespace runs are common.
     const uint8_t alphabet[] = {'a', 'b', ' ', '\n', 0xC4, 0xA0, 0xFF};
     const float staticBiases[] = {0.0f, 0.2f, -1.0f, -std::numeric_limits<float>::infinity(),
@@ -333,7 +337,8 @@ ACPFProfileInput randomInput(std::mt19937& random) {
     return input;
 }
 
-TEST(ACPFWriterProperty, RandomVocabulariesKeepEveryRuleOfTheFormat) {
+TEST(ACPFWriterProperty, RandomVocabulariesKeepEveryRuleOfTheFormat)
+{
     for (uint32_t seed = 1; seed <= 300; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
@@ -349,15 +354,16 @@ TEST(ACPFWriterProperty, RandomVocabulariesKeepEveryRuleOfTheFormat) {
 
 // 41 bytes to three levels give 1 + 41 + 41^2 + 41^3 nodes; the deepest of them lie beyond
 // the 16-bit trieTerminal field.
-TEST(ACPFWriterProperty, TerminalsBeyondTheRecordFieldAreNotNamed) {
+TEST(ACPFWriterProperty, TerminalsBeyondTheRecordFieldAreNotNamed)
+{
     ACPFProfileInput input{.modelFamily = "big", .generatorVersion = "quillora-acpf-1.0", .builderHost = "h"};
     for (uint8_t a = 0; a < 41; ++a) {
         for (uint8_t b = 0; b < 41; ++b) {
             for (uint8_t c = 0; c < 41; ++c) {
                 const auto id = static_cast<int32_t>(input.entries.size());
-                input.entries.push_back({.tokenID = id, .bytes = {static_cast<uint8_t>('A' + a),
-                                                                  static_cast<uint8_t>('A' + b),
-                                                                  static_cast<uint8_t>('A' + c)}});
+                input.entries.push_back({.tokenID = id,
+                                         .bytes = {static_cast<uint8_t>('A' + a), static_cast<uint8_t>('A' + b),
+                                                   static_cast<uint8_t>('A' + c)}});
             }
         }
     }
@@ -369,9 +375,9 @@ TEST(ACPFWriterProperty, TerminalsBeyondTheRecordFieldAreNotNamed) {
     const uint64_t table = view.u64(48);
     const uint64_t trie = view.u64(48 + 24 * 2);
     EXPECT_EQ(view.u32(trie), 1u + 41 + 41 * 41 + 41 * 41 * 41);
-    EXPECT_EQ(view.u16(table + 26), 1u + 41 + 41 * 41);                   // first token: "AAA"
-    EXPECT_EQ(view.u16(table + 32 * (65535 - 1723) + 26), 65535);        // node 65535
-    EXPECT_EQ(view.u16(table + 32 * (65534 - 1723) + 26), 65534);        // node 65534
+    EXPECT_EQ(view.u16(table + 26), 1u + 41 + 41 * 41);  // first token: "AAA"
+    EXPECT_EQ(view.u16(table + 32 * (65535 - 1723) + 26), 65535);  // node 65535
+    EXPECT_EQ(view.u16(table + 32 * (65534 - 1723) + 26), 65534);  // node 65534
 }
 
 }  // namespace

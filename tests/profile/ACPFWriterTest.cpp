@@ -4,7 +4,6 @@
 #include <limits>
 #include <stdexcept>
 
-#include "support/TestModelBuilder.h"
 #include "foundation/Crypto.h"
 #include "foundation/Files.h"
 #include "profile/ACPF.h"
@@ -12,6 +11,7 @@
 #include "profile/ACPFWriter.h"
 #include "profile/SectionKind.h"
 #include "profile/TokenProfileRecordRaw.h"
+#include "support/TestModelBuilder.h"
 
 namespace quillora {
 namespace {
@@ -20,11 +20,13 @@ using foundation::Bytes;
 using foundation::crypto::hexEncoded;
 using Flags = TokenProfileFlags;
 
-ACPFTokenEntry entry(int32_t id, Bytes bytes, Flags flags = {}, int64_t displayWidth = 0) {
+ACPFTokenEntry entry(int32_t id, Bytes bytes, Flags flags = {}, int64_t displayWidth = 0)
+{
     return {.tokenID = id, .bytes = std::move(bytes), .flags = flags, .displayWidth = displayWidth};
 }
 
-ACPFProfileInput inputOf(int64_t vocabSize, std::vector<ACPFTokenEntry> entries, std::string family = "") {
+ACPFProfileInput inputOf(int64_t vocabSize, std::vector<ACPFTokenEntry> entries, std::string family = "")
+{
     return {
         .modelFamily = std::move(family),
         .vocabSize = vocabSize,
@@ -36,16 +38,16 @@ ACPFProfileInput inputOf(int64_t vocabSize, std::vector<ACPFTokenEntry> entries,
     };
 }
 
-std::span<const uint8_t> section(const Bytes& image, SectionKind kind) {
+std::span<const uint8_t> section(const Bytes& image, SectionKind kind)
+{
     const ACPFSectionRaw raw = ACPFHeaderRaw::decode(image).sections[static_cast<size_t>(kind)];
     return std::span(image).subspan(raw.offset, raw.length);
 }
 
-std::string sectionHex(const Bytes& image, SectionKind kind) {
-    return hexEncoded(section(image, kind));
-}
+std::string sectionHex(const Bytes& image, SectionKind kind) { return hexEncoded(section(image, kind)); }
 
-std::string uint32Hex(std::initializer_list<uint32_t> values) {
+std::string uint32Hex(std::initializer_list<uint32_t> values)
+{
     std::string hex;
     for (uint32_t value : values) {
         const uint8_t bytes[] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
@@ -56,11 +58,13 @@ std::string uint32Hex(std::initializer_list<uint32_t> values) {
 }
 
 // id 0 "a", id 1 "ab", id 2 "b", id 3 no bytes.
-std::vector<ACPFTokenEntry> workedExampleEntries() {
+std::vector<ACPFTokenEntry> workedExampleEntries()
+{
     return {entry(0, {0x61}, {}, 1), entry(1, {0x61, 0x62}, {}, 2), entry(2, {0x62}, {}, 1), entry(3, {})};
 }
 
-std::string workedExampleBuckets() {
+std::string workedExampleBuckets()
+{
     std::string hex;
     for (uint32_t b = 0; b <= 256; ++b) {
         hex += uint32Hex({b <= 0x61 ? 0u : b == 0x62 ? 2u : 3u});
@@ -68,24 +72,72 @@ std::string workedExampleBuckets() {
     return hex + uint32Hex({0, 1, 2});
 }
 
-TEST(ACPFWriter, WorkedExampleByteForByte) {
+TEST(ACPFWriter, WorkedExampleByteForByte)
+{
     const Bytes image = ACPFWriter::encode(inputOf(4, workedExampleEntries()));
 
     EXPECT_EQ(sectionHex(image, SectionKind::tokenBytes), "61616262");
-    EXPECT_EQ(sectionHex(image, SectionKind::tokenTable),
-              "0000000000000000" "01000000" "00000000" "00000000" "0100" "0000" "6100" "0100" "00000000"
-              "0100000000000000" "02000000" "00000000" "00000000" "0200" "0000" "6100" "0300" "00000000"
-              "0300000000000000" "01000000" "00000000" "00000000" "0100" "0000" "6200" "0200" "00000000"
-              "0400000000000000" "00000000" "00000000" "00000000" "0000" "0000" "0001" "ffff" "00000000");
+    EXPECT_EQ(sectionHex(image, SectionKind::tokenTable), "0000000000000000"
+                                                          "01000000"
+                                                          "00000000"
+                                                          "00000000"
+                                                          "0100"
+                                                          "0000"
+                                                          "6100"
+                                                          "0100"
+                                                          "00000000"
+                                                          "0100000000000000"
+                                                          "02000000"
+                                                          "00000000"
+                                                          "00000000"
+                                                          "0200"
+                                                          "0000"
+                                                          "6100"
+                                                          "0300"
+                                                          "00000000"
+                                                          "0300000000000000"
+                                                          "01000000"
+                                                          "00000000"
+                                                          "00000000"
+                                                          "0100"
+                                                          "0000"
+                                                          "6200"
+                                                          "0200"
+                                                          "00000000"
+                                                          "0400000000000000"
+                                                          "00000000"
+                                                          "00000000"
+                                                          "00000000"
+                                                          "0000"
+                                                          "0000"
+                                                          "0001"
+                                                          "ffff"
+                                                          "00000000");
     EXPECT_EQ(sectionHex(image, SectionKind::prefixTrie),
-              "04000000" "03000000"                   // 4 nodes, 3 edges
-              "ffffffff" "00000000" "0200" "0000"     // root: edges 0 and 1
-              "00000000" "02000000" "0100" "0000"     // "a", terminal 0: edge 2
-              "02000000" "03000000" "0000" "0000"     // "b", terminal 2
-              "01000000" "03000000" "0000" "0000"     // "ab", terminal 1
-              "61000000" "01000000"                   // a -> 1
-              "62000000" "02000000"                   // b -> 2
-              "62000000" "03000000");                 // a b -> 3
+              "04000000"
+              "03000000"  // 4 nodes, 3 edges
+              "ffffffff"
+              "00000000"
+              "0200"
+              "0000"  // root: edges 0 and 1
+              "00000000"
+              "02000000"
+              "0100"
+              "0000"  // "a", terminal 0: edge 2
+              "02000000"
+              "03000000"
+              "0000"
+              "0000"  // "b", terminal 2
+              "01000000"
+              "03000000"
+              "0000"
+              "0000"  // "ab", terminal 1
+              "61000000"
+              "01000000"  // a -> 1
+              "62000000"
+              "02000000"  // b -> 2
+              "62000000"
+              "03000000");  // a b -> 3
     EXPECT_EQ(section(image, SectionKind::prefixTrie).size(), 80u);
     EXPECT_EQ(sectionHex(image, SectionKind::prefixBuckets), workedExampleBuckets());
     EXPECT_EQ(sectionHex(image, SectionKind::specialLists), uint32Hex({7, 0, 0, 0, 0, 0, 0, 0}));
@@ -101,7 +153,8 @@ TEST(ACPFWriter, WorkedExampleByteForByte) {
     EXPECT_EQ(header.sections[3].itemCount, 3u);  // bucket ids
 }
 
-TEST(ACPFWriter, InputOrderChangesOnlyTheBlobAndOffsets) {
+TEST(ACPFWriter, InputOrderChangesOnlyTheBlobAndOffsets)
+{
     std::vector<ACPFTokenEntry> reversed = workedExampleEntries();
     std::reverse(reversed.begin(), reversed.end());
     const Bytes forward = ACPFWriter::encode(inputOf(4, workedExampleEntries()));
@@ -117,11 +170,13 @@ TEST(ACPFWriter, InputOrderChangesOnlyTheBlobAndOffsets) {
         const auto table = section(forward, SectionKind::tokenTable);
         TokenProfileRecordRaw expected = TokenProfileRecordRaw::load(table, ACPF::recordSize * id);
         expected.bytesOffset = offsets[id];
-        EXPECT_EQ(TokenProfileRecordRaw::load(section(backward, SectionKind::tokenTable), ACPF::recordSize * id), expected);
+        EXPECT_EQ(TokenProfileRecordRaw::load(section(backward, SectionKind::tokenTable), ACPF::recordSize * id),
+                  expected);
     }
 }
 
-TEST(ACPFWriter, EmptyVocabularyHasTheMinimalLayout) {
+TEST(ACPFWriter, EmptyVocabularyHasTheMinimalLayout)
+{
     const Bytes image = ACPFWriter::encode(inputOf(0, {}));
     ASSERT_EQ(image.size(), 1600u);
     const ACPFHeaderRaw header = ACPFHeaderRaw::decode(image);
@@ -142,13 +197,19 @@ TEST(ACPFWriter, EmptyVocabularyHasTheMinimalLayout) {
         {1536, 30, 0, 1},
     }};
     EXPECT_EQ(header.sections, sections);
-    EXPECT_EQ(sectionHex(image, SectionKind::prefixTrie), "01000000" "00000000" "ffffffff" "00000000" "0000" "0000");
+    EXPECT_EQ(sectionHex(image, SectionKind::prefixTrie), "01000000"
+                                                          "00000000"
+                                                          "ffffffff"
+                                                          "00000000"
+                                                          "0000"
+                                                          "0000");
     EXPECT_EQ(sectionHex(image, SectionKind::prefixBuckets), std::string(1028 * 2, '0'));
     EXPECT_EQ(foundation::asChars(section(image, SectionKind::validation)),
               std::string("\0\0\0\0\x11\0\0\0quillora-acpf-1.0\x01\0\0\0h", 30));
 }
 
-TEST(ACPFWriter, LaterOfTwoIdenticalTokensIsTheTerminal) {
+TEST(ACPFWriter, LaterOfTwoIdenticalTokensIsTheTerminal)
+{
     for (bool zeroFirst : {true, false}) {
         std::vector<ACPFTokenEntry> entries{entry(0, {'a', 'b'}), entry(1, {'a', 'b'})};
         if (!zeroFirst) {
@@ -167,41 +228,53 @@ TEST(ACPFWriter, LaterOfTwoIdenticalTokensIsTheTerminal) {
     }
 }
 
-TEST(ACPFWriter, ExcludedTokensKeepTheirRecordsButStayOutOfTrieAndBuckets) {
-    const Bytes image = ACPFWriter::encode(
-        inputOf(2, {entry(0, {'a'}, Flags::excluded | Flags::special, 1), entry(1, {'b'}, {}, 1)}));
+TEST(ACPFWriter, ExcludedTokensKeepTheirRecordsButStayOutOfTrieAndBuckets)
+{
+    const Bytes image =
+        ACPFWriter::encode(inputOf(2, {entry(0, {'a'}, Flags::excluded | Flags::special, 1), entry(1, {'b'}, {}, 1)}));
     const TokenProfileRecordRaw excluded = TokenProfileRecordRaw::load(section(image, SectionKind::tokenTable), 0);
     EXPECT_EQ(excluded.bytesLen, 1u);
     EXPECT_EQ(excluded.firstByte, 'a');
     EXPECT_EQ(excluded.trieTerminal, ACPF::noTrieTerminal);
     EXPECT_EQ(excluded.flags, (Flags::excluded | Flags::special).rawValue);
     EXPECT_EQ(sectionHex(image, SectionKind::tokenBytes), "6162");
-    EXPECT_EQ(sectionHex(image, SectionKind::prefixTrie),
-              "02000000" "01000000" "ffffffff" "00000000" "0100" "0000" "01000000" "01000000" "0000" "0000"
-              "62000000" "01000000");
+    EXPECT_EQ(sectionHex(image, SectionKind::prefixTrie), "02000000"
+                                                          "01000000"
+                                                          "ffffffff"
+                                                          "00000000"
+                                                          "0100"
+                                                          "0000"
+                                                          "01000000"
+                                                          "01000000"
+                                                          "0000"
+                                                          "0000"
+                                                          "62000000"
+                                                          "01000000");
     EXPECT_EQ(hexEncoded(section(image, SectionKind::prefixBuckets).subspan(1028)), uint32Hex({1}));
     EXPECT_EQ(sectionHex(image, SectionKind::specialLists), uint32Hex({7, 1, 0, 0, 0, 0, 0, 0, 0}));
 }
 
-TEST(ACPFWriter, SpecialListsAndBiasTablesAreSortedByID) {
+TEST(ACPFWriter, SpecialListsAndBiasTablesAreSortedByID)
+{
     const float newlineBias = -2.0f;
-    const Bytes image = ACPFWriter::encode(inputOf(4, {
-        entry(3, {'\n'}, Flags::whitespace | Flags::newline | Flags::stop),
-        entry(2, {0xF0, 0x9F, 0x98, 0x80}, Flags::emoji),
-        entry(1, {'x'}),
-        entry(0, {'\n', '\n'}, Flags::whitespace | Flags::newline),
-    }));
-    EXPECT_EQ(sectionHex(image, SectionKind::specialLists),
-              uint32Hex({7, 0, 1, 3, 2, 0, 3, 2, 0, 3, 0, 1, 2, 0}));
+    const Bytes image =
+        ACPFWriter::encode(inputOf(4, {
+                                          entry(3, {'\n'}, Flags::whitespace | Flags::newline | Flags::stop),
+                                          entry(2, {0xF0, 0x9F, 0x98, 0x80}, Flags::emoji),
+                                          entry(1, {'x'}),
+                                          entry(0, {'\n', '\n'}, Flags::whitespace | Flags::newline),
+                                      }));
+    EXPECT_EQ(sectionHex(image, SectionKind::specialLists), uint32Hex({7, 0, 1, 3, 2, 0, 3, 2, 0, 3, 0, 1, 2, 0}));
     const std::string ban = "000080ff";
     const std::string minusTwo = hexEncoded(std::span(reinterpret_cast<const uint8_t*>(&newlineBias), 4));
     EXPECT_EQ(sectionHex(image, SectionKind::biasTables),
               uint32Hex({6, 2, 0}) + minusTwo + uint32Hex({3}) + minusTwo  // prose
-                  + uint32Hex({0, 0, 1, 2}) + "00004040"                  // code, terminal, emoji 3.0
-                  + uint32Hex({0, 2, 0}) + ban + uint32Hex({3}) + ban);   // correction, singleLine
+                  + uint32Hex({0, 0, 1, 2}) + "00004040"  // code, terminal, emoji 3.0
+                  + uint32Hex({0, 2, 0}) + ban + uint32Hex({3}) + ban);  // correction, singleLine
 }
 
-TEST(ACPFWriter, StaticBiasGoesOnlyIntoTheRecord) {
+TEST(ACPFWriter, StaticBiasGoesOnlyIntoTheRecord)
+{
     ACPFTokenEntry biased = entry(0, {'a'});
     biased.staticBias = 5.0f;
     biased.tokenType = 0x0204;
@@ -212,7 +285,8 @@ TEST(ACPFWriter, StaticBiasGoesOnlyIntoTheRecord) {
     EXPECT_EQ(sectionHex(image, SectionKind::biasTables), uint32Hex({6, 0, 0, 0, 0, 0, 0}));
 }
 
-TEST(ACPFWriter, CapsDisplayWidthAndRoundsTheBuildTime) {
+TEST(ACPFWriter, CapsDisplayWidthAndRoundsTheBuildTime)
+{
     const Bytes wide = ACPFWriter::encode(inputOf(1, {entry(0, {'a'}, {}, 70000)}));
     EXPECT_EQ(TokenProfileRecordRaw::load(section(wide, SectionKind::tokenTable), 0).displayWidth, 65535);
 
@@ -229,7 +303,8 @@ TEST(ACPFWriter, CapsDisplayWidthAndRoundsTheBuildTime) {
     }
 }
 
-TEST(ACPFWriter, FamilyOfUpTo1024BytesFollowsTheHeader) {
+TEST(ACPFWriter, FamilyOfUpTo1024BytesFollowsTheHeader)
+{
     const Bytes image = ACPFWriter::encode(inputOf(0, {}, std::string(1024, 'f')));
     const ACPFHeaderRaw header = ACPFHeaderRaw::decode(image);
     EXPECT_EQ(header.headerSize, 1280u);
@@ -239,7 +314,8 @@ TEST(ACPFWriter, FamilyOfUpTo1024BytesFollowsTheHeader) {
     EXPECT_EQ(image.size(), 1280u + 1600u - 256u);
 }
 
-TEST(ACPFWriter, RejectsInputWithThePartsTexts) {
+TEST(ACPFWriter, RejectsInputWithThePartsTexts)
+{
     struct Case {
         ACPFProfileInput input;
         ACPFWriteError::Case error;
@@ -277,13 +353,15 @@ TEST(ACPFWriter, RejectsInputWithThePartsTexts) {
     EXPECT_THROW(ACPFWriter::encode(inputOf(1, {entry(0, {'a'}, {}, -1)})), std::invalid_argument);
 }
 
-TEST(ACPFWriter, SameInputSameBytes) {
+TEST(ACPFWriter, SameInputSameBytes)
+{
     ACPFProfileInput input = inputOf(4, workedExampleEntries(), "qwen-v4");
     input.buildTimestamp = foundation::WallTime::fromTimeIntervalSince1970(1'700'000'000);
     EXPECT_EQ(ACPFWriter::encode(input), ACPFWriter::encode(input));
 }
 
-TEST(ACPFWriter, WriteReplacesTheFileAtomically) {
+TEST(ACPFWriter, WriteReplacesTheFileAtomically)
+{
     testing::TemporaryDirectory directory;
     const std::filesystem::path path = directory / "m.quillora-acpf.bin";
     foundation::files::writeFileAtomically(path, Bytes{'o', 'l', 'd'});

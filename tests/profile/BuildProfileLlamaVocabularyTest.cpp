@@ -18,7 +18,8 @@ using testing::vocabularyPath;
 
 class BuildProfileFromLlamaVocabulary : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(BuildProfileFromLlamaVocabulary, BuildsAProfileThatReopensForTheModelAndPassesItsChecks) {
+TEST_P(BuildProfileFromLlamaVocabulary, BuildsAProfileThatReopensForTheModelAndPassesItsChecks)
+{
     testing::TemporaryDirectory folder;
     const std::filesystem::path modelPath = vocabularyPath(GetParam());
     const auto model = loadLlamaModel(modelPath);
@@ -41,8 +42,8 @@ TEST_P(BuildProfileFromLlamaVocabulary, BuildsAProfileThatReopensForTheModelAndP
     EXPECT_EQ(summary.vocabSize, n);
     EXPECT_EQ(profile.tokenizerDigest().description(), summary.tokenizerDigestHexPrefix);
     EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(url)), summary.fileSize);
-    const ProfileSelfCheck::Report report =
-        ProfileSelfCheck::run(profile, [&](int64_t id) { return tokenBytes(static_cast<int32_t>(id)); }, n);
+    const ProfileSelfCheck::Report report = ProfileSelfCheck::run(
+        profile, [&](int64_t id) { return tokenBytes(static_cast<int32_t>(id)); }, n);
     EXPECT_EQ(report.failures, std::vector<ProfileSelfCheck::Failure>{});
 
     // The fingerprint is the same for the file loaded again, and is what the profile records.

@@ -36,11 +36,13 @@ struct RecordedBuild {
     ConsoleReporter reporter{false, output};
 
     BuildSummary run(const VocabIntrospecting& source, const std::optional<std::filesystem::path>& url,
-                     const std::string& family = "test-v1") {
+                     const std::string& family = "test-v1")
+    {
         return BuildProfile::build(source, family, url, reporter, buildTime, host);
     }
 
-    Lines lines() const {
+    Lines lines() const
+    {
         Lines result;
         std::istringstream stream(output.str());
         for (std::string line; std::getline(stream, line);) {
@@ -50,7 +52,8 @@ struct RecordedBuild {
     }
 };
 
-FakeVocabulary wordVocabulary(int count) {
+FakeVocabulary wordVocabulary(int count)
+{
     std::vector<FakeToken> tokens;
     for (int id = 0; id < count; ++id) {
         tokens.push_back({.bytes = foundation::utf8Bytes(" w" + std::to_string(id)), .attr = TokenAttr::normal});
@@ -59,7 +62,8 @@ FakeVocabulary wordVocabulary(int count) {
 }
 
 // The number of (token, bias) pairs of each mode's table in a profile file.
-std::map<std::string, int64_t> biasTableLengths(const MmapAutocompleteProfile& profile) {
+std::map<std::string, int64_t> biasTableLengths(const MmapAutocompleteProfile& profile)
+{
     const ACPFSectionRaw& section = profile.section(SectionKind::biasTables);
     const std::span<const uint8_t> bytes = profile.data()->bytes().subspan(section.offset, section.length);
     std::map<std::string, int64_t> lengths;
@@ -76,7 +80,8 @@ std::map<std::string, int64_t> biasTableLengths(const MmapAutocompleteProfile& p
 class VocabularyChangingAfterProbe : public FakeVocabulary {
 public:
     using FakeVocabulary::FakeVocabulary;
-    Bytes tokenBytes(int32_t tokenID) const override {
+    Bytes tokenBytes(int32_t tokenID) const override
+    {
         if (tokenID == 3 && ++readsOfToken3_ > 1) {
             return foundation::utf8Bytes("changed");
         }
@@ -87,7 +92,8 @@ private:
     mutable int readsOfToken3_ = 0;
 };
 
-TEST(BuildProfile, FlagNamesFollowTheFixedOrder) {
+TEST(BuildProfile, FlagNamesFollowTheFixedOrder)
+{
     struct Case {
         TokenProfileFlags flags;
         Lines names;
@@ -96,8 +102,7 @@ TEST(BuildProfile, FlagNamesFollowTheFixedOrder) {
         {Flags{}, {"none"}},
         {Flags::wordStart, {"wordStart"}},
         {Flags::wordStart | Flags::whitespace, {"whitespace", "wordStart"}},
-        {Flags::wordContinuation | Flags::invalidUTF8 | Flags::special,
-         {"special", "invalidUTF8", "wordContinuation"}},
+        {Flags::wordContinuation | Flags::invalidUTF8 | Flags::special, {"special", "invalidUTF8", "wordContinuation"}},
         {Flags(0xFFF),
          {"special", "excluded", "stop", "whitespace", "newline", "punctuation", "sentenceEnd", "emoji", "chatMarker",
           "invalidUTF8", "wordStart", "wordContinuation"}},
@@ -107,7 +112,8 @@ TEST(BuildProfile, FlagNamesFollowTheFixedOrder) {
     }
 }
 
-TEST(BuildProfile, WritesReportsAndSummarisesTheProfile) {
+TEST(BuildProfile, WritesReportsAndSummarisesTheProfile)
+{
     TemporaryDirectory folder;
     const auto url = folder / "model.quillora-acpf.bin";
     const FakeVocabulary vocabulary = wordVocabulary(12000);
@@ -145,7 +151,8 @@ TEST(BuildProfile, WritesReportsAndSummarisesTheProfile) {
     EXPECT_EQ(profile.header().flags, 0u);
 }
 
-TEST(BuildProfile, HistogramCountsEveryFlagOfEveryToken) {
+TEST(BuildProfile, HistogramCountsEveryFlagOfEveryToken)
+{
     const FakeVocabulary vocabulary({
         {.bytes = {}, .attr = TokenAttr::control, .isControl = true},
         {.bytes = foundation::utf8Bytes(" the"), .attr = TokenAttr::normal},
@@ -170,7 +177,8 @@ TEST(BuildProfile, HistogramCountsEveryFlagOfEveryToken) {
                                      }));
 }
 
-TEST(BuildProfile, BuildsAnEmptyVocabulary) {
+TEST(BuildProfile, BuildsAnEmptyVocabulary)
+{
     TemporaryDirectory folder;
     const auto url = folder / "empty.bin";
     RecordedBuild build;
@@ -191,11 +199,12 @@ TEST(BuildProfile, BuildsAnEmptyVocabulary) {
               ACPFTokenizerDigest::compute(0, [](int32_t) { return Bytes{}; }).description());
     EXPECT_TRUE(summary.flagHistogram.empty());
     EXPECT_EQ(summary.biasOverrideCounts,
-              (std::map<std::string, int64_t>{{"prose", 0}, {"code", 0}, {"terminal", 0}, {"emoji", 0},
-                                              {"correction", 0}, {"singleLine", 0}}));
+              (std::map<std::string, int64_t>{
+                  {"prose", 0}, {"code", 0}, {"terminal", 0}, {"emoji", 0}, {"correction", 0}, {"singleLine", 0}}));
 }
 
-TEST(BuildProfile, DryRunWritesNothingAndSummarisesTheSameProfile) {
+TEST(BuildProfile, DryRunWritesNothingAndSummarisesTheSameProfile)
+{
     TemporaryDirectory folder;
     const FakeVocabulary vocabulary = wordVocabulary(300);
     RecordedBuild dryRun;
@@ -210,7 +219,8 @@ TEST(BuildProfile, DryRunWritesNothingAndSummarisesTheSameProfile) {
     EXPECT_EQ(written.run(vocabulary, folder / "profile.bin"), drySummary);
 }
 
-TEST(BuildProfile, ReplacesAnExistingFile) {
+TEST(BuildProfile, ReplacesAnExistingFile)
+{
     TemporaryDirectory folder;
     const auto url = folder / "profile.bin";
     foundation::files::writeFileAtomically(url, foundation::utf8Bytes("an older profile"));
@@ -221,7 +231,8 @@ TEST(BuildProfile, ReplacesAnExistingFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
-TEST(BuildProfile, QuietReporterPrintsNothingOnSuccessOrFailure) {
+TEST(BuildProfile, QuietReporterPrintsNothingOnSuccessOrFailure)
+{
     std::vector<FakeToken> failing = {{.bytes = foundation::utf8Bytes("a")}, {.bytesError = "boom"}};
     for (const FakeVocabulary& vocabulary : {wordVocabulary(6000), FakeVocabulary(failing)}) {
         std::ostringstream output;
@@ -234,7 +245,8 @@ TEST(BuildProfile, QuietReporterPrintsNothingOnSuccessOrFailure) {
     }
 }
 
-TEST(BuildProfile, TheFirstFailingStepEndsTheBuild) {
+TEST(BuildProfile, TheFirstFailingStepEndsTheBuild)
+{
     TemporaryDirectory folder;
     const FakeToken plain{.bytes = foundation::utf8Bytes("a")};
     struct Case {
@@ -245,9 +257,15 @@ TEST(BuildProfile, TheFirstFailingStepEndsTheBuild) {
         size_t linesPrinted;
     };
     const Case cases[] = {
-        {"unreadable token", {plain, {.bytesError = "Unable to read token bytes (code -20)."}}, "test-v1",
-         "Unable to read token bytes (code -20).", 1},
-        {"family too long", {plain}, std::string(1025, 'f'), "ACPFWriter: model_family string length 1025 exceeds max 1024",
+        {"unreadable token",
+         {plain, {.bytesError = "Unable to read token bytes (code -20)."}},
+         "test-v1",
+         "Unable to read token bytes (code -20).",
+         1},
+        {"family too long",
+         {plain},
+         std::string(1025, 'f'),
+         "ACPFWriter: model_family string length 1025 exceeds max 1024",
          4},
     };
     for (const Case& c : cases) {
@@ -267,7 +285,8 @@ TEST(BuildProfile, TheFirstFailingStepEndsTheBuild) {
     EXPECT_EQ(build.lines().size(), 5u);
 }
 
-TEST(BuildProfile, FailedSelfCheckFailsTheBuildAndLeavesTheFile) {
+TEST(BuildProfile, FailedSelfCheckFailsTheBuildAndLeavesTheFile)
+{
     TemporaryDirectory folder;
     const auto url = folder / "profile.bin";
     std::vector<FakeToken> tokens;
@@ -293,7 +312,8 @@ TEST(BuildProfile, FailedSelfCheckFailsTheBuildAndLeavesTheFile) {
     EXPECT_TRUE(std::filesystem::exists(url));
 }
 
-TEST(BuildProfile, RunSelfCheckReportsEveryFailure) {
+TEST(BuildProfile, RunSelfCheckReportsEveryFailure)
+{
     std::vector<ACPFTokenEntry> entries = testing::mixedEntries();
     entries[1].staticBias = std::numeric_limits<float>::quiet_NaN();
     const MmapAutocompleteProfile profile = testing::openProfile(ACPFWriter::encode(testing::profileInput(entries)));
@@ -308,16 +328,14 @@ TEST(BuildProfile, RunSelfCheckReportsEveryFailure) {
         BuildProfile::runSelfCheck(profile, FakeVocabulary(tokens), reporter);
         ADD_FAILURE() << "the self-check passed";
     } catch (const ACPFCLIError& error) {
-        EXPECT_EQ(error.message(),
-                  "Profile self-check failed:\n"
-                  "  - [biasOverridesValid] token 1 has NaN bias in mode prose\n"
-                  "  - [bytesRoundTripSampled] source failed for id 0: boom");
+        EXPECT_EQ(error.message(), "Profile self-check failed:\n"
+                                   "  - [biasOverridesValid] token 1 has NaN bias in mode prose\n"
+                                   "  - [bytesRoundTripSampled] source failed for id 0: boom");
     }
-    EXPECT_EQ(output.str(),
-              "running ProfileSelfCheck\u2026\n"
-              "  self-check FAILED (2 of 6 checks)\n"
-              "    [biasOverridesValid] token 1 has NaN bias in mode prose\n"
-              "    [bytesRoundTripSampled] source failed for id 0: boom\n");
+    EXPECT_EQ(output.str(), "running ProfileSelfCheck\u2026\n"
+                            "  self-check FAILED (2 of 6 checks)\n"
+                            "    [biasOverridesValid] token 1 has NaN bias in mode prose\n"
+                            "    [bytesRoundTripSampled] source failed for id 0: boom\n");
 }
 
 }  // namespace

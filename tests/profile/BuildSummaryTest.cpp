@@ -15,11 +15,12 @@ const BuildSummary summary{
     .tokenizerDigestHexPrefix = "0123456789abcdef",
     .ggufMetadataDigest = std::string(64, 'e'),
     .flagHistogram = {{"none", 3}, {"wordStart", 100}},
-    .biasOverrideCounts = {{"prose", 1}, {"code", 2}, {"terminal", 3}, {"emoji", 4}, {"correction", 0},
-                           {"singleLine", 5}},
+    .biasOverrideCounts =
+        {{"prose", 1}, {"code", 2}, {"terminal", 3}, {"emoji", 4}, {"correction", 0}, {"singleLine", 5}},
 };
 
-TEST(BuildSummary, RoundTripsThroughJsonKeyedByFieldName) {
+TEST(BuildSummary, RoundTripsThroughJsonKeyedByFieldName)
+{
     const foundation::Json json = summary.toJson();
     EXPECT_EQ(json.at("family"), "qwen-v151936");
     EXPECT_EQ(json.at("trieEdgeCount"), 299'999);
@@ -30,7 +31,8 @@ TEST(BuildSummary, RoundTripsThroughJsonKeyedByFieldName) {
     EXPECT_EQ(BuildSummary::fromJson(BuildSummary{}.toJson()), BuildSummary{});
 }
 
-TEST(BuildSummary, DecodingRejectsMissingOrMistypedFields) {
+TEST(BuildSummary, DecodingRejectsMissingOrMistypedFields)
+{
     for (const char* key : {"family", "fileSize", "flagHistogram"}) {
         foundation::Json json = summary.toJson();
         json.erase(key);

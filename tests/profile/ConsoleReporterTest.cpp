@@ -11,7 +11,8 @@ namespace {
 
 using Failure = ProfileSelfCheck::Failure;
 
-TEST(ConsoleReporter, PrintsEachReportAsItsLines) {
+TEST(ConsoleReporter, PrintsEachReportAsItsLines)
+{
     const ProfileSelfCheck::Report passed{{}, {"a", "b", "c"}};
     const ProfileSelfCheck::Report failed{{{"a", "first detail"}, {"c", "second detail"}}, {"a", "b", "c", "d"}};
     struct Case {
@@ -47,7 +48,8 @@ TEST(ConsoleReporter, PrintsEachReportAsItsLines) {
     }
 }
 
-TEST(ConsoleReporter, ConsultsTheQuietFlagAtEveryLine) {
+TEST(ConsoleReporter, ConsultsTheQuietFlagAtEveryLine)
+{
     std::ostringstream output;
     ConsoleReporter reporter(false, output);
     reporter.report("one");

@@ -15,18 +15,20 @@ namespace {
 using foundation::Bytes;
 using foundation::utf8Bytes;
 using testing::Flags;
-using testing::ProfileImage;
 using testing::patch;
+using testing::ProfileImage;
 using testing::tokenEntry;
 
 const int32_t outsideIDs[] = {-1, 12, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
 
-MmapAutocompleteProfile mixedProfile() {
+MmapAutocompleteProfile mixedProfile()
+{
     return testing::openProfile(ACPFWriter::encode(testing::profileInput(testing::mixedEntries())));
 }
 
 // What the queries should answer for an entry, from the entry alone.
-void expectAnswersOf(const MmapAutocompleteProfile& profile, const ACPFTokenEntry& entry) {
+void expectAnswersOf(const MmapAutocompleteProfile& profile, const ACPFTokenEntry& entry)
+{
     const int32_t id = entry.tokenID;
     const TokenProfileRecord expected{
         .tokenID = id,
@@ -60,7 +62,8 @@ void expectAnswersOf(const MmapAutocompleteProfile& profile, const ACPFTokenEntr
     }
 }
 
-TEST(MmapAutocompleteProfileQuery, WriterRoundTripOfEveryKindOfToken) {
+TEST(MmapAutocompleteProfileQuery, WriterRoundTripOfEveryKindOfToken)
+{
     const MmapAutocompleteProfile profile = mixedProfile();
     for (const ACPFTokenEntry& entry : testing::mixedEntries()) {
         expectAnswersOf(profile, entry);
@@ -74,11 +77,12 @@ TEST(MmapAutocompleteProfileQuery, WriterRoundTripOfEveryKindOfToken) {
     EXPECT_EQ(profile.specialList(SpecialList::chatMarker).toVector(), (std::vector<int32_t>{8}));
 }
 
-TEST(MmapAutocompleteProfileQuery, RandomVocabulariesRoundTrip) {
-    const std::array<Flags, 12> flags{Flags::special,  Flags::excluded,         Flags::stop,
-                                      Flags::whitespace, Flags::newline,        Flags::wordStart,
-                                      Flags::wordContinuation, Flags::punctuation, Flags::sentenceEnd,
-                                      Flags::emoji,    Flags::chatMarker,       Flags::invalidUTF8};
+TEST(MmapAutocompleteProfileQuery, RandomVocabulariesRoundTrip)
+{
+    const std::array<Flags, 12> flags{
+        Flags::special,    Flags::excluded,         Flags::stop,        Flags::whitespace,  Flags::newline,
+        Flags::wordStart,  Flags::wordContinuation, Flags::punctuation, Flags::sentenceEnd, Flags::emoji,
+        Flags::chatMarker, Flags::invalidUTF8};
     for (uint32_t seed = 1; seed <= 20; ++seed) {
         std::mt19937 random(seed);
         const int32_t size = static_cast<int32_t>(random() % 300);
@@ -94,7 +98,9 @@ TEST(MmapAutocompleteProfileQuery, RandomVocabulariesRoundTrip) {
                     tokenFlags.insert(flag);
                 }
             }
-            entries.push_back({.tokenID = id, .bytes = bytes, .flags = tokenFlags,
+            entries.push_back({.tokenID = id,
+                               .bytes = bytes,
+                               .flags = tokenFlags,
                                .staticBias = static_cast<float>(random() % 7) - 3.0f,
                                .displayWidth = static_cast<int64_t>(random() % 100)});
         }
@@ -117,7 +123,8 @@ TEST(MmapAutocompleteProfileQuery, RandomVocabulariesRoundTrip) {
     }
 }
 
-TEST(MmapAutocompleteProfileQuery, IdsOutsideTheVocabularyGetNeutralAnswers) {
+TEST(MmapAutocompleteProfileQuery, IdsOutsideTheVocabularyGetNeutralAnswers)
+{
     const MmapAutocompleteProfile profile = mixedProfile();
     for (int32_t id : outsideIDs) {
         EXPECT_EQ(profile.record(id), std::nullopt) << id;
@@ -138,7 +145,8 @@ TEST(MmapAutocompleteProfileQuery, IdsOutsideTheVocabularyGetNeutralAnswers) {
     }
 }
 
-TEST(MmapAutocompleteProfileQuery, SuppressionByModeAndSingleLine) {
+TEST(MmapAutocompleteProfileQuery, SuppressionByModeAndSingleLine)
+{
     const MmapAutocompleteProfile profile = testing::openProfile(ACPFWriter::encode(testing::profileInput({
         tokenEntry(0, "w", Flags::wordStart),
         tokenEntry(1, "\n", Flags::newline | Flags::whitespace),
@@ -151,7 +159,7 @@ TEST(MmapAutocompleteProfileQuery, SuppressionByModeAndSingleLine) {
     using M = CompletionMode;
     struct Case {
         int32_t id;
-        std::array<bool, 5> multiLine;   // prose, code, terminal, emoji, correction
+        std::array<bool, 5> multiLine;  // prose, code, terminal, emoji, correction
         std::array<bool, 5> singleLine;
     };
     const Case cases[] = {
@@ -173,7 +181,8 @@ TEST(MmapAutocompleteProfileQuery, SuppressionByModeAndSingleLine) {
     }
 }
 
-TEST(MmapAutocompleteProfileQuery, BiasAddsTheModeAndSingleLineOverrides) {
+TEST(MmapAutocompleteProfileQuery, BiasAddsTheModeAndSingleLineOverrides)
+{
     ProfileImage image = ProfileImage::of(testing::profileInput({
         tokenEntry(0, "a", {}, 0.5f),
         tokenEntry(1, "b", {}, -1.0f),
@@ -205,7 +214,8 @@ TEST(MmapAutocompleteProfileQuery, BiasAddsTheModeAndSingleLineOverrides) {
     EXPECT_EQ(profile.bias(2, M::emoji, true), 0.0f);
 }
 
-TEST(MmapAutocompleteProfileQuery, StopBehaviorPrefersStopOverSentenceEnd) {
+TEST(MmapAutocompleteProfileQuery, StopBehaviorPrefersStopOverSentenceEnd)
+{
     const MmapAutocompleteProfile profile = mixedProfile();
     EXPECT_EQ(profile.stopBehavior(1), TokenStopBehavior::continueGeneration);
     EXPECT_EQ(profile.stopBehavior(5), TokenStopBehavior::stopAndDisplay);
@@ -213,7 +223,8 @@ TEST(MmapAutocompleteProfileQuery, StopBehaviorPrefersStopOverSentenceEnd) {
     EXPECT_EQ(profile.stopBehavior(11), TokenStopBehavior::stopAndSuppress);  // stop and sentenceEnd
 }
 
-TEST(MmapAutocompleteProfileQuery, RemainingPrefixMatchesInEitherDirection) {
+TEST(MmapAutocompleteProfileQuery, RemainingPrefixMatchesInEitherDirection)
+{
     const MmapAutocompleteProfile profile = mixedProfile();
     struct Case {
         int32_t id;
@@ -221,9 +232,8 @@ TEST(MmapAutocompleteProfileQuery, RemainingPrefixMatchesInEitherDirection) {
         bool matches;
     };
     const Case cases[] = {
-        {2, "a", true},   {2, "abc", true}, {2, "ab", true}, {2, "b", false},
-        {2, "ax", false}, {0, "a", true},   {0, "", true},   {-1, "", true},
-        {10, " t", true}, {10, "the", false},
+        {2, "a", true}, {2, "abc", true}, {2, "ab", true}, {2, "b", false},  {2, "ax", false},
+        {0, "a", true}, {0, "", true},    {-1, "", true},  {10, " t", true}, {10, "the", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(profile.matchesRemainingPrefix(c.id, utf8Bytes(c.remaining)), c.matches)
@@ -231,7 +241,8 @@ TEST(MmapAutocompleteProfileQuery, RemainingPrefixMatchesInEitherDirection) {
     }
 }
 
-TEST(MmapAutocompleteProfileQuery, WalkTrieFallsBackToTheLongestPrefix) {
+TEST(MmapAutocompleteProfileQuery, WalkTrieFallsBackToTheLongestPrefix)
+{
     const MmapAutocompleteProfile profile = mixedProfile();
     const TrieState a = profile.walkTrie(utf8Bytes("a")).value();
     const TrieState ab = profile.walkTrie(utf8Bytes("ab")).value();
@@ -250,7 +261,8 @@ TEST(MmapAutocompleteProfileQuery, WalkTrieFallsBackToTheLongestPrefix) {
     EXPECT_EQ(profile.terminalToken(TrieState{profile.trieNodeCount()}), std::nullopt);
 }
 
-TEST(MmapAutocompleteProfileQuery, AdvanceAndContainsDoNotFallBack) {
+TEST(MmapAutocompleteProfileQuery, AdvanceAndContainsDoNotFallBack)
+{
     const MmapAutocompleteProfile profile = mixedProfile();
     const TrieState root{};
     const TrieState a = profile.walkTrie(utf8Bytes("a")).value();
@@ -258,7 +270,7 @@ TEST(MmapAutocompleteProfileQuery, AdvanceAndContainsDoNotFallBack) {
 
     EXPECT_EQ(profile.advance(root, 1), a);
     EXPECT_EQ(profile.advance(a, 1), std::nullopt);  // "aa" is not in the trie
-    EXPECT_EQ(profile.advance(ab, 0), ab);          // no bytes: the same state
+    EXPECT_EQ(profile.advance(ab, 0), ab);  // no bytes: the same state
     EXPECT_EQ(profile.advance(TrieState{999}, 0), TrieState{999});
     EXPECT_EQ(profile.advance(TrieState{999}, 1), std::nullopt);
     EXPECT_EQ(profile.advance(root, 9), std::nullopt);  // excluded "x" has no path
@@ -273,7 +285,8 @@ TEST(MmapAutocompleteProfileQuery, AdvanceAndContainsDoNotFallBack) {
     EXPECT_FALSE(profile.trieContainsToken(1, TrieState{999}));
 }
 
-TEST(MmapAutocompleteProfileQuery, SpecialListsBeyondTheDeclaredCountAreEmpty) {
+TEST(MmapAutocompleteProfileQuery, SpecialListsBeyondTheDeclaredCountAreEmpty)
+{
     ProfileImage image = ProfileImage::of(testing::profileInput(testing::mixedEntries()));
     image.payload(SectionKind::specialLists) = testing::littleEndianWords({2, 1, 4, 2, 3, 5});
     const MmapAutocompleteProfile profile = testing::openProfile(image.bytes());
@@ -287,7 +300,8 @@ TEST(MmapAutocompleteProfileQuery, SpecialListsBeyondTheDeclaredCountAreEmpty) {
     }
 }
 
-TEST(MmapAutocompleteProfileQuery, SpecialListSliceIsARandomAccessCollection) {
+TEST(MmapAutocompleteProfileQuery, SpecialListSliceIsARandomAccessCollection)
+{
     ProfileImage image = ProfileImage::of(testing::profileInput(testing::mixedEntries()));
     image.payload(SectionKind::specialLists) = testing::littleEndianWords({7, 4, 3, 5, 0xFFFFFFFF, 9});
     const MmapAutocompleteProfile profile = testing::openProfile(image.bytes());
@@ -303,7 +317,8 @@ TEST(MmapAutocompleteProfileQuery, SpecialListSliceIsARandomAccessCollection) {
     EXPECT_THROW(slice[4], std::out_of_range);
 }
 
-TEST(MmapAutocompleteProfileQuery, ValidationStringsThatDoNotFitAreEmpty) {
+TEST(MmapAutocompleteProfileQuery, ValidationStringsThatDoNotFitAreEmpty)
+{
     struct Case {
         Bytes payload;
         std::array<std::string, 3> strings;
@@ -336,15 +351,16 @@ TEST(MmapAutocompleteProfileQuery, ValidationStringsThatDoNotFitAreEmpty) {
 
 // Damage that open does not look for: every query stays inside the file and answers as for an
 // id outside the vocabulary, or with an empty list.
-TEST(MmapAutocompleteProfileQuery, DamagedRecordsAndListsAnswerNeutrally) {
+TEST(MmapAutocompleteProfileQuery, DamagedRecordsAndListsAnswerNeutrally)
+{
     const Bytes sound = ACPFWriter::encode(testing::profileInput(testing::mixedEntries()));
     const uint64_t blobLength = ACPFHeaderRaw::decode(sound).sections[1].length;
 
     Bytes file = sound;
-    patch<uint32_t>(file, 12, 40);                                                 // 40 ids, 12 records
-    patch<uint64_t>(file, testing::recordFieldOffset(file, 1, 0), UINT64_MAX);     // offset overflows
-    patch<uint32_t>(file, testing::recordFieldOffset(file, 2, 8), 1000);           // length past the blob
-    patch<uint64_t>(file, testing::recordFieldOffset(file, 3, 0), blobLength - 1); // ends past the blob
+    patch<uint32_t>(file, 12, 40);  // 40 ids, 12 records
+    patch<uint64_t>(file, testing::recordFieldOffset(file, 1, 0), UINT64_MAX);  // offset overflows
+    patch<uint32_t>(file, testing::recordFieldOffset(file, 2, 8), 1000);  // length past the blob
+    patch<uint64_t>(file, testing::recordFieldOffset(file, 3, 0), blobLength - 1);  // ends past the blob
     patch<uint32_t>(file, ACPFHeaderRaw::decode(file).sections[4].offset + 4, 1'000'000);  // excluded list
     const MmapAutocompleteProfile profile = testing::openProfile(file);
 
@@ -370,7 +386,8 @@ TEST(MmapAutocompleteProfileQuery, DamagedRecordsAndListsAnswerNeutrally) {
     }
 }
 
-TEST(MmapAutocompleteProfileQuery, TrieWalksStopAtDamagedNodesAndEdges) {
+TEST(MmapAutocompleteProfileQuery, TrieWalksStopAtDamagedNodesAndEdges)
+{
     const MmapAutocompleteProfile sound = mixedProfile();
     const uint32_t a = sound.walkTrie(utf8Bytes("a"))->nodeIndex;
     const uint32_t ab = sound.walkTrie(utf8Bytes("ab"))->nodeIndex;

@@ -12,22 +12,24 @@ namespace {
 
 using foundation::Bytes;
 using testing::Flags;
-using testing::ProfileImage;
 using testing::patch;
+using testing::ProfileImage;
 using testing::tokenEntry;
 using Failure = ProfileSelfCheck::Failure;
 
-const std::vector<std::string> fiveChecks{"everyIDHasRecord", "bytesBlobBounds", "triePresence",
-                                          "specialListsSorted", "biasOverridesValid"};
+const std::vector<std::string> fiveChecks{"everyIDHasRecord", "bytesBlobBounds", "triePresence", "specialListsSorted",
+                                          "biasOverridesValid"};
 const std::vector<std::string> sixChecks{"everyIDHasRecord",   "bytesBlobBounds",    "triePresence",
                                          "specialListsSorted", "biasOverridesValid", "bytesRoundTripSampled"};
 
 // The byte source the build passes: the bytes of the vocabulary the profile was built from.
-ProfileSelfCheck::ByteSource sourceOf(const VocabIntrospecting& vocabulary) {
+ProfileSelfCheck::ByteSource sourceOf(const VocabIntrospecting& vocabulary)
+{
     return [&vocabulary](int64_t id) { return vocabulary.tokenBytes(static_cast<int32_t>(id)); };
 }
 
-testing::FakeVocabulary vocabularyOf(const std::vector<ACPFTokenEntry>& entries) {
+testing::FakeVocabulary vocabularyOf(const std::vector<ACPFTokenEntry>& entries)
+{
     std::vector<testing::FakeToken> tokens;
     for (const ACPFTokenEntry& entry : entries) {
         tokens.push_back({.bytes = entry.bytes});
@@ -36,11 +38,13 @@ testing::FakeVocabulary vocabularyOf(const std::vector<ACPFTokenEntry>& entries)
 }
 
 ProfileSelfCheck::Report check(const Bytes& file, const ProfileSelfCheck::ByteSource& source = {},
-                               int64_t samples = 1024) {
+                               int64_t samples = 1024)
+{
     return ProfileSelfCheck::run(testing::openProfile(file), source, samples);
 }
 
-TEST(ProfileSelfCheck, SoundProfilePassesEveryCheck) {
+TEST(ProfileSelfCheck, SoundProfilePassesEveryCheck)
+{
     const std::vector<ACPFTokenEntry> entries = testing::mixedEntries();
     const testing::FakeVocabulary vocabulary = vocabularyOf(entries);
     const Bytes file = ACPFWriter::encode(testing::profileInput(entries));
@@ -52,7 +56,8 @@ TEST(ProfileSelfCheck, SoundProfilePassesEveryCheck) {
     EXPECT_EQ(check(ACPFWriter::encode(testing::profileInput({})), sourceOf(vocabularyOf({}))).checksRun, sixChecks);
 }
 
-TEST(ProfileSelfCheck, SamplesIdsEvenlyOverTheVocabulary) {
+TEST(ProfileSelfCheck, SamplesIdsEvenlyOverTheVocabulary)
+{
     struct Case {
         int32_t vocabularySize;
         int64_t samples;
@@ -60,8 +65,8 @@ TEST(ProfileSelfCheck, SamplesIdsEvenlyOverTheVocabulary) {
         size_t count;
     };
     const Case cases[] = {
-        {100000, 1024, 97, 1031}, {1500, 1024, 1, 1500}, {1500, 0, 1500, 1}, {1500, 1, 1500, 1},
-        {1500, -5, 1500, 1},      {3, 2, 1, 3},
+        {100000, 1024, 97, 1031}, {1500, 1024, 1, 1500}, {1500, 0, 1500, 1},
+        {1500, 1, 1500, 1},       {1500, -5, 1500, 1},   {3, 2, 1, 3},
     };
     for (const Case& c : cases) {
         std::vector<ACPFTokenEntry> entries;
@@ -82,7 +87,8 @@ TEST(ProfileSelfCheck, SamplesIdsEvenlyOverTheVocabulary) {
     }
 }
 
-TEST(ProfileSelfCheck, RoundTripReportsTheSourceFailureOrTheFirstMismatch) {
+TEST(ProfileSelfCheck, RoundTripReportsTheSourceFailureOrTheFirstMismatch)
+{
     const std::vector<ACPFTokenEntry> entries = testing::mixedEntries();
     const Bytes file = ACPFWriter::encode(testing::profileInput(entries));
 
@@ -93,29 +99,31 @@ TEST(ProfileSelfCheck, RoundTripReportsTheSourceFailureOrTheFirstMismatch) {
     tokens[0].bytesError = "Unable to read token bytes (code -7).";
     const testing::FakeVocabulary failing(tokens);
     EXPECT_EQ(check(file, sourceOf(failing)).failures,
-              (std::vector<Failure>{{"bytesRoundTripSampled",
-                                     "source failed for id 0: Unable to read token bytes (code -7)."}}));
+              (std::vector<Failure>{
+                  {"bytesRoundTripSampled", "source failed for id 0: Unable to read token bytes (code -7)."}}));
 
     tokens[0].bytesError.reset();
     tokens[3].bytes = foundation::utf8Bytes("abd");
     tokens[10].bytes = foundation::utf8Bytes("the");
-    EXPECT_EQ(check(file, sourceOf(testing::FakeVocabulary(tokens))).failures,
-              (std::vector<Failure>{{"bytesRoundTripSampled", "token 3 bytes mismatch (source 3 bytes, profile 3 bytes)"}}));
+    EXPECT_EQ(
+        check(file, sourceOf(testing::FakeVocabulary(tokens))).failures,
+        (std::vector<Failure>{{"bytesRoundTripSampled", "token 3 bytes mismatch (source 3 bytes, profile 3 bytes)"}}));
     // Two samples of twelve ids look at ids 0 and 6 only.
     EXPECT_TRUE(check(file, sourceOf(testing::FakeVocabulary(tokens)), 2).passed());
 }
 
-TEST(ProfileSelfCheck, ErrorsOtherThanFailuresAreUnexpected) {
+TEST(ProfileSelfCheck, ErrorsOtherThanFailuresAreUnexpected)
+{
     const Bytes file = ACPFWriter::encode(testing::profileInput(testing::mixedEntries()));
     const auto throwsNonStandard = [](int64_t) -> Bytes { throw 42; };
     const ProfileSelfCheck::Report report = check(file, throwsNonStandard);
     EXPECT_EQ(report.checksRun, sixChecks);
-    EXPECT_EQ(report.failures,
-              (std::vector<Failure>{{"bytesRoundTripSampled", "unexpected error: unknown error"}}));
+    EXPECT_EQ(report.failures, (std::vector<Failure>{{"bytesRoundTripSampled", "unexpected error: unknown error"}}));
     EXPECT_EQ(report.failures[0].description(), "[bytesRoundTripSampled] unexpected error: unknown error");
 }
 
-TEST(ProfileSelfCheck, SpecialListsMustBeStrictlyAscending) {
+TEST(ProfileSelfCheck, SpecialListsMustBeStrictlyAscending)
+{
     struct Case {
         std::initializer_list<uint32_t> lists;
         std::optional<std::string> detail;
@@ -141,7 +149,8 @@ TEST(ProfileSelfCheck, SpecialListsMustBeStrictlyAscending) {
     }
 }
 
-TEST(ProfileSelfCheck, NaNBiasIsReportedWithItsMode) {
+TEST(ProfileSelfCheck, NaNBiasIsReportedWithItsMode)
+{
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float infinity = std::numeric_limits<float>::infinity();
     const auto tablesWith = [](size_t mode, uint32_t id, float value) {
@@ -184,7 +193,8 @@ TEST(ProfileSelfCheck, NaNBiasIsReportedWithItsMode) {
 
 // Tokens written as excluded (left out of the trie) and then turned into ordinary tokens by
 // clearing the flag in their records.
-TEST(ProfileSelfCheck, OrdinaryTokensMustBeFoundInTheTrie) {
+TEST(ProfileSelfCheck, OrdinaryTokensMustBeFoundInTheTrie)
+{
     struct Case {
         std::vector<ACPFTokenEntry> entries;
         int32_t cleared;
@@ -194,12 +204,16 @@ TEST(ProfileSelfCheck, OrdinaryTokensMustBeFoundInTheTrie) {
     const Case cases[] = {
         {{tokenEntry(0, "ab"), tokenEntry(1, "q", Flags::excluded)}, 1, {}, "token 1 bytes not walkable from root"},
         {{tokenEntry(0, "abcd"), tokenEntry(1, "abz", Flags::excluded)}, 1, {}, "token 1 reached non-terminal state 2"},
-        {{tokenEntry(0, "ab"), tokenEntry(1, "abz", Flags::excluded)}, 1, {},
+        {{tokenEntry(0, "ab"), tokenEntry(1, "abz", Flags::excluded)},
+         1,
+         {},
          "token 1 reached state 2 but terminal=0 has different bytes"},
         // Special, emoji and chat-marker tokens need not be in the trie.
         {{tokenEntry(0, "ab"), tokenEntry(1, "q", Flags::excluded | Flags::emoji)}, 1, Flags::emoji, std::nullopt},
         {{tokenEntry(0, "ab"), tokenEntry(1, "q", Flags::excluded | Flags::special)}, 1, Flags::special, std::nullopt},
-        {{tokenEntry(0, "ab"), tokenEntry(1, "q", Flags::excluded | Flags::chatMarker)}, 1, Flags::chatMarker,
+        {{tokenEntry(0, "ab"), tokenEntry(1, "q", Flags::excluded | Flags::chatMarker)},
+         1,
+         Flags::chatMarker,
          std::nullopt},
         {{tokenEntry(0, "ab"), tokenEntry(1, "", Flags::excluded)}, 1, {}, std::nullopt},
     };
@@ -215,7 +229,8 @@ TEST(ProfileSelfCheck, OrdinaryTokensMustBeFoundInTheTrie) {
     }
 }
 
-TEST(ProfileSelfCheck, DamagedRecordsAreReportedUnderTheirChecks) {
+TEST(ProfileSelfCheck, DamagedRecordsAreReportedUnderTheirChecks)
+{
     const std::vector<ACPFTokenEntry> entries = testing::mixedEntries();
     const Bytes sound = ACPFWriter::encode(testing::profileInput(entries));
     const uint64_t blobLength = ACPFHeaderRaw::decode(sound).sections[1].length;
@@ -225,9 +240,11 @@ TEST(ProfileSelfCheck, DamagedRecordsAreReportedUnderTheirChecks) {
         std::vector<Failure> failures;
     };
     const Case cases[] = {
-        {"more ids than records", [](Bytes& f) { patch<uint32_t>(f, 12, 40); },
+        {"more ids than records",
+         [](Bytes& f) { patch<uint32_t>(f, 12, 40); },
          {{"everyIDHasRecord", "missing record for token id 12"}}},
-        {"more ids than token ids", [](Bytes& f) { patch<uint32_t>(f, 12, 0x80000001); },
+        {"more ids than token ids",
+         [](Bytes& f) { patch<uint32_t>(f, 12, 0x80000001); },
          {{"everyIDHasRecord", "missing record for token id 12"}}},
         {"bytes past the blob",
          [&](Bytes& f) { patch<uint64_t>(f, testing::recordFieldOffset(f, 4, 0), blobLength); },
@@ -246,7 +263,8 @@ TEST(ProfileSelfCheck, DamagedRecordsAreReportedUnderTheirChecks) {
     }
 }
 
-TEST(ProfileSelfCheck, SeveralFailuresComeInCheckOrder) {
+TEST(ProfileSelfCheck, SeveralFailuresComeInCheckOrder)
+{
     std::vector<ACPFTokenEntry> entries = testing::mixedEntries();
     entries[1].staticBias = std::numeric_limits<float>::quiet_NaN();
     ProfileImage image = ProfileImage::of(testing::profileInput(entries));
@@ -259,12 +277,13 @@ TEST(ProfileSelfCheck, SeveralFailuresComeInCheckOrder) {
     const ProfileSelfCheck::Report report = check(image.bytes(), sourceOf(vocabulary));
     EXPECT_FALSE(report.passed());
     EXPECT_EQ(report.checksRun, sixChecks);
-    EXPECT_EQ(report.failures, (std::vector<Failure>{
-                                   {"everyIDHasRecord", "missing record for token id 12"},
-                                   {"specialListsSorted", "list excluded is not strictly ascending at index 1: 9 then 0"},
-                                   {"biasOverridesValid", "token 1 has NaN bias in mode prose"},
-                                   {"bytesRoundTripSampled", "source failed for id 0: boom"},
-                               }));
+    EXPECT_EQ(report.failures,
+              (std::vector<Failure>{
+                  {"everyIDHasRecord", "missing record for token id 12"},
+                  {"specialListsSorted", "list excluded is not strictly ascending at index 1: 9 then 0"},
+                  {"biasOverridesValid", "token 1 has NaN bias in mode prose"},
+                  {"bytesRoundTripSampled", "source failed for id 0: boom"},
+              }));
 }
 
 }  // namespace

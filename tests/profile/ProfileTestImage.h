@@ -24,7 +24,8 @@ namespace quillora::testing {
 using Flags = TokenProfileFlags;
 
 inline ACPFTokenEntry tokenEntry(int32_t id, std::string_view bytes, Flags flags = {}, float staticBias = 0,
-                                 int64_t displayWidth = 0) {
+                                 int64_t displayWidth = 0)
+{
     return {.tokenID = id,
             .bytes = foundation::utf8Bytes(bytes),
             .flags = flags,
@@ -32,7 +33,8 @@ inline ACPFTokenEntry tokenEntry(int32_t id, std::string_view bytes, Flags flags
             .displayWidth = displayWidth};
 }
 
-inline ACPFProfileInput profileInput(std::vector<ACPFTokenEntry> entries, std::string family = "test-v1") {
+inline ACPFProfileInput profileInput(std::vector<ACPFTokenEntry> entries, std::string family = "test-v1")
+{
     return {
         .modelFamily = std::move(family),
         .vocabSize = static_cast<int64_t>(entries.size()),
@@ -46,7 +48,8 @@ inline ACPFProfileInput profileInput(std::vector<ACPFTokenEntry> entries, std::s
 }
 
 // A vocabulary with one token of each kind the queries tell apart.
-inline std::vector<ACPFTokenEntry> mixedEntries() {
+inline std::vector<ACPFTokenEntry> mixedEntries()
+{
     return {
         tokenEntry(0, "", Flags::special | Flags::excluded),
         tokenEntry(1, "a", Flags::wordStart, 0.25f, 1),
@@ -63,7 +66,8 @@ inline std::vector<ACPFTokenEntry> mixedEntries() {
     };
 }
 
-inline foundation::Bytes littleEndianWords(std::initializer_list<uint32_t> words) {
+inline foundation::Bytes littleEndianWords(std::initializer_list<uint32_t> words)
+{
     foundation::Bytes bytes;
     for (uint32_t word : words) {
         appendLittleEndian(bytes, word);
@@ -72,7 +76,8 @@ inline foundation::Bytes littleEndianWords(std::initializer_list<uint32_t> words
 }
 
 template <LittleEndianValue T>
-void patch(foundation::Bytes& bytes, uint64_t offset, T value) {
+void patch(foundation::Bytes& bytes, uint64_t offset, T value)
+{
     foundation::Bytes encoded;
     appendLittleEndian(encoded, value);
     std::copy(encoded.begin(), encoded.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
@@ -85,14 +90,16 @@ struct ProfileImage {
     std::string family;
     std::array<foundation::Bytes, ACPF::sectionCount> payloads;
 
-    static ProfileImage fromFile(const foundation::Bytes& file) {
+    static ProfileImage fromFile(const foundation::Bytes& file)
+    {
         ProfileImage image{.header = ACPFHeaderRaw::decode(file), .family = {}, .payloads = {}};
         image.family.assign(file.begin() + ACPF::fixedHeaderSize,
                             file.begin() + ACPF::fixedHeaderSize + image.header.modelFamilyLen);
         for (SectionKind kind : allSectionKinds) {
             const ACPFSectionRaw& section = image.header.sections[static_cast<size_t>(kind)];
             const auto start = file.begin() + static_cast<std::ptrdiff_t>(section.offset);
-            image.payloads[static_cast<size_t>(kind)].assign(start, start + static_cast<std::ptrdiff_t>(section.length));
+            image.payloads[static_cast<size_t>(kind)].assign(start,
+                                                             start + static_cast<std::ptrdiff_t>(section.length));
         }
         return image;
     }
@@ -104,7 +111,8 @@ struct ProfileImage {
     // The file offset of a section, as bytes() places it.
     uint64_t offsetOf(SectionKind kind) const { return placement().offsets[static_cast<size_t>(kind)]; }
 
-    foundation::Bytes bytes() const {
+    foundation::Bytes bytes() const
+    {
         const ACPF::Placement placed = placement();
         ACPFHeaderRaw written = header;
         written.headerSize = static_cast<uint32_t>(placed.headerSize);
@@ -125,7 +133,8 @@ struct ProfileImage {
     }
 
 private:
-    ACPF::Placement placement() const {
+    ACPF::Placement placement() const
+    {
         std::array<uint64_t, ACPF::sectionCount> lengths{};
         for (size_t k = 0; k < ACPF::sectionCount; ++k) {
             lengths[k] = payloads[k].size();
@@ -134,12 +143,14 @@ private:
     }
 };
 
-inline MmapAutocompleteProfile openProfile(const foundation::Bytes& file) {
+inline MmapAutocompleteProfile openProfile(const foundation::Bytes& file)
+{
     return MmapAutocompleteProfile(ACPFBuffer::fromBytes(file));
 }
 
 // The file offset of a field of token id's record.
-inline uint64_t recordFieldOffset(const foundation::Bytes& file, int32_t id, uint64_t field) {
+inline uint64_t recordFieldOffset(const foundation::Bytes& file, int32_t id, uint64_t field)
+{
     return ACPFHeaderRaw::decode(file).sections[static_cast<size_t>(SectionKind::tokenTable)].offset +
            ACPF::recordSize * static_cast<uint64_t>(id) + field;
 }

@@ -15,13 +15,13 @@ using Flags = TokenProfileFlags;
 constexpr float negativeInfinity = -std::numeric_limits<float>::infinity();
 
 TokenizerProbe probeOf(Bytes bytes, TokenAttr attr = {}, std::optional<TokenRole> role = std::nullopt,
-                       bool isControl = false, bool isEOG = false) {
-    return {.tokenID = 0, .bytes = std::move(bytes), .attr = attr, .role = role, .isControl = isControl, .isEOG = isEOG};
+                       bool isControl = false, bool isEOG = false)
+{
+    return {
+        .tokenID = 0, .bytes = std::move(bytes), .attr = attr, .role = role, .isControl = isControl, .isEOG = isEOG};
 }
 
-TokenizerProbe textProbe(std::string_view text) {
-    return probeOf(utf8Bytes(text), TokenAttr::normal);
-}
+TokenizerProbe textProbe(std::string_view text) { return probeOf(utf8Bytes(text), TokenAttr::normal); }
 
 struct Case {
     std::string name;
@@ -31,15 +31,17 @@ struct Case {
     float staticBias;
 };
 
-TEST(TokenClassifier, ClassifiesByAttributesRoleAndText) {
+TEST(TokenClassifier, ClassifiesByAttributesRoleAndText)
+{
     const Case cases[] = {
         {"end of sequence without bytes", probeOf({}, TokenAttr::control, TokenRole::eos, true, true),
          Flags::special | Flags::stop, 0, 0},
-        {"control without role", probeOf({}, TokenAttr::control, std::nullopt, true),
-         Flags::special | Flags::excluded, 0, negativeInfinity},
+        {"control without role", probeOf({}, TokenAttr::control, std::nullopt, true), Flags::special | Flags::excluded,
+         0, negativeInfinity},
         {"newline role", probeOf(utf8Bytes("\n"), TokenAttr::normal, TokenRole::nl),
          Flags::special | Flags::excluded | Flags::whitespace | Flags::newline, 1, negativeInfinity},
-        {"end of turn that is a chat marker", probeOf(utf8Bytes("<|im_end|>"), TokenAttr::control, TokenRole::eot, true, true),
+        {"end of turn that is a chat marker",
+         probeOf(utf8Bytes("<|im_end|>"), TokenAttr::control, TokenRole::eot, true, true),
          Flags::special | Flags::excluded | Flags::stop | Flags::chatMarker, 10, negativeInfinity},
         {"unused attribute", probeOf(utf8Bytes("x"), TokenAttr::unused),
          Flags::special | Flags::excluded | Flags::wordContinuation, 1, negativeInfinity},
@@ -55,7 +57,8 @@ TEST(TokenClassifier, ClassifiesByAttributesRoleAndText) {
         {"newline marker", textProbe("\u010A"), Flags::whitespace | Flags::newline, 1, 0},
         {"newline marker before a word", textProbe("\u010Aint"), Flags::whitespace | Flags::newline | Flags::wordStart,
          4, 0.2f},
-        {"carriage return inside", textProbe("a\r\nb"), Flags::whitespace | Flags::newline | Flags::wordContinuation, 3, 0},
+        {"carriage return inside", textProbe("a\r\nb"), Flags::whitespace | Flags::newline | Flags::wordContinuation, 3,
+         0},
         {"four blanks", textProbe("    "), Flags::whitespace, 4, -1.0f},
         {"three blanks", textProbe("   "), Flags::whitespace, 3, 0},
         {"two space markers", textProbe("\u0120\u0120"), Flags::whitespace, 2, -1.0f},
@@ -97,7 +100,8 @@ TEST(TokenClassifier, ClassifiesByAttributesRoleAndText) {
     }
 }
 
-TEST(TokenClassifier, KeepsTheWholeTextAndTheLowAttributeBits) {
+TEST(TokenClassifier, KeepsTheWholeTextAndTheLowAttributeBits)
+{
     const TokenProfileClassification eos =
         TokenClassifier::classify(probeOf({}, TokenAttr::control, TokenRole::eos, true, true));
     EXPECT_EQ(eos.decodedText, std::optional<std::string>(""));
@@ -114,13 +118,15 @@ TEST(TokenClassifier, KeepsTheWholeTextAndTheLowAttributeBits) {
     EXPECT_EQ(TokenClassifier::classify(probeOf(utf8Bytes("a"), all)).tokenType, 0x3FF);
 }
 
-TEST(TokenClassifier, DisplayWidthCountsCharactersAndIsCapped) {
+TEST(TokenClassifier, DisplayWidthCountsCharactersAndIsCapped)
+{
     EXPECT_EQ(TokenClassifier::classify(textProbe("e\u0301\U0001F1EB\U0001F1F7")).displayWidth, 2);
     EXPECT_EQ(TokenClassifier::classify(textProbe(std::string(70000, 'a'))).displayWidth, 65535);
     EXPECT_EQ(TokenClassifier::classify(probeOf(Bytes(70000, 0xFF))).displayWidth, 65535);
 }
 
-TEST(TokenClassifier, StripsOnlyLeadingMarkers) {
+TEST(TokenClassifier, StripsOnlyLeadingMarkers)
+{
     const auto stripped = TokenClassifier::stripSpaceMarkers("\u0120\u010A\u2581 x\u0120");
     EXPECT_EQ(stripped.core, " x\u0120");
     EXPECT_TRUE(stripped.leadingSpace);
@@ -137,17 +143,18 @@ TEST(TokenClassifier, StripsOnlyLeadingMarkers) {
     EXPECT_FALSE(empty.leadingSpace || empty.leadingNewline || empty.firstIsWhitespace);
 }
 
-TEST(TokenClassifier, ChatMarkerPatterns) {
+TEST(TokenClassifier, ChatMarkerPatterns)
+{
     EXPECT_EQ(TokenClassifier::chatMarkerPatterns().size(), 12u);
     const std::pair<std::string, bool> cases[] = {
         {"<|user|>", true},
-        {"<|user|> ", false},         // pattern 1 spans the whole text
+        {"<|user|> ", false},  // pattern 1 spans the whole text
         {"<|a|b|>", false},
         {"<end_of_turn>\n", true},
         {"prefix <|im_start|>", true},
         {"<|endoftext|>", true},
         {"<|fim_middle|>", true},
-        {"<|fim_other|>", true},      // pattern 1 still spans it
+        {"<|fim_other|>", true},  // pattern 1 still spans it
         {"x<|fim_other|>", false},
         {"### Instruction", true},
         {"##Response:", false},
@@ -165,7 +172,8 @@ TEST(TokenClassifier, ChatMarkerPatterns) {
     }
 }
 
-TEST(TokenClassifier, SmallPredicates) {
+TEST(TokenClassifier, SmallPredicates)
+{
     EXPECT_TRUE(TokenClassifier::containsSentenceEnd("ab\u201D"));
     EXPECT_TRUE(TokenClassifier::containsSentenceEnd("\uFF61"));
     EXPECT_FALSE(TokenClassifier::containsSentenceEnd("a,b;c:"));
@@ -175,7 +183,8 @@ TEST(TokenClassifier, SmallPredicates) {
     EXPECT_EQ(TokenClassifier::firstNonWhitespaceScalar(" \n"), std::nullopt);
 }
 
-TEST(TokenClassifier, ClassifiesTheSameOnManyThreadsAtOnce) {
+TEST(TokenClassifier, ClassifiesTheSameOnManyThreadsAtOnce)
+{
     const std::vector<std::string> texts{"<|im_end|>", "hello", "\u0120world", "[EOS]", "###Input:", "..."};
     std::vector<TokenProfileClassification> expected;
     for (const std::string& text : texts) {

@@ -16,7 +16,7 @@ namespace text = foundation::text;
 using Mode = QuilloraPromptTruncationMode;
 
 const std::string kFamily = "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";  // one character, 7 scalars
-const std::string kDecomposedE = "e\u0301";                                                  // one character, 2 scalars
+const std::string kDecomposedE = "e\u0301";  // one character, 2 scalars
 
 std::string repeated(const std::string& piece, int times)
 {
@@ -73,13 +73,15 @@ const struct {
 } kJoiningSamples[] = {
     {"abcd\u0301 efgh", 2},
     {"word \u0301\u0301\u0301\u0301\u0301\u0301 word", 2},  // the marks belong to the blank
-    {"ab\u0600 cd", 1},                                   // the blank belongs to the mark
+    {"ab\u0600 cd", 1},  // the blank belongs to the mark
     {"1\uFE0F\u20E3 2\uFE0F\u20E3 3\uFE0F\u20E3abc", 3},
     {"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7\U0001F1EEab", 1},
     {"line\r\nnext\r\r\n\nend", 3},
     {"x" + kFamily + "y" + kFamily + "\u200Dz", 1},
     {"caf\u00E9 na\u00EFve \u201Cquoted\u201D\u2014dash\u3000\u65E5\u672C\u8A9E\u306E\u6587", 6},
-    {"\xFF\xFE" "broken bytes\x80", 4},  // each invalid byte is a replacement character
+    {"\xFF\xFE"
+     "broken bytes\x80",
+     4},  // each invalid byte is a replacement character
 };
 
 TEST(ApproximateQuilloraPromptTokenCounter, CountsCharactersAsIcuSegmentsThem)
@@ -168,8 +170,7 @@ TEST(ApproximateQuilloraPromptTokenCounter, TruncateFollowsItsMode)
         {Mode::preserveEnd, 2, " gamma delta"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(truncate(sample, c.budget, c.mode), c.expected)
-            << static_cast<int>(c.mode) << " budget " << c.budget;
+        EXPECT_EQ(truncate(sample, c.budget, c.mode), c.expected) << static_cast<int>(c.mode) << " budget " << c.budget;
     }
     EXPECT_EQ(truncate("", 3, Mode::preserveEnd), "");
 }

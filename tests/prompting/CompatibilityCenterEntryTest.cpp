@@ -29,9 +29,10 @@ TEST(CompatibilityCenterEntry, CatalogHoldsItsEntriesInOrder)
         ids.push_back(entry.id);
     }
     EXPECT_EQ(ids, (std::vector<std::string>{
-                       "apple-mail", "mimestream", "outlook", "messages", "slack", "teams", "discord",
-                       "whatsapp", "safari", "chromium-browsers", "arc-dia", "firefox-zen", "gmail-web", "notes",
-                       "textedit", "word", "google-docs", "notion-obsidian", "code-editors", "xcode-jetbrains",
+                       "apple-mail",   "mimestream",  "outlook",         "messages",     "slack",
+                       "teams",        "discord",     "whatsapp",        "safari",       "chromium-browsers",
+                       "arc-dia",      "firefox-zen", "gmail-web",       "notes",        "textedit",
+                       "word",         "google-docs", "notion-obsidian", "code-editors", "xcode-jetbrains",
                        "terminal-apps"}));
 
     // The two web applications used inside browsers list every browser and take no part in lookup.
@@ -52,9 +53,8 @@ TEST(CompatibilityCenterEntry, CatalogHoldsItsEntriesInOrder)
     }
 
     const Entry& terminals = entryWithId("terminal-apps");
-    EXPECT_EQ(terminals.bundleIdentifiers,
-              std::vector<std::string>(terminalApplicationBundleIdentifierList.begin(),
-                                       terminalApplicationBundleIdentifierList.end()));
+    EXPECT_EQ(terminals.bundleIdentifiers, std::vector<std::string>(terminalApplicationBundleIdentifierList.begin(),
+                                                                    terminalApplicationBundleIdentifierList.end()));
     EXPECT_EQ(terminals.appName, "Terminal Apps");
     EXPECT_EQ(terminals.status, Entry::Status::disabledByDefault);
     EXPECT_EQ(terminals.tabConflictRisk, Entry::TabConflictRisk::reservedByHost);
@@ -134,10 +134,12 @@ TEST(CompatibilityCenterEntry, DefaultDisabledSetIsTheEditorsAndTerminals)
     const auto& disabled = Entry::defaultDisabledBundleIdentifiers();
     EXPECT_EQ(disabled, expected);
     EXPECT_EQ(disabled.size(), 30u);
-    for (const char* identifier : {"com.apple.Terminal", "com.microsoft.VSCode", "com.apple.dt.Xcode", "com.jetbrains.*"}) {
+    for (const char* identifier :
+         {"com.apple.Terminal", "com.microsoft.VSCode", "com.apple.dt.Xcode", "com.jetbrains.*"}) {
         EXPECT_TRUE(disabled.contains(identifier)) << identifier;
     }
-    for (const char* identifier : {"com.google.Chrome", "com.apple.Safari", "com.apple.mail", "com.tinyspeck.slackmacgap"}) {
+    for (const char* identifier :
+         {"com.google.Chrome", "com.apple.Safari", "com.apple.mail", "com.tinyspeck.slackmacgap"}) {
         EXPECT_FALSE(disabled.contains(identifier)) << identifier;
     }
 }

@@ -109,7 +109,8 @@ TEST(CompletionCompatibilityPolicy, TerminalsGetTheTerminalPolicy)
     EXPECT_TRUE(terminalApplicationBundleIdentifiers().contains("com.github.wez.wezterm"));
 
     // Any application whose name mentions a terminal, in any letter case.
-    EXPECT_EQ(Policy::resolve(field("org.example.console", std::nullopt, "Cool TERMINAL Emulator")), Policy::terminal());
+    EXPECT_EQ(Policy::resolve(field("org.example.console", std::nullopt, "Cool TERMINAL Emulator")),
+              Policy::terminal());
     EXPECT_EQ(Policy::resolve(field("org.example.console", std::nullopt, "terminally")), Policy::terminal());
     // Membership is case-sensitive.
     EXPECT_EQ(Policy::resolve(field("com.apple.terminal", std::nullopt, "Shell")), Policy());
@@ -170,8 +171,7 @@ TEST(CompletionCompatibilityPolicy, BuiltInRulesChangeTheDefaultsInTableOrder)
              p.fontSizeAdjustmentFactor = 0.98;
              p.verticalAlignmentOffset = VerticalAlignmentOffset::constant(1.0);
          }},
-        {"Chrome on Google Docs overrides Chrome's inline overlay", "com.google.Chrome", "docs.google.com",
-         docsEditor},
+        {"Chrome on Google Docs overrides Chrome's inline overlay", "com.google.Chrome", "docs.google.com", docsEditor},
         {"Google Docs in another browser", "org.mozilla.firefox", "DOCS.google.com", docsEditor},
         {"Gmail in Safari adds to Safari's rule", "com.apple.Safari", "mail.google.com",
          [](Policy& p) {

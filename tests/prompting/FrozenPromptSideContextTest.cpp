@@ -26,12 +26,18 @@ FocusedInputContext mailField(std::string precedingText = "Hello")
 TEST(FrozenPromptSideContext, FieldKeyJoinsTheFieldsIdentityWithRecordSeparators)
 {
     FocusedInputContext context = mailField();
-    EXPECT_EQ(frozenSideContextFieldKey(context), "com.apple.mail\x1E" "AXTextArea\x1E\x1E" "com.apple.mail-4242-17\x1E\x1E");
+    EXPECT_EQ(frozenSideContextFieldKey(context), "com.apple.mail\x1E"
+                                                  "AXTextArea\x1E\x1E"
+                                                  "com.apple.mail-4242-17\x1E\x1E");
 
     context.subrole = "AXSearchField";
     context.webContext = FocusedWebContext{.domain = "mail.google.com", .surface = FocusedWebContext::Surface::gmail};
-    EXPECT_EQ(frozenSideContextFieldKey(context),
-              "com.apple.mail\x1E" "AXTextArea\x1E" "AXSearchField\x1E" "com.apple.mail-4242-17\x1E" "mail.google.com\x1E" "gmail");
+    EXPECT_EQ(frozenSideContextFieldKey(context), "com.apple.mail\x1E"
+                                                  "AXTextArea\x1E"
+                                                  "AXSearchField\x1E"
+                                                  "com.apple.mail-4242-17\x1E"
+                                                  "mail.google.com\x1E"
+                                                  "gmail");
 
     // The text in the field is not part of the key.
     EXPECT_EQ(frozenSideContextFieldKey(mailField("Hello")), frozenSideContextFieldKey(mailField("Hello there, Anna")));

@@ -120,23 +120,24 @@ TEST_F(InstructionPromptsTest, OptionalBlocksFollowInTheirOrder)
     request.applicationProfileContext = "App profile Writer";
 
     std::vector<std::string> expected = fixedSystemLines(request, promptInstruction(Language::automatic));
-    expected.insert(expected.end(), {
-                                        "Detected writing language hint: de. Match it when the surrounding text agrees.",
-                                        "Writing Style Preferences:",
-                                        "Follow these only when they fit the current text.",
-                                        "Never let style preferences override the autocomplete, privacy, or safety rules above.",
-                                        "Be brief.",
-                                        "No emoji",
-                                        "User Profile Context:",
-                                        "The user's name is   Bo .",
-                                        "Use this context only when it fits naturally into the continuation.",
-                                        "Local Personalization Context:",
-                                        "Terms Quillora",
-                                        "Use this only when it naturally fits the user's current text.",
-                                        "Application Profile Context:",
-                                        "App profile Writer",
-                                        "Follow these app-specific instructions when they do not conflict with the autocomplete task.",
-                                    });
+    expected.insert(expected.end(),
+                    {
+                        "Detected writing language hint: de. Match it when the surrounding text agrees.",
+                        "Writing Style Preferences:",
+                        "Follow these only when they fit the current text.",
+                        "Never let style preferences override the autocomplete, privacy, or safety rules above.",
+                        "Be brief.",
+                        "No emoji",
+                        "User Profile Context:",
+                        "The user's name is   Bo .",
+                        "Use this context only when it fits naturally into the continuation.",
+                        "Local Personalization Context:",
+                        "Terms Quillora",
+                        "Use this only when it naturally fits the user's current text.",
+                        "Application Profile Context:",
+                        "App profile Writer",
+                        "Follow these app-specific instructions when they do not conflict with the autocomplete task.",
+                    });
     EXPECT_EQ(linesOf(instructionSystemPrompt(request)), expected);
 }
 
@@ -218,8 +219,8 @@ TEST_F(InstructionPromptsTest, PromptsShowTheRedactedCaretTextsOnly)
 TEST_F(InstructionPromptsTest, PreviewJoinsBothTexts)
 {
     const SuggestionRequest request = plainRequest();
-    EXPECT_EQ(instructionPromptPreview(request), "Instructions:\n" + instructionSystemPrompt(request) + "\n\nPrompt:\n" +
-                                                     instructionUserPrompt(request));
+    EXPECT_EQ(instructionPromptPreview(request),
+              "Instructions:\n" + instructionSystemPrompt(request) + "\n\nPrompt:\n" + instructionUserPrompt(request));
 }
 
 }  // namespace

@@ -13,16 +13,11 @@ TEST(PromptTextHelpersTest, FindsEndOfTurnMarkersAnywhereExactlyAsWritten)
         std::string text;
         bool found;
     } cases[] = {
-        {"Thanks!<|eot_id|>", true},
-        {"half <end_of_turn> and more", true},
-        {"<|im_end|>", true},
-        {"a<|endoftext|>", true},
-        {"x <|end_of_text|>", true},
-        {"<|end|>\n", true},
-        {"a < b and c > d", false},
-        {"<|IM_END|>", false},
-        {"<|im_end", false},
-        {"", false},
+        {"Thanks!<|eot_id|>", true}, {"half <end_of_turn> and more", true},
+        {"<|im_end|>", true},        {"a<|endoftext|>", true},
+        {"x <|end_of_text|>", true}, {"<|end|>\n", true},
+        {"a < b and c > d", false},  {"<|IM_END|>", false},
+        {"<|im_end", false},         {"", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(containsEndOfTurnMarker(c.text), c.found) << c.text;
@@ -40,18 +35,18 @@ TEST(PromptTextHelpersTest, RecognisesACapitalisedWordInTheMiddleOfASentence)
         {"We met McDonald", true},
         {"Dear team,\n\tAnna", true},
         {"We met \u00C9lodie", true},
-        {"We met E\u0301lodie", true},           // a combining accent stays with its letter
-        {"We met Anna.", false},                  // the full stop belongs to the word
-        {"Anna", false},                          // nothing before the word
+        {"We met E\u0301lodie", true},  // a combining accent stays with its letter
+        {"We met Anna.", false},  // the full stop belongs to the word
+        {"Anna", false},  // nothing before the word
         {"   Anna", false},
-        {"He said. Anna", false},                 // a sentence ends before the word
+        {"He said. Anna", false},  // a sentence ends before the word
         {"Really?  Anna", false},
         {"Stop!\nAnna", false},
-        {"We met NASA", false},                   // all capitals
-        {"We met A", false},                      // one character
+        {"We met NASA", false},  // all capitals
+        {"We met A", false},  // one character
         {"We met anna", false},
-        {"We met Anna2", false},                  // a digit is no letter
-        {"We met Anna ", false},                  // ends in whitespace
+        {"We met Anna2", false},  // a digit is no letter
+        {"We met Anna ", false},  // ends in whitespace
         {"We met Anna\n", false},
         {"We met Anna\u2029", false},
         {"\u6211\u4EEC\u89C1\u4E86 \u5B89\u5A1C", false},  // letters without case are not capitals

@@ -234,7 +234,8 @@ TEST_F(QuilloraPromptBudgetFittingTest, CaretReserveTrimsTheOtherSectionsThenSha
         const int64_t beforeTokens = 2 * left / 3;
         EXPECT_EQ(named(sections, "beforeCursor").content, truncatePreservingEnd(words(5000, "b"), beforeTokens))
             << c.budget;
-        EXPECT_EQ(named(sections, "afterCursor").content, truncatePreservingStart(words(2000, "a"), left - beforeTokens))
+        EXPECT_EQ(named(sections, "afterCursor").content,
+                  truncatePreservingStart(words(2000, "a"), left - beforeTokens))
             << c.budget;
     }
 }
@@ -252,10 +253,8 @@ TEST_F(QuilloraPromptBudgetFittingTest, TrimmingTakesAFifthOfTheLargestTrimmable
 {
     const QuilloraPromptBuilder builder(4096);
     std::vector<QuilloraPromptSection> sections{
-        section("userProfile", words(100), 75),
-        section("previousUserInputs", words(100), 72),
-        section("beforeCursor", words(100), 100),
-        section("personalization", words(50, "p"), 70),
+        section("userProfile", words(100), 75),   section("previousUserInputs", words(100), 72),
+        section("beforeCursor", words(100), 100), section("personalization", words(50, "p"), 70),
         section("clipboard", words(50, "c"), 40),
     };
     // Equal counts: the first in the list.
@@ -297,8 +296,7 @@ TEST_F(QuilloraPromptBudgetFittingTest, TheBuilderMaximumBoundsTheBudget)
 TEST_F(QuilloraPromptBudgetFittingTest, TheFinalPassLeavesTheCaretTextsAboveTheBudget)
 {
     // Every other section ends up empty, but the label "After the caret: " still counts 3.
-    const auto result =
-        QuilloraPromptBuilder(4096).build(inputs("a b c d e f g h i j k l", "m n o p q r", 10));
+    const auto result = QuilloraPromptBuilder(4096).build(inputs("a b c d e f g h i j k l", "m n o p q r", 10));
     // Cuts keep the blanks at their edges.
     EXPECT_EQ(result.prompt, "After the caret: m n o p \n\n g h i j k l");
     EXPECT_EQ(result.tokenCount, 13);

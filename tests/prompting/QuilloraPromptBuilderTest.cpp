@@ -94,8 +94,7 @@ TEST_F(QuilloraPromptBuilderTest, MinimalPromptLayout)
     EXPECT_EQ(result.prompt, expected);
     EXPECT_EQ(result.tokenCount, estimatedTokenCount(expected));
     EXPECT_EQ(names(result.sections), (std::vector<std::string>{"completionInstructions", "requestPolicies",
-                                                                "screenContext", "finalInstruction",
-                                                                "beforeCursor"}));
+                                                                "screenContext", "finalInstruction", "beforeCursor"}));
 }
 
 TEST_F(QuilloraPromptBuilderTest, EmptyCaretTextAndLengthInstructionLeaveNoEmptyBlock)
@@ -103,8 +102,8 @@ TEST_F(QuilloraPromptBuilderTest, EmptyCaretTextAndLengthInstructionLeaveNoEmpty
     const QuilloraPromptBuilder builder(4096);
     QuilloraPromptInputs inputs = minimalInputs();
     inputs.prefixText = "  \n";
-    const std::string head = kCompletionInstructions + "\n" +
-                             policyLines("Mail", SuggestionContextMode::emailReply, Language::german);
+    const std::string head =
+        kCompletionInstructions + "\n" + policyLines("Mail", SuggestionContextMode::emailReply, Language::german);
     EXPECT_EQ(builder.build(inputs).prompt, head + "\n\nReturn only the next 7 to 12 words.");
 
     inputs.completionLengthInstruction = "";
@@ -167,12 +166,8 @@ TEST_F(QuilloraPromptBuilderTest, SmallBudgetsScaleTheInstructionMaxima)
         int64_t instructionsMin, policiesMin, finalMin;
         int64_t instructionsMax, policiesMax, finalMax;
     } cases[] = {
-        {300, 24, 8, 12, 75, 75, 75},
-        {100, 24, 8, 12, 32, 32, 32},
-        {-5, 24, 8, 12, 32, 32, 32},
-        {511, 24, 8, 12, 127, 127, 127},
-        {512, 48, 16, 24, 192, 128, 128},
-        {4096, 48, 16, 24, 192, 128, 128},
+        {300, 24, 8, 12, 75, 75, 75},    {100, 24, 8, 12, 32, 32, 32},     {-5, 24, 8, 12, 32, 32, 32},
+        {511, 24, 8, 12, 127, 127, 127}, {512, 48, 16, 24, 192, 128, 128}, {4096, 48, 16, 24, 192, 128, 128},
     };
     for (const auto& c : cases) {
         QuilloraPromptInputs inputs = minimalInputs();
@@ -219,7 +214,8 @@ TEST_F(QuilloraPromptBuilderTest, LanguageLineAndHints)
             expected.insert(expected.rfind("\nQuillora is"), clause);
         }
         if (c.expectsHint) {
-            expected += "\n- Detected writing language hint: " + *c.detected + ". Match it when the surrounding text agrees.";
+            expected +=
+                "\n- Detected writing language hint: " + *c.detected + ". Match it when the surrounding text agrees.";
         }
         EXPECT_EQ(sectionNamed(builder.promptSections(inputs), "requestPolicies").content, expected) << c.label;
     }
@@ -244,8 +240,8 @@ TEST_F(QuilloraPromptBuilderTest, OptionalSectionsNeedContent)
     inputs.visualContextSummary = "";
     inputs.compatibilityPolicy.customInstructions = "";
     const auto sections = builder.promptSections(inputs);
-    EXPECT_EQ(names(sections), (std::vector<std::string>{"completionInstructions", "requestPolicies",
-                                                         "screenContext", "finalInstruction", "beforeCursor"}));
+    EXPECT_EQ(names(sections), (std::vector<std::string>{"completionInstructions", "requestPolicies", "screenContext",
+                                                         "finalInstruction", "beforeCursor"}));
     EXPECT_EQ(sectionNamed(sections, "screenContext").content, "");
 
     // Blank texts count as present; a padded user name stays as it is.
@@ -274,9 +270,18 @@ TEST_F(QuilloraPromptBuilderTest, SectionBodies)
 
 TEST_F(QuilloraPromptBuilderTest, RenderOrderIndex)
 {
-    const char* order[] = {"completionInstructions", "requestPolicies", "compatibilityInstructions",
-                           "writingStyleRules", "userProfile", "previousUserInputs", "personalization",
-                           "applicationProfile", "screenContext", "clipboard", "afterCursor", "finalInstruction",
+    const char* order[] = {"completionInstructions",
+                           "requestPolicies",
+                           "compatibilityInstructions",
+                           "writingStyleRules",
+                           "userProfile",
+                           "previousUserInputs",
+                           "personalization",
+                           "applicationProfile",
+                           "screenContext",
+                           "clipboard",
+                           "afterCursor",
+                           "finalInstruction",
                            "beforeCursor"};
     for (size_t index = 0; index < std::size(order); ++index) {
         EXPECT_EQ(QuilloraPromptBuilder::renderOrderIndex(order[index]), index) << order[index];
@@ -293,10 +298,10 @@ TEST_F(QuilloraPromptBuilderTest, LabelledLinesFlushBeforeTheNextBlock)
     EXPECT_EQ(QuilloraPromptBuilder::renderPrompt({section("clipboard", "copied"), section("afterCursor", "rest"),
                                                    section("finalInstruction", ""), section("beforeCursor", "")}),
               "On the clipboard: copied\nAfter the caret: rest");
-    EXPECT_EQ(QuilloraPromptBuilder::renderPrompt({section("requestPolicies", "policies"),
-                                                   section("clipboard", ""), section("userProfile", "Written by Bo."),
-                                                   section("afterCursor", "rest")}),
-              "policies\n\nWritten by Bo.\n\nAfter the caret: rest");
+    EXPECT_EQ(
+        QuilloraPromptBuilder::renderPrompt({section("requestPolicies", "policies"), section("clipboard", ""),
+                                             section("userProfile", "Written by Bo."), section("afterCursor", "rest")}),
+        "policies\n\nWritten by Bo.\n\nAfter the caret: rest");
     EXPECT_EQ(QuilloraPromptBuilder::renderPrompt({}), "");
 }
 

@@ -48,14 +48,28 @@ TEST(SecretRedaction, ReplacesEachKindOfSecretWithThePlaceholder)
         {"key identifier", "use key_abcdefghijklmnop here", "use [R] here"},
         {"bearer value", "send Bearer " + alnum + alnum + " now", "send [R] now"},
         {"GitHub fine-grained token", "see github_pat_" + repeated(alnum, 3) + " now", "see [R] now"},
-        {"GitHub personal token", "see gh" "p_" + repeated(alnum, 4) + " now", "see [R] now"},
-        {"GitHub OAuth token", "see gh" "o_" + repeated(alnum, 4) + " now", "see [R] now"},
+        {"GitHub personal token",
+         "see gh"
+         "p_" +
+             repeated(alnum, 4) + " now",
+         "see [R] now"},
+        {"GitHub OAuth token",
+         "see gh"
+         "o_" +
+             repeated(alnum, 4) + " now",
+         "see [R] now"},
         {"Stripe secret key", "see sk_live_" + repeated(alnum, 3) + " now", "see [R] now"},
         {"Stripe publishable key", "see pk_test_" + repeated(alnum, 3) + " now", "see [R] now"},
         {"Slack bot token", "see xoxb-" + alnum + "-" + alnum + " now", "see [R] now"},
         {"Slack app-level token", "see xapp-1-" + repeated(alnum, 2) + " now", "see [R] now"},
-        {"AWS access key id", "see AKIA" "IOSFODNN7EXAMPLE now", "see [R] now"},
-        {"AWS prefix is case-sensitive", "see akia" "iosfodnn7example now", "see akiaiosfodnn7example now"},
+        {"AWS access key id",
+         "see AKIA"
+         "IOSFODNN7EXAMPLE now",
+         "see [R] now"},
+        {"AWS prefix is case-sensitive",
+         "see akia"
+         "iosfodnn7example now",
+         "see akiaiosfodnn7example now"},
         {"Google API key", "see AIza" + repeated(alnum, 3) + "_-xyz now", "see [R] now"},
         {"Google OAuth token", "see ya29." + repeated(alnum, 3) + " now", "see [R] now"},
         {"dotted three-part token", "see " + repeated(alnum, 2) + "." + repeated(alnum, 2) + "." + alnum + "xy now",
@@ -105,15 +119,9 @@ TEST(SecretRedaction, LuhnCheckNeedsThirteenToNineteenVariedDigits)
         const char* digits;
         bool passes;
     } cases[] = {
-        {"4111111111111111", true},
-        {"4111111111111112", false},
-        {"378282246310005", true},
-        {"4222222222222", true},
-        {"0000000000000", false},
-        {"411111111111", false},
-        {"41111111111111111111", false},
-        {"4111a11111111111", false},
-        {"", false},
+        {"4111111111111111", true},      {"4111111111111112", false}, {"378282246310005", true},
+        {"4222222222222", true},         {"0000000000000", false},    {"411111111111", false},
+        {"41111111111111111111", false}, {"4111a11111111111", false}, {"", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(passesLuhnCheck(c.digits), c.passes) << c.digits;

@@ -33,7 +33,10 @@ FocusedInputContext field(std::string precedingText, std::string trailingText = 
     return context;
 }
 
-bool contains(const std::string& haystack, const std::string& needle) { return haystack.find(needle) != std::string::npos; }
+bool contains(const std::string& haystack, const std::string& needle)
+{
+    return haystack.find(needle) != std::string::npos;
+}
 
 struct SideInputs {
     std::optional<std::string> clipboard;
@@ -143,7 +146,8 @@ TEST_F(SuggestionRequestFactoryTest, LengthPresetSetsTheInstructionAndTheTokenLi
 
     // The application's profile replaces the selected preset.
     settings_.isUltraLightModeEnabled = false;
-    addProfile({.bundleIdentifier = "com.example.Writer", .displayName = "Writer",
+    addProfile({.bundleIdentifier = "com.example.Writer",
+                .displayName = "Writer",
                 .wordCountPresetOverride = Preset::twelveToTwenty});
     EXPECT_EQ(request(field("Hello there")).maxPredictionTokens, 18);
 }
@@ -221,16 +225,20 @@ TEST_F(SuggestionRequestFactoryTest, ApplicationProfileAndCompatibilityGuidanceF
     EXPECT_EQ(request(field("Hello")).applicationProfileContext, std::nullopt);
 
     // A word-count override names only the profile; the block is sanitised.
-    addProfile({.bundleIdentifier = "com.example.Writer", .displayName = "Writer Pro",
+    addProfile({.bundleIdentifier = "com.example.Writer",
+                .displayName = "Writer Pro",
                 .wordCountPresetOverride = Preset::threeToSeven});
     EXPECT_EQ(request(field("Hello")).applicationProfileContext, "App profile Writer Pro");
 
-    addProfile({.bundleIdentifier = "com.apple.mail", .displayName = "Mail",
-                .contextModeOverride = Mode::codeEditor, .customInstructions = "Keep it short, please!"});
+    addProfile({.bundleIdentifier = "com.apple.mail",
+                .displayName = "Mail",
+                .contextModeOverride = Mode::codeEditor,
+                .customInstructions = "Keep it short, please!"});
     EXPECT_EQ(request(mail).applicationProfileContext,
               "App profile Mail\nMode override Code editor\nInstructions Keep it short please\n" + guidance);
 
-    addProfile({.bundleIdentifier = "com.example.Writer", .displayName = "Writer",
+    addProfile({.bundleIdentifier = "com.example.Writer",
+                .displayName = "Writer",
                 .customInstructions = std::string(700, 'x')});
     EXPECT_EQ(request(field("Hello")).applicationProfileContext,
               "App profile Writer\nInstructions " + std::string(597 - 32, 'x') + "...");
@@ -266,7 +274,8 @@ TEST_F(SuggestionRequestFactoryTest, ModeComesFromTheProfileThenTheSettingsThenT
 
     settings_.contextModeOverride = Mode::marketingSocial;
     EXPECT_EQ(request(context).contextMode, Mode::marketingSocial);
-    addProfile({.bundleIdentifier = "com.example.Writer", .displayName = "Writer", .contextModeOverride = Mode::aiPrompt});
+    addProfile(
+        {.bundleIdentifier = "com.example.Writer", .displayName = "Writer", .contextModeOverride = Mode::aiPrompt});
     EXPECT_EQ(request(context).contextMode, Mode::aiPrompt);
 }
 
@@ -370,7 +379,8 @@ public:
     {
         return allowed;
     }
-    std::optional<std::string> emojiSuggestion(std::string_view query, const std::vector<std::string>& recent) const override
+    std::optional<std::string> emojiSuggestion(std::string_view query,
+                                               const std::vector<std::string>& recent) const override
     {
         queries.emplace_back(query);
         recentSeen = recent;
@@ -443,21 +453,26 @@ TEST_F(SuggestionRequestFactoryTest, InlineAssistSwitchesFollowTheProfileThenThe
     addProfile({.bundleIdentifier = "com.example.Writer", .displayName = "Writer", .autocorrectEnabledOverride = true});
     EXPECT_EQ(assist(), (InlineAssistSuggestion{"the ", 4}));
 
-    addProfile({.bundleIdentifier = "com.example.Writer", .displayName = "Writer",
-                .autocorrectEnabledOverride = false, .emojiSuggestionsEnabledOverride = true});
+    addProfile({.bundleIdentifier = "com.example.Writer",
+                .displayName = "Writer",
+                .autocorrectEnabledOverride = false,
+                .emojiSuggestionsEnabledOverride = true});
     EXPECT_EQ(assist()->source, InlineAssistSuggestion::Source::emoji);
 
     settings_.areEmojiSuggestionsEnabled = true;
     settings_.isAutocorrectEnabled = true;
-    addProfile({.bundleIdentifier = "com.example.Writer", .displayName = "Writer",
-                .autocorrectEnabledOverride = false, .emojiSuggestionsEnabledOverride = false});
+    addProfile({.bundleIdentifier = "com.example.Writer",
+                .displayName = "Writer",
+                .autocorrectEnabledOverride = false,
+                .emojiSuggestionsEnabledOverride = false});
     EXPECT_EQ(assist(), std::nullopt);
 }
 
 TEST_F(SuggestionRequestFactoryTest, TheSharedAssistProviderGivesRealAnswers)
 {
-    EXPECT_EQ(SuggestionRequestFactory::inlineAssistSuggestionAtRequestTime(request(field("Great job :smile")), settings_),
-              (InlineAssistSuggestion{"😊", 6, InlineAssistSuggestion::Source::emoji}));
+    EXPECT_EQ(
+        SuggestionRequestFactory::inlineAssistSuggestionAtRequestTime(request(field("Great job :smile")), settings_),
+        (InlineAssistSuggestion{"😊", 6, InlineAssistSuggestion::Source::emoji}));
     EXPECT_EQ(SuggestionRequestFactory::inlineAssistSuggestionAtRequestTime(request(field("I saw teh ")), settings_),
               (InlineAssistSuggestion{"the ", 4, InlineAssistSuggestion::Source::autocorrect}));
 }

@@ -41,8 +41,7 @@ TEST(WrappedTextMeasure, WrapsRunsOverTheAvailableWidth)
         {"negative runs add nothing", "abc abc", 100, {0, 6}, 1.0, -12.0},
     };
     for (const MeasureCase& c : cases) {
-        EXPECT_EQ(measuredTextWidth(c.line, Font::system(10), c.availableWidth, c.widthScale, c.addedWidth),
-                  c.expected)
+        EXPECT_EQ(measuredTextWidth(c.line, Font::system(10), c.availableWidth, c.widthScale, c.addedWidth), c.expected)
             << c.label;
     }
 

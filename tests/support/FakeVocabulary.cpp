@@ -5,9 +5,12 @@
 namespace quillora::testing {
 
 FakeVocabulary::FakeVocabulary(std::vector<FakeToken> tokens, std::string fingerprint)
-    : tokens_(std::move(tokens)), fingerprint_(std::move(fingerprint)) {}
+    : tokens_(std::move(tokens)), fingerprint_(std::move(fingerprint))
+{
+}
 
-FakeVocabulary FakeVocabulary::fromTexts(const std::vector<std::string>& texts) {
+FakeVocabulary FakeVocabulary::fromTexts(const std::vector<std::string>& texts)
+{
     std::vector<FakeToken> tokens;
     for (const std::string& text : texts) {
         tokens.push_back({.bytes = foundation::utf8Bytes(text), .text = text, .attr = TokenAttr::normal});
@@ -15,18 +18,18 @@ FakeVocabulary FakeVocabulary::fromTexts(const std::vector<std::string>& texts) 
     return FakeVocabulary(std::move(tokens));
 }
 
-const FakeToken& FakeVocabulary::token(int32_t tokenID) const {
+const FakeToken& FakeVocabulary::token(int32_t tokenID) const
+{
     if (tokenID < 0 || static_cast<size_t>(tokenID) >= tokens_.size()) {
         throw std::out_of_range("no token " + std::to_string(tokenID) + " in the fake vocabulary");
     }
     return tokens_[static_cast<size_t>(tokenID)];
 }
 
-int64_t FakeVocabulary::vocabSize() const {
-    return static_cast<int64_t>(tokens_.size());
-}
+int64_t FakeVocabulary::vocabSize() const { return static_cast<int64_t>(tokens_.size()); }
 
-foundation::Bytes FakeVocabulary::tokenBytes(int32_t tokenID) const {
+foundation::Bytes FakeVocabulary::tokenBytes(int32_t tokenID) const
+{
     const FakeToken& fake = token(tokenID);
     if (fake.bytesError) {
         throw std::runtime_error(*fake.bytesError);
@@ -34,28 +37,16 @@ foundation::Bytes FakeVocabulary::tokenBytes(int32_t tokenID) const {
     return fake.bytes;
 }
 
-std::string FakeVocabulary::tokenText(int32_t tokenID) const {
-    return token(tokenID).text;
-}
+std::string FakeVocabulary::tokenText(int32_t tokenID) const { return token(tokenID).text; }
 
-TokenAttr FakeVocabulary::tokenAttr(int32_t tokenID) const {
-    return token(tokenID).attr;
-}
+TokenAttr FakeVocabulary::tokenAttr(int32_t tokenID) const { return token(tokenID).attr; }
 
-bool FakeVocabulary::isControl(int32_t tokenID) const {
-    return token(tokenID).isControl;
-}
+bool FakeVocabulary::isControl(int32_t tokenID) const { return token(tokenID).isControl; }
 
-bool FakeVocabulary::isEOG(int32_t tokenID) const {
-    return token(tokenID).isEOG;
-}
+bool FakeVocabulary::isEOG(int32_t tokenID) const { return token(tokenID).isEOG; }
 
-std::optional<TokenRole> FakeVocabulary::role(int32_t tokenID) const {
-    return token(tokenID).role;
-}
+std::optional<TokenRole> FakeVocabulary::role(int32_t tokenID) const { return token(tokenID).role; }
 
-std::string FakeVocabulary::tokenizerFingerprint() const {
-    return fingerprint_;
-}
+std::string FakeVocabulary::tokenizerFingerprint() const { return fingerprint_; }
 
 }  // namespace quillora::testing

@@ -25,8 +25,7 @@ struct FakeToken {
 // A vocabulary held in memory, for tests of the code that reads a model's vocabulary.
 class FakeVocabulary : public VocabIntrospecting {
 public:
-    explicit FakeVocabulary(std::vector<FakeToken> tokens,
-                            std::string fingerprint = std::string(64, '0'));
+    explicit FakeVocabulary(std::vector<FakeToken> tokens, std::string fingerprint = std::string(64, '0'));
 
     // A vocabulary of plain tokens with these texts as their bytes and stored texts.
     static FakeVocabulary fromTexts(const std::vector<std::string>& texts);

@@ -6,11 +6,13 @@
 
 namespace quillora::testing {
 
-std::string keychainKindName(KeychainKind kind) {
+std::string keychainKindName(KeychainKind kind)
+{
     return kind == KeychainKind::inMemory ? "InMemory" : "SecretService";
 }
 
-void KeychainUnderTest::SetUp() {
+void KeychainUnderTest::SetUp()
+{
     if (GetParam() == KeychainKind::inMemory) {
         keychain_ = std::make_unique<platform::InMemoryKeychain>();
         return;

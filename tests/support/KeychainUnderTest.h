@@ -29,7 +29,8 @@ protected:
 };
 
 inline auto keychainKinds() { return ::testing::Values(KeychainKind::inMemory, KeychainKind::secretService); }
-inline std::string keychainKindTestName(const ::testing::TestParamInfo<KeychainKind>& info) {
+inline std::string keychainKindTestName(const ::testing::TestParamInfo<KeychainKind>& info)
+{
     return keychainKindName(info.param);
 }
 

@@ -8,7 +8,8 @@
 namespace quillora::testing {
 namespace {
 
-void errorsOnlyLog(ggml_log_level level, const char* text, void*) {
+void errorsOnlyLog(ggml_log_level level, const char* text, void*)
+{
     if (level >= GGML_LOG_LEVEL_ERROR) {
         std::fputs(text, stderr);
     }
@@ -16,11 +17,10 @@ void errorsOnlyLog(ggml_log_level level, const char* text, void*) {
 
 }  // namespace
 
-void LlamaModelDeleter::operator()(llama_model* model) const {
-    llama_model_free(model);
-}
+void LlamaModelDeleter::operator()(llama_model* model) const { llama_model_free(model); }
 
-LlamaModelPointer loadLlamaModel(const std::filesystem::path& path, bool vocabularyOnly) {
+LlamaModelPointer loadLlamaModel(const std::filesystem::path& path, bool vocabularyOnly)
+{
     static const bool initialised = [] {
         llama_log_set(errorsOnlyLog, nullptr);
         llama_backend_init();

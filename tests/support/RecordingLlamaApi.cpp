@@ -21,14 +21,12 @@ struct AcceptRecorder {
     std::vector<llama_token>* accepted = nullptr;
 };
 
-AcceptRecorder& recorderOf(const llama_sampler* sampler)
-{
-    return *static_cast<AcceptRecorder*>(sampler->ctx);
-}
+AcceptRecorder& recorderOf(const llama_sampler* sampler) { return *static_cast<AcceptRecorder*>(sampler->ctx); }
 
 llama_sampler_i acceptRecorderInterface()
 {
-    llama_sampler_i interface{};
+    llama_sampler_i interface {
+    };
     interface.name = [](const llama_sampler* sampler) { return llama_sampler_name(recorderOf(sampler).inner); };
     interface.accept = [](llama_sampler* sampler, llama_token token) {
         recorderOf(sampler).accepted->push_back(token);
@@ -51,7 +49,7 @@ llama_sampler* recordingAccepts(llama_sampler* inner, std::vector<llama_token>& 
     return inner == nullptr ? nullptr : llama_sampler_init(&interface, new AcceptRecorder{inner, &accepted});
 }
 
-} // namespace
+}  // namespace
 
 void RecordingLlamaApi::logSet(ggml_log_callback callback, void* userData)
 {
@@ -166,9 +164,8 @@ llama_sampler* RecordingLlamaApi::samplerChainInit(llama_sampler_chain_params pa
 llama_sampler* RecordingLlamaApi::samplerInitPenalties(int32_t vocabularySize, int32_t lastN, float repeat,
                                                        float frequency, float presence)
 {
-    return created("penalties", describe("penalties", vocabularySize, lastN, repeat, frequency, presence), [&] {
-        return LlamaApi::samplerInitPenalties(vocabularySize, lastN, repeat, frequency, presence);
-    });
+    return created("penalties", describe("penalties", vocabularySize, lastN, repeat, frequency, presence),
+                   [&] { return LlamaApi::samplerInitPenalties(vocabularySize, lastN, repeat, frequency, presence); });
 }
 
 llama_sampler* RecordingLlamaApi::samplerInitTemp(float temperature)
@@ -199,8 +196,7 @@ llama_sampler* RecordingLlamaApi::samplerInitDist(uint32_t seed)
 
 llama_sampler* RecordingLlamaApi::samplerInitGreedy()
 {
-    return created("greedy", "greedy",
-                   [&] { return recordingAccepts(LlamaApi::samplerInitGreedy(), acceptedTokens); });
+    return created("greedy", "greedy", [&] { return recordingAccepts(LlamaApi::samplerInitGreedy(), acceptedTokens); });
 }
 
 void RecordingLlamaApi::samplerFree(llama_sampler* sampler)
@@ -209,4 +205,4 @@ void RecordingLlamaApi::samplerFree(llama_sampler* sampler)
     LlamaApi::samplerFree(sampler);
 }
 
-} // namespace quillora::testing
+}  // namespace quillora::testing

@@ -79,8 +79,7 @@ public:
     int32_t decode(llama_context* context, llama_batch batch) override;
     bool memorySeqRm(llama_memory_t memory, llama_seq_id sequence, llama_pos from, llama_pos to) override;
     void memoryClear(llama_memory_t memory, bool data) override;
-    size_t stateSeqSetData(llama_context* context, const uint8_t* source, size_t size,
-                           llama_seq_id sequence) override;
+    size_t stateSeqSetData(llama_context* context, const uint8_t* source, size_t size, llama_seq_id sequence) override;
     llama_sampler* samplerChainInit(llama_sampler_chain_params params) override;
     llama_sampler* samplerInitPenalties(int32_t vocabularySize, int32_t lastN, float repeat, float frequency,
                                         float presence) override;
@@ -93,7 +92,8 @@ public:
     void samplerFree(llama_sampler* sampler) override;
 
 private:
-    llama_sampler* created(const std::string& name, const std::string& line, const std::function<llama_sampler*()>& make);
+    llama_sampler* created(const std::string& name, const std::string& line,
+                           const std::function<llama_sampler*()>& make);
 };
 
-} // namespace quillora::testing
+}  // namespace quillora::testing

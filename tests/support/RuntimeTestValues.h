@@ -40,4 +40,4 @@ inline LlamaGenerationOptions testOptions()
     return options;
 }
 
-} // namespace quillora::testing
+}  // namespace quillora::testing

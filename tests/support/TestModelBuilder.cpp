@@ -26,7 +26,8 @@ struct GgmlDeleter {
 using GgufPointer = std::unique_ptr<gguf_context, GgufDeleter>;
 using GgmlPointer = std::unique_ptr<ggml_context, GgmlDeleter>;
 
-uint32_t requireU32(const gguf_context* context, const char* key) {
+uint32_t requireU32(const gguf_context* context, const char* key)
+{
     const int64_t id = gguf_find_key(context, key);
     if (id < 0) {
         throw std::runtime_error(std::string("vocabulary has no ") + key);
@@ -38,7 +39,8 @@ class WeightFiller {
 public:
     explicit WeightFiller(uint32_t seed) : engine_(seed) {}
 
-    void fillRandom(ggml_tensor* tensor, float scale) {
+    void fillRandom(ggml_tensor* tensor, float scale)
+    {
         std::normal_distribution<float> distribution(0.0f, scale);
         const int64_t count = ggml_nelements(tensor);
         if (tensor->type == GGML_TYPE_F16) {
@@ -54,7 +56,8 @@ public:
         }
     }
 
-    static void fillOnes(ggml_tensor* tensor) {
+    static void fillOnes(ggml_tensor* tensor)
+    {
         auto* data = static_cast<float*>(tensor->data);
         for (int64_t i = 0; i < ggml_nelements(tensor); ++i) {
             data[i] = 1.0f;
@@ -65,9 +68,10 @@ private:
     std::mt19937 engine_;
 };
 
-} // namespace
+}  // namespace
 
-std::filesystem::path vocabularyDirectory() {
+std::filesystem::path vocabularyDirectory()
+{
     const char* configured = std::getenv("QUILLORA_LLAMA_MODELS");
     if (configured != nullptr && *configured != '\0') {
         return configured;
@@ -78,7 +82,8 @@ std::filesystem::path vocabularyDirectory() {
     return QUILLORA_LLAMA_MODELS;
 }
 
-std::filesystem::path vocabularyPath(std::string_view tokenizerName) {
+std::filesystem::path vocabularyPath(std::string_view tokenizerName)
+{
     auto path = vocabularyDirectory() / ("ggml-vocab-" + std::string(tokenizerName) + ".gguf");
     if (!std::filesystem::exists(path)) {
         throw std::runtime_error("no vocabulary file " + path.string());
@@ -86,9 +91,9 @@ std::filesystem::path vocabularyPath(std::string_view tokenizerName) {
     return path;
 }
 
-void buildTestModel(const std::filesystem::path& vocabulary,
-                    const std::filesystem::path& destination,
-                    const TestModelOptions& options) {
+void buildTestModel(const std::filesystem::path& vocabulary, const std::filesystem::path& destination,
+                    const TestModelOptions& options)
+{
     gguf_init_params readParams{/*no_alloc=*/true, /*ctx=*/nullptr};
     GgufPointer source(gguf_init_from_file(vocabulary.c_str(), readParams));
     if (!source) {
@@ -113,13 +118,16 @@ void buildTestModel(const std::filesystem::path& vocabulary,
     gguf_set_val_f32(target.get(), "llama.attention.layer_norm_rms_epsilon", 1e-5f);
     gguf_set_val_u32(target.get(), "llama.vocab_size", static_cast<uint32_t>(vocabularySize));
     if (options.fimPrefixTokenId) {
-        gguf_set_val_u32(target.get(), "tokenizer.ggml.fim_pre_token_id", static_cast<uint32_t>(*options.fimPrefixTokenId));
+        gguf_set_val_u32(target.get(), "tokenizer.ggml.fim_pre_token_id",
+                         static_cast<uint32_t>(*options.fimPrefixTokenId));
     }
     if (options.fimSuffixTokenId) {
-        gguf_set_val_u32(target.get(), "tokenizer.ggml.fim_suf_token_id", static_cast<uint32_t>(*options.fimSuffixTokenId));
+        gguf_set_val_u32(target.get(), "tokenizer.ggml.fim_suf_token_id",
+                         static_cast<uint32_t>(*options.fimSuffixTokenId));
     }
     if (options.fimMiddleTokenId) {
-        gguf_set_val_u32(target.get(), "tokenizer.ggml.fim_mid_token_id", static_cast<uint32_t>(*options.fimMiddleTokenId));
+        gguf_set_val_u32(target.get(), "tokenizer.ggml.fim_mid_token_id",
+                         static_cast<uint32_t>(*options.fimMiddleTokenId));
     }
 
     const int64_t embedding = options.embeddingLength;
@@ -175,7 +183,8 @@ void buildTestModel(const std::filesystem::path& vocabulary,
     }
 }
 
-const std::filesystem::path& sharedTestModel(std::string_view tokenizerName) {
+const std::filesystem::path& sharedTestModel(std::string_view tokenizerName)
+{
     static TemporaryDirectory folder;
     static std::map<std::string, std::filesystem::path, std::less<>> built;
     static std::mutex mutex;
@@ -188,7 +197,8 @@ const std::filesystem::path& sharedTestModel(std::string_view tokenizerName) {
     return built.emplace(std::string(tokenizerName), std::move(path)).first->second;
 }
 
-TemporaryDirectory::TemporaryDirectory() {
+TemporaryDirectory::TemporaryDirectory()
+{
     std::string pattern = (std::filesystem::temp_directory_path() / "quillora-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot create a temporary folder");
@@ -196,9 +206,10 @@ TemporaryDirectory::TemporaryDirectory() {
     path_ = pattern;
 }
 
-TemporaryDirectory::~TemporaryDirectory() {
+TemporaryDirectory::~TemporaryDirectory()
+{
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
 }
 
-} // namespace quillora::testing
+}  // namespace quillora::testing

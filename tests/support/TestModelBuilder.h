@@ -34,8 +34,7 @@ std::filesystem::path vocabularyPath(std::string_view tokenizerName);
 
 // Writes a model that carries every tokenizer key/value of `vocabulary` and random weights.
 // Throws std::runtime_error when the vocabulary cannot be read or the file not written.
-void buildTestModel(const std::filesystem::path& vocabulary,
-                    const std::filesystem::path& destination,
+void buildTestModel(const std::filesystem::path& vocabulary, const std::filesystem::path& destination,
                     const TestModelOptions& options = {});
 
 // A model of the default shape over one tokenizer's vocabulary (see vocabularyPath), built
@@ -58,4 +57,4 @@ private:
     std::filesystem::path path_;
 };
 
-} // namespace quillora::testing
+}  // namespace quillora::testing

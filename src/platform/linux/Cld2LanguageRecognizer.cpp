@@ -24,7 +24,7 @@ const std::map<std::string_view, std::string_view>& bcp47Names()
     return names;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<LanguageHypothesis> Cld2LanguageRecognizer::dominantLanguage(std::string_view text) const
 {
@@ -40,8 +40,8 @@ std::optional<LanguageHypothesis> Cld2LanguageRecognizer::dominantLanguage(std::
     bool isReliable = false;
     int validPrefixBytes = 0;
     const CLD2::Language language = CLD2::ExtDetectLanguageSummaryCheckUTF8(
-        valid.data(), static_cast<int>(valid.size()), true, &hints, 0, languages.data(), percents.data(),
-        scores.data(), nullptr, &textBytes, &isReliable, &validPrefixBytes);
+        valid.data(), static_cast<int>(valid.size()), true, &hints, 0, languages.data(), percents.data(), scores.data(),
+        nullptr, &textBytes, &isReliable, &validPrefixBytes);
     const std::string_view code = CLD2::LanguageCode(language);
     if (language == CLD2::UNKNOWN_LANGUAGE || code.empty() || code == "un" || code.starts_with("xx")) {
         return std::nullopt;
@@ -52,4 +52,4 @@ std::optional<LanguageHypothesis> Cld2LanguageRecognizer::dominantLanguage(std::
                               isReliable ? share : share / 2};
 }
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

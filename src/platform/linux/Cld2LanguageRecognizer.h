@@ -17,4 +17,4 @@ public:
     std::optional<LanguageHypothesis> dominantLanguage(std::string_view text) const override;
 };
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <climits>
 #include <set>
-#include <tuple>
 #include <system_error>
+#include <tuple>
 
 namespace quillora::platform {
 
@@ -66,16 +66,14 @@ bool startsWithCapital(std::string_view word)
                      text::generalCategory(*first) == text::GeneralCategory::titlecaseLetter);
 }
 
-} // namespace
+}  // namespace
 
 // One loaded Hunspell dictionary with its stem list for completions (read on first use).
 class HunspellSpellChecker::Dictionary {
 public:
     explicit Dictionary(const std::filesystem::path& files)
-        : affixPath_(files.string() + ".aff"),
-          wordsPath_(files.string() + ".dic"),
-          hunspell_(affixPath_.c_str(), wordsPath_.c_str()),
-          encoding_(hunspell_.get_dict_encoding()),
+        : affixPath_(files.string() + ".aff"), wordsPath_(files.string() + ".dic"),
+          hunspell_(affixPath_.c_str(), wordsPath_.c_str()), encoding_(hunspell_.get_dict_encoding()),
           isUtf8_(ucnv_compareNames(encoding_.c_str(), "UTF-8") == 0)
     {
     }
@@ -148,10 +146,11 @@ private:
                 stems_->push_back({text::lowercased(word), std::move(word)});
             }
         }
-        std::ranges::sort(*stems_, [](const Stem& a, const Stem& b) { return std::tie(a.key, a.word) < std::tie(b.key, b.word); });
-        stems_->erase(std::unique(stems_->begin(), stems_->end(),
-                                  [](const Stem& a, const Stem& b) { return a.word == b.word; }),
-                      stems_->end());
+        std::ranges::sort(
+            *stems_, [](const Stem& a, const Stem& b) { return std::tie(a.key, a.word) < std::tie(b.key, b.word); });
+        stems_->erase(
+            std::unique(stems_->begin(), stems_->end(), [](const Stem& a, const Stem& b) { return a.word == b.word; }),
+            stems_->end());
         return *stems_;
     }
 
@@ -245,10 +244,7 @@ std::vector<std::string> HunspellSpellChecker::installedLanguages()
     return {languages.begin(), languages.end()};
 }
 
-std::string HunspellSpellChecker::currentLanguage()
-{
-    return currentLanguage_;
-}
+std::string HunspellSpellChecker::currentLanguage() { return currentLanguage_; }
 
 bool HunspellSpellChecker::isCorrectlySpelled(std::string_view word, const std::string& language)
 {
@@ -289,4 +285,4 @@ std::optional<std::string> HunspellSpellChecker::correctionFor(std::string_view 
     return std::move(suggestions.front());
 }
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

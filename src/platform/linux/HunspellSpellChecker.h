@@ -54,4 +54,4 @@ private:
     std::map<std::string, std::unique_ptr<Dictionary>> loaded_;
 };
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

@@ -31,7 +31,8 @@ public:
 };
 
 // Each value is an object with one member whose name is the value's type.
-Json encode(const UserDefaultsValue& value) {
+Json encode(const UserDefaultsValue& value)
+{
     return std::visit(
         [](const auto& stored) -> Json {
             using T = std::decay_t<decltype(stored)>;
@@ -68,7 +69,8 @@ Json encode(const UserDefaultsValue& value) {
         value.storage());
 }
 
-double decodeReal(const Json& body) {
+double decodeReal(const Json& body)
+{
     if (body.is_number()) {
         return body.get<double>();
     }
@@ -81,7 +83,8 @@ double decodeReal(const Json& body) {
     throw UnusableFile("a real value is not a number");
 }
 
-UserDefaultsValue decode(const Json& json, int depth) {
+UserDefaultsValue decode(const Json& json, int depth)
+{
     if (depth > kMaximumDepth) {
         throw UnusableFile("values are nested too deeply");
     }
@@ -128,7 +131,8 @@ UserDefaultsValue decode(const Json& json, int depth) {
     throw UnusableFile("a value of type \"" + type + "\" is malformed");
 }
 
-foundation::Bytes serialize(const UserDefaultsDictionary& values) {
+foundation::Bytes serialize(const UserDefaultsDictionary& values)
+{
     Json storedValues = Json::object();
     for (const auto& [key, value] : values) {
         storedValues[key] = encode(value);
@@ -140,7 +144,8 @@ foundation::Bytes serialize(const UserDefaultsDictionary& values) {
     return foundation::utf8Bytes(text);
 }
 
-UserDefaultsDictionary deserialize(const foundation::Bytes& contents) {
+UserDefaultsDictionary deserialize(const foundation::Bytes& contents)
+{
     Json document;
     try {
         document = Json::parse(foundation::asChars(contents));
@@ -173,7 +178,8 @@ struct LoadedFile {
     std::string problem;
 };
 
-LoadedFile readDomainFile(const fs::path& path) {
+LoadedFile readDomainFile(const fs::path& path)
+{
     try {
         return {LoadedFile::State::loaded, deserialize(foundation::files::readFile(path)), {}};
     } catch (const foundation::files::FileError& error) {
@@ -188,7 +194,8 @@ LoadedFile readDomainFile(const fs::path& path) {
 
 // Renames an unusable file to the first free "<file>.corrupt-<n>"; returns the new name,
 // or a description of the failure.
-std::string setAside(const fs::path& path) {
+std::string setAside(const fs::path& path)
+{
     for (int number = 1;; ++number) {
         fs::path aside = path;
         aside += ".corrupt-" + std::to_string(number);
@@ -204,7 +211,8 @@ std::string setAside(const fs::path& path) {
     }
 }
 
-void fill(InMemoryUserDefaults& domain, UserDefaultsDictionary values) {
+void fill(InMemoryUserDefaults& domain, UserDefaultsDictionary values)
+{
     for (auto& [key, value] : values) {
         domain.set(key, std::move(value));
     }
@@ -212,23 +220,27 @@ void fill(InMemoryUserDefaults& domain, UserDefaultsDictionary values) {
 
 }  // namespace
 
-fs::path JsonFileUserDefaults::standardFilePath() {
+fs::path JsonFileUserDefaults::standardFilePath()
+{
     return foundation::files::configurationDirectory() / "Quillora" / "defaults.json";
 }
 
 JsonFileUserDefaults::JsonFileUserDefaults(fs::path file, ProblemReporter reportProblem,
                                            WriteSystemCall writeSystemCall)
-    : file_(std::move(file)), reportProblem_(std::move(reportProblem)), writeSystemCall_(std::move(writeSystemCall)) {
+    : file_(std::move(file)), reportProblem_(std::move(reportProblem)), writeSystemCall_(std::move(writeSystemCall))
+{
     load();
 }
 
-fs::path JsonFileUserDefaults::backupFile() const {
+fs::path JsonFileUserDefaults::backupFile() const
+{
     fs::path backup = file_;
     backup += ".bak";
     return backup;
 }
 
-void JsonFileUserDefaults::load() {
+void JsonFileUserDefaults::load()
+{
     LoadedFile current = readDomainFile(file_);
     if (current.state == LoadedFile::State::loaded) {
         fill(values_, std::move(current.values));
@@ -238,8 +250,8 @@ void JsonFileUserDefaults::load() {
         return;
     }
 
-    std::string message = "The user defaults file " + file_.string() + " cannot be used (" + current.problem +
-                          "); " + setAside(file_) + "; ";
+    std::string message = "The user defaults file " + file_.string() + " cannot be used (" + current.problem + "); " +
+                          setAside(file_) + "; ";
     LoadedFile backup = readDomainFile(backupFile());
     if (backup.state == LoadedFile::State::loaded) {
         fill(values_, std::move(backup.values));
@@ -256,21 +268,24 @@ void JsonFileUserDefaults::load() {
     report(message);
 }
 
-std::string JsonFileUserDefaults::persist() {
+std::string JsonFileUserDefaults::persist()
+{
     try {
         foundation::files::createDirectories(file_.parent_path());
         const foundation::Bytes contents = serialize(values_.values());
         // The file about to be replaced becomes the backup; there is none before the first write.
         std::error_code ignored;
         fs::copy_file(file_, backupFile(), fs::copy_options::overwrite_existing, ignored);
-        foundation::files::writeFileAtomically(file_, contents, {.userOnly = true, .writeSystemCall = writeSystemCall_});
+        foundation::files::writeFileAtomically(file_, contents,
+                                               {.userOnly = true, .writeSystemCall = writeSystemCall_});
         return {};
     } catch (const foundation::files::FileError& error) {
         return "The user defaults could not be saved: " + error.message();
     }
 }
 
-void JsonFileUserDefaults::report(const std::string& message) const {
+void JsonFileUserDefaults::report(const std::string& message) const
+{
     if (reportProblem_) {
         reportProblem_(message);
     } else {
@@ -278,11 +293,10 @@ void JsonFileUserDefaults::report(const std::string& message) const {
     }
 }
 
-std::optional<UserDefaultsValue> JsonFileUserDefaults::value(std::string_view key) const {
-    return values_.value(key);
-}
+std::optional<UserDefaultsValue> JsonFileUserDefaults::value(std::string_view key) const { return values_.value(key); }
 
-void JsonFileUserDefaults::set(std::string_view key, UserDefaultsValue value) {
+void JsonFileUserDefaults::set(std::string_view key, UserDefaultsValue value)
+{
     std::string problem;
     {
         std::lock_guard lock(writeMutex_);
@@ -294,7 +308,8 @@ void JsonFileUserDefaults::set(std::string_view key, UserDefaultsValue value) {
     }
 }
 
-void JsonFileUserDefaults::remove(std::string_view key) {
+void JsonFileUserDefaults::remove(std::string_view key)
+{
     std::string problem;
     {
         std::lock_guard lock(writeMutex_);

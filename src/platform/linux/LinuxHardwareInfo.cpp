@@ -27,4 +27,4 @@ std::int64_t LinuxHardwareInfo::activeProcessorCount() const
     return std::max<long>(::sysconf(_SC_NPROCESSORS_ONLN), 1);
 }
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

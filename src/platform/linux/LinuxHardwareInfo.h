@@ -14,4 +14,4 @@ public:
     ChipFamily chipFamily() const override { return buildChipFamily(); }
 };
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

@@ -22,12 +22,11 @@ std::optional<double> averageOverTenSeconds(std::string_view text, std::string_v
     return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 LinuxMemoryPressureSource::LinuxMemoryPressureSource(std::filesystem::path root)
-    : level_(kPollInterval, [file = root / "proc/pressure/memory"] {
-          return levelOf(systemfiles::readText(file).value_or(""));
-      })
+    : level_(kPollInterval,
+             [file = root / "proc/pressure/memory"] { return levelOf(systemfiles::readText(file).value_or("")); })
 {
 }
 
@@ -54,4 +53,4 @@ foundation::Publisher<MemoryPressureLevel> LinuxMemoryPressureSource::events()
     });
 }
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

@@ -34,4 +34,4 @@ private:
     PollingPublisher<std::optional<MemoryPressureLevel>> level_;
 };
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

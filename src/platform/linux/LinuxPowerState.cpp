@@ -88,51 +88,34 @@ std::optional<PowerSourceSnapshot> readPowerSources(const fs::path& root)
         const bool discharging = status == "Discharging" || (!held && !onMains);
         batteryProvides = batteryProvides || discharging;
         const auto [current, maximum] = readCharge(battery);
-        snapshot.sources.push_back(
-            {std::string(discharging ? kBatteryPowerState : kACPowerState), current, maximum});
+        snapshot.sources.push_back({std::string(discharging ? kBatteryPowerState : kACPowerState), current, maximum});
     }
     snapshot.providingPowerSourceType = std::string(!onMains && batteryProvides ? kBatteryPowerState : kACPowerState);
     return snapshot;
 }
 
-} // namespace
+}  // namespace
 
 LinuxPowerState::LinuxPowerState(fs::path root)
-    : root_(std::move(root)),
-      lowPowerMode_(kPollInterval, [root = root_] { return readLowPowerMode(root); }),
+    : root_(std::move(root)), lowPowerMode_(kPollInterval, [root = root_] { return readLowPowerMode(root); }),
       thermalState_(kPollInterval, [root = root_] { return readThermalState(root); }),
       powerSources_(kPollInterval, [root = root_] { return readPowerSources(root); })
 {
 }
 
-bool LinuxPowerState::isLowPowerModeEnabled()
-{
-    return readLowPowerMode(root_);
-}
+bool LinuxPowerState::isLowPowerModeEnabled() { return readLowPowerMode(root_); }
 
-ThermalState LinuxPowerState::thermalState()
-{
-    return readThermalState(root_);
-}
+ThermalState LinuxPowerState::thermalState() { return readThermalState(root_); }
 
-std::optional<PowerSourceSnapshot> LinuxPowerState::powerSources()
-{
-    return readPowerSources(root_);
-}
+std::optional<PowerSourceSnapshot> LinuxPowerState::powerSources() { return readPowerSources(root_); }
 
-foundation::Publisher<bool> LinuxPowerState::lowPowerModeChanges()
-{
-    return lowPowerMode_.publisher();
-}
+foundation::Publisher<bool> LinuxPowerState::lowPowerModeChanges() { return lowPowerMode_.publisher(); }
 
-foundation::Publisher<ThermalState> LinuxPowerState::thermalStateChanges()
-{
-    return thermalState_.publisher();
-}
+foundation::Publisher<ThermalState> LinuxPowerState::thermalStateChanges() { return thermalState_.publisher(); }
 
 foundation::Publisher<std::optional<PowerSourceSnapshot>> LinuxPowerState::powerSourceChanges()
 {
     return powerSources_.publisher();
 }
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

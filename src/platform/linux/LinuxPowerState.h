@@ -47,4 +47,4 @@ private:
     PollingPublisher<std::optional<PowerSourceSnapshot>> powerSources_;
 };
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

@@ -84,4 +84,4 @@ private:
     std::shared_ptr<State> state_;
 };
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

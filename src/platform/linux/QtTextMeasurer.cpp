@@ -41,19 +41,14 @@ QFont qtFont(const Font& font)
     ensureGuiApplication();
     QFont qt;
     switch (font.kind) {
-    case Font::Kind::system:
-        qt = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-        break;
-    case Font::Kind::monospacedSystem:
-        qt = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        break;
-    case Font::Kind::named:
-        qt = QFont(QString::fromStdString(font.name));
-        break;
+    case Font::Kind::system: qt = QFontDatabase::systemFont(QFontDatabase::GeneralFont); break;
+    case Font::Kind::monospacedSystem: qt = QFontDatabase::systemFont(QFontDatabase::FixedFont); break;
+    case Font::Kind::named: qt = QFont(QString::fromStdString(font.name)); break;
     }
     // Qt's point is 1/72 inch at the screen's logical resolution; ours is one logical pixel.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const double dotsPerInch = screen != nullptr && screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY() : 96.0;
+    const double dotsPerInch = screen != nullptr && screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY()
+                                                                                      : 96.0;
     qt.setPointSizeF(std::max(font.pointSize, 0.01) * 72.0 / dotsPerInch);
     return qt;
 }
@@ -76,7 +71,7 @@ std::optional<double> boundingBoxHeight(const QFont& font)
     return (yMax - yMin) * raw.pixelSize() / unitsPerEm;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<Font> QtTextMeasurer::findFont(std::string_view name, double pointSize)
 {
@@ -98,7 +93,8 @@ FontMetrics QtTextMeasurer::measureMetrics(const Font& font)
 
 double QtTextMeasurer::measureWidth(std::string_view text, const Font& font)
 {
-    return QFontMetricsF(qtFont(font)).horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    return QFontMetricsF(qtFont(font))
+        .horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

@@ -21,4 +21,4 @@ protected:
     double measureWidth(std::string_view text, const Font& font) override;
 };
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

@@ -8,7 +8,8 @@ namespace quillora::platform {
 
 namespace {
 
-const SecretSchema* itemSchema() {
+const SecretSchema* itemSchema()
+{
     static const SecretSchema schema = [] {
         SecretSchema built{};
         built.name = "dev.quillora.GenericPassword";
@@ -41,14 +42,16 @@ public:
     ErrorSlot() = default;
     ErrorSlot(const ErrorSlot&) = delete;
     ErrorSlot& operator=(const ErrorSlot&) = delete;
-    ~ErrorSlot() {
+    ~ErrorSlot()
+    {
         if (error_ != nullptr) {
             g_error_free(error_);
         }
     }
     GError** out() { return &error_; }
     explicit operator bool() const { return error_ != nullptr; }
-    KeychainStatus status() const {
+    KeychainStatus status() const
+    {
         return g_error_matches(error_, SECRET_ERROR, SECRET_ERROR_IS_LOCKED) ? KeychainStatus::interactionNotAllowed
                                                                              : KeychainStatus::failure;
     }
@@ -57,7 +60,8 @@ private:
     GError* error_ = nullptr;
 };
 
-ValuePointer secretValue(std::span<const uint8_t> secret) {
+ValuePointer secretValue(std::span<const uint8_t> secret)
+{
     static const char empty = 0;
     const char* bytes = secret.empty() ? &empty : reinterpret_cast<const char*>(secret.data());
     return ValuePointer(secret_value_new(bytes, static_cast<gssize>(secret.size()), "application/octet-stream"));
@@ -71,7 +75,8 @@ struct SearchResult {
 };
 
 // The items named by `item`; itemNotFound when there are none.
-SearchResult search(const GenericPasswordItem& item, SecretSearchFlags flags) {
+SearchResult search(const GenericPasswordItem& item, SecretSearchFlags flags)
+{
     const std::unique_ptr<GHashTable, HashTableDeleter> attributes(secret_attributes_build(
         itemSchema(), "service", item.service.c_str(), "account", item.account.c_str(), nullptr));
     ErrorSlot error;
@@ -88,7 +93,8 @@ SearchResult search(const GenericPasswordItem& item, SecretSearchFlags flags) {
 
 }  // namespace
 
-KeychainStatus SecretServiceKeychain::addItem(const GenericPasswordItem& item, std::span<const uint8_t> secret) {
+KeychainStatus SecretServiceKeychain::addItem(const GenericPasswordItem& item, std::span<const uint8_t> secret)
+{
     const KeychainStatus existing = findItem(item);
     if (existing != KeychainStatus::itemNotFound) {
         return existing == KeychainStatus::success ? KeychainStatus::duplicateItem : existing;
@@ -97,12 +103,13 @@ KeychainStatus SecretServiceKeychain::addItem(const GenericPasswordItem& item, s
     const ValuePointer value = secretValue(secret);
     ErrorSlot error;
     secret_password_store_binary_sync(itemSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), nullptr,
-                                      error.out(), "service", item.service.c_str(), "account",
-                                      item.account.c_str(), nullptr);
+                                      error.out(), "service", item.service.c_str(), "account", item.account.c_str(),
+                                      nullptr);
     return error ? error.status() : KeychainStatus::success;
 }
 
-KeychainCopyResult SecretServiceKeychain::copySecret(const GenericPasswordItem& item) {
+KeychainCopyResult SecretServiceKeychain::copySecret(const GenericPasswordItem& item)
+{
     const SearchResult found =
         search(item, static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS));
     if (found.status != KeychainStatus::success) {
@@ -120,7 +127,8 @@ KeychainCopyResult SecretServiceKeychain::copySecret(const GenericPasswordItem& 
     return {KeychainStatus::success, foundation::Bytes(bytes, bytes + length)};
 }
 
-KeychainStatus SecretServiceKeychain::updateSecret(const GenericPasswordItem& item, std::span<const uint8_t> secret) {
+KeychainStatus SecretServiceKeychain::updateSecret(const GenericPasswordItem& item, std::span<const uint8_t> secret)
+{
     const SearchResult found = search(item, SECRET_SEARCH_UNLOCK);
     if (found.status != KeychainStatus::success) {
         return found.status;
@@ -134,7 +142,8 @@ KeychainStatus SecretServiceKeychain::updateSecret(const GenericPasswordItem& it
     return error ? error.status() : KeychainStatus::success;
 }
 
-KeychainStatus SecretServiceKeychain::deleteItem(const GenericPasswordItem& item) {
+KeychainStatus SecretServiceKeychain::deleteItem(const GenericPasswordItem& item)
+{
     ErrorSlot error;
     const gboolean removed = secret_password_clear_sync(itemSchema(), nullptr, error.out(), "service",
                                                         item.service.c_str(), "account", item.account.c_str(), nullptr);
@@ -144,11 +153,13 @@ KeychainStatus SecretServiceKeychain::deleteItem(const GenericPasswordItem& item
     return removed ? KeychainStatus::success : KeychainStatus::itemNotFound;
 }
 
-KeychainStatus SecretServiceKeychain::findItem(const GenericPasswordItem& item) {
+KeychainStatus SecretServiceKeychain::findItem(const GenericPasswordItem& item)
+{
     return search(item, SECRET_SEARCH_NONE).status;
 }
 
-std::optional<std::string> SecretServiceKeychain::availabilityProblem() {
+std::optional<std::string> SecretServiceKeychain::availabilityProblem()
+{
     ErrorSlot serviceError;
     const std::unique_ptr<SecretService, ObjectDeleter> service(
         secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, serviceError.out()));

@@ -31,4 +31,4 @@ std::optional<std::int64_t> readInteger(const std::filesystem::path& path)
     return value;
 }
 
-} // namespace quillora::platform::systemfiles
+}  // namespace quillora::platform::systemfiles

@@ -14,4 +14,4 @@ std::optional<std::string> readText(const std::filesystem::path& path);
 // The file's text as a decimal integer; none when it cannot be read or is no integer.
 std::optional<std::int64_t> readInteger(const std::filesystem::path& path);
 
-} // namespace quillora::platform::systemfiles
+}  // namespace quillora::platform::systemfiles

@@ -2,12 +2,14 @@
 
 namespace quillora::platform {
 
-std::optional<KeychainStatus> InMemoryKeychain::scriptedFailure(Operation operation) const {
+std::optional<KeychainStatus> InMemoryKeychain::scriptedFailure(Operation operation) const
+{
     const auto found = failures_.find(operation);
     return found == failures_.end() ? std::nullopt : std::optional(found->second);
 }
 
-KeychainStatus InMemoryKeychain::addItem(const GenericPasswordItem& item, std::span<const uint8_t> secret) {
+KeychainStatus InMemoryKeychain::addItem(const GenericPasswordItem& item, std::span<const uint8_t> secret)
+{
     std::lock_guard lock(mutex_);
     if (const auto failure = scriptedFailure(Operation::add)) {
         return *failure;
@@ -16,7 +18,8 @@ KeychainStatus InMemoryKeychain::addItem(const GenericPasswordItem& item, std::s
     return added ? KeychainStatus::success : KeychainStatus::duplicateItem;
 }
 
-KeychainCopyResult InMemoryKeychain::copySecret(const GenericPasswordItem& item) {
+KeychainCopyResult InMemoryKeychain::copySecret(const GenericPasswordItem& item)
+{
     std::lock_guard lock(mutex_);
     if (const auto failure = scriptedFailure(Operation::copy)) {
         return {*failure, {}};
@@ -28,7 +31,8 @@ KeychainCopyResult InMemoryKeychain::copySecret(const GenericPasswordItem& item)
     return {KeychainStatus::success, found->second};
 }
 
-KeychainStatus InMemoryKeychain::updateSecret(const GenericPasswordItem& item, std::span<const uint8_t> secret) {
+KeychainStatus InMemoryKeychain::updateSecret(const GenericPasswordItem& item, std::span<const uint8_t> secret)
+{
     std::lock_guard lock(mutex_);
     if (const auto failure = scriptedFailure(Operation::update)) {
         return *failure;
@@ -41,7 +45,8 @@ KeychainStatus InMemoryKeychain::updateSecret(const GenericPasswordItem& item, s
     return KeychainStatus::success;
 }
 
-KeychainStatus InMemoryKeychain::deleteItem(const GenericPasswordItem& item) {
+KeychainStatus InMemoryKeychain::deleteItem(const GenericPasswordItem& item)
+{
     std::lock_guard lock(mutex_);
     if (const auto failure = scriptedFailure(Operation::remove)) {
         return *failure;
@@ -49,7 +54,8 @@ KeychainStatus InMemoryKeychain::deleteItem(const GenericPasswordItem& item) {
     return items_.erase(keyOf(item)) > 0 ? KeychainStatus::success : KeychainStatus::itemNotFound;
 }
 
-KeychainStatus InMemoryKeychain::findItem(const GenericPasswordItem& item) {
+KeychainStatus InMemoryKeychain::findItem(const GenericPasswordItem& item)
+{
     std::lock_guard lock(mutex_);
     if (const auto failure = scriptedFailure(Operation::find)) {
         return *failure;
@@ -57,7 +63,8 @@ KeychainStatus InMemoryKeychain::findItem(const GenericPasswordItem& item) {
     return items_.contains(keyOf(item)) ? KeychainStatus::success : KeychainStatus::itemNotFound;
 }
 
-void InMemoryKeychain::setFailure(Operation operation, std::optional<KeychainStatus> status) {
+void InMemoryKeychain::setFailure(Operation operation, std::optional<KeychainStatus> status)
+{
     std::lock_guard lock(mutex_);
     if (status) {
         failures_.insert_or_assign(operation, *status);
@@ -66,7 +73,8 @@ void InMemoryKeychain::setFailure(Operation operation, std::optional<KeychainSta
     }
 }
 
-std::optional<foundation::Bytes> InMemoryKeychain::storedSecret(const GenericPasswordItem& item) const {
+std::optional<foundation::Bytes> InMemoryKeychain::storedSecret(const GenericPasswordItem& item) const
+{
     std::lock_guard lock(mutex_);
     const auto found = items_.find(keyOf(item));
     return found == items_.end() ? std::nullopt : std::optional(found->second);

@@ -25,4 +25,4 @@ private:
     const Facts facts_;
 };
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

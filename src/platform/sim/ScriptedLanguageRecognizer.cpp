@@ -28,4 +28,4 @@ std::optional<LanguageHypothesis> ScriptedLanguageRecognizer::dominantLanguage(s
     return found == answers_.end() ? defaultAnswer_ : found->second;
 }
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

@@ -25,4 +25,4 @@ private:
     mutable std::vector<std::string> askedTexts_;
 };
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

@@ -16,4 +16,4 @@ private:
     foundation::PassthroughSubject<MemoryPressureLevel> events_;
 };
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

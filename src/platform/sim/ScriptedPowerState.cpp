@@ -2,10 +2,7 @@
 
 namespace quillora::platform {
 
-ScriptedPowerState::ScriptedPowerState()
-    : powerSources_(PowerSourceSnapshot{std::string(kACPowerState), {}})
-{
-}
+ScriptedPowerState::ScriptedPowerState() : powerSources_(PowerSourceSnapshot{std::string(kACPowerState), {}}) {}
 
 template <class T>
 void ScriptedPowerState::change(T& field, T value, foundation::PassthroughSubject<T>& subject)
@@ -20,15 +17,9 @@ void ScriptedPowerState::change(T& field, T value, foundation::PassthroughSubjec
     subject.send(value);
 }
 
-void ScriptedPowerState::setLowPowerModeEnabled(bool enabled)
-{
-    change(lowPowerMode_, enabled, lowPowerModeChanges_);
-}
+void ScriptedPowerState::setLowPowerModeEnabled(bool enabled) { change(lowPowerMode_, enabled, lowPowerModeChanges_); }
 
-void ScriptedPowerState::setThermalState(ThermalState state)
-{
-    change(thermalState_, state, thermalStateChanges_);
-}
+void ScriptedPowerState::setThermalState(ThermalState state) { change(thermalState_, state, thermalStateChanges_); }
 
 void ScriptedPowerState::setPowerSources(std::optional<PowerSourceSnapshot> snapshot)
 {
@@ -59,4 +50,4 @@ PowerSourceSnapshot ScriptedPowerState::battery(std::string_view state, std::opt
     return {std::string(state), {{std::string(state), percent, maximum}}};
 }
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

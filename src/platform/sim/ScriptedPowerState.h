@@ -46,4 +46,4 @@ private:
     foundation::PassthroughSubject<std::optional<PowerSourceSnapshot>> powerSourceChanges_;
 };
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

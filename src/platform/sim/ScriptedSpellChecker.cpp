@@ -8,7 +8,9 @@ namespace quillora::platform {
 
 namespace text = foundation::text;
 
-ScriptedSpellChecker::ScriptedSpellChecker(std::string currentLanguage) : currentLanguage_(std::move(currentLanguage)) {}
+ScriptedSpellChecker::ScriptedSpellChecker(std::string currentLanguage) : currentLanguage_(std::move(currentLanguage))
+{
+}
 
 void ScriptedSpellChecker::addWords(const std::string& language, const std::vector<std::string>& words)
 {
@@ -43,10 +45,7 @@ std::vector<std::string> ScriptedSpellChecker::installedLanguages()
     return languages;
 }
 
-std::string ScriptedSpellChecker::currentLanguage()
-{
-    return currentLanguage_;
-}
+std::string ScriptedSpellChecker::currentLanguage() { return currentLanguage_; }
 
 bool ScriptedSpellChecker::isCorrectlySpelled(std::string_view word, const std::string& language)
 {
@@ -89,4 +88,4 @@ std::optional<std::string> ScriptedSpellChecker::correctionFor(std::string_view 
     return found == corrections_.end() ? std::nullopt : std::optional<std::string>(found->second);
 }
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

@@ -53,4 +53,4 @@ private:
     std::vector<Call> calls_;
 };
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

@@ -23,22 +23,13 @@ void set(std::vector<std::pair<Font, Value>>& values, const Font& font, Value va
     values.emplace_back(font, value);
 }
 
-} // namespace
+}  // namespace
 
-void ScriptedTextMeasurer::addFont(const std::string& family)
-{
-    families_.insert(family);
-}
+void ScriptedTextMeasurer::addFont(const std::string& family) { families_.insert(family); }
 
-void ScriptedTextMeasurer::setCharacterAdvance(const Font& font, double advance)
-{
-    set(advances_, font, advance);
-}
+void ScriptedTextMeasurer::setCharacterAdvance(const Font& font, double advance) { set(advances_, font, advance); }
 
-void ScriptedTextMeasurer::setMetrics(const Font& font, FontMetrics metrics)
-{
-    set(metrics_, font, metrics);
-}
+void ScriptedTextMeasurer::setMetrics(const Font& font, FontMetrics metrics) { set(metrics_, font, metrics); }
 
 std::optional<Font> ScriptedTextMeasurer::findFont(std::string_view name, double pointSize)
 {
@@ -57,7 +48,8 @@ FontMetrics ScriptedTextMeasurer::measureMetrics(const Font& font)
 double ScriptedTextMeasurer::measureWidth(std::string_view text, const Font& font)
 {
     const double defaultAdvance = (font.kind == Font::Kind::monospacedSystem ? 0.6 : 0.5) * font.pointSize;
-    return static_cast<double>(foundation::text::characterCount(text)) * setFor(advances_, font).value_or(defaultAdvance);
+    return static_cast<double>(foundation::text::characterCount(text)) *
+           setFor(advances_, font).value_or(defaultAdvance);
 }
 
-} // namespace quillora::platform
+}  // namespace quillora::platform

@@ -31,4 +31,4 @@ private:
     std::vector<std::pair<Font, FontMetrics>> metrics_;
 };
 
-} // namespace quillora::platform
+}  // namespace quillora::platform
