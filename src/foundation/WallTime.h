@@ -1,6 +1,7 @@
 #pragma once
 
 #include <compare>
+#include <string>
 
 namespace quillora::foundation {
 
@@ -58,5 +59,9 @@ private:
 
     double sinceReferenceDate_ = 0;
 };
+
+// The internet date-time form in UTC with whole seconds (the fraction dropped), such as
+// "2024-05-06T07:08:09Z".
+std::string iso8601String(WallTime time);
 
 }  // namespace quillora::foundation

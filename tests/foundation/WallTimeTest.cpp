@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace quillora::foundation {
 namespace {
 
@@ -28,6 +30,20 @@ TEST(WallTimeTest, ArithmeticAndOrdering)
     moving += 2.0;
     moving -= 0.5;
     EXPECT_DOUBLE_EQ(moving.timeIntervalSinceReferenceDate(), 101.5);
+}
+
+TEST(WallTimeTest, Iso8601FormInUtcWithWholeSeconds)
+{
+    const std::pair<double, const char*> cases[] = {
+        {1'714'979'289.0, "2024-05-06T07:08:09Z"},
+        {1'714'979'289.999, "2024-05-06T07:08:09Z"},
+        {0.0, "1970-01-01T00:00:00Z"},
+        {-0.5, "1969-12-31T23:59:59Z"},
+        {951'782'400.0, "2000-02-29T00:00:00Z"},
+    };
+    for (const auto& [since1970, text] : cases) {
+        EXPECT_EQ(iso8601String(WallTime::fromTimeIntervalSince1970(since1970)), text) << since1970;
+    }
 }
 
 TEST(WallTimeTest, WithoutAnExecutorNowIsTheSystemClock)
