@@ -151,21 +151,32 @@ std::string redactSensitiveValues(std::string text)
     return text;
 }
 
-// The pieces between line feeds, a line feed that follows a carriage return not counting as
-// a line end (so text with CR LF line ends is one piece). Empty pieces are kept.
+// The pieces between line feeds, empty pieces kept. A carriage return before the line feed
+// stays with its piece: it is put back on output, but the private-text tests look at the line
+// without it, so that text with CR LF line ends is redacted line by line like any other.
 std::vector<std::string_view> lineFeedSeparatedLines(std::string_view text)
 {
     std::vector<std::string_view> lines;
     size_t start = 0;
     for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
-        if (at > 0 && text[at - 1] == '\r') {
-            continue;
-        }
         lines.push_back(text.substr(start, at - start));
         start = at + 1;
     }
     lines.push_back(text.substr(start));
     return lines;
+}
+
+// The line count of a summary: line feeds plus one, where a CR LF pair counts as one
+// character that is not a line feed (the summary counts characters the same way).
+size_t summaryLineCount(std::string_view text)
+{
+    size_t count = 1;
+    for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+        if (at == 0 || text[at - 1] != '\r') {
+            ++count;
+        }
+    }
+    return count;
 }
 
 // A line that holds only a private-text label starts a block of private lines, which are
@@ -199,17 +210,20 @@ std::string redactPrivateTextBlocks(std::string_view text)
         result += line;
     };
     bool insidePrivateBlock = false;
-    for (const std::string_view line : lineFeedSeparatedLines(text)) {
+    for (const std::string_view piece : lineFeedSeparatedLines(text)) {
+        const bool crlf = !piece.empty() && piece.back() == '\r';
+        const std::string_view line = crlf ? piece.substr(0, piece.size() - 1) : piece;
+        const std::string_view ending = crlf ? "\r" : "";
         if (header.hasMatch(line)) {
-            emit(header.replaceFirst(line, "$1<redacted>"));
+            emit(header.replaceFirst(line, "$1<redacted>") + std::string(ending));
             insidePrivateBlock = true;
         } else if (inlineText.hasMatch(line)) {
-            emit(inlineText.replaceFirst(line, "$1<redacted>"));
+            emit(inlineText.replaceFirst(line, "$1<redacted>") + std::string(ending));
             insidePrivateBlock = false;
         } else if (!insidePrivateBlock) {
-            emit(line);
+            emit(piece);
         } else if (anyLabel.hasMatch(line)) {
-            emit(line);
+            emit(piece);
             insidePrivateBlock = false;
         }
     }
@@ -291,7 +305,7 @@ std::string privateTextSummary(std::string_view input)
         insideWord = !separates;
     }
     return "<redacted private text: " + std::to_string(text::scalars(input).size()) + " chars, " +
-           std::to_string(words) + " words, " + std::to_string(lineFeedSeparatedLines(input).size()) + " lines>";
+           std::to_string(words) + " words, " + std::to_string(summaryLineCount(input)) + " lines>";
 }
 
 }  // namespace quillora::DiagnosticRedactor

@@ -88,8 +88,9 @@ TEST(DiagnosticRedactorTest, SensitiveValuesAndPrivateTextLines)
         {"Clipboard text: copied words here\nStage: ready", "Clipboard text: <redacted>\nStage: ready"},
         {"Stage: ready\nLatency: 5 ms", "Stage: ready\nLatency: 5 ms"},
         {"Stage: ready\nModel output:\nsome words\n", "Stage: ready\nModel output:<redacted>"},
-        // CR LF does not end a line here: the whole text is one label line.
-        {"Prompt:\r\n", "Prompt:<redacted>\n\n"},
+        // CR LF ends a line too: private lines of a CR LF text never stay.
+        {"Prompt:\r\nline one\r\nLatency: 120 ms", "Prompt:<redacted>\n\nLatency: 120 ms"},
+        {"Clipboard text: my draft\r\nok", "Clipboard text: <redacted>\n\nok"},
         {"Status: ok\r\nLatency: 5 ms", "Status: ok\n\nLatency: 5 ms"},
     };
     for (const auto& [text, redacted] : cases) {
