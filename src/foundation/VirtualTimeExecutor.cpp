@@ -1,5 +1,6 @@
 #include "foundation/VirtualTimeExecutor.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -76,7 +77,7 @@ void VirtualTimeExecutor::advance(double seconds)
         std::lock_guard lock(mutex_);
         const auto next = queue_.nextDue();
         if (!next || *next > target) {
-            elapsedNanoseconds_ = target;
+            elapsedNanoseconds_ = std::max(elapsedNanoseconds_, target);
             return;
         }
         elapsedNanoseconds_ = *next;
@@ -93,7 +94,7 @@ bool VirtualTimeExecutor::advanceToNextTimer()
         if (!next) {
             return false;
         }
-        elapsedNanoseconds_ = *next;
+        elapsedNanoseconds_ = std::max(elapsedNanoseconds_, *next);
     }
     while (runOneDueJob()) {}
     return true;
@@ -106,6 +107,12 @@ void VirtualTimeExecutor::runAll(std::size_t maxTimers)
             throw std::runtime_error("VirtualTimeExecutor::runAll: timers keep re-arming.");
         }
     }
+}
+
+void VirtualTimeExecutor::passTime(double seconds)
+{
+    std::lock_guard lock(mutex_);
+    elapsedNanoseconds_ += seconds > 0 ? secondsToNanoseconds(seconds) : 0;
 }
 
 bool VirtualTimeExecutor::runUntil(const std::function<bool()>& condition, double timeoutSeconds)

@@ -44,6 +44,10 @@ public:
     // Advances from timer to timer until nothing is pending. Throws std::runtime_error
     // after `maxTimers` timers (a timer that keeps re-arming itself).
     void runAll(std::size_t maxTimers = 100'000);
+    // Moves both clocks forward by `seconds` and runs nothing, as time spent inside a
+    // blocking call does. May be called from a job; work that falls due meanwhile runs at
+    // the next drain, in due order (a drain in progress never moves time back).
+    void passTime(double seconds);
 
     // For work that other threads finish (WorkQueue jobs): drains, and while `condition` is
     // false waits for jobs posted from other threads, at most `timeoutSeconds` of real time

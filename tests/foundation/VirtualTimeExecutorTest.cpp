@@ -120,6 +120,48 @@ TEST(VirtualTimeExecutorTest, WallClockAndUptimeMoveTogether)
     EXPECT_DOUBLE_EQ(executor.uptime(), 501.25) << "a wall-clock change leaves the uptime alone";
 }
 
+TEST(VirtualTimeExecutorTest, PassingTimeMovesBothClocksAndRunsNothing)
+{
+    const WallTime start = WallTime::fromTimeIntervalSince1970(1'700'000'000.0);
+    VirtualTimeExecutor executor(start, 500.0);
+    std::vector<std::string> log;
+    executor.post([&] { log.push_back("posted"); });
+    executor.runAfter(0.010, [&] { log.push_back("timer at 10 ms"); });
+    executor.runAfter(0.030, [&] { log.push_back("timer at 30 ms"); });
+
+    executor.passTime(0.020);
+    EXPECT_TRUE(log.empty());
+    EXPECT_DOUBLE_EQ(executor.uptime(), 500.020);
+    EXPECT_NEAR(executor.now().timeIntervalSince(start), 0.020, 1e-6);
+
+    executor.runUntilIdle();
+    EXPECT_EQ(log, (std::vector<std::string>{"posted", "timer at 10 ms"})) << "work that fell due runs in due order";
+    EXPECT_DOUBLE_EQ(executor.uptime(), 500.020);
+}
+
+TEST(VirtualTimeExecutorTest, TimePassedInsideAJobIsNeverTakenBack)
+{
+    VirtualTimeExecutor executor(WallTime::fromTimeIntervalSince1970(0), 100.0);
+    std::vector<std::pair<std::string, double>> log;
+    // A job that blocks for 50 ms while the test advances by 10 ms; the timer it passed over
+    // runs in the same drain, at the later time.
+    executor.runAfter(0.001, [&] {
+        executor.passTime(0.050);
+        log.emplace_back("slow job", executor.uptime());
+    });
+    executor.runAfter(0.005, [&] { log.emplace_back("passed-over timer", executor.uptime()); });
+
+    executor.advance(0.010);
+    ASSERT_EQ(log.size(), 2U);
+    EXPECT_EQ(log[1].first, "passed-over timer");
+    EXPECT_DOUBLE_EQ(log[1].second, 100.051);
+    EXPECT_DOUBLE_EQ(executor.uptime(), 100.051);
+
+    executor.runAfter(0.001, [&] { executor.passTime(0.5); });
+    EXPECT_TRUE(executor.advanceToNextTimer());
+    EXPECT_DOUBLE_EQ(executor.uptime(), 100.552);
+}
+
 TEST(VirtualTimeExecutorTest, AdvanceToNextTimerAndRunAll)
 {
     VirtualTimeExecutor executor;
