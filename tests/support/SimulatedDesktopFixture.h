@@ -1,0 +1,49 @@
+#pragma once
+
+#include "foundation/VirtualTimeExecutor.h"
+#include "platform/sim/ScriptedTextMeasurer.h"
+#include "platform/sim/SimulatedAccessibility.h"
+#include "platform/sim/SimulatedDesktop.h"
+#include "platform/sim/StandardSimulatedDesktop.h"
+
+#include <ostream>
+#include <string>
+
+namespace quillora::platform {
+
+// Readable test failures for accessibility values and results.
+void PrintTo(const AccessibilityValue& value, std::ostream* out);
+void PrintTo(AccessibilityError error, std::ostream* out);
+void PrintTo(const AccessibilityElement& element, std::ostream* out);
+
+}  // namespace quillora::platform
+
+namespace quillora::testing {
+
+// The standard simulated desktop on the virtual clock, with its accessibility service. Text
+// is measured by a scripted measurer: the fields' font (Helvetica 13) advances 8 pt per
+// character and has 18 pt lines.
+struct SimulatedDesktopFixture {
+    using ElementId = platform::SimulatedDesktop::ElementId;
+
+    SimulatedDesktopFixture();
+
+    platform::AccessibilityElement handle(ElementId element) const { return desktop.handle(element); }
+    platform::AccessibilityResult<platform::AccessibilityValue> read(ElementId element, std::string_view attribute)
+    {
+        return accessibility.attributeValue(handle(element), attribute);
+    }
+    platform::AccessibilityResult<platform::AccessibilityValue> read(ElementId element, std::string_view attribute,
+                                                                     const platform::AccessibilityValue& parameter)
+    {
+        return accessibility.parameterizedAttributeValue(handle(element), attribute, parameter);
+    }
+
+    foundation::VirtualTimeExecutor executor;
+    platform::ScriptedTextMeasurer measurer;
+    platform::SimulatedDesktop desktop{measurer};
+    platform::SimulatedAccessibility accessibility{desktop, &executor};
+    platform::StandardSimulatedDesktop standard;
+};
+
+}  // namespace quillora::testing
