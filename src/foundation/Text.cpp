@@ -259,6 +259,18 @@ bool isNewlineCharacter(std::string_view character)
     return scalar && isLineBreak(*scalar);
 }
 
+bool isLetterCharacter(std::string_view character)
+{
+    const auto scalar = firstScalar(character);
+    return scalar && isAlphabetic(*scalar);
+}
+
+bool isNumericCharacter(std::string_view character)
+{
+    const auto scalar = firstScalar(character);
+    return scalar && hasNumericType(*scalar);
+}
+
 // --- Canonical equivalence -----------------------------------------------------------------
 
 std::string toNFC(std::string_view text) { return normalize(&icu::Normalizer2::getNFCInstance, text); }
@@ -305,6 +317,36 @@ std::string uppercased(std::string_view text)
         return asciiMapped(text, 'a', 'z', 'A' - 'a');
     }
     return utf8(unicode(text).toUpper(icu::Locale::getRoot()));
+}
+
+std::string foldingCaseAndDiacritics(std::string_view text, std::string_view locale)
+{
+    // Only a name that begins like "tr" or "az" can be Turkic; others skip building a locale.
+    const auto startsWith = [&](std::string_view language) {
+        return locale.size() >= 2 && asciiMapped(locale.substr(0, 2), 'A', 'Z', 'a' - 'A') == language;
+    };
+    const bool turkic = (startsWith("tr") || startsWith("az")) && isTurkic(locale);
+    if (isAscii(text) && !turkic) {
+        return asciiMapped(text, 'A', 'Z', 'a' - 'A');
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    check(status, "Normalizer2 instance");
+    const icu::UnicodeString decomposed = nfd->normalize(unicode(text), status);
+    check(status, "decomposition");
+    icu::UnicodeString folded;
+    for (int32_t index = 0; index < decomposed.length();) {
+        const UChar32 scalar = decomposed.char32At(index);
+        if (u_charType(scalar) != U_NON_SPACING_MARK) {
+            folded.append(scalar);
+        }
+        index += U16_LENGTH(scalar);
+    }
+    folded.foldCase(turkic ? U_FOLD_CASE_EXCLUDE_SPECIAL_I : U_FOLD_CASE_DEFAULT);
+    const icu::UnicodeString composed = nfc->normalize(folded, status);
+    check(status, "composition");
+    return utf8(composed);
 }
 
 std::weak_ordering localizedCaseInsensitiveCompare(std::string_view a, std::string_view b, std::string_view locale)

@@ -40,6 +40,10 @@ std::string dropLast(std::string_view text, size_t n);
 // judged by its first scalar: White_Space, and isLineBreak respectively.
 bool isWhitespaceCharacter(std::string_view character);
 bool isNewlineCharacter(std::string_view character);
+// Whether a character is a letter (the Alphabetic property of its first scalar) or a number
+// (a Numeric_Type of its first scalar: digits, but also other numerals and fractions).
+bool isLetterCharacter(std::string_view character);
+bool isNumericCharacter(std::string_view character);
 
 // --- Canonical equivalence -----------------------------------------------------------------
 
@@ -61,6 +65,11 @@ std::string lowercased(std::string_view text);
 std::string uppercased(std::string_view text);
 
 // Locale names are ICU/BCP 47 names such as "en_US" or "tr"; empty means the root locale.
+//
+// The text as a comparison that ignores case and diacritics sees it ("D\u00F3tt" gives "dott"):
+// decomposed, without its nonspacing marks, case-folded (the Turkic i rules for "tr" and
+// "az") and composed again.
+std::string foldingCaseAndDiacritics(std::string_view text, std::string_view locale = {});
 //
 // Collation order ignoring case but not diacritics, as sorting lists for people needs.
 std::weak_ordering localizedCaseInsensitiveCompare(std::string_view a, std::string_view b,

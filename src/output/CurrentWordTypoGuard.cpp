@@ -15,12 +15,6 @@ namespace {
 
 bool isWordMark(std::string_view character) { return character == "'" || character == "\u2019" || character == "-"; }
 
-bool isLetter(std::string_view character)
-{
-    const std::optional<char32_t> first = text::firstScalar(character);
-    return first && text::isAlphabetic(*first);
-}
-
 // The word without the marks at its ends.
 std::string_view strippingWordMarks(std::string_view word)
 {
@@ -85,7 +79,7 @@ void CurrentWordTypoGuard::MainThreadDeleter::operator()(CurrentWordTypoGuard* g
 
 bool CurrentWordTypoGuard::isWordCharacter(std::string_view character)
 {
-    return isWordMark(character) || isLetter(character);
+    return isWordMark(character) || text::isLetterCharacter(character);
 }
 
 std::string_view CurrentWordTypoGuard::leadingWordCharacters(std::string_view text)
@@ -135,7 +129,7 @@ bool CurrentWordTypoGuard::isCheckableWord(std::string_view word)
 {
     std::size_t letters = 0;
     for (const std::string_view character : text::characters(word)) {
-        if (isLetter(character)) {
+        if (text::isLetterCharacter(character)) {
             ++letters;
         } else if (!isWordMark(character)) {
             return false;

@@ -16,12 +16,6 @@ namespace text = foundation::text;
 
 namespace {
 
-bool isLetterCharacter(std::string_view character)
-{
-    const std::optional<char32_t> first = text::firstScalar(character);
-    return first && text::isAlphabetic(*first);
-}
-
 bool isPresent(const std::optional<std::string>& value) { return value && !value->empty(); }
 
 }  // namespace
@@ -87,7 +81,7 @@ bool containsEndOfTurnMarker(std::string_view text)
 
 bool isUppercaseLetterCharacter(std::string_view character)
 {
-    return isLetterCharacter(character) && text::uppercased(character) == character &&
+    return text::isLetterCharacter(character) && text::uppercased(character) == character &&
            text::lowercased(character) != character;
 }
 
@@ -98,7 +92,7 @@ bool endsWithMidSentenceCapitalizedWord(std::string_view text)
     // The word runs from just after the last whitespace character to the end.
     const auto wordBegin = lastWhitespace.base();
     const std::span<const std::string_view> word(wordBegin, characters.end());
-    if (word.size() < 2 || !std::all_of(word.begin(), word.end(), isLetterCharacter) ||
+    if (word.size() < 2 || !std::all_of(word.begin(), word.end(), text::isLetterCharacter) ||
         !isUppercaseLetterCharacter(word.front()) ||
         std::all_of(word.begin(), word.end(), isUppercaseLetterCharacter)) {
         return false;

@@ -236,6 +236,15 @@ TEST(TextScalarProperties, CategoriesAndBinaryProperties)
     EXPECT_FALSE(isWhitespaceCharacter("x"));
     EXPECT_FALSE(isWhitespaceCharacter(""));
     EXPECT_TRUE(isNewlineCharacter("\r\n"));
+
+    // Letters and numbers are judged by the first scalar of the character.
+    EXPECT_TRUE(isLetterCharacter("e\u0301"));
+    EXPECT_TRUE(isLetterCharacter("\u65E5"));
+    EXPECT_FALSE(isLetterCharacter("_"));
+    EXPECT_FALSE(isLetterCharacter(""));
+    EXPECT_TRUE(isNumericCharacter("\u00BD"));
+    EXPECT_TRUE(isNumericCharacter("\u4E09"));  // an ideograph with a numeric value
+    EXPECT_FALSE(isNumericCharacter("x"));
 }
 
 TEST(TextCase, FullCaseMappingInTheRootLocale)
@@ -245,6 +254,27 @@ TEST(TextCase, FullCaseMappingInTheRootLocale)
     EXPECT_EQ(lowercased("\u00C0\u00C9\u00CE Quillora"), "\u00E0\u00E9\u00EE quillora");
     EXPECT_EQ(lowercased("I"), "i");  // not the Turkish dotless i
     EXPECT_EQ(lowercased("\u0130"), "i\u0307");
+}
+
+TEST(TextCase, FoldingCaseAndDiacritics)
+{
+    const struct {
+        const char* text;
+        const char* locale;
+        const char* folded;
+    } cases[] = {
+        {"D\u00F3tt", "en_US_POSIX", "dott"},
+        {"Do\u0301tt", "en_US_POSIX", "dott"},
+        {"E.G", "", "e.g"},
+        {"Stra\u00DFe", "", "strasse"},
+        {"\u0130stanbul", "", "istanbul"},
+        {"I", "tr", "\u0131"},
+        {"\u00C5ngstr\u00F6m \u0416", "", "angstrom \u0436"},
+        {"\u0938\u0924\u094D\u092F", "", "\u0938\u0924\u092F"},  // the virama is a nonspacing mark
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(foldingCaseAndDiacritics(c.text, c.locale), c.folded) << c.text;
+    }
 }
 
 TEST(TextCase, CaseInsensitiveSearchComparesWholeCharacters)
