@@ -2,8 +2,8 @@
 #include "local_models/LocalGenerationTextRules.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
+#include <vector>
 
 #include "foundation/Text.h"
 #include "foundation/UnicodeScalar.h"
@@ -16,47 +16,10 @@ namespace text = foundation::text;
 
 namespace {
 
-constexpr std::array<std::string_view, 12> closingCharacters = {
-    " ", "\n", "\t", "\"", "'", "\u2019", ")", "]", "}", "\uFF09", "\uFF3D", "\u300D",
-};
-
-// ";" also stands for the Greek question mark, which is canonically the same character.
-constexpr std::array<std::string_view, 14> sentenceEnds = {
-    "?",      "!",      "\u2026", "\u3002", "\uFF01", "\uFF0E", "\uFF61",
-    "\u0964", "\u06D4", "\u061F", "\u0589", "\u1362", "\u104A", ";",
-};
-
-constexpr std::array<std::string_view, 81> abbreviations = {
-    "mr",   "mrs",  "ms",   "dr",  "prof", "sr",   "jr",     "st",  "vs",  "etc",  "e.g",   "i.e", "a.m",    "p.m",
-    "u.s",  "u.k",  "no",   "vol", "fig",  "al",   "inc",    "ltd", "co",  "corp", "dept",  "est", "approx", "appt",
-    "min",  "max",  "jan",  "feb", "mar",  "apr",  "jun",    "jul", "aug", "sep",  "sept",  "oct", "nov",    "dec",
-    "mon",  "tue",  "wed",  "thu", "fri",  "sat",  "sun",    "z.b", "u.a", "d.h",  "u.s.w", "usw", "bzw",    "ggf",
-    "evtl", "inkl", "geb",  "ca",  "nr",   "p.ex", "c.-a-d", "cf",  "env", "mme",  "mlle",  "m",   "av",     "bd",
-    "ste",  "sra",  "srta", "ud",  "uds",  "num",  "pag",    "ej",  "sig", "dott", "egr",
-};
-
-template <size_t N>
-bool isOneOf(std::string_view character, const std::array<std::string_view, N>& list)
+// A letter, or the full stop and hyphen inside abbreviations such as "e.g" and "c.-a-d".
+bool isAbbreviationCharacter(std::string_view character)
 {
-    return std::ranges::any_of(list, [&](std::string_view entry) { return text::canonicallyEqual(character, entry); });
-}
-
-bool isWordCharacter(std::string_view character)
-{
-    const std::optional<char32_t> first = text::firstScalar(character);
-    return character == "." || character == "-" || (first && text::isLetter(*first));
-}
-
-// Case and diacritics folded away, as abbreviations are compared.
-std::string folded(std::string_view word)
-{
-    std::string result;
-    for (const char32_t scalar : text::scalars(text::toNFD(text::lowercased(word)))) {
-        if (!text::isMark(scalar)) {
-            text::appendScalar(result, scalar);
-        }
-    }
-    return result;
+    return character == "." || character == "-" || text::isLetterCharacter(character);
 }
 
 }  // namespace
@@ -99,13 +62,13 @@ namespace {
 bool sentenceEndScan(std::string_view textToTest, bool genuine)
 {
     std::vector<std::string_view> characters = text::characters(textToTest);
-    while (!characters.empty() && isOneOf(characters.back(), closingCharacters)) {
+    while (!characters.empty() && containsCharacter(trailingCloserCharacters(), characters.back())) {
         characters.pop_back();
     }
     if (characters.empty()) {
         return genuine;
     }
-    if (isOneOf(characters.back(), sentenceEnds)) {
+    if (containsCharacter(sentenceTerminatorCharacters(), characters.back())) {
         return true;
     }
     if (characters.back() != ".") {
@@ -115,14 +78,10 @@ bool sentenceEndScan(std::string_view textToTest, bool genuine)
     if (characters.empty()) {
         return genuine;
     }
-    const std::optional<char32_t> before = text::firstScalar(characters.back());
-    if (before && text::isNumber(*before)) {
+    if (text::isNumericCharacter(characters.back())) {
         return false;
     }
-    auto wordStart = characters.end();
-    while (wordStart != characters.begin() && isWordCharacter(*(wordStart - 1))) {
-        --wordStart;
-    }
+    auto wordStart = std::find_if_not(characters.rbegin(), characters.rend(), isAbbreviationCharacter).base();
     if (wordStart != characters.end() && *wordStart == ".") {
         ++wordStart;
     }
@@ -130,7 +89,7 @@ bool sentenceEndScan(std::string_view textToTest, bool genuine)
     for (auto character = wordStart; character != characters.end(); ++character) {
         word += *character;
     }
-    if (std::ranges::find(abbreviations, folded(word)) != abbreviations.end()) {
+    if (sentenceAbbreviations().contains(text::lowercased(text::foldingCaseAndDiacritics(word, "en_US_POSIX")))) {
         return false;
     }
     if (characters.end() - wordStart == 1) {
@@ -144,6 +103,21 @@ bool sentenceEndScan(std::string_view textToTest, bool genuine)
 bool endsWithCompletedSentence(std::string_view textToTest) { return sentenceEndScan(textToTest, false); }
 
 bool isGenuineSentenceEnd(std::string_view textToTest) { return sentenceEndScan(textToTest, true); }
+
+std::optional<FirstLetterRun> firstLetterRun(std::string_view textToScan)
+{
+    const std::vector<std::string_view> characters = text::characters(textToScan);
+    const auto start = std::find_if(characters.begin(), characters.end(), text::isLetterCharacter);
+    if (start == characters.end()) {
+        return std::nullopt;
+    }
+    const auto end = std::find_if_not(start, characters.end(), text::isLetterCharacter);
+    FirstLetterRun run{.followed = end != characters.end()};
+    for (auto character = start; character != end; ++character) {
+        run.word += *character;
+    }
+    return run;
+}
 
 std::optional<size_t> characterOffsetOf(std::string_view haystack, std::string_view needle)
 {
@@ -162,7 +136,7 @@ size_t characterCountWithinFoldedLength(std::string_view textToCount, int64_t n)
     size_t taken = 0;
     int64_t total = 0;
     for (const std::string_view character : text::characters(textToCount)) {
-        total += static_cast<int64_t>(text::scalars(lowercasedAlphanumericFold(character)).size());
+        total = static_cast<int64_t>(alphanumericScalarCount(static_cast<size_t>(total), text::lowercased(character)));
         if (total > n) {
             break;
         }

@@ -1,7 +1,8 @@
 #pragma once
 
-// Text tests of local generation: how much of a byte run is whole UTF-8, and whether a
-// generated text has just finished a sentence.
+// Text tests of local generation: how much of a byte run is whole UTF-8, whether a
+// generated text has just finished a sentence, how far a continuation repeats the text after
+// the caret, and the first word of a text.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,19 +37,32 @@ struct Utf8PrefixLength {
 Utf8PrefixLength validUTF8PrefixLength(std::span<const uint8_t> bytes);
 
 // Whether the text ends a sentence, so that a continuation may stop there: a final "?", "!",
-// "…" or another script's sentence end, past closing quotes, brackets and spaces; or a final
-// "." that follows neither a digit (3.), a known abbreviation (e.g., Mr.) nor a single
-// upper-case letter (an initial).
+// "…" or another script's sentence end (sentenceTerminatorCharacters), past closing quotes,
+// brackets and spaces (trailingCloserCharacters); or a final "." that follows neither a
+// number (3.), a known abbreviation (e.g., Mr.; sentenceAbbreviations, compared with case and
+// diacritics folded) nor a single upper-case letter (an initial).
 bool endsWithCompletedSentence(std::string_view text);
 // The same scan, read the other way round where the text gives no evidence: an empty text, a
 // text of closing characters only, a final character that is neither a sentence end nor ".",
 // and a "." with nothing before it all count as a genuine end.
 bool isGenuineSentenceEnd(std::string_view text);
 
+// The first word of a text: the letters from its first letter up to the next character that
+// is not one, and whether any character follows them.
+struct FirstLetterRun {
+    std::string word;
+    bool followed = false;
+
+    bool operator==(const FirstLetterRun&) const = default;
+};
+
+// None when the text holds no letter.
+std::optional<FirstLetterRun> firstLetterRun(std::string_view text);
+
 // The character offset at which `needle` first begins in `haystack`; none when it does not.
 std::optional<size_t> characterOffsetOf(std::string_view haystack, std::string_view needle);
-// How many leading characters of the text keep its folded length (the letters, marks and
-// numbers of each character lower-cased) within n; 0 when n is below 1.
+// How many leading characters of the text keep its folded length (alphanumericScalarCount of
+// each character lower-cased) within n; 0 when n is below 1.
 size_t characterCountWithinFoldedLength(std::string_view text, int64_t n);
 // Whether a candidate only repeats the text after the caret, compared folded: that text
 // starts with the candidate (of at least `minimumLength` characters), or the candidate holds

@@ -34,10 +34,35 @@ TEST(EndsWithCompletedSentence, JudgesTheLastCharacterAndTheWordBeforeAFullStop)
         const char* text;
         bool ends;
     } cases[] = {
-        {"Is it?\" ", true},    {"Done!", true},    {"Fertig。", true},     {"Wait…)", true},     {"stop;", true},
-        {"Hello world.", true}, {"one a.", true},   {"Hello world", false}, {"", false},          {" ) ", false},
-        {".", false},           {"Ask Mr.", false}, {"see e.g.", false},    {"Vgl. z.B.", false}, {"in Dótt.", false},
-        {"John F.", false},     {"item 3.", false}, {"So...", true},
+        {"Is it?\" ", true},
+        {"Done!", true},
+        {"Fertig。", true},
+        {"Wait…)", true},
+        {"stop;", true},
+        {"Hello world.", true},
+        {"one a.", true},
+        {"Hello world", false},
+        {"", false},
+        {" ) ", false},
+        {".", false},
+        {"Ask Mr.", false},
+        {"see e.g.", false},
+        {"Vgl. z.B.", false},
+        {"in Dótt.", false},
+        {"John F.", false},
+        {"item 3.", false},
+        {"So...", true},
+        // Closers and ends of other scripts: no-break and ideographic spaces, the right double
+        // quotation mark, the white corner bracket, full-width "?", the double danda and the
+        // Myanmar section mark.
+        {"Done!\u00A0", true},
+        {"\u7D42\u308F\u308A\u3002\u3000", true},
+        {"He said \u201CYes.\u201D", true},
+        {"\u898B\u305F\u3002\u300F", true},
+        {"\u672C\u5F53\uFF1F", true},
+        {"\u0938\u0924\u094D\u092F\u0965", true},
+        {"\u1000\u104B", true},
+        {"\u00C9TC.", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(endsWithCompletedSentence(c.text), c.ends) << c.text;
@@ -50,8 +75,19 @@ TEST(IsGenuineSentenceEnd, CountsTextWithoutEvidenceAsAnEnd)
         const char* text;
         bool genuine;
     } cases[] = {
-        {"", true},      {" ) ", true},  {"Hello", true},    {".", true},   {"Thanks.", true},
-        {"Wait?", true}, {"Mr.", false}, {"page 3.", false}, {"J.", false}, {"see e.g.", false},
+        {"", true},
+        {" ) ", true},
+        {"Hello", true},
+        {".", true},
+        {"Thanks.", true},
+        {"Wait?", true},
+        {"Mr.", false},
+        {"page 3.", false},
+        {"J.", false},
+        {"see e.g.", false},
+        {" \u3000\u201D", true},
+        {"\u201CYes.\u201D", true},
+        {"\u201CMrs.\u201D", false},
     };
     for (const auto& test : cases) {
         EXPECT_EQ(isGenuineSentenceEnd(test.text), test.genuine) << test.text;
