@@ -2,8 +2,8 @@
 
 // How the local model is asked to continue a field: the generation profile that a context
 // mode and the text after the caret call for, the instruction line that names it in the
-// prompt, and the split of the text before the caret at the word being typed. Pure; any
-// thread.
+// prompt, the split of the text before the caret at the word being typed, the sampling
+// bounds of each profile and the decoding options of one request. Pure; any thread.
 
 #include <array>
 #include <optional>
@@ -15,6 +15,7 @@
 #include "core/SuggestionContextMode.h"
 #include "core/SuggestionRequest.h"
 #include "focus/CaretWordHelpers.h"
+#include "local_models/LlamaGenerationOptions.h"
 
 namespace quillora {
 
@@ -57,10 +58,18 @@ std::string_view localGenerationInstruction(SuggestionContextMode contextMode, s
 std::optional<TrailingWordSplit> caretWordSplit(const FocusedInputContext& context, SuggestionContextMode contextMode,
                                                 std::string_view suffixText);
 
-// What the local generation of one request must respect.
+// What the local generation of one request must respect: its profile, and the request's
+// sampling values held within the profile's bounds.
 struct LocalGenerationPolicy {
+    LocalGenerationProfile profile = LocalGenerationProfile::plainContinuation;
+    // The n-gram size the continuation may not repeat: 2 for prose, 3 for code and bridges.
+    int64_t noRepeatNGramSize = 2;
     // The text the generated continuation must begin with; none when nothing is required.
     std::optional<std::string> requiredPrefix{};
+    double temperature = 0;
+    int64_t topK = 0;
+    double topP = 0;
+    double repetitionPenalty = 0;
 
     bool operator==(const LocalGenerationPolicy&) const = default;
 };
@@ -74,6 +83,17 @@ std::optional<std::string> trailingIdentifierToken(std::string_view text);
 // empty or ends in whitespace or an opening bracket, its trailing identifier token.
 std::optional<std::string> localRequiredPrefix(const SuggestionRequest& request);
 
+// The field's compatibility policy decides whether the text after the caret may be bridged;
+// the profile then bounds the request's sampling values: a bridge or code is sampled
+// colder, narrower and with a firmer repetition penalty than prose, whose values pass as
+// they are.
 LocalGenerationPolicy localGenerationPolicy(const SuggestionRequest& request);
+
+// The decoding options of one request under the policy derived from it. The token budget is
+// the request's, scaled for its language, doubled up to 120 when the suggestion may span
+// lines, plus 1 or 2 tokens to finish the word being typed. A fill-in-the-middle context
+// carries the two sides of the caret with every credential replaced, as every prompt text
+// does; the texts before and after the caret stay as the field holds them, for matching.
+LlamaGenerationOptions localGenerationParameters(const SuggestionRequest& request, const LocalGenerationPolicy& policy);
 
 }  // namespace quillora
