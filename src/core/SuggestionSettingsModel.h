@@ -20,7 +20,7 @@
 #include "engines/CloudSuggestionProvider.h"
 #include "foundation/Published.h"
 #include "foundation/Subscription.h"
-#include "input/ModifierFlags.h"
+#include "platform/ModifierFlags.h"
 #include "platform/UserDefaults.h"
 
 namespace quillora {

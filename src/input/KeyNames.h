@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "input/ModifierFlags.h"
+#include "platform/ModifierFlags.h"
 
 namespace quillora {
 

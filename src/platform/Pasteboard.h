@@ -1,10 +1,13 @@
 #pragma once
 
+#include "foundation/Bytes.h"
 #include "platform/SharedService.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillora::platform {
@@ -28,16 +31,28 @@ struct PasteboardImage {
     bool operator==(const PasteboardImage&) const = default;
 };
 
-// The general pasteboard, read only.
+// One item of the pasteboard: the bytes of each type it is offered in.
+using PasteboardItem = std::map<std::string, foundation::Bytes, std::less<>>;
+
+// The general pasteboard.
 //
-// Contract: main thread only. Types are uniform type identifiers ("public.utf8-plain-text",
-// "public.png", "public.jpeg", "public.tiff", "com.compuserve.gif", "public.heic"); content
-// that a password manager marks as secret or short-lived carries concealedType or
-// transientType. The change count grows whenever the contents change.
+// Contract: main thread only. The contents are a list of items, each offered in one or more
+// types. Types are uniform type identifiers (the constants below); content that a password
+// manager marks as secret or short-lived carries concealedType or transientType. The change
+// count grows by one with every clear and every write, and whenever another program changes
+// the contents.
 class Pasteboard {
 public:
     using Install = SharedService<Pasteboard>::Scope;
 
+    static constexpr const char* plainTextType = "public.utf8-plain-text";
+    static constexpr const char* pngType = "public.png";
+    static constexpr const char* jpegType = "public.jpeg";
+    static constexpr const char* tiffType = "public.tiff";
+    static constexpr const char* gifType = "com.compuserve.gif";
+    static constexpr const char* heicType = "public.heic";
+    // A "file://" URL naming a local file.
+    static constexpr const char* fileURLType = "public.file-url";
     static constexpr const char* concealedType = "org.nspasteboard.ConcealedType";
     static constexpr const char* transientType = "org.nspasteboard.TransientType";
 
@@ -50,7 +65,12 @@ public:
     static Pasteboard& general();
 
     virtual int64_t changeCount() const = 0;
+    // The items in order.
+    virtual std::vector<PasteboardItem> items() const = 0;
+    // The types of all items, each once, in the order of the items.
     virtual std::vector<std::string> types() const = 0;
+    // The text of the first item offered in the type, when its bytes are UTF-8.
+    std::optional<std::string> stringForType(std::string_view type) const;
     // The plain text, when there is some.
     virtual std::optional<std::string> plainText() const = 0;
     // The image that can be made of the contents, when one can.
@@ -59,6 +79,15 @@ public:
     virtual std::vector<std::string> filePaths() const = 0;
     // The image read from a copied file, when it holds one.
     virtual std::optional<PasteboardImage> imageOfFile(const std::string& path) const = 0;
+
+    // Empties the pasteboard; false when it refused.
+    virtual bool clearContents() = 0;
+    // Offers a text in a type on the first item (after a clear, a new one); false, with
+    // nothing changed, when the pasteboard refused.
+    virtual bool setString(std::string_view string, std::string_view type) = 0;
+    // Adds items after the present ones; false, with nothing changed, when the pasteboard
+    // refused.
+    virtual bool writeItems(const std::vector<PasteboardItem>& items) = 0;
 };
 
 }  // namespace quillora::platform

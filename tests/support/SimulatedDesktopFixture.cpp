@@ -81,6 +81,7 @@ SimulatedDesktopFixture::SimulatedDesktopFixture()
     measurer.setCharacterAdvance(font, 8);
     measurer.setMetrics(font, {14, -4, 0, 18});
     standard = platform::StandardSimulatedDesktop::build(desktop);
+    executor.runUntilIdle();
 }
 
 }  // namespace quillora::testing

@@ -1,9 +1,18 @@
 #pragma once
 
 #include "foundation/VirtualTimeExecutor.h"
+#include "platform/sim/ScriptedKeyboardInputSources.h"
+#include "platform/sim/ScriptedPasteboard.h"
+#include "platform/sim/ScriptedScreens.h"
 #include "platform/sim/ScriptedTextMeasurer.h"
 #include "platform/sim/SimulatedAccessibility.h"
+#include "platform/sim/SimulatedApplicationInput.h"
 #include "platform/sim/SimulatedDesktop.h"
+#include "platform/sim/SimulatedEventTaps.h"
+#include "platform/sim/SimulatedSyntheticEvents.h"
+#include "platform/sim/SimulatedUserInput.h"
+#include "platform/sim/SimulatedWindowList.h"
+#include "platform/sim/SimulatedWorkspace.h"
 #include "platform/sim/StandardSimulatedDesktop.h"
 
 #include <ostream>
@@ -20,9 +29,11 @@ void PrintTo(const AccessibilityElement& element, std::ostream* out);
 
 namespace quillora::testing {
 
-// The standard simulated desktop on the virtual clock, with its accessibility service. Text
-// is measured by a scripted measurer: the fields' font (Helvetica 13) advances 8 pt per
-// character and has 18 pt lines.
+// The standard simulated desktop on the virtual clock, with its accessibility service, its
+// event stream (taps, posted events, the user's keyboard and mouse, the applications that
+// handle them), pasteboard, workspace, window list, screens and input sources. Text is
+// measured by a scripted measurer: the fields' font (Helvetica 13) advances 8 pt per
+// character and has 18 pt lines. The notices of building the desktop have been delivered.
 struct SimulatedDesktopFixture {
     using ElementId = platform::SimulatedDesktop::ElementId;
 
@@ -43,6 +54,15 @@ struct SimulatedDesktopFixture {
     platform::ScriptedTextMeasurer measurer;
     platform::SimulatedDesktop desktop{measurer};
     platform::SimulatedAccessibility accessibility{desktop, &executor};
+    platform::ScriptedPasteboard pasteboard;
+    platform::SimulatedEventTaps eventTaps{executor};
+    platform::SimulatedSyntheticEvents syntheticEvents{eventTaps};
+    platform::SimulatedUserInput userInput{eventTaps};
+    platform::SimulatedApplicationInput applicationInput{desktop, eventTaps, pasteboard, executor};
+    platform::SimulatedWorkspace workspace{desktop, executor};
+    platform::SimulatedWindowList windowList{desktop};
+    platform::ScriptedScreens screens;
+    platform::ScriptedKeyboardInputSources inputSources;
     platform::StandardSimulatedDesktop standard;
 };
 

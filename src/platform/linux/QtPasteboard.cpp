@@ -69,6 +69,39 @@ int64_t QtPasteboard::changeCount() const
     return changeCount_;
 }
 
+std::vector<PasteboardItem> QtPasteboard::items() const
+{
+    // The clipboard holds one set of formats: one item with those it can name, then one item
+    // per copied local file.
+    std::vector<PasteboardItem> result;
+    const QMimeData* data = clipboardData();
+    if (data == nullptr) {
+        return result;
+    }
+    PasteboardItem item;
+    for (const auto& [mime, uti] : kMimeTypes) {
+        const QString format = QString::fromLatin1(mime);
+        if (!data->hasFormat(format)) {
+            continue;
+        }
+        const QByteArray bytes = format == QStringLiteral("text/plain") ? data->text().toUtf8() : data->data(format);
+        item.emplace(uti, foundation::Bytes(bytes.begin(), bytes.end()));
+    }
+    if (data->data(QStringLiteral("x-kde-passwordManagerHint")) == "secret") {
+        item.emplace(concealedType, foundation::Bytes{});
+    }
+    if (!item.empty()) {
+        result.push_back(std::move(item));
+    }
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) {
+            const QByteArray bytes = url.toEncoded();
+            result.push_back(PasteboardItem{{fileURLType, foundation::Bytes(bytes.begin(), bytes.end())}});
+        }
+    }
+    return result;
+}
+
 std::vector<std::string> QtPasteboard::types() const
 {
     std::vector<std::string> result;
@@ -83,6 +116,9 @@ std::vector<std::string> QtPasteboard::types() const
     }
     if (data->data(QStringLiteral("x-kde-passwordManagerHint")) == "secret") {
         result.emplace_back(concealedType);
+    }
+    if (!filePaths().empty()) {
+        result.emplace_back(fileURLType);
     }
     return result;
 }

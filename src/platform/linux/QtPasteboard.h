@@ -13,11 +13,15 @@ public:
     ~QtPasteboard() override;
 
     int64_t changeCount() const override;
+    std::vector<PasteboardItem> items() const override;
     std::vector<std::string> types() const override;
     std::optional<std::string> plainText() const override;
     std::optional<PasteboardImage> image() const override;
     std::vector<std::string> filePaths() const override;
     std::optional<PasteboardImage> imageOfFile(const std::string& path) const override;
+    bool clearContents() override { return false; }
+    bool setString(std::string_view, std::string_view) override { return false; }
+    bool writeItems(const std::vector<PasteboardItem>&) override { return false; }
 
 private:
     // Connects to the clipboard's change signal once a Qt application exists.

@@ -7,13 +7,6 @@
 
 namespace quillora::platform {
 
-struct SimulatedAccessibility::TrustSubscribers {
-    // Recursive: a subscriber may cancel its subscription from its own callback.
-    std::recursive_mutex mutex;
-    std::map<std::uint64_t, std::function<void()>> callbacks;
-    std::uint64_t next = 1;
-};
-
 struct SimulatedAccessibility::ObserverState {
     struct Registration {
         std::uint64_t id = 0;
@@ -117,7 +110,7 @@ private:
 };
 
 SimulatedAccessibility::SimulatedAccessibility(SimulatedDesktop& desktop, foundation::VirtualTimeExecutor* clock)
-    : desktop_(desktop), clock_(clock), attributes_(desktop), trustSubscribers_(std::make_shared<TrustSubscribers>())
+    : desktop_(desktop), clock_(clock), attributes_(desktop)
 {
     desktopChanges_ = desktop_.changes().sink([this](const SimulatedDesktopChange& change) { handleChange(change); });
 }
@@ -131,17 +124,7 @@ void SimulatedAccessibility::setTrusted(bool trusted)
     if (trusted_.exchange(trusted) == trusted) {
         return;
     }
-    std::lock_guard lock(trustSubscribers_->mutex);
-    std::vector<std::uint64_t> subscribers;
-    for (const auto& [id, callback] : trustSubscribers_->callbacks) {
-        subscribers.push_back(id);
-    }
-    for (const std::uint64_t id : subscribers) {
-        if (const auto found = trustSubscribers_->callbacks.find(id); found != trustSubscribers_->callbacks.end()) {
-            const std::function<void()> callback = found->second;
-            callback();
-        }
-    }
+    trustSubscribers_.callAll();
 }
 
 bool SimulatedAccessibility::checkTrust(bool prompt)
@@ -154,15 +137,7 @@ bool SimulatedAccessibility::checkTrust(bool prompt)
 
 foundation::Subscription SimulatedAccessibility::subscribeToTrustChanges(std::function<void()> callback)
 {
-    std::lock_guard lock(trustSubscribers_->mutex);
-    const std::uint64_t id = trustSubscribers_->next++;
-    trustSubscribers_->callbacks.emplace(id, std::move(callback));
-    return foundation::Subscription([weak = std::weak_ptr(trustSubscribers_), id] {
-        if (const auto subscribers = weak.lock()) {
-            std::lock_guard lock(subscribers->mutex);
-            subscribers->callbacks.erase(id);
-        }
-    });
+    return trustSubscribers_.add(std::move(callback));
 }
 
 // --- Requests -------------------------------------------------------------------------------

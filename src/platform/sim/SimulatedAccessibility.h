@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/CallbackList.h"
 #include "foundation/Subscription.h"
 #include "foundation/VirtualTimeExecutor.h"
 #include "platform/Accessibility.h"
@@ -10,7 +11,6 @@
 #include <cstddef>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,7 +108,6 @@ protected:
 private:
     class Observer;
     struct ObserverState;
-    struct TrustSubscribers;
 
     // Counts a request on the element the handle leads to, lets its cost pass, and answers
     // that element, or the error that stops the request.
@@ -123,7 +122,7 @@ private:
     SimulatedElementAttributes attributes_;
     std::atomic<bool> trusted_{true};
     std::atomic<std::size_t> trustPrompts_{0};
-    std::shared_ptr<TrustSubscribers> trustSubscribers_;
+    foundation::CallbackList trustSubscribers_;
     bool observerCreationFails_ = false;
     std::vector<std::weak_ptr<ObserverState>> observers_;
     std::vector<AttributeWrite> writes_;

@@ -162,6 +162,11 @@ void SimulatedDesktop::wake(ProcessIdentifier processIdentifier)
     }
 }
 
+void SimulatedDesktop::setInputDelay(ProcessIdentifier processIdentifier, double seconds)
+{
+    mutableApplication(processIdentifier).spec.inputDelay = seconds;
+}
+
 std::vector<ProcessIdentifier> SimulatedDesktop::applications() const { return launchOrder_; }
 
 const SimulatedDesktop::Application& SimulatedDesktop::application(ProcessIdentifier processIdentifier) const
@@ -292,6 +297,18 @@ std::optional<SimulatedDesktop::ElementId> SimulatedDesktop::windowOf(ElementId 
 std::optional<SimulatedDesktop::ElementId> SimulatedDesktop::elementAt(foundation::Point point,
                                                                        std::optional<ProcessIdentifier> within) const
 {
+    return hitTest(point, within, false);
+}
+
+std::optional<SimulatedDesktop::ElementId> SimulatedDesktop::elementUnderClick(foundation::Point point) const
+{
+    return hitTest(point, std::nullopt, true);
+}
+
+std::optional<SimulatedDesktop::ElementId> SimulatedDesktop::hitTest(foundation::Point point,
+                                                                     std::optional<ProcessIdentifier> within,
+                                                                     bool throughSleepingTrees) const
+{
     // The deepest element of a subtree under the point; elements without a frame are
     // transparent, and a framed element that misses the point hides its children.
     const std::function<std::optional<ElementId>(ElementId)> deepest = [&](ElementId id) -> std::optional<ElementId> {
@@ -312,7 +329,7 @@ std::optional<SimulatedDesktop::ElementId> SimulatedDesktop::elementAt(foundatio
             !contains(*candidate.frame, point)) {
             continue;
         }
-        if (application(candidate.processIdentifier).asleep) {
+        if (!throughSleepingTrees && application(candidate.processIdentifier).asleep) {
             return std::nullopt;
         }
         return deepest(window);

@@ -7,6 +7,7 @@
 #include "platform/AccessibilityValue.h"
 #include "platform/ProcessIdentifier.h"
 #include "platform/TextMeasurer.h"
+#include "platform/Workspace.h"
 #include "platform/sim/SimulatedTextLayout.h"
 
 #include <cstdint>
@@ -25,9 +26,6 @@ namespace quillora::platform {
 // window, or anything inside a window. Its identity in the model never changes; the element
 // object that accessibility handles denote can be replaced (SimulatedDesktop::replaceElementObject).
 enum class SimulatedElementId : std::uint64_t {};
-
-// Whether an application shows in the Dock and can be made frontmost.
-enum class ActivationPolicy { regular, accessory, prohibited };
 
 enum class SimulatedTextFieldKind { singleLine, multiLine, secure, search, comboBox };
 
@@ -107,6 +105,10 @@ public:
         bool acceptsManualAccessibility = false;
         // Its tree stays empty until "AXManualAccessibility" is set true on its element.
         bool asleepUntilManualAccessibility = false;
+        // How long after an event reaches it the application handles it (virtual seconds).
+        double inputDelay = 0;
+        // It stays running when asked politely to quit.
+        bool ignoresTerminateRequests = false;
     };
 
     struct Application {
@@ -208,6 +210,7 @@ public:
     bool activate(ProcessIdentifier processIdentifier);
     // Shows its accessibility tree, as "AXManualAccessibility" does for a sleeping one.
     void wake(ProcessIdentifier processIdentifier);
+    void setInputDelay(ProcessIdentifier processIdentifier, double seconds);
     std::optional<ProcessIdentifier> frontmostApplication() const { return frontmost_; }
     // Running and quit applications in launch order.
     std::vector<ProcessIdentifier> applications() const;
@@ -235,6 +238,9 @@ public:
     // The deepest element at a point in the frontmost window that holds the point, among the
     // windows of all running applications or of one; none over empty desktop.
     std::optional<ElementId> elementAt(foundation::Point point, std::optional<ProcessIdentifier> within) const;
+    // The element that a click at a point lands on: as elementAt among all windows, also in
+    // an application whose accessibility tree sleeps.
+    std::optional<ElementId> elementUnderClick(foundation::Point point) const;
 
     // --- Focus
 
@@ -300,6 +306,8 @@ private:
     void syncTextRuns(ElementId field);
     double lineHeight(const SimulatedFont& font) const;
     void collectDescendants(ElementId element, std::vector<ElementId>& into) const;
+    std::optional<ElementId> hitTest(foundation::Point point, std::optional<ProcessIdentifier> within,
+                                     bool throughSleepingTrees) const;
 
     TextMeasurer& measurer_;
     foundation::PassthroughSubject<SimulatedDesktopChange> changes_;

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/InputEvent.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillora::platform {
+
+// One event tap. It takes part in delivery while it is enabled and attached to the main
+// loop; it starts enabled and detached. Destroying it takes it out of delivery for good.
+//
+// Contract: main thread only.
+class EventTap {
+public:
+    EventTap() = default;
+    virtual ~EventTap() = default;
+    EventTap(const EventTap&) = delete;
+    EventTap& operator=(const EventTap&) = delete;
+
+    virtual void setEnabled(bool enabled) = 0;
+    virtual bool isEnabled() const = 0;
+    // Starts and stops delivery on the main loop (the tap's run-loop source).
+    virtual void attachToMainLoop() = 0;
+    virtual void detachFromMainLoop() = 0;
+};
+
+// What a tap may do with the events it sees.
+enum class EventTapOptions {
+    // Sees each event before later taps and the applications, and may swallow it.
+    filtering,
+    // Only looks: the callback's answer is ignored.
+    listenOnly,
+};
+
+// The event taps of the user's session, and the access to listen to the keyboard that key
+// taps need (the Input Monitoring permission).
+//
+// Every tap is a session tap inserted at the head: the tap created last sees an event first.
+// An event passes the taps one after the other; a filtering tap that swallows it ends its
+// way, so that no later tap and no application receives it. When the system disables a tap
+// (its callback was too slow, or by user input) the callback gets one notice of that type
+// and the tap sees nothing more until it is enabled again.
+//
+// There is no process-wide instance: the program's composition root creates the
+// implementation and hands it to the services that watch the keyboard and the mouse.
+//
+// Contract: main thread only; callbacks run on the main loop, one event at a time.
+class EventTaps {
+public:
+    // Gets the event's type (or a tap-disabled notice) and the event, and answers the event
+    // to pass on (the same or a changed one) or nothing to swallow it.
+    using Callback = std::function<std::optional<InputEvent>(InputEventType type, const InputEvent& event)>;
+
+    EventTaps() = default;
+    virtual ~EventTaps() = default;
+    EventTaps(const EventTaps&) = delete;
+    EventTaps& operator=(const EventTaps&) = delete;
+
+    // A session tap at the head for the event types of `mask`; none when it cannot be made
+    // (a tap for key events needs listen-event access).
+    virtual std::unique_ptr<EventTap> createSessionTap(EventMask mask, EventTapOptions options, Callback callback) = 0;
+
+    // Whether this process may listen to the keyboard; asks nothing of the user.
+    virtual bool preflightListenEventAccess() = 0;
+    // The same, asking the system to prompt the user when access is missing.
+    virtual bool requestListenEventAccess() = 0;
+};
+
+}  // namespace quillora::platform

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/InputEvent.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace quillora::platform {
+
+// Keyboard events that this program makes and posts as if they were typed.
+//
+// There is no process-wide instance: the program's composition root creates the
+// implementation and hands it to the services that type into other applications.
+//
+// Contract: main thread only. A posted event is queued: it is delivered later, on the main
+// loop, in posting order and behind the events queued before it, through every event tap
+// (like a typed key) and then to the frontmost application.
+class SyntheticEvents {
+public:
+    SyntheticEvents() = default;
+    virtual ~SyntheticEvents() = default;
+    SyntheticEvents(const SyntheticEvents&) = delete;
+    SyntheticEvents& operator=(const SyntheticEvents&) = delete;
+
+    // A keyboard event without an event source: the key-down or key-up of a virtual key,
+    // carrying the characters that key types without modifiers, no flags and user data 0;
+    // none when it cannot be made. Its fields may be changed before it is posted.
+    virtual std::optional<InputEvent> createKeyboardEvent(std::uint16_t virtualKey, bool keyDown) = 0;
+    // Posts the event at the place where hardware events enter the system.
+    virtual void post(const InputEvent& event) = 0;
+};
+
+}  // namespace quillora::platform

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/SyntheticEvents.h"
+#include "platform/sim/SimulatedEventTaps.h"
+
+#include <cstddef>
+#include <set>
+#include <vector>
+
+namespace quillora::platform {
+
+// Posting into the simulated desktop's event stream. Events carry what the simulated
+// keyboard's key types without modifiers. For tests it keeps every posted event and lets
+// chosen creations fail.
+class SimulatedSyntheticEvents final : public SyntheticEvents {
+public:
+    explicit SimulatedSyntheticEvents(SimulatedEventTaps& stream) : stream_(stream) {}
+
+    std::optional<InputEvent> createKeyboardEvent(std::uint16_t virtualKey, bool keyDown) override;
+    void post(const InputEvent& event) override;
+
+    // The creation with this number fails (the first creation is number 1).
+    void failCreation(std::size_t number) { failingCreations_.insert(number); }
+    // While set, every creation fails.
+    void setCreationFails(bool fails) { creationFails_ = fails; }
+    std::size_t creationCount() const { return creations_; }
+    const std::vector<InputEvent>& postedEvents() const { return posted_; }
+
+private:
+    SimulatedEventTaps& stream_;
+    std::set<std::size_t> failingCreations_;
+    bool creationFails_ = false;
+    std::size_t creations_ = 0;
+    std::vector<InputEvent> posted_;
+};
+
+}  // namespace quillora::platform
