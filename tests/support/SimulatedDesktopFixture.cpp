@@ -84,4 +84,18 @@ SimulatedDesktopFixture::SimulatedDesktopFixture()
     executor.runUntilIdle();
 }
 
+std::unique_ptr<platform::EventTap> SimulatedDesktopFixture::recordEvents(platform::EventMask mask,
+                                                                          std::vector<platform::InputEvent>& into)
+{
+    auto tap = eventTaps.createSessionTap(mask, platform::EventTapOptions::listenOnly,
+                                          [&into](platform::InputEventType, const platform::InputEvent& event) {
+                                              into.push_back(event);
+                                              return std::optional(event);
+                                          });
+    if (tap) {
+        tap->attachToMainLoop();
+    }
+    return tap;
+}
+
 }  // namespace quillora::testing

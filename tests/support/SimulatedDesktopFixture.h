@@ -15,8 +15,10 @@
 #include "platform/sim/SimulatedWorkspace.h"
 #include "platform/sim/StandardSimulatedDesktop.h"
 
+#include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace quillora::platform {
 
@@ -49,6 +51,9 @@ struct SimulatedDesktopFixture {
     {
         return accessibility.parameterizedAttributeValue(handle(element), attribute, parameter);
     }
+
+    // An attached listen-only tap that appends every event of the mask it sees to `into`.
+    std::unique_ptr<platform::EventTap> recordEvents(platform::EventMask mask, std::vector<platform::InputEvent>& into);
 
     foundation::VirtualTimeExecutor executor;
     platform::ScriptedTextMeasurer measurer;

@@ -37,6 +37,8 @@ namespace quillora::platform {
 //   plain text; every other Command or Control chord, and every key-up, changes nothing.
 // A left mouse-down activates the application; on a text field it also focuses the field
 // and puts the caret at the character boundary nearest to the pointer.
+//
+// The desktop, the event stream, the pasteboard and the executor must outlive it.
 class SimulatedApplicationInput {
 public:
     // An event an application handled, with the application.

@@ -15,6 +15,7 @@ namespace quillora::platform {
 // the notices queued on the main executor. A polite request to quit ends an application
 // unless it ignores such requests (SimulatedDesktop::ApplicationSpec::ignoresTerminateRequests);
 // a forced one always does. Tests read every request and can wake the machine from sleep.
+// The desktop and the executor must outlive it.
 class SimulatedWorkspace final : public Workspace {
 public:
     struct TerminationRequest {
