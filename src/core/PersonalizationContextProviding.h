@@ -3,9 +3,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <variant>
 
 #include "core/FocusedInputContext.h"
 #include "core/InlineAssistSuggestion.h"
+#include "foundation/Publisher.h"
 
 namespace quillora {
 
@@ -21,6 +23,10 @@ public:
     };
 
     virtual ~PersonalizationContextProviding() = default;
+
+    // Delivers once on subscription and again whenever the personalization that prompts and
+    // instant suggestions draw on changes.
+    virtual foundation::Publisher<std::monostate> changesPublisher() const = 0;
 
     // Offers accepted text (all of a generated suggestion accepted so far) for learning, with
     // the field it went into.

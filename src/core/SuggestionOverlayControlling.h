@@ -5,6 +5,7 @@
 
 #include "core/OverlayState.h"
 #include "core/SuggestionOverlayGeometry.h"
+#include "overlay/SuggestionOverlayPlacement.h"
 
 namespace quillora {
 
@@ -17,8 +18,10 @@ public:
     std::function<void(const OverlayState&)> onStateChange;
 
     virtual OverlayState state() const = 0;
-    // Shows the text at the geometry, or moves it there.
-    virtual void show(const std::string& text, const SuggestionOverlayGeometry& geometry) = 0;
+    // Shows the text at the geometry, drawn as the placement says, or moves it there. The
+    // overlay presenter is its only caller.
+    virtual void show(const std::string& text, const SuggestionOverlayGeometry& geometry,
+                      const SuggestionOverlayPlacement& placement) = 0;
     // Hides the panel; state() becomes hidden with the reason (a whole English sentence).
     virtual void hide(const std::string& reason) = 0;
     // After a partial acceptance: hides with "Overlay hidden because the suggestion tail was

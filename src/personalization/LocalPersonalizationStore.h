@@ -94,7 +94,7 @@ public:
     void setLearnedPhrases(std::vector<LearnedPhrase> phrases);
 
     // Emits once on subscription and again whenever any of the five values is assigned.
-    foundation::Publisher<std::monostate> changesPublisher() const;
+    foundation::Publisher<std::monostate> changesPublisher() const override;
 
     // The three built-in entries followed by the stored ones, in glossary order.
     std::vector<KnowledgeGlossaryEntry> allGlossaryEntries() const;

@@ -1,0 +1,384 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/PredictionDiagnosticWriting.h"
+#include "app/SuggestionDebugLogger.h"
+#include "context/VisualContextStatus.h"
+#include "coordination/PostExhaustionAcceptanceWindow.h"
+#include "coordination/SuggestionInteractionState.h"
+#include "coordination/SuggestionWorkController.h"
+#include "core/ActiveSuggestionSession.h"
+#include "core/ClipboardContextProviding.h"
+#include "core/ClipboardRelevanceFiltering.h"
+#include "core/CompletionStatisticsRecording.h"
+#include "core/FocusSnapshot.h"
+#include "core/FocusedInputContext.h"
+#include "core/FocusedInputIdentity.h"
+#include "core/OverlayState.h"
+#include "core/PersonalizationContextProviding.h"
+#include "core/RuntimeModelAvailabilityProviding.h"
+#include "core/ShortcutType.h"
+#include "core/SuggestionConfiguration.h"
+#include "core/SuggestionDebugState.h"
+#include "core/SuggestionFocusProviding.h"
+#include "core/SuggestionGenerating.h"
+#include "core/SuggestionInputMonitoring.h"
+#include "core/SuggestionInserting.h"
+#include "core/SuggestionOverlayControlling.h"
+#include "core/SuggestionPermissionProviding.h"
+#include "core/SuggestionPipelineDiagnostics.h"
+#include "core/SuggestionSettingsProviding.h"
+#include "core/SuggestionSettingsSnapshot.h"
+#include "core/VisualContextCoordinating.h"
+#include "core/WritingHistoryProviding.h"
+#include "foundation/Geometry.h"
+#include "foundation/MainExecutor.h"
+#include "foundation/Published.h"
+#include "foundation/Subscription.h"
+#include "foundation/Task.h"
+#include "foundation/WallTime.h"
+#include "input/AcceptanceTapCoordinating.h"
+#include "input/CapturedInputEvent.h"
+#include "input/KeystrokeEditAction.h"
+#include "input/SuggestionAcceptanceController.h"
+#include "overlay/SuggestionOverlayPresenter.h"
+#include "platform/TextMeasurer.h"
+#include "platform/UserDefaults.h"
+#include "prompting/FrozenPromptSideContext.h"
+
+namespace quillora {
+
+// The one object that turns keystrokes and focus changes into visible suggestions: it
+// decides where suggestions may run, schedules and validates generation work, shows the
+// ghost text, advances it while the user types through it and accepts it on the accept keys.
+// It publishes its state for the menu bar, the settings window and the diagnostics views.
+//
+// Main thread only. Create it with create(): observing starts there (there is no start
+// operation). Every callback and subscription it installs on a service holds it weakly and
+// does nothing, or answers false, once it is gone, so a released coordinator never swallows a
+// key; it holds its services strongly. Its last release always runs on the main executor.
+// Debug output follows the launch arguments and environment of foundation::ProcessInfo.
+//
+// The implementation is split by concern over SuggestionCoordinator*.cpp.
+class SuggestionCoordinator final : public AcceptanceTapCoordinating,
+                                    public std::enable_shared_from_this<SuggestionCoordinator> {
+public:
+    // The long-lived services, each the one instance the application built. The three marked
+    // optional may be absent; what needs them is then skipped. A required one that is absent
+    // is a programming error that create() reports by throwing std::invalid_argument.
+    struct Services {
+        std::shared_ptr<SuggestionPermissionProviding> permissionManager;
+        std::shared_ptr<SuggestionFocusProviding> focusModel;
+        std::shared_ptr<SuggestionInputMonitoring> inputMonitor;
+        std::shared_ptr<SuggestionOverlayControlling> overlayController;
+        std::shared_ptr<SuggestionInserting> suggestionInserter;
+        std::shared_ptr<SuggestionGenerating> suggestionEngine;
+        std::shared_ptr<SuggestionSettingsProviding> suggestionSettings;
+        // Optional.
+        std::shared_ptr<RuntimeModelAvailabilityProviding> runtimeModelAvailabilityProvider;
+        std::shared_ptr<ClipboardContextProviding> clipboardContextProvider;
+        std::shared_ptr<ClipboardRelevanceFiltering> clipboardRelevanceFilter;
+        std::shared_ptr<PersonalizationContextProviding> personalizationProvider;
+        // Optional.
+        std::shared_ptr<CompletionStatisticsRecording> completionStatisticsRecorder;
+        // Optional.
+        std::shared_ptr<WritingHistoryProviding> writingHistoryProvider;
+        std::shared_ptr<VisualContextCoordinating> visualContextCoordinator;
+    };
+
+    // What the coordinator takes from its surroundings rather than from the services: the
+    // main executor (which also gives the wall clock and the uptime), the standard
+    // user-defaults domain (placement calibrations), the data folder (the prediction log),
+    // the text measurement of the ghost font, and where debug output goes.
+    struct Environment {
+        using PredictionDiagnosticWriterFactory =
+            std::function<std::shared_ptr<PredictionDiagnosticWriting>(const std::filesystem::path& dataFolder)>;
+
+        foundation::MainExecutor& executor;
+        platform::UserDefaults& standardUserDefaults;
+        std::filesystem::path dataFolder;
+        platform::TextMeasurer& textMeasurer;
+        SuggestionDebugLogger::Output debugOutput = SuggestionDebugLogger::standardOutput();
+        // Makes the prediction log of a debug run; empty: the PredictionDiagnosticWriter in
+        // the data folder.
+        PredictionDiagnosticWriterFactory makePredictionDiagnosticWriter = {};
+    };
+
+    // While stored, the visible ghost text survives the screenshot tool taking focus.
+    struct ScreenCaptureHold {
+        // The application whose field had focus when the screenshot shortcut was pressed.
+        std::optional<std::string> originalBundleIdentifier{};
+
+        bool operator==(const ScreenCaptureHold&) const = default;
+    };
+
+    // A pending engine-cache reset: its sequence number and its task.
+    struct PendingCacheReset {
+        uint64_t sequence = 0;
+        foundation::Task<void> task;
+    };
+
+    // The seconds for which putting ghost text on screen keeps the accept keys owned.
+    static constexpr double acceptKeyOwnershipSeconds = 0.45;
+
+    // Builds the coordinator and installs its subscriptions and callbacks. The focus and
+    // permission publishers deliver their current values at once, so the focus handling runs
+    // once and the permission handling twice before this returns; the settings and
+    // personalization subscriptions skip their first value.
+    static std::shared_ptr<SuggestionCoordinator> create(Services services, Environment environment);
+
+    SuggestionCoordinator(const SuggestionCoordinator&) = delete;
+    SuggestionCoordinator& operator=(const SuggestionCoordinator&) = delete;
+    ~SuggestionCoordinator() override;
+
+    // ---- Published state -------------------------------------------------------------------
+    foundation::Published<SuggestionDebugState> state{SuggestionDebugState::idle()};
+    // Mirror of the ghost-text panel's state.
+    foundation::Published<OverlayState> overlayState{OverlayState::hidden("Overlay idle.")};
+    // The unconsumed text of the active suggestion.
+    foundation::Published<std::optional<std::string>> latestSuggestionPreview{};
+    // The whole text of the active suggestion.
+    foundation::Published<std::optional<std::string>> latestFullSuggestionPreview{};
+    // The unconsumed text again.
+    foundation::Published<std::optional<std::string>> latestRemainingSuggestionPreview{};
+    foundation::Published<std::optional<int64_t>> latestAcceptedCharacterCount{};
+    foundation::Published<std::optional<int64_t>> latestRemainingCharacterCount{};
+    // What the last accept key (or held anchor) did, as a sentence.
+    foundation::Published<std::optional<std::string>> latestAcceptanceAction{};
+    foundation::Published<std::optional<int64_t>> latestLatencyMilliseconds{};
+    foundation::Published<std::string> latestStageMessage{"Idle"};
+    // A hide reason or the presenter's display message.
+    foundation::Published<std::string> latestOverlayMessage{"Overlay idle."};
+    foundation::Published<std::optional<std::string>> latestPromptPreview{};
+    foundation::Published<std::optional<std::string>> latestRawModelOutput{};
+    // The generation of the last request or accepted chunk.
+    foundation::Published<std::optional<uint64_t>> latestGenerationNumber{};
+    foundation::Published<SuggestionPipelineDiagnostics> latestPipelineDiagnostics{};
+    // Mirrors of the screen-context state.
+    foundation::Published<VisualContextStatus> visualContextStatus{VisualContextStatus::idle()};
+    foundation::Published<std::optional<std::string>> latestVisualContextText{};
+
+    // The accept tap the coordinator owns; the application connects and starts it.
+    const std::shared_ptr<SuggestionAcceptanceController>& acceptanceController() const
+    {
+        return acceptanceController_;
+    }
+    const std::shared_ptr<PredictionDiagnosticWriting>& predictionDiagnosticWriter() const
+    {
+        return predictionDiagnosticWriter_;
+    }
+    const SuggestionDebugLogger& logger() const { return logger_; }
+    const SuggestionOverlayPresenter& overlayPresenter() const { return overlayPresenter_; }
+
+    // ---- Working state, open to the diagnostics views ----------------------------------------
+    SuggestionInteractionState interactionState;
+    const std::shared_ptr<SuggestionWorkController> workController = SuggestionWorkController::create();
+    const SuggestionConfiguration configuration{};
+    SuggestionSettingsSnapshot settingsSnapshot{};
+    uint64_t cacheResetSequence = 0;
+    std::optional<PendingCacheReset> pendingCacheReset{};
+    std::optional<std::string> lastFocusedSignature{};
+    // At most 5 entries.
+    std::vector<foundation::WallTime> keystrokeTimestamps{};
+    // End of the accept-key ownership window; only ever moved later.
+    foundation::WallTime acceptKeyOwnedUntil =
+        foundation::WallTime::fromTimeIntervalSinceReferenceDate(-63'113'904'000.0);
+    std::optional<ScreenCaptureHold> screenCaptureHold{};
+    std::optional<FrozenPromptSideContext> frozenSideContext{};
+    // The scheduling key of the field the last request was built for (see schedulingKey).
+    std::optional<std::string> lastScheduledContextKey{};
+    std::optional<foundation::Rect> lastScheduledCaretRect{};
+    // Set after an accepted chunk that does not end the suggestion: the next cycle for the
+    // field as the acceptance left it re-shows the rest instead of generating.
+    bool holdAnchor = false;
+    uint64_t hostPublishSettleGeneration = 0;
+    // Runs an action on the main executor once the delay (seconds) has passed.
+    std::function<void(double delay, foundation::Job action)> settleScheduler{};
+    std::optional<foundation::Task<void>> focusPrefillTask{};
+    std::optional<PostExhaustionAcceptanceWindow::Arm> postExhaustionArm{};
+    std::optional<std::string> pendingQueuedAcceptSuffix{};
+    // Asks the local runtime to release a model held for a local engine; set by the
+    // application right after construction.
+    std::function<void()> localRuntimeReleaseRequester{};
+
+    // ---- Availability gate, frozen side context and held anchor ---------------------------
+    // The sentence that says why suggestions may not run for the snapshot, or none.
+    std::optional<std::string> availabilityBlockReason(const FocusSnapshot& snapshot) const;
+    // Whether screen context may be captured for the snapshot's field.
+    bool isScreenContextEligible(const FocusSnapshot& snapshot) const;
+    // The clipboard text and screen excerpt a request for the field carries at `now`: those of
+    // the held record while requests for the same field and switches keep coming within 2 s,
+    // otherwise gathered afresh into a new record.
+    FrozenPromptSideContext::SideTexts frozenSideContextTexts(const FocusedInputContext& context,
+                                                              foundation::WallTime now);
+    // After an accepted chunk: true when the field is exactly where the acceptance left it and
+    // the rest of the suggestion was shown again, so no generation must start.
+    bool holdAnchorFor(const FocusedInputContext& context);
+    // The field's text before the caret, U+0001, the text after it, U+0001 and its bundle
+    // identifier.
+    static std::string schedulingKey(std::string_view precedingText, std::string_view trailingText,
+                                     std::string_view bundleIdentifier);
+
+    // ---- Clearing, disabled state and session refresh ---------------------------------------
+    // Forgets the active suggestion and empties the session previews; with
+    // `clearingGenerationDetails` also the prompt preview, raw output and generation number.
+    void clearActiveSession(bool clearingGenerationDetails);
+    // Stops everything in flight, forgets the suggestion and the field's history, hides the
+    // overlay and publishes `reason` as the disabled state.
+    void enterDisabledState(const std::string& reason);
+    // The same, leaving the screen context alone.
+    void enterDisabledStateKeepingVisualContext(const std::string& reason);
+    // Runs the availability gate on the current snapshot: disables with its reason, or
+    // leaves the disabled state for idle when it passes.
+    void refreshAvailability();
+    // Moves the visible ghost text to the field's caret without asking the engine again.
+    void repinVisibleSuggestion(const FocusedInputContext& context);
+    // Checks the active suggestion against a new snapshot: keeps, advances, ends or drops it.
+    void refreshActiveSession(const FocusSnapshot& snapshot);
+
+    // ---- Stage report ------------------------------------------------------------------------
+    // Whether the label is one of the ten acceptance-gate labels that the pipeline diagnostics
+    // keep.
+    static bool isAcceptanceGateStage(std::string_view stage);
+    // Publishes one outcome: records an acceptance-gate label in the diagnostics and sets
+    // latestStageMessage. With "-quillora-debug", "generating" dumps the prompt preview and
+    // "failed" logs its error line (work identifier, generation, redacted message). The short
+    // form reports for the latest work and generation.
+    void reportStage(std::string_view stage, std::string_view message);
+    void reportStage(std::string_view stage, std::string_view message, uint64_t workID,
+                     std::optional<uint64_t> generation, std::string_view promptPreview);
+
+    // ---- Accept-key pass-through and ownership ----------------------------------------------
+    // The decline operations answer true when the key was consumed and must be swallowed,
+    // false when it goes on to the focused application.
+    //
+    // Whether an accept key belongs to the coordinator although nothing can be inserted: the
+    // ownership window is open, or ghost text with the accept hint is visible.
+    bool ownsAcceptKey() const;
+    // Keeps the window open until at least `seconds` from now.
+    void extendAcceptKeyOwnership(double seconds);
+    // Lets the key reach the application (unless it is owned), dropping the suggestion.
+    bool passAcceptKeyThrough(const std::string& message, const std::string& stage);
+    // Declines a key that may have been pressed at visible ghost text.
+    bool handleAcceptWithoutReadySession(const std::string& message, const std::string& stage);
+    // Swallows the key and changes nothing else.
+    bool swallowAcceptKeyForHint(const std::string& message, const std::string& stage);
+    // The stage label of a blocking reason of the availability gate.
+    std::string acceptanceBlockStage(const std::string& reason, const FocusSnapshot& snapshot) const;
+    // The stage label of a refused accept preparation.
+    static std::string acceptancePreparationStage(const std::string& reason);
+
+    // ---- Accepted-text presentation and follow-up -------------------------------------------
+    // Publishes the session's whole, consumed and remaining text; a given action also
+    // replaces latestAcceptanceAction.
+    void publishSessionPreviews(const ActiveSuggestionSession& session,
+                                const std::optional<std::string>& action = std::nullopt);
+    // The width in points of `text` continuing at the field's caret.
+    double estimatedInsertedTextWidth(std::string_view text, const FocusedInputContext& context) const;
+    // The caret after `text` is inserted at the field's caret.
+    foundation::Rect predictedCaretRect(std::string_view text, const FocusedInputContext& context) const;
+    // Tells the focus tracking model what the field holds now (only when the focus provider
+    // is that model).
+    void applyOptimisticFocus(const std::string& precedingText, const foundation::Rect& caretRect,
+                              const FocusedInputContext& context);
+    // Checks the field again 0.03 s and 0.1 s from now.
+    void schedulePostInsertionChecks();
+    void runPostInsertionCheck();
+    // Ends the suggestion: clears it, hides the overlay, goes idle, reports the stage and,
+    // when asked, schedules the next cycle.
+    void endActiveSuggestion(const std::string& overlayMessage, bool reschedule, std::string_view stage,
+                             std::string_view stageMessage, const std::optional<std::string>& action);
+    // The focused field as a context of the latest generation (0 before any), or none.
+    std::optional<FocusedInputContext> currentFocusedContext() const;
+
+    // ---- Input and focus routing ----------------------------------------------------------
+    bool shouldProcessEvent();
+    bool handleInputEvent(const CapturedInputEvent& event);
+    void handleSuppressedSyntheticInput();
+    void handleFocusSnapshotChange(const FocusSnapshot& snapshot);
+
+    // ---- Lifecycle --------------------------------------------------------------------------
+    void handlePermissionChange();
+    void handleSettingsChange(const SuggestionSettingsSnapshot& snapshot);
+
+    // ---- Scheduling -------------------------------------------------------------------------
+    void scheduleGeneration(int64_t elapsedMilliseconds);
+    void handleInjectedContextReady(const FocusedInputIdentity& identity);
+    void resetEngineCache();
+    void cancelFocusPrefill();
+
+    // ---- Accept tap (AcceptanceTapCoordinating) -------------------------------------------
+    bool canAcceptSuggestion() override;
+    bool handleAcceptKey(ShortcutType shortcut) override;
+    void holdForScreenshotShortcut() override;
+    void handlePassThroughKey(const KeystrokeEditAction& action) override;
+
+private:
+    SuggestionCoordinator(Services services, Environment environment);
+
+    // Construction step 6 and 7: needs the shared object, so that callbacks can hold it weakly.
+    void installObservers();
+
+    // enterDisabledState, resetting the screen context or not.
+    void disable(const std::string& reason, bool resettingVisualContext);
+    // Stores the milliseconds of an overlay update, truncated toward zero.
+    void recordTruncatedOverlayUpdate(double elapsedMilliseconds);
+    // Hides the overlay with the reason and publishes it as latestOverlayMessage.
+    void hideOverlay(const std::string& reason);
+    // Cancels all work and moves latestWorkID on.
+    void invalidateWork();
+    // The geometry of ghost text with the accept hint at `caret`, with the frame, caret
+    // quality, character width and focus sequence of `field`.
+    static SuggestionOverlayGeometry hintedGeometry(const foundation::Rect& caret, const FocusedInputContext& field,
+                                                    bool rightToLeft, std::optional<double> axFontPointSize);
+    // Presents `remaining` at `geometry` in `live`, extending the accept-key ownership first,
+    // and returns the milliseconds the presentation took.
+    double presentKeepingOwnership(const std::string& remaining, const SuggestionOverlayGeometry& geometry,
+                                   const FocusedInputContext& live);
+    template <class T, class Change>
+    static void update(foundation::Published<T>& property, Change change)
+    {
+        T value = property.value();
+        change(value);
+        property.set(std::move(value));
+    }
+
+    foundation::MainExecutor& executor_;
+    platform::TextMeasurer& textMeasurer_;
+
+    // Services.
+    const std::shared_ptr<SuggestionPermissionProviding> permissionManager_;
+    const std::shared_ptr<SuggestionFocusProviding> focusModel_;
+    const std::shared_ptr<SuggestionInputMonitoring> inputMonitor_;
+    const std::shared_ptr<SuggestionOverlayControlling> overlayController_;
+    const std::shared_ptr<SuggestionInserting> suggestionInserter_;
+    const std::shared_ptr<SuggestionGenerating> suggestionEngine_;
+    const std::shared_ptr<SuggestionSettingsProviding> suggestionSettings_;
+    const std::shared_ptr<RuntimeModelAvailabilityProviding> runtimeModelAvailabilityProvider_;
+    const std::shared_ptr<ClipboardContextProviding> clipboardContextProvider_;
+    const std::shared_ptr<ClipboardRelevanceFiltering> clipboardRelevanceFilter_;
+    const std::shared_ptr<PersonalizationContextProviding> personalizationProvider_;
+    const std::shared_ptr<CompletionStatisticsRecording> completionStatisticsRecorder_;
+    const std::shared_ptr<WritingHistoryProviding> writingHistoryProvider_;
+    const std::shared_ptr<VisualContextCoordinating> visualContextCoordinator_;
+
+    // Owned objects.
+    SuggestionOverlayPresenter overlayPresenter_;
+    SuggestionDebugLogger logger_;
+    std::shared_ptr<PredictionDiagnosticWriting> predictionDiagnosticWriter_;
+    const std::shared_ptr<SuggestionAcceptanceController> acceptanceController_ =
+        std::make_shared<SuggestionAcceptanceController>();
+
+    foundation::SubscriptionBag cancellables_;
+};
+
+}  // namespace quillora

@@ -1,0 +1,93 @@
+// Accept keys the coordinator cannot use: the ownership window, passing a key through,
+// declining it at visible ghost text, swallowing it, and the stage labels of refusals.
+
+#include "coordination/SuggestionCoordinator.h"
+#include "foundation/Text.h"
+#include "prompting/CompatibilityCenterEntry.h"
+
+namespace quillora {
+
+bool SuggestionCoordinator::ownsAcceptKey() const
+{
+    if (executor_.now() <= acceptKeyOwnedUntil) {
+        return true;
+    }
+    const OverlayState& overlay = overlayState.value();
+    return overlay.isVisible() && overlay.geometry().showsAcceptanceHint;
+}
+
+void SuggestionCoordinator::extendAcceptKeyOwnership(double seconds)
+{
+    acceptKeyOwnedUntil = std::max(acceptKeyOwnedUntil, executor_.now() + seconds);
+}
+
+bool SuggestionCoordinator::passAcceptKeyThrough(const std::string& message, const std::string& stage)
+{
+    if (stage != "inputMonitoringMissing" && ownsAcceptKey()) {
+        return swallowAcceptKeyForHint(message, stage);
+    }
+    invalidateWork();
+    clearActiveSession(true);
+    hideOverlay(message);
+    state.set(SuggestionDebugState::idle());
+    reportStage(stage, message);
+    return false;
+}
+
+bool SuggestionCoordinator::handleAcceptWithoutReadySession(const std::string& message, const std::string& stage)
+{
+    if (!overlayState.value().isVisible()) {
+        return passAcceptKeyThrough(message, stage);
+    }
+    if (!interactionState.activeSession && state.value().kind() == SuggestionDebugState::Kind::generating &&
+        stage == "activeSessionMissing") {
+        // The visible text is a streaming partial that is not final yet.
+        reportStage("partialVisibleNotReady", "Visible partial suggestion is still streaming and is not final.");
+        reportStage("acceptKeySwallowedWhileGenerating", "Accept key swallowed while streaming; no text inserted.");
+        return true;
+    }
+    invalidateWork();
+    clearActiveSession(true);
+    hideOverlay("Overlay hidden because the visible suggestion was no longer acceptable.");
+    state.set(SuggestionDebugState::idle());
+    reportStage(stage, message);
+    // The user pressed the key at visible ghost text.
+    return true;
+}
+
+bool SuggestionCoordinator::swallowAcceptKeyForHint(const std::string& message, const std::string& stage)
+{
+    reportStage(stage, "Accept key swallowed to avoid host Tab movement while the visible hint was shown. " + message);
+    return true;
+}
+
+std::string SuggestionCoordinator::acceptanceBlockStage(const std::string& reason, const FocusSnapshot& snapshot) const
+{
+    if (foundation::text::containsCaseInsensitive(reason, "secure")) {
+        return "secureFieldBlocked";
+    }
+    const std::optional<std::string_view> bundleIdentifier =
+        snapshot.bundleIdentifier ? std::optional<std::string_view>(*snapshot.bundleIdentifier) : std::nullopt;
+    if (const CompatibilityCenterEntry* entry = CompatibilityCenterEntry::entryForBundleIdentifier(bundleIdentifier)) {
+        if (entry->tabConflictRisk == CompatibilityCenterEntry::TabConflictRisk::high ||
+            entry->tabConflictRisk == CompatibilityCenterEntry::TabConflictRisk::reservedByHost) {
+            return "tabConflictLikely";
+        }
+    }
+    return "acceptanceDisabled";
+}
+
+std::string SuggestionCoordinator::acceptancePreparationStage(const std::string& reason)
+{
+    const std::string lowered = foundation::text::lowercased(reason);
+    const auto contains = [&](std::string_view part) { return lowered.find(part) != std::string::npos; };
+    if (contains("focused field changed") || contains("changed or disappeared") || contains("stale")) {
+        return "staleField";
+    }
+    if (contains("no valid suggestion") || contains("no visible ghost text")) {
+        return "activeSessionMissing";
+    }
+    return "hostTabPassedThrough";
+}
+
+}  // namespace quillora

@@ -1,0 +1,10 @@
+#include "overlay/PlacementCalibrationStore.h"
+
+namespace quillora {
+
+PlacementCalibrationStore PlacementCalibrationStore::load(const platform::UserDefaults& /*defaults*/)
+{
+    return PlacementCalibrationStore{};
+}
+
+}  // namespace quillora

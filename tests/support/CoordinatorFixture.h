@@ -1,0 +1,99 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "coordination/SuggestionCoordinator.h"
+#include "focus/FocusTrackingModel.h"
+#include "foundation/ProcessInfo.h"
+#include "foundation/VirtualTimeExecutor.h"
+#include "platform/sim/InMemoryUserDefaults.h"
+#include "platform/sim/ScriptedTextMeasurer.h"
+#include "support/CallJournal.h"
+#include "support/CoordinatorServiceFakes.h"
+#include "support/RecordingDiagnostics.h"
+#include "support/ScriptedFocusedField.h"
+#include "support/ScriptedSuggestionEngine.h"
+
+namespace quillora::testing {
+
+// The suggestion coordinator over the service fakes on the virtual-time executor. Every fake
+// writes its calls into one journal. Build it with the options a test needs; the coordinator
+// exists once the constructor returns.
+class CoordinatorFixture {
+public:
+    struct Options {
+        // The three optional services; left out on request.
+        bool withRuntimeModelProvider = true;
+        bool withStatisticsRecorder = true;
+        bool withWritingHistory = true;
+        // The focus provider: the focus tracking model over the scripted field instead of the
+        // fake provider.
+        bool useFocusTrackingModel = false;
+        // An engine that also prefills prompts.
+        bool engineSupportsPrefill = false;
+        bool inputMonitoringGranted = true;
+        bool screenRecordingGranted = false;
+        SuggestionSettingsSnapshot settings{};
+        // The field the host shows at the start.
+        std::string precedingText = "Hello there";
+        std::string trailingText{};
+        // The launch arguments and environment the coordinator sees (none: the test's own).
+        std::optional<foundation::ProcessInfo> processInfo{};
+        // Runs once the fakes exist, before the coordinator is created.
+        std::function<void(CoordinatorFixture&)> prepare{};
+    };
+
+    CoordinatorFixture();
+    explicit CoordinatorFixture(Options options);
+    ~CoordinatorFixture();
+
+    // The launch arguments and environment of a debug run outside the test harness, plus
+    // the extra arguments and environment.
+    static foundation::ProcessInfo debugRun(std::vector<std::string> extraArguments = {},
+                                            std::map<std::string, std::string> environment = {});
+
+    foundation::VirtualTimeExecutor executor;
+    std::optional<foundation::ProcessInfo::Override> processOverride;
+    platform::InMemoryUserDefaults userDefaults;
+    platform::ScriptedTextMeasurer textMeasurer;
+    RecordingDebugOutput debugOutput;
+    std::shared_ptr<CallJournal> journal = std::make_shared<CallJournal>();
+
+    std::shared_ptr<ScriptedFocusedField> field;
+    std::shared_ptr<FakePermissionProvider> permissions;
+    std::shared_ptr<FakeFocusProvider> focus;
+    std::shared_ptr<FocusTrackingModel> focusTrackingModel;
+    std::shared_ptr<FakeInputMonitor> inputMonitor;
+    std::shared_ptr<FakeOverlayController> overlay;
+    std::shared_ptr<FakeSuggestionInserter> inserter;
+    std::shared_ptr<ScriptedSuggestionEngine> engine;
+    std::shared_ptr<FakeSettingsProvider> settings;
+    std::shared_ptr<FakeRuntimeModelProvider> runtime;
+    std::shared_ptr<FakeClipboardProvider> clipboard;
+    std::shared_ptr<FakeClipboardRelevanceFilter> relevanceFilter;
+    std::shared_ptr<FakeStatisticsRecorder> statistics;
+    std::shared_ptr<FakeWritingHistory> history;
+    std::shared_ptr<FakePersonalizationProvider> personalization;
+    std::shared_ptr<FakeVisualContextCoordinator> visualContext;
+    // The prediction log, made by the coordinator only in a debug run.
+    std::shared_ptr<RecordingPredictionDiagnosticWriter> predictionLog;
+
+    std::shared_ptr<SuggestionCoordinator> coordinator;
+
+    SuggestionCoordinator& operator*() const { return *coordinator; }
+    SuggestionCoordinator* operator->() const { return coordinator.get(); }
+
+    // The focus provider the coordinator holds.
+    std::shared_ptr<SuggestionFocusProviding> focusProvider() const;
+    // Has the focus provider publish the scripted field as it reads now.
+    void publishField();
+    // The scripted field now, as a context of the given generation.
+    FocusedInputContext liveContext(uint64_t generation = 0) const;
+};
+
+}  // namespace quillora::testing

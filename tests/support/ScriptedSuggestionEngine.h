@@ -1,0 +1,80 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/SpeculativePromptPrefilling.h"
+#include "core/SuggestionGenerating.h"
+#include "support/CallJournal.h"
+
+namespace quillora::testing {
+
+// An engine whose every generation follows the next scripted response: a result (after an
+// optional virtual delay, with partial texts at given times since the request), a thrown
+// cancellation or failure, or a result held until the test releases it. It records the
+// requests and the cache resets. A generation without a scripted response fails with
+// "No scripted response.".
+class ScriptedSuggestionEngine : public SuggestionGenerating {
+public:
+    struct Partial {
+        double at = 0;  // seconds after the request
+        std::string text;
+    };
+    struct Response {
+        enum class Kind { result, cancelled, failure, held };
+
+        Kind kind = Kind::result;
+        SuggestionResult result{};
+        double delay = 0;
+        std::vector<Partial> partials{};
+        std::string failureMessage{};
+    };
+
+    static Response answer(SuggestionResult result, double delay = 0, std::vector<Partial> partials = {});
+    // A result with that text, its raw text the same, latency 0.04 s.
+    static Response answerText(std::string text, double delay = 0);
+    static Response cancelled();
+    static Response failure(std::string message);
+    // Returned once release() is called (advance virtual time with advance(), not runAll(),
+    // while one is held).
+    static Response held(SuggestionResult result);
+
+    explicit ScriptedSuggestionEngine(std::shared_ptr<CallJournal> journal = {});
+
+    void script(Response response);
+    // Lets the held generations return.
+    void release();
+
+    const std::vector<SuggestionRequest>& requests() const;
+    int resetCount() const;
+
+    foundation::Task<SuggestionResult> generate(SuggestionRequest request) override;
+    foundation::Task<SuggestionResult> generate(SuggestionRequest request, PartialHandler onPartial) override;
+    foundation::Task<void> resetCachedState() override;
+
+protected:
+    struct State;
+    std::shared_ptr<State> state_;
+
+private:
+    static foundation::Task<SuggestionResult> respond(std::shared_ptr<State> state, Response response,
+                                                      PartialHandler onPartial);
+};
+
+// The same engine that also prefills prompts, recording each prefill and cancellation.
+class ScriptedPrefillingSuggestionEngine final : public ScriptedSuggestionEngine, public SpeculativePromptPrefilling {
+public:
+    using ScriptedSuggestionEngine::ScriptedSuggestionEngine;
+
+    std::vector<SuggestionRequest> prefills;
+    int prefillCancellations = 0;
+
+    foundation::Task<void> prefill(SuggestionRequest request) override;
+    foundation::Task<void> cancelPrefill() override;
+};
+
+}  // namespace quillora::testing
