@@ -96,6 +96,11 @@ FocusSnapshot FocusTrackingModel::effectiveSnapshot(const FocusSnapshot& tracker
 
 void FocusTrackingModel::scheduleClearingPrediction()
 {
+    // One clearing is enough however often the caught-up field is looked at before it runs.
+    if (clearingScheduled_) {
+        return;
+    }
+    clearingScheduled_ = true;
     foundation::MainExecutor::current().post([weak = weak_from_this()] {
         if (auto self = weak.lock()) {
             self->clearPrediction();
@@ -105,6 +110,7 @@ void FocusTrackingModel::scheduleClearingPrediction()
 
 void FocusTrackingModel::clearPrediction()
 {
+    clearingScheduled_ = false;
     optimisticPrecedingText.reset();
     optimisticCaretRect.reset();
     optimisticProcessIdentifier.reset();

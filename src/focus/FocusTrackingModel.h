@@ -69,6 +69,7 @@ private:
 
     std::unique_ptr<FocusTracker> tracker_;
     foundation::Published<FocusSnapshot> snapshot_;
+    bool clearingScheduled_ = false;
 };
 
 }  // namespace quillora

@@ -137,6 +137,11 @@ TEST(CaretContextRepairsTest, DisplayWidthAndDirection)
         {"\u05E9 abc", TextDirection::leftToRight},
         {"\u0645\u0631\u062D\u0628\u0627", TextDirection::rightToLeft},
         {"\u4E2D", TextDirection::leftToRight},
+        // Kana, Hangul syllables and the ideographs of Extension A carry no direction.
+        {"\u304B\u306A", TextDirection::none},
+        {"\uD55C", TextDirection::none},
+        {"\u3400", TextDirection::none},
+        {"\u05E9 \u304B", TextDirection::rightToLeft},
         {"123 !?", TextDirection::none},
         {"", TextDirection::none},
     };

@@ -4,6 +4,15 @@
 
 namespace quillora::testing {
 
+CoordinatorFixture::Options CoordinatorFixture::servicesOptions(bool withOptionalServices)
+{
+    Options options;
+    options.withRuntimeModelProvider = withOptionalServices;
+    options.withStatisticsRecorder = withOptionalServices;
+    options.withWritingHistory = withOptionalServices;
+    return options;
+}
+
 CoordinatorFixture::CoordinatorFixture() : CoordinatorFixture(Options{}) {}
 
 CoordinatorFixture::CoordinatorFixture(Options options)

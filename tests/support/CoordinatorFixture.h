@@ -48,6 +48,10 @@ public:
         std::function<void(CoordinatorFixture&)> prepare{};
     };
 
+    // Options with or without the three optional services, for tests that must behave the
+    // same either way.
+    static Options servicesOptions(bool withOptionalServices);
+
     CoordinatorFixture();
     explicit CoordinatorFixture(Options options);
     ~CoordinatorFixture();
