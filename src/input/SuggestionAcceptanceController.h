@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "input/AcceptanceTapCoordinating.h"
-#include "input/ModifierFlags.h"
+#include "platform/ModifierFlags.h"
 
 namespace quillora {
 
