@@ -38,13 +38,14 @@ platform::GenericPasswordItem SecureCredentialStore::itemFor(const std::string& 
     return {std::string(service), account};
 }
 
-std::optional<foundation::Bytes> SecureCredentialStore::read(std::string_view key) const
+std::optional<foundation::Bytes> SecureCredentialStore::read(std::string_view key,
+                                                             platform::KeychainInteraction interaction) const
 {
     const std::string account = normalizedKey(key);
-    platform::KeychainCopyResult copied = keychain_.copySecret(itemFor(account));
+    platform::KeychainCopyResult copied = keychain_.copySecret(itemFor(account), interaction);
     switch (copied.status) {
     case KeychainStatus::success: return std::move(copied.secret);
-    case KeychainStatus::itemNotFound: return readLegacyCopy(account);
+    case KeychainStatus::itemNotFound: return readLegacyCopy(account, interaction);
     default:
         // A locked or unreachable keychain is not an absent item: the legacy copy, if
         // any, waits for a read that can move it.
@@ -52,7 +53,8 @@ std::optional<foundation::Bytes> SecureCredentialStore::read(std::string_view ke
     }
 }
 
-std::optional<foundation::Bytes> SecureCredentialStore::readLegacyCopy(const std::string& account) const
+std::optional<foundation::Bytes> SecureCredentialStore::readLegacyCopy(const std::string& account,
+                                                                       platform::KeychainInteraction interaction) const
 {
     const std::string legacyKey = legacyKeyFor(account);
     const std::optional<foundation::Bytes> sealed = userDefaults_.dataValue(legacyKey);
@@ -80,7 +82,7 @@ std::optional<foundation::Bytes> SecureCredentialStore::readLegacyCopy(const std
         return std::nullopt;
     }
     // A successful write removes the copy; after a failed one it stays for the next read.
-    writeNormalized(secret, account);
+    writeNormalized(secret, account, interaction);
     return secret;
 }
 
@@ -97,16 +99,22 @@ bool SecureCredentialStore::hasValue(std::string_view key) const
     }
 }
 
-bool SecureCredentialStore::write(std::span<const uint8_t> data, std::string_view key) const
+bool SecureCredentialStore::write(std::span<const uint8_t> data, std::string_view key,
+                                  platform::KeychainInteraction interaction) const
 {
-    return writeNormalized(data, normalizedKey(key));
+    return writeNormalized(data, normalizedKey(key), interaction);
 }
 
-bool SecureCredentialStore::writeNormalized(std::span<const uint8_t> data, const std::string& account) const
+bool SecureCredentialStore::writeNormalized(std::span<const uint8_t> data, const std::string& account,
+                                            platform::KeychainInteraction interaction) const
 {
     const platform::GenericPasswordItem item = itemFor(account);
-    KeychainStatus status = keychain_.addItem(item, data);
+    KeychainStatus status = keychain_.addItem(item, data, interaction);
     if (status == KeychainStatus::duplicateItem) {
+        // Replacing the secret may ask the user to unlock the item.
+        if (interaction == platform::KeychainInteraction::notAllowed) {
+            return false;
+        }
         status = keychain_.updateSecret(item, data);
     }
     if (status != KeychainStatus::success) {

@@ -38,21 +38,26 @@ public:
     // The key trimmed of white space and newlines and lower-cased; "default" when empty.
     static std::string normalizedKey(std::string_view key);
 
-    // The stored secret; a legacy copy is moved into the keychain here.
-    std::optional<foundation::Bytes> read(std::string_view key) const;
+    // The stored secret; a legacy copy is moved into the keychain here. Without interaction
+    // a locked keychain gives none instead of asking the user to unlock it.
+    std::optional<foundation::Bytes> read(
+        std::string_view key, platform::KeychainInteraction interaction = platform::KeychainInteraction::allowed) const;
     // Whether a secret is stored, from a presence-only look: a keychain item (also a locked
     // one) or a legacy copy large enough to be a sealed box. Reads no secret, so it never
     // asks the user to unlock anything, and moves nothing.
     bool hasValue(std::string_view key) const;
     // True when the keychain holds the data afterwards (added, or replacing the old data).
-    bool write(std::span<const uint8_t> data, std::string_view key) const;
+    bool write(std::span<const uint8_t> data, std::string_view key,
+               platform::KeychainInteraction interaction = platform::KeychainInteraction::allowed) const;
     // Deletes the keychain item and the legacy copy; deleting nothing is fine.
     void deleteValue(std::string_view key) const;
 
 private:
     static platform::GenericPasswordItem itemFor(const std::string& account);
-    std::optional<foundation::Bytes> readLegacyCopy(const std::string& account) const;
-    bool writeNormalized(std::span<const uint8_t> data, const std::string& account) const;
+    std::optional<foundation::Bytes> readLegacyCopy(const std::string& account,
+                                                    platform::KeychainInteraction interaction) const;
+    bool writeNormalized(std::span<const uint8_t> data, const std::string& account,
+                         platform::KeychainInteraction interaction) const;
 
     platform::Keychain& keychain_;
     platform::UserDefaults& userDefaults_;

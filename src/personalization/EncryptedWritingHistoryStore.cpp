@@ -31,11 +31,14 @@ EncryptedWritingHistoryStore::EncryptedWritingHistoryStore(platform::UserDefault
                                                            SealingKeyProvider keyProvider, std::filesystem::path folder,
                                                            ProblemReporter reportProblem)
     : userDefaults_(userDefaults), keyProvider_(std::move(keyProvider)), reportProblem_(std::move(reportProblem)),
-      fileURL_(std::move(folder) / fileName)
+      fileURL_(std::move(folder) / fileName),
+      writer_([this]() -> foundation::Job { return [this, entries = entries_] { write(entries); }; })
 {
     isEnabled_.set(userDefaults_.boolValue(enabledKey).value_or(true));
     load();
 }
+
+EncryptedWritingHistoryStore::~EncryptedWritingHistoryStore() { writer_.flush(); }
 
 void EncryptedWritingHistoryStore::load()
 {
@@ -143,24 +146,42 @@ std::vector<std::string> EncryptedWritingHistoryStore::recentSamples(const Writi
 
 void EncryptedWritingHistoryStore::save()
 {
-    const std::string name = fileURL_.filename().string();
     if (fileIsUntouchable_) {
-        report("A change to the writing history was not saved: " + name + " could not be read at start-up.");
+        report("A change to the writing history was not saved: " + fileURL_.filename().string() +
+               " could not be read at start-up.");
         return;
     }
-    const std::optional<Bytes> json = personalizationJson::encodedList(entries_);
+    writer_.scheduleWrite();
+}
+
+void EncryptedWritingHistoryStore::write(const std::vector<WritingHistorySample>& entries)
+{
+    std::string problem;
+    const std::optional<Bytes> json = personalizationJson::encodedList(entries);
+    // Here, off the main thread, reading the key may ask the user to unlock the keyring.
     const std::optional<SymmetricKey> key = keyProvider_();
     if (!json || !key) {
-        report("A change to the writing history was not saved: it could not be encoded or sealed.");
-        return;
+        problem = "A change to the writing history was not saved: it could not be encoded or sealed.";
+    } else {
+        try {
+            files::createDirectories(fileURL_.parent_path());
+            files::writeFileAtomically(fileURL_, foundation::crypto::seal(*json, *key), {.userOnly = true});
+        } catch (const files::FileError& error) {
+            problem = "A change to the writing history was not saved: " + fileURL_.filename().string() +
+                      " could not be written (" + std::generic_category().message(error.errorNumber()) + ").";
+        }
     }
-    try {
-        files::createDirectories(fileURL_.parent_path());
-        files::writeFileAtomically(fileURL_, foundation::crypto::seal(*json, *key), {.userOnly = true});
-    } catch (const files::FileError& error) {
-        report("A change to the writing history was not saved: " + name + " could not be written (" +
-               std::generic_category().message(error.errorNumber()) + ").");
+    lastWriteFailed_ = !problem.empty();
+    if (!problem.empty() && !lastWriteReported_) {
+        report(problem);
     }
+    lastWriteReported_ = !problem.empty();
+}
+
+bool EncryptedWritingHistoryStore::flush()
+{
+    writer_.flush();
+    return !fileIsUntouchable_ && !lastWriteFailed_;
 }
 
 void EncryptedWritingHistoryStore::report(const std::string& message) const

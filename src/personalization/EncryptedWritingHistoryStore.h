@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "core/SecureCredentialStore.h"
 #include "core/WritingHistoryProviding.h"
+#include "foundation/CoalescedWriter.h"
 #include "foundation/Published.h"
 #include "personalization/CredentialSealingKey.h"
 #include "personalization/WritingHistoryStoring.h"
@@ -21,13 +23,17 @@ namespace quillora {
 // only so that suggestions can imitate the user's phrasing. The switch lives in the user
 // defaults (absent means on); the list in one file, the AES-256-GCM sealed box (nonce,
 // ciphertext, tag, nothing else) of its compact JSON array, readable by the owner only.
-// Every accepted sample rewrites the file atomically before record() returns.
+// The list in memory is authoritative: record() changes it and returns, and the file is
+// sealed and rewritten atomically on a background thread, once for all the samples of one
+// turn of the main executor and always in order. flush() and the destructor wait for it.
 //
 // A file that exists but cannot be read, opened or decoded is never overwritten or removed:
 // it is renamed to "<name>.unreadable" (or "<name>.unreadable.<n>"), the history starts empty
 // and the problem is reported. When it cannot be renamed, or no sealing key can be had at
-// start-up, the file is left as it is and changes stay in memory. Reports name files and
-// causes only, never the history's text.
+// start-up, the file is left as it is and changes stay in memory. A write that fails (no key,
+// a full disk) is reported once until a write works again; the next sample tries again.
+// Reports name files and causes only, never the history's text; a failed write is reported
+// on the writing thread.
 //
 // Main thread only.
 class EncryptedWritingHistoryStore final : public WritingHistoryStoring, public WritingHistoryProviding {
@@ -51,6 +57,7 @@ public:
     // `reportProblem`, by default a line on standard error.
     EncryptedWritingHistoryStore(platform::UserDefaults& userDefaults, SealingKeyProvider keyProvider,
                                  std::filesystem::path folder = defaultFolder(), ProblemReporter reportProblem = {});
+    ~EncryptedWritingHistoryStore() override;
     EncryptedWritingHistoryStore(const EncryptedWritingHistoryStore&) = delete;
     EncryptedWritingHistoryStore& operator=(const EncryptedWritingHistoryStore&) = delete;
 
@@ -64,8 +71,10 @@ public:
     // With the switch on: the text with its secrets redacted and trimmed; when at least 20
     // characters remain, the entry of the same text and application gets the sample's date,
     // or a new entry is appended; past 500 entries only the newest 500 are kept (newest
-    // first). Then the file is written.
+    // first). Then the file is scheduled to be written.
     void record(const WritingHistorySample& sample) override;
+    // Writes what is scheduled and waits; true when the history on disk is the one in memory.
+    bool flush();
     // Nothing with the switch off, else selectWritingHistorySamples over the entries.
     std::vector<std::string> recentSamples(const WritingHistoryQuery& query) override;
 
@@ -78,6 +87,8 @@ private:
     void load();
     void setAside(std::string_view reason);
     void save();
+    // On the writing thread.
+    void write(const std::vector<WritingHistorySample>& entries);
     void report(const std::string& message) const;
 
     platform::UserDefaults& userDefaults_;
@@ -89,6 +100,9 @@ private:
     std::optional<std::filesystem::path> setAsideFile_;
     // The file found at start-up could not be read and stays where it is: never written.
     bool fileIsUntouchable_ = false;
+    bool lastWriteReported_ = false;  // writing thread only
+    std::atomic<bool> lastWriteFailed_{false};
+    foundation::CoalescedWriter writer_;  // last: flushed before the rest goes away
 };
 
 }  // namespace quillora

@@ -199,7 +199,8 @@ std::optional<Bytes> LocalPersonalizationStore::openPersonalizationData(const By
 
 LocalPersonalizationStore::LocalPersonalizationStore(platform::UserDefaults& userDefaults,
                                                      EncryptionKeyProvider keyProvider, ProblemReporter reportProblem)
-    : userDefaults_(userDefaults), keyProvider_(std::move(keyProvider)), reportProblem_(std::move(reportProblem))
+    : userDefaults_(userDefaults), keyProvider_(std::move(keyProvider)), reportProblem_(std::move(reportProblem)),
+      writer_([this] { return captureChangedLists(); })
 {
     isEnabled_.set(userDefaults_.boolValue(enabledKey).value_or(true));
     learnsFromAcceptedCompletions_.set(userDefaults_.boolValue(learnAcceptedKey).value_or(true));
@@ -216,9 +217,9 @@ LocalPersonalizationStore::LocalPersonalizationStore(platform::UserDefaults& use
 
     userDefaults_.set(enabledKey, isEnabled_.value());
     userDefaults_.set(learnAcceptedKey, learnsFromAcceptedCompletions_.value());
-    persistSealedList(dictionaryEntries_.value(), dictionaryLegacyKey);
-    persistSealedList(glossaryEntries_.value(), glossaryLegacyKey);
-    persistSealedList(learnedPhrases_.value(), phrasesLegacyKey);
+    persistSealedList(dictionaryLegacyKey);
+    persistSealedList(glossaryLegacyKey);
+    persistSealedList(phrasesLegacyKey);
 }
 
 template <class Record>
@@ -254,22 +255,68 @@ std::vector<Record> LocalPersonalizationStore::loadList(std::string_view legacyK
     return {};
 }
 
-template <class Record>
-void LocalPersonalizationStore::persistSealedList(const std::vector<Record>& list, std::string_view legacyKey)
+LocalPersonalizationStore::~LocalPersonalizationStore() { writer_.flush(); }
+
+void LocalPersonalizationStore::persistSealedList(std::string_view legacyKey)
 {
     const std::string sealedKey = sealedKeyFor(legacyKey);
     if (untouchableKeys_.contains(sealedKey)) {
         report("A change to \"" + sealedKey + "\" was not saved: its stored value could not be read at start-up.");
         return;
     }
+    changedLists_.insert(legacyKey);
+    writer_.scheduleWrite();
+}
+
+foundation::Job LocalPersonalizationStore::captureChangedLists()
+{
+    const auto changed = [this](std::string_view legacyKey) { return changedLists_.contains(legacyKey); };
+    using Dictionary = std::vector<PersonalDictionaryEntry>;
+    using Glossary = std::vector<KnowledgeGlossaryEntry>;
+    using Phrases = std::vector<LearnedPhrase>;
+    std::optional<Dictionary> dictionary = changed(dictionaryLegacyKey) ? std::optional(dictionaryEntries_.value())
+                                                                        : std::nullopt;
+    std::optional<Glossary> glossary = changed(glossaryLegacyKey) ? std::optional(glossaryEntries_.value())
+                                                                  : std::nullopt;
+    std::optional<Phrases> phrases = changed(phrasesLegacyKey) ? std::optional(learnedPhrases_.value()) : std::nullopt;
+    changedLists_.clear();
+    return [this, dictionary = std::move(dictionary), glossary = std::move(glossary), phrases = std::move(phrases)] {
+        std::string problem;
+        const auto note = [&problem](std::string listProblem) {
+            if (problem.empty()) {
+                problem = std::move(listProblem);
+            }
+        };
+        if (dictionary) {
+            note(writeSealedList(*dictionary, dictionaryLegacyKey));
+        }
+        if (glossary) {
+            note(writeSealedList(*glossary, glossaryLegacyKey));
+        }
+        if (phrases) {
+            note(writeSealedList(*phrases, phrasesLegacyKey));
+        }
+        lastWriteFailed_ = !problem.empty();
+        // A key that stays unavailable is reported once, not at every change.
+        if (!problem.empty() && !lastWriteReported_) {
+            report(problem);
+        }
+        lastWriteReported_ = !problem.empty();
+    };
+}
+
+template <class Record>
+std::string LocalPersonalizationStore::writeSealedList(const std::vector<Record>& list, std::string_view legacyKey)
+{
+    const std::string sealedKey = sealedKeyFor(legacyKey);
     std::optional<Bytes> sealed;
     if (!list.empty()) {
+        // Here, off the main thread, reading the key may ask the user to unlock the keyring.
         if (const std::optional<Bytes> json = personalizationJson::encodedList(list)) {
             sealed = sealPersonalizationData(*json);
         }
         if (!sealed) {
-            report("A change to \"" + sealedKey + "\" was not saved: it could not be encoded or sealed.");
-            return;
+            return "A change to \"" + sealedKey + "\" was not saved: it could not be encoded or sealed.";
         }
     }
     userDefaults_.remove(legacyKey);
@@ -278,6 +325,13 @@ void LocalPersonalizationStore::persistSealedList(const std::vector<Record>& lis
     } else {
         userDefaults_.remove(sealedKey);
     }
+    return {};
+}
+
+bool LocalPersonalizationStore::flush()
+{
+    writer_.flush();
+    return !lastWriteFailed_;
 }
 
 void LocalPersonalizationStore::setAside(const std::string& key, const platform::UserDefaultsValue& value,
@@ -420,7 +474,7 @@ void LocalPersonalizationStore::addDictionaryEntry(const std::string& trigger, c
     }
     sortIntoOrder(entries);
     setDictionaryEntries(std::move(entries));
-    persistSealedList(dictionaryEntries_.value(), dictionaryLegacyKey);
+    persistSealedList(dictionaryLegacyKey);
 }
 
 void LocalPersonalizationStore::deleteDictionaryEntry(const foundation::Uuid& id)
@@ -428,7 +482,7 @@ void LocalPersonalizationStore::deleteDictionaryEntry(const foundation::Uuid& id
     std::vector<PersonalDictionaryEntry> entries = dictionaryEntries_.value();
     if (std::erase_if(entries, [&id](const PersonalDictionaryEntry& entry) { return entry.id == id; }) > 0) {
         setDictionaryEntries(std::move(entries));
-        persistSealedList(dictionaryEntries_.value(), dictionaryLegacyKey);
+        persistSealedList(dictionaryLegacyKey);
     }
 }
 
@@ -438,7 +492,7 @@ void LocalPersonalizationStore::deleteLearnedPhrase(const std::string& phrase)
     std::vector<LearnedPhrase> phrases = learnedPhrases_.value();
     if (std::erase_if(phrases, [&target](const LearnedPhrase& learned) { return learned.phrase == target; }) > 0) {
         setLearnedPhrases(std::move(phrases));
-        persistSealedList(learnedPhrases_.value(), phrasesLegacyKey);
+        persistSealedList(phrasesLegacyKey);
     }
 }
 
@@ -446,7 +500,7 @@ void LocalPersonalizationStore::clearLearnedPhrases()
 {
     if (!learnedPhrases_.value().empty()) {
         setLearnedPhrases({});
-        persistSealedList(learnedPhrases_.value(), phrasesLegacyKey);
+        persistSealedList(phrasesLegacyKey);
     }
 }
 
@@ -493,7 +547,7 @@ void LocalPersonalizationStore::learnAcceptedCompletion(const std::string& accep
         phrases.resize(kMostLearnedPhrases);
     }
     setLearnedPhrases(std::move(phrases));
-    persistSealedList(learnedPhrases_.value(), phrasesLegacyKey);
+    persistSealedList(phrasesLegacyKey);
 }
 
 // --- Instant dictionary and glossary suggestions -------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <set>
@@ -10,6 +11,7 @@
 
 #include "core/PersonalizationContextProviding.h"
 #include "core/SecureCredentialStore.h"
+#include "foundation/CoalescedWriter.h"
 #include "foundation/Crypto.h"
 #include "foundation/Published.h"
 #include "personalization/CredentialSealingKey.h"
@@ -24,12 +26,17 @@ namespace quillora {
 // The user's local personalization: two switches, the personal dictionary, the stored
 // knowledge glossary and the phrases learned from accepted suggestions. The switches live
 // in the user defaults as Booleans; each list as the AES-256-GCM sealed box (nonce,
-// ciphertext, tag) of its compact JSON array. Every change is saved before it returns.
+// ciphertext, tag) of its compact JSON array. The lists in memory are authoritative: a change
+// returns at once, and the changed lists are sealed and stored on a background thread, once
+// for all the changes of one turn of the main executor and always in order. flush() and the
+// destructor wait for it.
 //
 // A stored list that cannot be opened or read is never overwritten or removed: its value is
 // moved aside under "<key>.unreadable" (or "<key>.unreadable.<n>" when that is taken), the
 // list starts empty and the problem is reported (keys only, never content). When no sealing
-// key can be had, nothing stored is touched and changes stay in memory, reported.
+// key can be had, nothing stored is touched and changes stay in memory, reported. A list
+// that cannot be sealed later (no key) is reported once until a write works again, on the
+// writing thread.
 //
 // Main thread only.
 class LocalPersonalizationStore final : public PersonalizationContextProviding {
@@ -68,6 +75,7 @@ public:
     // form. Problems go to `reportProblem`, by default a line on standard error.
     LocalPersonalizationStore(platform::UserDefaults& userDefaults, EncryptionKeyProvider keyProvider,
                               ProblemReporter reportProblem = {});
+    ~LocalPersonalizationStore() override;
     LocalPersonalizationStore(const LocalPersonalizationStore&) = delete;
     LocalPersonalizationStore& operator=(const LocalPersonalizationStore&) = delete;
 
@@ -137,6 +145,9 @@ public:
     // The personal term set of the three stored lists, cached until one of them changes.
     const std::set<std::string>& recognizedTerms();
 
+    // Stores what is scheduled and waits; true when every list was stored.
+    bool flush();
+
     // Seal and open with the store's key; none when there is no key or the data does not open.
     std::optional<foundation::Bytes> sealPersonalizationData(const foundation::Bytes& plaintext) const;
     std::optional<foundation::Bytes> openPersonalizationData(const foundation::Bytes& sealed) const;
@@ -145,8 +156,12 @@ private:
     std::optional<InlineAssistSuggestion> dictionaryExpansion(const FocusedInputContext& context) const;
     template <class Record>
     std::vector<Record> loadList(std::string_view legacyKey);
+    // Schedules the list stored under the legacy key's sealed key to be written.
+    void persistSealedList(std::string_view legacyKey);
+    // On the writing thread: seals and stores one list; the problem, empty when it worked.
     template <class Record>
-    void persistSealedList(const std::vector<Record>& list, std::string_view legacyKey);
+    std::string writeSealedList(const std::vector<Record>& list, std::string_view legacyKey);
+    foundation::Job captureChangedLists();
     void setAside(const std::string& key, const platform::UserDefaultsValue& value, std::string_view reason);
     void report(const std::string& message) const;
 
@@ -163,6 +178,12 @@ private:
     foundation::Published<std::vector<PersonalDictionaryEntry>> dictionaryEntries_;
     foundation::Published<std::vector<KnowledgeGlossaryEntry>> glossaryEntries_;
     foundation::Published<std::vector<LearnedPhrase>> learnedPhrases_;
+
+    // The legacy keys of the lists changed since the last capture.
+    std::set<std::string_view> changedLists_;
+    bool lastWriteReported_ = false;  // writing thread only
+    std::atomic<bool> lastWriteFailed_{false};
+    foundation::CoalescedWriter writer_;  // last: flushed before the rest goes away
 };
 
 }  // namespace quillora

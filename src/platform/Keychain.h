@@ -25,6 +25,10 @@ struct GenericPasswordItem {
     bool operator==(const GenericPasswordItem&) const = default;
 };
 
+// Whether an operation may ask the user to unlock the keychain. Asking blocks the caller until
+// the user answers, so the main thread never allows it.
+enum class KeychainInteraction { allowed, notAllowed };
+
 struct KeychainCopyResult {
     KeychainStatus status = KeychainStatus::failure;
     foundation::Bytes secret;  // the item's secret when status is success, otherwise empty
@@ -38,9 +42,20 @@ public:
     virtual ~Keychain() = default;
 
     // Creates the item with the secret; duplicateItem, changing nothing, when it exists.
-    virtual KeychainStatus addItem(const GenericPasswordItem& item, std::span<const uint8_t> secret) = 0;
-    // The item's secret; reading may ask the user to unlock the keychain.
-    virtual KeychainCopyResult copySecret(const GenericPasswordItem& item) = 0;
+    // Without interaction a locked keychain gives interactionNotAllowed.
+    virtual KeychainStatus addItem(const GenericPasswordItem& item, std::span<const uint8_t> secret,
+                                   KeychainInteraction interaction) = 0;
+    KeychainStatus addItem(const GenericPasswordItem& item, std::span<const uint8_t> secret)
+    {
+        return addItem(item, secret, KeychainInteraction::allowed);
+    }
+    // The item's secret; reading may ask the user to unlock the keychain when interaction is
+    // allowed, and gives interactionNotAllowed for a locked item otherwise.
+    virtual KeychainCopyResult copySecret(const GenericPasswordItem& item, KeychainInteraction interaction) = 0;
+    KeychainCopyResult copySecret(const GenericPasswordItem& item)
+    {
+        return copySecret(item, KeychainInteraction::allowed);
+    }
     // Replaces the secret of an existing item; itemNotFound when there is none.
     virtual KeychainStatus updateSecret(const GenericPasswordItem& item, std::span<const uint8_t> secret) = 0;
     // Deletes the item; itemNotFound when there is none.

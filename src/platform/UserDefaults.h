@@ -12,8 +12,9 @@
 namespace quillora::platform {
 
 // A user-defaults domain: the application's typed key-value settings. A write replaces
-// whatever the key held, whatever its type, and is kept at once (persisted before it returns
-// where the domain is persistent). Implementations may be used from any thread; the
+// whatever the key held, whatever its type, and is seen by every later read at once; a
+// persistent domain stores it in the background, without making the writer wait for a disk,
+// and flush() waits until it is stored. Implementations may be used from any thread; the
 // application writes from the main thread.
 class UserDefaults {
 public:
@@ -26,6 +27,11 @@ public:
     virtual void remove(std::string_view key) = 0;
     // Every key that holds a value, in ascending byte order.
     virtual std::vector<std::string> keys() const = 0;
+
+    // Stores every change made so far and waits until it is; true when all of them are stored
+    // (a domain held in memory only has nothing to store). The application calls it when it
+    // quits.
+    virtual bool flush() { return true; }
 
     bool contains(std::string_view key) const { return value(key).has_value(); }
 

@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "foundation/Files.h"
 #include "foundation/VirtualTimeExecutor.h"
@@ -105,6 +108,7 @@ TEST_F(EncryptedWritingHistoryStoreTest, SwitchedOffNothingIsRecordedOrHandedOut
 
     store->setEnabled(true);
     EXPECT_EQ(store->recentSamples(query), (std::vector<std::string>{"a sentence that is long enough"}));
+    ASSERT_TRUE(store->flush());
     EXPECT_EQ(makeStore()->entries().size(), 1u);
 }
 
@@ -122,6 +126,7 @@ TEST_F(EncryptedWritingHistoryStoreTest, RecordTrimsMergesTheSameTextOfOneApplic
         sample("exactly twenty chars", "mail", 6), sample("a second sample text here", "mail", 3),
         sample("exactly twenty chars", std::nullopt, 4), sample("exactly twenty chars", "notes", 5)};
     EXPECT_EQ(store->entries(), expected);
+    ASSERT_TRUE(store->flush());
 
     // Compact JSON, without the key of an absent application; readable by the owner only.
     EXPECT_EQ(openedFile()[2], (Json{{"text", "exactly twenty chars"}, {"createdAt", 4.0}}));
@@ -163,6 +168,7 @@ TEST_F(EncryptedWritingHistoryStoreTest, PastFiveHundredOnlyTheNewestAreKeptNewe
     store->record(sample("the one after the cut", "mail", 2000));
     EXPECT_EQ(store->entries().front().text, "the one after the cut");
     EXPECT_EQ(store->entries().back().createdAt.timeIntervalSinceReferenceDate(), 2.0);
+    ASSERT_TRUE(store->flush());
     EXPECT_EQ(makeStore()->entries(), store->entries());
 }
 
@@ -196,6 +202,7 @@ TEST_F(EncryptedWritingHistoryStoreTest, AnUnreadableFileIsKeptAsideAndReportedW
         EXPECT_EQ(problems[0].find(secretText), std::string::npos);
 
         store->record(sample("a fresh start of the history", std::nullopt, 2));
+        ASSERT_TRUE(store->flush());
         EXPECT_EQ(makeStore()->entries().size(), 1u) << testCase.name;
     }
 
@@ -231,6 +238,87 @@ TEST_F(EncryptedWritingHistoryStoreTest, TheKeyIsARandomKeyOfItsOwnInTheCredenti
     EXPECT_EQ(Store::makeEncryptionKeyProvider(credentials)(), first);
     EXPECT_EQ(credentials.read("writing-history-sealing-key"), Bytes(first->bytes().begin(), first->bytes().end()));
     EXPECT_NE(LocalPersonalizationStore::makeEncryptionKeyProvider(credentials, true)(), first);
+}
+
+TEST_F(EncryptedWritingHistoryStoreTest, SamplesAreSealedAndWrittenOffTheMainThreadOnceATurnAndInOrder)
+{
+    std::mutex mutex;
+    std::vector<std::thread::id> keyThreads;
+    const auto store = std::make_unique<Store>(
+        defaults,
+        [&] {
+            std::lock_guard lock(mutex);
+            keyThreads.push_back(std::this_thread::get_id());
+            return std::optional(key);
+        },
+        folder);
+    store->record(sample("the first sample of a burst", "mail", 1));
+    store->record(sample("the second sample of a burst", "mail", 2));
+    EXPECT_FALSE(std::filesystem::exists(file())) << "record() returns before anything is written";
+    executor.runUntilIdle();
+    store->record(sample("a sample of the next turn", "mail", 3));
+    executor.runUntilIdle();
+    ASSERT_TRUE(store->flush());
+
+    EXPECT_EQ(keyThreads.size(), 2u) << "one sealing per turn";
+    for (const std::thread::id thread : keyThreads) {
+        EXPECT_NE(thread, std::this_thread::get_id());
+    }
+    EXPECT_EQ(openedFile().size(), 3u) << "the later state landed last";
+}
+
+TEST_F(EncryptedWritingHistoryStoreTest, AWriteWithoutAKeyIsReportedOnceAndTheNextSampleTriesAgain)
+{
+    std::atomic<bool> keyAvailable = false;
+    const auto store = std::make_unique<Store>(
+        defaults, [&] { return keyAvailable ? std::optional(key) : std::nullopt; }, folder,
+        [this](const std::string& message) { problems.push_back(message); });
+    store->record(sample("a sample while the keyring is locked", "mail", 1));
+    EXPECT_FALSE(store->flush());
+    store->record(sample("another sample while it is locked", "mail", 2));
+    EXPECT_FALSE(store->flush());
+    EXPECT_EQ(problems.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(file()));
+
+    keyAvailable = true;
+    store->record(sample("a sample once it is unlocked", "mail", 3));
+    EXPECT_TRUE(store->flush());
+    EXPECT_EQ(makeStore()->entries().size(), 3u);
+    EXPECT_EQ(problems.size(), 1u);
+}
+
+TEST_F(EncryptedWritingHistoryStoreTest, ALockedKeyringIsNeverUnlockedFromTheMainThread)
+{
+    platform::InMemoryKeychain keychain;
+    testing::RecordingUserDefaults credentialDefaults;
+    const SecureCredentialStore credentials(keychain, credentialDefaults);
+    const auto open = [&] {
+        return std::make_unique<Store>(defaults, Store::makeEncryptionKeyProvider(credentials), folder,
+                                       [this](const std::string& message) { problems.push_back(message); });
+    };
+
+    // With nothing stored the key is first needed by a write, off the main thread, where the
+    // user may be asked to unlock the keyring.
+    keychain.setLocked(true);
+    {
+        const auto store = open();
+        store->record(sample("written once the user unlocks", "mail", 1));
+        EXPECT_TRUE(store->flush());
+    }
+    EXPECT_EQ(keychain.promptCount(), 1);
+
+    // Locked again at the next start, the history is read on the main thread: no prompt, and
+    // the store behaves as without a key.
+    keychain.setLocked(true);
+    const Bytes before = files::readFile(file());
+    const auto store = open();
+    EXPECT_EQ(keychain.promptCount(), 1);
+    EXPECT_TRUE(store->entries().empty());
+    store->record(sample("kept in memory while locked", "mail", 2));
+    EXPECT_FALSE(store->flush());
+    EXPECT_EQ(store->entries().size(), 1u);
+    EXPECT_EQ(files::readFile(file()), before);
+    EXPECT_EQ(problems.size(), 2u);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "foundation/VirtualTimeExecutor.h"
 #include "personalization/LocalPersonalizationStore.h"
@@ -90,6 +92,7 @@ TEST_F(LocalPersonalizationStoreTest, LegacyPlainListIsSealedAndRemovedButASeale
     defaults.set(kDictionarySealed, sealed(Json::array({dictionaryJson("new", "sealed")})));
 
     const auto store = makeStore();
+    ASSERT_TRUE(store->flush());
     ASSERT_EQ(store->learnedPhrases().value().size(), 2u);
     EXPECT_EQ(store->learnedPhrases().value()[0].phrase, "one");
     EXPECT_FALSE(defaults.contains("quilloraLearnedPhrases"));
@@ -121,6 +124,7 @@ TEST_F(LocalPersonalizationStoreTest, UnreadableStoredListsAreKeptAsideAndReport
     EXPECT_NE(problems[2].find(kPhrasesSealed + ".unreadable.2"), std::string::npos);
 
     store->learnAcceptedCompletion("see you soon", std::nullopt);
+    ASSERT_TRUE(store->flush());
     EXPECT_EQ(defaults.dataValue(kPhrasesSealed + ".unreadable.2"), damaged);
     EXPECT_EQ(openedList(kPhrasesSealed).size(), 1u);
 }
@@ -140,6 +144,7 @@ TEST_F(LocalPersonalizationStoreTest, LoadingCleansEachList)
     defaults.set(kPhrasesSealed, sealed(Json::array({phraseJson("zero", 0), phraseJson("minus", -4)})));
 
     const auto store = makeStore();
+    ASSERT_TRUE(store->flush());
     ASSERT_EQ(store->dictionaryEntries().value().size(), 1u);
     EXPECT_EQ(store->dictionaryEntries().value()[0].trigger, " a  b ");
     EXPECT_EQ(openedList(kDictionarySealed)[0]["trigger"], " a  b ");
@@ -170,17 +175,20 @@ TEST_F(LocalPersonalizationStoreTest, DictionaryEditsUpdateByTriggerAndSaveOnlyC
     EXPECT_EQ(updated.id, first.id);
     EXPECT_EQ(updated.createdAt, first.createdAt);
     EXPECT_EQ(updated.updatedAt, first.updatedAt + 5);
+    ASSERT_TRUE(store->flush());
     EXPECT_EQ(openedList(kDictionarySealed)[0]["replacement"], "be right back soon");
 
     defaults.clearWrites();
     store->addDictionaryEntry("afaik", "   ", "");
     store->deleteDictionaryEntry(foundation::Uuid::random());
+    ASSERT_TRUE(store->flush());
     EXPECT_TRUE(defaults.writes().empty());
 
     store->addDictionaryEntry("afaik", "as far as I know", "");
     EXPECT_EQ(store->dictionaryEntries().value()[0].trigger, "afaik");
     store->deleteDictionaryEntry(updated.id);
     ASSERT_EQ(store->dictionaryEntries().value().size(), 1u);
+    ASSERT_TRUE(store->flush());
     EXPECT_EQ(openedList(kDictionarySealed).size(), 1u);
 }
 
@@ -194,6 +202,7 @@ TEST_F(LocalPersonalizationStoreTest, DeletingAPhraseForgetsItInEveryApplication
     ASSERT_EQ(store->learnedPhrases().value().size(), 1u);
     EXPECT_EQ(store->learnedPhrases().value()[0].phrase, "see you later");
     store->clearLearnedPhrases();
+    ASSERT_TRUE(store->flush());
     EXPECT_FALSE(defaults.contains(kPhrasesSealed));
 }
 
@@ -249,11 +258,60 @@ TEST_F(LocalPersonalizationStoreTest, WithoutAKeyNothingStoredIsTouched)
                  [this](const std::string& message) { problems.push_back(message); });
     EXPECT_TRUE(locked.dictionaryEntries().value().empty());
     locked.addDictionaryEntry("afk", "away from keyboard", "");
+    locked.flush();
     EXPECT_EQ(standard.dataValue(kDictionarySealed), stored);
     for (const testing::RecordingUserDefaults::Write& write : standard.writes()) {
         EXPECT_NE(write.key, kDictionarySealed);
     }
     EXPECT_EQ(problems.size(), 3u);
+}
+
+TEST_F(LocalPersonalizationStoreTest, ABurstOfChangesIsSealedOnceOffTheMainThread)
+{
+    std::atomic<int> sealingsOnTheMainThread = 0;
+    const std::thread::id mainThread = std::this_thread::get_id();
+    const auto key = foundation::crypto::SymmetricKey::random();
+    Store store(defaults, [&] {
+        if (std::this_thread::get_id() == mainThread) {
+            ++sealingsOnTheMainThread;
+        }
+        return std::optional(key);
+    });
+    ASSERT_TRUE(store.flush());
+    defaults.clearWrites();
+    store.learnAcceptedCompletion("see you at the review", std::nullopt);
+    store.learnAcceptedCompletion("thanks for the notes", std::nullopt);
+    store.addDictionaryEntry("brb", "be right back", "");
+    EXPECT_TRUE(defaults.writes().empty()) << "a change returns before anything is stored";
+    executor.runUntilIdle();
+    ASSERT_TRUE(store.flush());
+
+    EXPECT_EQ(sealingsOnTheMainThread, 0);
+    const std::vector<std::string> written = defaults.writtenKeys();
+    EXPECT_EQ(std::count(written.begin(), written.end(), kPhrasesSealed), 1);
+    EXPECT_EQ(std::count(written.begin(), written.end(), kDictionarySealed), 1);
+    const Bytes phrases = foundation::crypto::open(*defaults.dataValue(kPhrasesSealed), key);
+    EXPECT_EQ(Json::parse(std::string(phrases.begin(), phrases.end())).size(), 2u);
+}
+
+TEST_F(LocalPersonalizationStoreTest, ALockedKeyringIsNeverUnlockedFromTheMainThread)
+{
+    testing::RecordingUserDefaults standard;
+    {
+        Store first(standard, Store::makeEncryptionKeyProvider(credentials, true));
+        first.addDictionaryEntry("brb", "be right back", "");
+    }
+    const Bytes stored = *standard.dataValue(kDictionarySealed);
+    keychain.setLocked(true);
+
+    Store locked(standard, Store::makeEncryptionKeyProvider(credentials, true),
+                 [this](const std::string& message) { problems.push_back(message); });
+    EXPECT_EQ(keychain.promptCount(), 0);
+    EXPECT_TRUE(locked.dictionaryEntries().value().empty());
+    locked.addDictionaryEntry("afk", "away from keyboard", "");
+    locked.flush();
+    EXPECT_EQ(standard.dataValue(kDictionarySealed), stored);
+    EXPECT_FALSE(problems.empty());
 }
 
 TEST_F(LocalPersonalizationStoreTest, SwitchesPublishAndStoreOnlyChanges)
@@ -262,6 +320,7 @@ TEST_F(LocalPersonalizationStoreTest, SwitchesPublishAndStoreOnlyChanges)
     int changes = 0;
     const foundation::Subscription subscription = store->changesPublisher().sink([&](std::monostate) { ++changes; });
     EXPECT_EQ(changes, 1);
+    ASSERT_TRUE(store->flush());
     defaults.clearWrites();
     store->setEnabled(true);
     EXPECT_EQ(changes, 1);
@@ -316,6 +375,7 @@ TEST_F(LocalPersonalizationStoreTest, LearnsCountsAndCapsPhrases)
     EXPECT_EQ(phrases[1].identity(), "global::Hello, world");
     EXPECT_EQ(phrases[1].applicationName, std::nullopt);
     EXPECT_EQ(phrases[2].identity(), "com.apple.Notes::Hello, world");
+    ASSERT_TRUE(store->flush());
     EXPECT_EQ(openedList(kPhrasesSealed).size(), 3u);
 }
 
@@ -356,6 +416,7 @@ TEST_F(LocalPersonalizationStoreTest, LearnsNothingWhereItMustNot)
     store->setLearnsFromAcceptedCompletions(false);
     store->learnAcceptedCompletion("plain words here", std::nullopt);
     EXPECT_TRUE(store->learnedPhrases().value().empty());
+    ASSERT_TRUE(store->flush());
     EXPECT_FALSE(defaults.contains(kPhrasesSealed));
 }
 

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <set>
 
 #include "foundation/Files.h"
+#include "foundation/VirtualTimeExecutor.h"
 #include "support/TestModelBuilder.h"
 
 namespace quillora::platform {
@@ -46,10 +48,35 @@ protected:
         return values;
     }
 
+    // The names of the files in the domain's folder.
+    std::set<std::string> folderContents() const
+    {
+        std::set<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(file_.parent_path())) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    foundation::VirtualTimeExecutor executor_;
     testing::TemporaryDirectory folder_;
     fs::path file_ = folder_ / "Quillora" / "defaults.json";
     std::vector<std::string> problems_;
 };
+
+// Fails the writes of the files whose name contains `fragment` while `failing` is set, as a
+// full disk would.
+JsonFileUserDefaults::WriteSystemCall failWritesTo(std::string fragment, const bool& failing)
+{
+    return [fragment = std::move(fragment), &failing](int fd, const void* buffer, size_t size) -> ssize_t {
+        const fs::path target = fs::read_symlink("/proc/self/fd/" + std::to_string(fd));
+        if (failing && target.filename().string().find(fragment) != std::string::npos) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::write(fd, buffer, size);
+    };
+}
 
 TEST_F(JsonFileUserDefaultsTest, TheStandardDomainLivesInTheConfigurationFolder)
 {
@@ -92,20 +119,50 @@ TEST_F(JsonFileUserDefaultsTest, EveryValueSurvivesAReloadWithItsType)
     EXPECT_TRUE(problems_.empty());
 }
 
-TEST_F(JsonFileUserDefaultsTest, EveryChangeIsOnDiskAtOnceAndPrivate)
+TEST_F(JsonFileUserDefaultsTest, ABurstOfChangesIsReadAtOnceAndWrittenOnceAfterTheTurn)
 {
-    auto defaults = open();
-    EXPECT_FALSE(fs::exists(file_));  // nothing is written before the first change
+    int fileWrites = 0;
+    auto defaults = open([&fileWrites](int fd, const void* buffer, size_t size) {
+        ++fileWrites;
+        return ::write(fd, buffer, size);
+    });
+    // What the settings store does at start-up: every one of its keys written back.
+    for (int key = 0; key < 36; ++key) {
+        defaults->set("setting" + std::to_string(key), key);
+    }
+    defaults->remove("setting0");
+    EXPECT_EQ(defaults->integerValue("setting35"), 35);
+    EXPECT_EQ(defaults->value("setting0"), std::nullopt);
+    EXPECT_FALSE(fs::exists(file_)) << "nothing is written inside the turn that changed the values";
 
-    defaults->set("quilloraGloballyEnabled", false);
-    defaults->set("quilloraUserName", "Ada");
-    EXPECT_EQ(open()->boolValue("quilloraGloballyEnabled"), false);
+    executor_.runUntilIdle();
+    ASSERT_TRUE(defaults->flush());
+    EXPECT_EQ(fileWrites, 1);
+    EXPECT_EQ(open()->keys().size(), 35u) << "a second domain opened after the write sees every value";
     struct stat info {};
     ASSERT_EQ(::stat(file_.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-    defaults->remove("quilloraUserName");
-    EXPECT_EQ(open()->keys(), std::vector<std::string>{"quilloraGloballyEnabled"});
+    // The next burst writes the backup (the file as it was) and the file, once each.
+    for (int key = 0; key < 36; ++key) {
+        defaults->set("setting" + std::to_string(key), -key);
+    }
+    executor_.runUntilIdle();
+    ASSERT_TRUE(defaults->flush());
+    EXPECT_EQ(fileWrites, 3);
+    EXPECT_EQ(JsonFileUserDefaults(defaults->backupFile()).integerValue("setting35"), 35);
+    EXPECT_EQ(open()->integerValue("setting35"), -35);
+    EXPECT_EQ(folderContents(), (std::set<std::string>{"defaults.json", "defaults.json.bak"}));
+    EXPECT_TRUE(problems_.empty());
+}
+
+TEST_F(JsonFileUserDefaultsTest, NothingIsLostWhenTheDomainGoesAwayRightAfterAChange)
+{
+    auto defaults = open();
+    defaults->set("quilloraUserName", "Ada");
+    defaults.reset();
+    EXPECT_EQ(open()->stringValue("quilloraUserName"), "Ada");
+    executor_.runUntilIdle();  // the end-of-turn write finds the domain gone
     EXPECT_TRUE(problems_.empty());
 }
 
@@ -115,6 +172,7 @@ TEST_F(JsonFileUserDefaultsTest, ATruncatedFileIsKeptAsideAndTheLastGoodCopyRest
         auto defaults = open();
         defaults->set("quilloraUserName", "Ada");
         defaults->set("quilloraDebounceMilliseconds", 25);
+        ASSERT_TRUE(defaults->flush());
         defaults->set("cloud-openai-model-id", "gpt-4.1-mini");
     }
     const std::string whole = contents(file_);
@@ -135,8 +193,9 @@ TEST_F(JsonFileUserDefaultsTest, ATruncatedFileIsKeptAsideAndTheLastGoodCopyRest
     EXPECT_NE(problems_[0].find("restored"), std::string::npos) << problems_[0];
     EXPECT_EQ(problems_[0].find("Ada"), std::string::npos) << "reports never quote values";
 
-    // The restored values are written back at once, so the next launch is clean.
+    // The restored values are written back, so the next launch is clean.
     problems_.clear();
+    ASSERT_TRUE(defaults->flush());
     EXPECT_EQ(open()->stringValue("quilloraUserName"), "Ada");
     EXPECT_TRUE(problems_.empty());
 }
@@ -187,29 +246,53 @@ TEST_F(JsonFileUserDefaultsTest, AnUnusableBackupIsKeptAsideToo)
     EXPECT_NE(problems_[0].find("backup cannot be used either"), std::string::npos) << problems_[0];
 }
 
-TEST_F(JsonFileUserDefaultsTest, AFailedWriteIsReportedAndTheValueStoredByTheNextWrite)
+TEST_F(JsonFileUserDefaultsTest, AFullDiskKeepsTheFileAndBackupIsReportedOnceAndRetriedAtTheNextChange)
 {
     bool diskFull = false;
-    auto defaults = open([&diskFull](int fd, const void* buffer, size_t size) -> ssize_t {
-        if (diskFull) {
-            errno = ENOSPC;
-            return -1;
-        }
-        return ::write(fd, buffer, size);
-    });
-    defaults->set("kept", 1);
+    auto defaults = open(failWritesTo("defaults.json", diskFull));
+    defaults->set("first", 1);
+    ASSERT_TRUE(defaults->flush());
+    defaults->set("kept", 2);
+    ASSERT_TRUE(defaults->flush());
+    const std::string file = contents(file_);
+    const std::string backup = contents(defaults->backupFile());
 
     diskFull = true;
-    defaults->set("pending", 2);
-    ASSERT_EQ(problems_.size(), 1u);
+    defaults->set("pending", 3);
+    EXPECT_FALSE(defaults->flush()) << "a change that is not on disk is never reported as saved";
+    defaults->set("later", 4);
+    EXPECT_FALSE(defaults->flush());
+    ASSERT_EQ(problems_.size(), 1u) << "reported once, not at every change that tries again";
     EXPECT_NE(problems_[0].find("could not be saved"), std::string::npos) << problems_[0];
-    EXPECT_EQ(defaults->integerValue("pending"), 2);  // still readable in this run
+    EXPECT_EQ(contents(file_), file);
+    EXPECT_EQ(contents(defaults->backupFile()), backup);
+    EXPECT_EQ(defaults->integerValue("pending"), 3);  // still readable in this run
+    EXPECT_EQ(folderContents(), (std::set<std::string>{"defaults.json", "defaults.json.bak"}));
 
     diskFull = false;
-    defaults->set("later", 3);
-    const auto reloaded = open();
-    EXPECT_EQ(reloaded->keys(), (std::vector<std::string>{"kept", "later", "pending"}));
+    defaults->set("after", 5);
+    EXPECT_TRUE(defaults->flush());
+    EXPECT_EQ(open()->keys(), (std::vector<std::string>{"after", "first", "kept", "later", "pending"}));
     EXPECT_EQ(problems_.size(), 1u);
+}
+
+TEST_F(JsonFileUserDefaultsTest, ABackupThatCannotBeReplacedIsReportedAndKeepsItsContents)
+{
+    bool backupFails = false;
+    auto defaults = open(failWritesTo("defaults.json.bak", backupFails));
+    defaults->set("first", 1);
+    ASSERT_TRUE(defaults->flush());
+    defaults->set("second", 2);
+    ASSERT_TRUE(defaults->flush());
+    const std::string backup = contents(defaults->backupFile());
+
+    backupFails = true;
+    defaults->set("third", 3);
+    EXPECT_TRUE(defaults->flush()) << "the values themselves are saved";
+    ASSERT_EQ(problems_.size(), 1u);
+    EXPECT_NE(problems_[0].find("backup"), std::string::npos) << problems_[0];
+    EXPECT_EQ(contents(defaults->backupFile()), backup);
+    EXPECT_EQ(open()->integerValue("third"), 3);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,7 +10,8 @@
 namespace quillora::testing {
 
 // An in-memory user-defaults domain that records every write in order, for tests that check
-// what a service stores, in which order, and that it stores nothing.
+// what a service stores, in which order, and that it stores nothing. Writes may come from a
+// store's background writing thread; read the record once the store has flushed.
 class RecordingUserDefaults final : public platform::UserDefaults {
 public:
     // One write: the key and the value set, or none for a removal.
@@ -31,10 +33,11 @@ public:
     const std::vector<Write>& writes() const { return writes_; }
     // The keys written or removed, in order.
     std::vector<std::string> writtenKeys() const;
-    void clearWrites() { writes_.clear(); }
+    void clearWrites();
 
 private:
     platform::InMemoryUserDefaults values_;
+    mutable std::mutex mutex_;
     std::vector<Write> writes_;
 };
 

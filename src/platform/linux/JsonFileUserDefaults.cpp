@@ -175,20 +175,23 @@ struct LoadedFile {
     enum class State { missing, loaded, unusable };
     State state = State::missing;
     UserDefaultsDictionary values;
+    foundation::Bytes contents;
     std::string problem;
 };
 
 LoadedFile readDomainFile(const fs::path& path)
 {
     try {
-        return {LoadedFile::State::loaded, deserialize(foundation::files::readFile(path)), {}};
+        foundation::Bytes contents = foundation::files::readFile(path);
+        UserDefaultsDictionary values = deserialize(contents);
+        return {LoadedFile::State::loaded, std::move(values), std::move(contents), {}};
     } catch (const foundation::files::FileError& error) {
         if (error.isNotFound()) {
             return {};
         }
-        return {LoadedFile::State::unusable, {}, error.message()};
+        return {LoadedFile::State::unusable, {}, {}, error.message()};
     } catch (const UnusableFile& error) {
-        return {LoadedFile::State::unusable, {}, error.what()};
+        return {LoadedFile::State::unusable, {}, {}, error.what()};
     }
 }
 
@@ -227,10 +230,13 @@ fs::path JsonFileUserDefaults::standardFilePath()
 
 JsonFileUserDefaults::JsonFileUserDefaults(fs::path file, ProblemReporter reportProblem,
                                            WriteSystemCall writeSystemCall)
-    : file_(std::move(file)), reportProblem_(std::move(reportProblem)), writeSystemCall_(std::move(writeSystemCall))
+    : file_(std::move(file)), reportProblem_(std::move(reportProblem)), writeSystemCall_(std::move(writeSystemCall)),
+      writer_([this]() -> foundation::Job { return [this, values = values_.values()] { write(values); }; })
 {
     load();
 }
+
+JsonFileUserDefaults::~JsonFileUserDefaults() { writer_.flush(); }
 
 fs::path JsonFileUserDefaults::backupFile() const
 {
@@ -244,6 +250,7 @@ void JsonFileUserDefaults::load()
     LoadedFile current = readDomainFile(file_);
     if (current.state == LoadedFile::State::loaded) {
         fill(values_, std::move(current.values));
+        fileContents_ = std::move(current.contents);
         return;
     }
     if (current.state == LoadedFile::State::missing) {
@@ -256,9 +263,7 @@ void JsonFileUserDefaults::load()
     if (backup.state == LoadedFile::State::loaded) {
         fill(values_, std::move(backup.values));
         message += "its last good copy " + backupFile().string() + " was restored.";
-        if (const std::string problem = persist(); !problem.empty()) {
-            message += " " + problem;
-        }
+        writer_.scheduleWrite();
     } else if (backup.state == LoadedFile::State::unusable) {
         message += "its backup cannot be used either (" + backup.problem + "), " + setAside(backupFile()) +
                    "; the user defaults start empty.";
@@ -268,20 +273,39 @@ void JsonFileUserDefaults::load()
     report(message);
 }
 
-std::string JsonFileUserDefaults::persist()
+void JsonFileUserDefaults::write(const UserDefaultsDictionary& values)
 {
+    namespace files = foundation::files;
+    const files::AtomicWriteOptions options{.userOnly = true, .writeSystemCall = writeSystemCall_};
+    std::string problem;
+    bool saved = false;
     try {
-        foundation::files::createDirectories(file_.parent_path());
-        const foundation::Bytes contents = serialize(values_.values());
-        // The file about to be replaced becomes the backup; there is none before the first write.
-        std::error_code ignored;
-        fs::copy_file(file_, backupFile(), fs::copy_options::overwrite_existing, ignored);
-        foundation::files::writeFileAtomically(file_, contents,
-                                               {.userOnly = true, .writeSystemCall = writeSystemCall_});
-        return {};
-    } catch (const foundation::files::FileError& error) {
-        return "The user defaults could not be saved: " + error.message();
+        files::createDirectories(file_.parent_path());
+        const foundation::Bytes contents = serialize(values);
+        // The file about to be replaced becomes the backup; there is none before the first
+        // write. A backup that cannot be replaced keeps its previous contents.
+        if (fileContents_) {
+            try {
+                files::writeFileAtomically(backupFile(), *fileContents_, options);
+            } catch (const files::FileError& error) {
+                problem = "The backup of the user defaults could not be replaced: " + error.message();
+            }
+        }
+        files::writeFileAtomically(file_, contents, options);
+        fileContents_ = contents;
+        saved = true;
+    } catch (const files::FileError& error) {
+        problem = "The user defaults could not be saved: " + error.message();
     }
+    lastWriteFailed_ = !saved;
+    // A disk that stays full is reported once, not at every change that tries again.
+    const WriteOutcome outcome = !saved            ? WriteOutcome::notSaved
+                                 : problem.empty() ? WriteOutcome::saved
+                                                   : WriteOutcome::savedWithoutBackup;
+    if (outcome != WriteOutcome::saved && outcome != lastWriteOutcome_) {
+        report(problem);
+    }
+    lastWriteOutcome_ = outcome;
 }
 
 void JsonFileUserDefaults::report(const std::string& message) const
@@ -297,33 +321,24 @@ std::optional<UserDefaultsValue> JsonFileUserDefaults::value(std::string_view ke
 
 void JsonFileUserDefaults::set(std::string_view key, UserDefaultsValue value)
 {
-    std::string problem;
-    {
-        std::lock_guard lock(writeMutex_);
-        values_.set(key, std::move(value));
-        problem = persist();
-    }
-    if (!problem.empty()) {
-        report(problem);
-    }
+    values_.set(key, std::move(value));
+    writer_.scheduleWrite();
 }
 
 void JsonFileUserDefaults::remove(std::string_view key)
 {
-    std::string problem;
-    {
-        std::lock_guard lock(writeMutex_);
-        if (!values_.contains(key)) {
-            return;
-        }
+    if (values_.contains(key)) {
         values_.remove(key);
-        problem = persist();
-    }
-    if (!problem.empty()) {
-        report(problem);
+        writer_.scheduleWrite();
     }
 }
 
 std::vector<std::string> JsonFileUserDefaults::keys() const { return values_.keys(); }
+
+bool JsonFileUserDefaults::flush()
+{
+    writer_.flush();
+    return !lastWriteFailed_;
+}
 
 }  // namespace quillora::platform

@@ -2,11 +2,13 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
-#include <mutex>
+#include <optional>
 #include <string>
 
+#include "foundation/CoalescedWriter.h"
 #include "platform/UserDefaults.h"
 #include "platform/sim/InMemoryUserDefaults.h"
 
@@ -16,12 +18,18 @@ namespace quillora::platform {
 // $XDG_CONFIG_HOME/Quillora/defaults.json, that records every value with its type (a double
 // 1.0 stays a double, data stays data).
 //
-// Every write rewrites the file at once, atomically and readable by the owner only, after
-// keeping the previous file as "<file>.bak". A file that cannot be used at load (damaged,
-// truncated, not ours) is never overwritten: it is renamed to "<file>.corrupt-<n>", the
-// backup is loaded in its place when it is usable (else the domain starts empty), and the
-// problem is reported. A write that fails keeps the value in memory and is reported; the
-// next successful write stores it. Reports name files and keys, never values.
+// The domain in memory is authoritative: set() and remove() change it and return at once, and
+// the file is rewritten in the background, once for all the changes made in one turn of the
+// main executor (CoalescedWriter), atomically and readable by the owner only. Before each
+// rewrite the file as it was becomes the backup "<file>.bak", itself replaced atomically.
+// flush() and the destructor wait until every change is on disk.
+//
+// A file that cannot be used at load (damaged, truncated, not ours) is never overwritten: it
+// is renamed to "<file>.corrupt-<n>", the backup is loaded in its place when it is usable
+// (else the domain starts empty), and the problem is reported. A write that fails keeps the
+// previous file and backup, keeps the values in memory and is reported once; the next change
+// tries again. Reports name files and keys, never values; they are made on the writing
+// thread.
 class JsonFileUserDefaults final : public UserDefaults {
 public:
     using ProblemReporter = std::function<void(const std::string& message)>;
@@ -35,26 +43,34 @@ public:
     // standard error. The folder is created with the first write.
     explicit JsonFileUserDefaults(std::filesystem::path file, ProblemReporter reportProblem = {},
                                   WriteSystemCall writeSystemCall = {});
+    ~JsonFileUserDefaults() override;
 
     std::optional<UserDefaultsValue> value(std::string_view key) const override;
     void set(std::string_view key, UserDefaultsValue value) override;
     void remove(std::string_view key) override;
     std::vector<std::string> keys() const override;
+    bool flush() override;
 
     const std::filesystem::path& file() const { return file_; }
     std::filesystem::path backupFile() const;
 
 private:
     void load();
-    // Writes the whole domain; returns the problem to report, empty when it worked.
-    std::string persist();
+    // On the writing thread: the backup, then the file.
+    void write(const UserDefaultsDictionary& values);
     void report(const std::string& message) const;
 
     std::filesystem::path file_;
     ProblemReporter reportProblem_;
     WriteSystemCall writeSystemCall_;
     InMemoryUserDefaults values_;
-    std::mutex writeMutex_;  // keeps each change and the write that stores it together
+    // The file's contents as last loaded or written: the next backup. Writing thread only
+    // after construction.
+    std::optional<foundation::Bytes> fileContents_;
+    enum class WriteOutcome { saved, savedWithoutBackup, notSaved };
+    WriteOutcome lastWriteOutcome_ = WriteOutcome::saved;  // writing thread only
+    std::atomic<bool> lastWriteFailed_{false};
+    foundation::CoalescedWriter writer_;  // last: flushed before the rest goes away
 };
 
 }  // namespace quillora::platform

@@ -93,11 +93,17 @@ SearchResult search(const GenericPasswordItem& item, SecretSearchFlags flags)
 
 }  // namespace
 
-KeychainStatus SecretServiceKeychain::addItem(const GenericPasswordItem& item, std::span<const uint8_t> secret)
+KeychainStatus SecretServiceKeychain::addItem(const GenericPasswordItem& item, std::span<const uint8_t> secret,
+                                              KeychainInteraction interaction)
 {
     const KeychainStatus existing = findItem(item);
     if (existing != KeychainStatus::itemNotFound) {
         return existing == KeychainStatus::success ? KeychainStatus::duplicateItem : existing;
+    }
+    // Storing into a locked (or missing) default collection makes the Secret Service ask the
+    // user to unlock (or create) it.
+    if (interaction == KeychainInteraction::notAllowed && availabilityProblem()) {
+        return KeychainStatus::interactionNotAllowed;
     }
     const std::string label = item.account + " (" + item.service + ")";
     const ValuePointer value = secretValue(secret);
@@ -108,10 +114,11 @@ KeychainStatus SecretServiceKeychain::addItem(const GenericPasswordItem& item, s
     return error ? error.status() : KeychainStatus::success;
 }
 
-KeychainCopyResult SecretServiceKeychain::copySecret(const GenericPasswordItem& item)
+KeychainCopyResult SecretServiceKeychain::copySecret(const GenericPasswordItem& item, KeychainInteraction interaction)
 {
-    const SearchResult found =
-        search(item, static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS));
+    // Without SECRET_SEARCH_UNLOCK a locked item is found but not unlocked, and no prompt appears.
+    const int unlock = interaction == KeychainInteraction::allowed ? SECRET_SEARCH_UNLOCK : 0;
+    const SearchResult found = search(item, static_cast<SecretSearchFlags>(unlock | SECRET_SEARCH_LOAD_SECRETS));
     if (found.status != KeychainStatus::success) {
         return {found.status, {}};
     }

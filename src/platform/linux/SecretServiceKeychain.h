@@ -13,8 +13,11 @@ namespace quillora::platform {
 // keyring), which the session unlocks; secrets never reach a file of ours.
 class SecretServiceKeychain final : public Keychain {
 public:
-    KeychainStatus addItem(const GenericPasswordItem& item, std::span<const uint8_t> secret) override;
-    KeychainCopyResult copySecret(const GenericPasswordItem& item) override;
+    using Keychain::addItem;
+    using Keychain::copySecret;
+    KeychainStatus addItem(const GenericPasswordItem& item, std::span<const uint8_t> secret,
+                           KeychainInteraction interaction) override;
+    KeychainCopyResult copySecret(const GenericPasswordItem& item, KeychainInteraction interaction) override;
     KeychainStatus updateSecret(const GenericPasswordItem& item, std::span<const uint8_t> secret) override;
     KeychainStatus deleteItem(const GenericPasswordItem& item) override;
     KeychainStatus findItem(const GenericPasswordItem& item) override;

@@ -8,17 +8,37 @@ std::optional<KeychainStatus> InMemoryKeychain::scriptedFailure(Operation operat
     return found == failures_.end() ? std::nullopt : std::optional(found->second);
 }
 
-KeychainStatus InMemoryKeychain::addItem(const GenericPasswordItem& item, std::span<const uint8_t> secret)
+bool InMemoryKeychain::unlock(KeychainInteraction interaction)
+{
+    if (!locked_) {
+        return true;
+    }
+    if (interaction == KeychainInteraction::notAllowed) {
+        return false;
+    }
+    ++promptCount_;
+    locked_ = false;
+    return true;
+}
+
+KeychainStatus InMemoryKeychain::addItem(const GenericPasswordItem& item, std::span<const uint8_t> secret,
+                                         KeychainInteraction interaction)
 {
     std::lock_guard lock(mutex_);
     if (const auto failure = scriptedFailure(Operation::add)) {
         return *failure;
     }
+    if (items_.contains(keyOf(item))) {
+        return KeychainStatus::duplicateItem;
+    }
+    if (!unlock(interaction)) {
+        return KeychainStatus::interactionNotAllowed;
+    }
     const bool added = items_.try_emplace(keyOf(item), secret.begin(), secret.end()).second;
     return added ? KeychainStatus::success : KeychainStatus::duplicateItem;
 }
 
-KeychainCopyResult InMemoryKeychain::copySecret(const GenericPasswordItem& item)
+KeychainCopyResult InMemoryKeychain::copySecret(const GenericPasswordItem& item, KeychainInteraction interaction)
 {
     std::lock_guard lock(mutex_);
     if (const auto failure = scriptedFailure(Operation::copy)) {
@@ -27,6 +47,9 @@ KeychainCopyResult InMemoryKeychain::copySecret(const GenericPasswordItem& item)
     const auto found = items_.find(keyOf(item));
     if (found == items_.end()) {
         return {KeychainStatus::itemNotFound, {}};
+    }
+    if (!unlock(interaction)) {
+        return {KeychainStatus::interactionNotAllowed, {}};
     }
     return {KeychainStatus::success, found->second};
 }
@@ -71,6 +94,18 @@ void InMemoryKeychain::setFailure(Operation operation, std::optional<KeychainSta
     } else {
         failures_.erase(operation);
     }
+}
+
+void InMemoryKeychain::setLocked(bool locked)
+{
+    std::lock_guard lock(mutex_);
+    locked_ = locked;
+}
+
+int InMemoryKeychain::promptCount() const
+{
+    std::lock_guard lock(mutex_);
+    return promptCount_;
 }
 
 std::optional<foundation::Bytes> InMemoryKeychain::storedSecret(const GenericPasswordItem& item) const

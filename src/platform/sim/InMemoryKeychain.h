@@ -10,19 +10,28 @@
 namespace quillora::platform {
 
 // A keychain held in memory, for the tests and the simulated desktop. Each operation can be
-// scripted to fail: it then returns the scripted status and changes nothing.
+// scripted to fail: it then returns the scripted status and changes nothing. It can also be
+// locked: a read or an add without interaction then gives interactionNotAllowed, and one with
+// interaction counts a prompt that the user answers by unlocking it.
 class InMemoryKeychain final : public Keychain {
 public:
     enum class Operation { add, copy, update, remove, find };
 
-    KeychainStatus addItem(const GenericPasswordItem& item, std::span<const uint8_t> secret) override;
-    KeychainCopyResult copySecret(const GenericPasswordItem& item) override;
+    using Keychain::addItem;
+    using Keychain::copySecret;
+    KeychainStatus addItem(const GenericPasswordItem& item, std::span<const uint8_t> secret,
+                           KeychainInteraction interaction) override;
+    KeychainCopyResult copySecret(const GenericPasswordItem& item, KeychainInteraction interaction) override;
     KeychainStatus updateSecret(const GenericPasswordItem& item, std::span<const uint8_t> secret) override;
     KeychainStatus deleteItem(const GenericPasswordItem& item) override;
     KeychainStatus findItem(const GenericPasswordItem& item) override;
 
     // From now on `operation` returns `status` (none: works again).
     void setFailure(Operation operation, std::optional<KeychainStatus> status);
+
+    void setLocked(bool locked);
+    // How many times the user was asked to unlock it.
+    int promptCount() const;
 
     // The stored secret, looked at directly, for checks in tests.
     std::optional<foundation::Bytes> storedSecret(const GenericPasswordItem& item) const;
@@ -31,10 +40,14 @@ private:
     using Key = std::pair<std::string, std::string>;
     static Key keyOf(const GenericPasswordItem& item) { return {item.service, item.account}; }
     std::optional<KeychainStatus> scriptedFailure(Operation operation) const;
+    // With the mutex held: false when locked and the user may not be asked.
+    bool unlock(KeychainInteraction interaction);
 
     mutable std::mutex mutex_;
     std::map<Key, foundation::Bytes> items_;
     std::map<Operation, KeychainStatus> failures_;
+    bool locked_ = false;
+    int promptCount_ = 0;
 };
 
 }  // namespace quillora::platform
