@@ -14,6 +14,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "foundation/Files.h"
 #include "foundation/WallTime.h"
 #include "local_models/LlamaVocabIntrospector.h"
 #include "profile/ACPFModelFamily.h"
@@ -50,6 +51,7 @@ BuildSummary buildBeside(const std::filesystem::path& modelPath, const LlamaVoca
         return BuildProfile::build(vocabulary, family, std::nullopt, reporter, now, hostName());
     }
     const std::filesystem::path profileURL = ACPFProfileLocation::profileURL(modelPath);
+    ACPFProfileLocation::removeStaleBuildingFiles(profileURL);
     const std::filesystem::path buildingURL = ACPFProfileLocation::buildingURL(profileURL);
     try {
         BuildSummary summary = BuildProfile::build(vocabulary, family, buildingURL, reporter, now, hostName());
@@ -73,6 +75,10 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::filesystem::path modelPath = argv[argc - 1];
+    if (const std::optional<std::string> problem = foundation::files::fileReadProblem(modelPath)) {
+        std::fprintf(stderr, "cannot build a profile: %s\n", problem->c_str());
+        return 1;
+    }
     llama_log_set(errorsOnlyLog, nullptr);
     llama_backend_init();
 

@@ -5,8 +5,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "foundation/Files.h"
 
 namespace {
 
@@ -47,6 +50,10 @@ int main(int argc, char** argv)
         return 2;
     }
     const char* path = argv[1];
+    if (const std::optional<std::string> problem = quillora::foundation::files::fileReadProblem(path)) {
+        std::fprintf(stderr, "cannot inspect: %s\n", problem->c_str());
+        return 1;
+    }
     llama_log_set(quietLog, nullptr);
     llama_backend_init();
 

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -70,13 +72,52 @@ void writeAll(int fd, std::span<const uint8_t> contents, const AtomicWriteOption
     }
 }
 
+constexpr size_t kRandomTagBytes = 6;
+
+std::string temporaryPrefix(const fs::path& path) { return "." + path.filename().string() + ".tmp-"; }
+
+bool isRandomTag(std::string_view tag)
+{
+    return tag.size() == 2 * kRandomTagBytes &&
+           std::all_of(tag.begin(), tag.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+// A process that exists, or that we may not signal, is alive; only a missing one is gone.
+bool isProcessAlive(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+
+// The process id of "<prefix><pid>-<tag>" when the name has that form and isTag(tag) holds.
+std::optional<pid_t> writerOfTemporary(std::string_view name, std::string_view prefix,
+                                       const std::function<bool(std::string_view)>& isTag)
+{
+    if (!name.starts_with(prefix)) {
+        return std::nullopt;
+    }
+    name.remove_prefix(prefix.size());
+    const size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9) {
+        return std::nullopt;
+    }
+    pid_t pid = 0;
+    for (const char digit : name.substr(0, dash)) {
+        if (digit < '0' || digit > '9') {
+            return std::nullopt;
+        }
+        pid = pid * 10 + (digit - '0');
+    }
+    if (pid <= 0 || !isTag(name.substr(dash + 1))) {
+        return std::nullopt;
+    }
+    return pid;
+}
+
 // Creates a new, empty temporary file beside `path` and returns its name and descriptor.
 std::pair<fs::path, int> createTemporaryBeside(const fs::path& path, mode_t mode)
 {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    removeStaleTemporaryFiles(folder, temporaryPrefix(path), isRandomTag);
     for (int attempt = 0; attempt < 16; ++attempt) {
         const fs::path candidate =
-            folder / ("." + path.filename().string() + ".tmp-" + crypto::hexEncoded(crypto::randomBytes(6)));
+            folder / temporaryFileName(temporaryPrefix(path), crypto::hexEncoded(crypto::randomBytes(kRandomTagBytes)));
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             return {candidate, fd};
@@ -122,6 +163,43 @@ fs::path xdgDirectory(const char* variable, const char* defaultBelowHome)
 }  // namespace
 
 bool FileError::isNotFound() const { return errorNumber_ == ENOENT; }
+
+std::string temporaryFileName(std::string_view prefix, std::string_view tag)
+{
+    return std::string(prefix) + std::to_string(::getpid()) + "-" + std::string(tag);
+}
+
+void removeStaleTemporaryFiles(const fs::path& folder, std::string_view prefix,
+                               const std::function<bool(std::string_view)>& isTag)
+{
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        const std::optional<pid_t> writer = writerOfTemporary(name, prefix, isTag);
+        std::error_code statusError;
+        if (writer && !isProcessAlive(*writer) && entry->symlink_status(statusError).type() == fs::file_type::regular) {
+            ::unlink(entry->path().c_str());
+        }
+    }
+}
+
+std::optional<std::string> fileReadProblem(const fs::path& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return errno == ENOENT ? path.string() + " does not exist"
+                               : path.string() + " cannot be read: " + std::strerror(errno);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return path.string() + " is a folder, not a file";
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return path.string() + " cannot be read: " + std::strerror(errno);
+    }
+    ::close(fd);
+    return std::nullopt;
+}
 
 Bytes readFile(const fs::path& path)
 {

@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "foundation/Bytes.h"
 
@@ -40,12 +42,29 @@ struct AtomicWriteOptions {
 };
 
 // Replaces the file at `path` with `contents` so that readers see either the old or the new
-// file, never a mix: the bytes go to a temporary file in the same folder, are flushed to disk,
-// and the temporary file is renamed over the destination (then the folder is flushed too).
-// On any failure the temporary file is removed, the previous file is left untouched, and
-// FileError is thrown. The folder must exist.
+// file, never a mix: the bytes go to a temporary file in the same folder
+// (".<name>.tmp-<pid>-<random>"), are flushed to disk, and the temporary file is renamed over
+// the destination (then the folder is flushed too). On any failure the temporary file is
+// removed, the previous file is left untouched, and FileError is thrown. Temporaries of the
+// same destination left by writers that were killed are removed first. The folder must exist.
 void writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> contents,
                          const AtomicWriteOptions& options = {});
+
+// Hidden temporary files carry the process id of their writer, so that the temporaries an
+// interrupted writer left behind (a crash, a kill, a power loss) can be told from those of a
+// writer still at work: "<prefix><pid>-<tag>".
+std::string temporaryFileName(std::string_view prefix, std::string_view tag);
+
+// Removes the regular files of `folder` named "<prefix><pid>-<tag>", where `isTag(tag)` holds,
+// whose process is gone. Files of a live process, of any other name or of another kind are
+// left alone; failures are ignored (the next write tries again). A folder that cannot be read
+// changes nothing.
+void removeStaleTemporaryFiles(const std::filesystem::path& folder, std::string_view prefix,
+                               const std::function<bool(std::string_view tag)>& isTag);
+
+// Why `path` cannot be read as a file, naming it: it does not exist, it is a folder, or it
+// cannot be opened (with the reason); none when it can be read.
+std::optional<std::string> fileReadProblem(const std::filesystem::path& path);
 
 // Creates a folder and its missing parents; new folders are private to the owner (0700).
 void createDirectories(const std::filesystem::path& path);

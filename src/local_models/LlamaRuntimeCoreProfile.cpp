@@ -110,6 +110,7 @@ void LlamaRuntimeCore::rebuildProfileIfNeeded(const fs::path& modelFileURL)
         }
         removeIgnoringErrors(profileURL);
     }
+    ACPFProfileLocation::removeStaleBuildingFiles(profileURL);
     const fs::path buildingURL = ACPFProfileLocation::buildingURL(profileURL);
     ConsoleReporter quiet(true);
     try {

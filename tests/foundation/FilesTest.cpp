@@ -127,6 +127,34 @@ TEST_F(FilesTest, ErrorsAreReportedWithTheirCause)
     EXPECT_EQ(entries(), std::vector<std::string>{});
 }
 
+TEST_F(FilesTest, AFileThatCannotBeReadIsNamedWithWhatIsWrong)
+{
+    writeFileAtomically(folder_ / "model.gguf", utf8Bytes("GGUF"));
+    const struct {
+        fs::path path;
+        std::optional<std::string> problem;
+    } cases[] = {
+        {folder_ / "model.gguf", std::nullopt},
+        {folder_ / "missing.gguf", (folder_ / "missing.gguf").string() + " does not exist"},
+        {folder_, folder_.string() + " is a folder, not a file"},
+        {folder_ / "model.gguf" / "inner",
+         (folder_ / "model.gguf" / "inner").string() + " cannot be read: Not a directory"},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(fileReadProblem(testCase.path), testCase.problem) << testCase.path;
+    }
+}
+
+TEST_F(FilesTest, TemporariesCarryTheirWritersProcessId)
+{
+    EXPECT_EQ(temporaryFileName(".a.tmp-", "tag"), ".a.tmp-" + std::to_string(::getpid()) + "-tag");
+    // A stale temporary of this process is never taken for a dead writer's.
+    const std::string own = temporaryFileName(".file.tmp-", "00112233aabb");
+    writeFileAtomically(folder_ / own, utf8Bytes("x"));
+    writeFileAtomically(folder_ / "file", utf8Bytes("y"));
+    EXPECT_EQ(entries(), (std::vector<std::string>{own, "file"}));
+}
+
 TEST_F(FilesTest, CreateDirectoriesMakesPrivateFolders)
 {
     const fs::path nested = folder_ / "Quillora" / "History";

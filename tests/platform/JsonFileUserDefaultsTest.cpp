@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <limits>
@@ -12,6 +13,7 @@
 
 #include "foundation/Files.h"
 #include "foundation/VirtualTimeExecutor.h"
+#include "support/StoppedChild.h"
 #include "support/TestModelBuilder.h"
 
 namespace quillora::platform {
@@ -293,6 +295,76 @@ TEST_F(JsonFileUserDefaultsTest, ABackupThatCannotBeReplacedIsReportedAndKeepsIt
     EXPECT_NE(problems_[0].find("backup"), std::string::npos) << problems_[0];
     EXPECT_EQ(contents(defaults->backupFile()), backup);
     EXPECT_EQ(open()->integerValue("third"), 3);
+}
+
+// Writes half of the bytes of the defaults file's temporary, then stops, as a process killed
+// in the middle of a write would.
+JsonFileUserDefaults::WriteSystemCall stopHalfwayThroughTheFile(const std::function<void()>& stopHere)
+{
+    return [stopHere](int fd, const void* buffer, size_t size) -> ssize_t {
+        const fs::path target = fs::read_symlink("/proc/self/fd/" + std::to_string(fd));
+        if (target.filename().string().starts_with(".defaults.json.tmp-")) {
+            (void)!::write(fd, buffer, size / 2);
+            ::fsync(fd);
+            stopHere();
+        }
+        return ::write(fd, buffer, size);
+    };
+}
+
+TEST_F(JsonFileUserDefaultsTest, TemporariesOfKilledWritersAreRemovedAndThoseOfLiveOnesKept)
+{
+    open()->set("quilloraUserName", "Ada");
+    const std::string whole = contents(file_);
+    const auto writeInChild = [this](const std::function<void()>& stopHere) {
+        JsonFileUserDefaults defaults(file_, {}, stopHalfwayThroughTheFile(stopHere));
+        defaults.set("quilloraUserName", "Grace");
+        defaults.flush();
+    };
+    testing::StoppedChild killed(writeInChild);
+    testing::StoppedChild live(writeInChild);
+    ASSERT_TRUE(killed.reached());
+    ASSERT_TRUE(live.reached());
+    const std::string killedTemporary = ".defaults.json.tmp-" + std::to_string(killed.pid()) + "-";
+    const std::string liveTemporary = ".defaults.json.tmp-" + std::to_string(live.pid()) + "-";
+    const pid_t gone = killed.pid();
+    killed.kill();
+    // Names a writer of this domain never makes, with the process id of a process that is gone.
+    const std::vector<std::string> foreign = {
+        ".defaults.json.tmp-" + std::to_string(gone) + "-notours",
+        ".notes.json.tmp-" + std::to_string(gone) + "-00112233aabb",
+        "defaults.json.tmp-" + std::to_string(gone) + "-00112233aabb",
+    };
+    for (const std::string& name : foreign) {
+        writeContents(file_.parent_path() / name, "kept");
+    }
+    const auto startingWith = [this, &foreign](const std::string& prefix) {
+        const std::set<std::string> names = folderContents();
+        return std::count_if(names.begin(), names.end(), [&](const std::string& name) {
+            return name.starts_with(prefix) && std::find(foreign.begin(), foreign.end(), name) == foreign.end();
+        });
+    };
+    ASSERT_EQ(startingWith(killedTemporary), 1);
+
+    // The final file is the old one, whole; the next write removes the killed writer's
+    // temporary only.
+    auto defaults = open();
+    EXPECT_EQ(contents(file_), whole);
+    EXPECT_EQ(defaults->stringValue("quilloraUserName"), "Ada");
+    defaults->set("quilloraUserName", "Lin");
+    ASSERT_TRUE(defaults->flush());
+    EXPECT_EQ(startingWith(killedTemporary), 0);
+    EXPECT_EQ(startingWith(liveTemporary), 1);
+    for (const std::string& name : foreign) {
+        EXPECT_EQ(contents(file_.parent_path() / name), "kept") << name;
+    }
+
+    live.kill();
+    defaults->set("quilloraUserName", "Mae");
+    ASSERT_TRUE(defaults->flush());
+    EXPECT_EQ(startingWith(liveTemporary), 0);
+    EXPECT_EQ(open()->stringValue("quilloraUserName"), "Mae");
+    EXPECT_TRUE(problems_.empty());
 }
 
 }  // namespace

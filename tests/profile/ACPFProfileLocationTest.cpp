@@ -25,7 +25,7 @@ TEST(ACPFProfileLocation, BuildingNameIsHiddenBesideTheProfileAndNewEveryCall)
 {
     const std::filesystem::path profile = "/models/a.quillora-acpf.bin";
     const foundation::Regex shape(
-        R"(^\.a\.quillora-acpf\.bin\.building-[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$)");
+        R"(^\.a\.quillora-acpf\.bin\.building-[0-9]+-[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$)");
     std::set<std::filesystem::path> names;
     for (int i = 0; i < 20; ++i) {
         const std::filesystem::path building = ACPFProfileLocation::buildingURL(profile);

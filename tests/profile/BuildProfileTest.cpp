@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -11,9 +12,12 @@
 
 #include "ProfileTestImage.h"
 #include "foundation/Files.h"
+#include "foundation/Uuid.h"
 #include "profile/ACPFCLIError.h"
+#include "profile/ACPFProfileLocation.h"
 #include "profile/ACPFTokenizerDigest.h"
 #include "support/FakeVocabulary.h"
+#include "support/StoppedChild.h"
 #include "support/TestModelBuilder.h"
 
 namespace quillora {
@@ -336,6 +340,85 @@ TEST(BuildProfile, RunSelfCheckReportsEveryFailure)
                             "  self-check FAILED (2 of 6 checks)\n"
                             "    [biasOverridesValid] token 1 has NaN bias in mode prose\n"
                             "    [bytesRoundTripSampled] source failed for id 0: boom\n");
+}
+
+// A reporter's stream that stops the process once the build has written its file, while the
+// self-check reads it back: where a build killed before its file is moved into place stops.
+class StopAfterWriting : public std::stringbuf {
+public:
+    explicit StopAfterWriting(std::function<void()> stopHere) : stopHere_(std::move(stopHere)) {}
+
+protected:
+    int sync() override
+    {
+        if (str().find("wrote ") != std::string::npos) {
+            stopHere_();
+        }
+        return 0;
+    }
+
+private:
+    std::function<void()> stopHere_;
+};
+
+TEST(BuildProfile, BuildingFilesOfKilledBuildsAreRemovedAndThoseOfLiveBuildsKept)
+{
+    TemporaryDirectory folder;
+    const auto profile = folder / "model.quillora-acpf.bin";
+    const FakeVocabulary vocabulary = wordVocabulary(300);
+    const auto buildInChild = [&](const std::function<void()>& stopHere) {
+        StopAfterWriting stream(stopHere);
+        std::ostream output(&stream);
+        ConsoleReporter reporter(false, output);
+        BuildProfile::build(vocabulary, "test-v1", ACPFProfileLocation::buildingURL(profile), reporter, buildTime,
+                            host);
+    };
+    RecordedBuild finished;
+    finished.run(vocabulary, profile);
+    const Bytes whole = foundation::files::readFile(profile);
+    testing::StoppedChild killed(buildInChild);
+    testing::StoppedChild live(buildInChild);
+    ASSERT_TRUE(killed.reached());
+    ASSERT_TRUE(live.reached());
+    const auto buildingFileOf = [&](pid_t pid) {
+        const std::string prefix = ".model.quillora-acpf.bin.building-" + std::to_string(pid) + "-";
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            if (entry.path().filename().string().starts_with(prefix)) {
+                return entry.path().filename().string();
+            }
+        }
+        return std::string();
+    };
+    const std::string killedFile = buildingFileOf(killed.pid());
+    const std::string liveFile = buildingFileOf(live.pid());
+    ASSERT_FALSE(killedFile.empty());
+    ASSERT_FALSE(liveFile.empty());
+    const pid_t gone = killed.pid();
+    killed.kill();
+    // The temporary of a building file whose writer was killed, and names of other patterns.
+    const std::string killedTemporary = "." + killedFile + ".tmp-" + std::to_string(gone) + "-00112233aabb";
+    const std::vector<std::string> foreign = {
+        ".model.quillora-acpf.bin.building-" + std::to_string(gone) + "-not-a-uuid",
+        ".other.quillora-acpf.bin.building-" + std::to_string(gone) + "-" + foundation::Uuid::random().uuidString(),
+        "model.quillora-acpf.bin.building-" + std::to_string(gone) + "-" + foundation::Uuid::random().uuidString(),
+    };
+    for (const std::string& name : foreign) {
+        foundation::files::writeFileAtomically(folder / name, foundation::utf8Bytes("kept"));
+    }
+    foundation::files::writeFileAtomically(folder / killedTemporary, foundation::utf8Bytes("partial"));
+
+    ACPFProfileLocation::removeStaleBuildingFiles(profile);
+    EXPECT_FALSE(std::filesystem::exists(folder / killedFile));
+    EXPECT_FALSE(std::filesystem::exists(folder / killedTemporary));
+    EXPECT_TRUE(std::filesystem::exists(folder / liveFile));
+    for (const std::string& name : foreign) {
+        EXPECT_EQ(foundation::files::readFile(folder / name), foundation::utf8Bytes("kept")) << name;
+    }
+    EXPECT_EQ(foundation::files::readFile(profile), whole) << "the profile in place stays whole";
+
+    live.kill();
+    ACPFProfileLocation::removeStaleBuildingFiles(profile);
+    EXPECT_FALSE(std::filesystem::exists(folder / liveFile));
 }
 
 }  // namespace
