@@ -1,0 +1,124 @@
+#include "local_models/LlamaRuntimeCoreJobs.h"
+
+#include "local_models/LlamaRuntimeError.h"
+
+namespace quillora {
+
+using foundation::Task;
+
+namespace {
+
+// The tokenizer's refusal of a text that has no tokens; such a text counts 0.
+constexpr std::string_view noTokensMessage = "Tokenization returned no prompt tokens.";
+
+}  // namespace
+
+LlamaRuntimeCoreJobs::LlamaRuntimeCoreJobs(std::shared_ptr<LlamaApi> api)
+    : state_(std::make_shared<State>(std::move(api)))
+{
+}
+
+template <class Operation, class... Arguments>
+auto LlamaRuntimeCoreJobs::perform(std::shared_ptr<State> state, Operation operation, Arguments... arguments)
+    -> Task<std::invoke_result_t<Operation&, LlamaRuntimeCore&, Arguments&...>>
+{
+    co_return co_await state->core.perform(std::move(operation), std::move(arguments)...);
+}
+
+void LlamaRuntimeCoreJobs::unloadIfReached(State& state, uint64_t epoch) noexcept
+{
+    if (unloadReachesLoadedModel(state.loadedEpoch, epoch)) {
+        state.core.unload();
+        state.loadedEpoch.reset();
+    }
+}
+
+Task<PreparedLlamaRuntime> LlamaRuntimeCoreJobs::load(ResolvedLlamaRuntime runtime,
+                                                      LlamaRuntimeConfiguration configuration, uint64_t epoch)
+{
+    State* const state = state_.get();
+    auto loadRecordingEpoch = [state, epoch](LlamaRuntimeCore& core, const ResolvedLlamaRuntime& resolved,
+                                             const LlamaRuntimeConfiguration& sizes) {
+        try {
+            PreparedLlamaRuntime prepared = core.load(resolved, sizes);
+            state->loadedEpoch = epoch;
+            return prepared;
+        } catch (...) {
+            // A failed load of another file has unloaded the model it was to replace.
+            if (!core.preparedRuntime()) {
+                state->loadedEpoch.reset();
+            }
+            throw;
+        }
+    };
+    return perform(state_, std::move(loadRecordingEpoch), std::move(runtime), std::move(configuration));
+}
+
+Task<void> LlamaRuntimeCoreJobs::unload(uint64_t epoch)
+{
+    State* const state = state_.get();
+    return perform(state_, [state, epoch](LlamaRuntimeCore&) { unloadIfReached(*state, epoch); });
+}
+
+void LlamaRuntimeCoreJobs::submitUnload(uint64_t epoch, std::function<void()> completion)
+{
+    state_->core.executor().submit([state = state_.get(), epoch, completion = std::move(completion)] {
+        unloadIfReached(*state, epoch);
+        if (completion) {
+            completion();
+        }
+    });
+}
+
+Task<std::string> LlamaRuntimeCoreJobs::generate(std::string prompt, std::optional<int64_t> reusablePromptBytes,
+                                                 LlamaGenerationOptions options, PartialTextCallback onPartial)
+{
+    return perform(state_, &LlamaRuntimeCore::generate, std::move(prompt), reusablePromptBytes, std::move(options),
+                   std::move(onPartial));
+}
+
+Task<std::string> LlamaRuntimeCoreJobs::generateInFreshContext(std::string prompt, LlamaGenerationOptions options)
+{
+    return perform(state_, &LlamaRuntimeCore::generateInFreshContext, std::move(prompt), std::move(options));
+}
+
+Task<void> LlamaRuntimeCoreJobs::prefill(std::string prompt, std::optional<int64_t> reusablePromptBytes,
+                                         LlamaGenerationOptions options)
+{
+    return perform(state_, &LlamaRuntimeCore::prefill, std::move(prompt), reusablePromptBytes, std::move(options));
+}
+
+Task<void> LlamaRuntimeCoreJobs::clearPromptCache() { return perform(state_, &LlamaRuntimeCore::clearPromptCache); }
+
+Task<std::optional<int64_t>> LlamaRuntimeCoreJobs::tokenCount(std::string text)
+{
+    return perform(
+        state_,
+        [](LlamaRuntimeCore& core, const std::string& counted) -> std::optional<int64_t> {
+            const llama_vocab* vocabulary = core.vocabulary();
+            if (vocabulary == nullptr) {
+                return std::nullopt;
+            }
+            try {
+                return static_cast<int64_t>(LlamaRuntimeCore::tokenize(counted, vocabulary, false, false).size());
+            } catch (const LlamaRuntimeError& error) {
+                if (error.message() == noTokensMessage) {
+                    return 0;
+                }
+                return std::nullopt;
+            }
+        },
+        std::move(text));
+}
+
+Task<void> LlamaRuntimeCoreJobs::bindLoadedModelProfile()
+{
+    return perform(state_, &LlamaRuntimeCore::bindLoadedModelProfile);
+}
+
+Task<std::vector<LlamaRuntimeCoreOperating::BranchSummary>> LlamaRuntimeCoreJobs::takeConstrainedBranchSummaries()
+{
+    return perform(state_, &LlamaRuntimeCore::takeConstrainedBranchSummaries);
+}
+
+}  // namespace quillora
