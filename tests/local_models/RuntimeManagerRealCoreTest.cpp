@@ -1,0 +1,112 @@
+// The runtime manager over the real runtime core and a generated fixture model.
+
+#include "foundation/Task.h"
+#include "foundation/VirtualTimeExecutor.h"
+#include "local_models/LlamaRuntimeCoreJobs.h"
+#include "local_models/LlamaRuntimeManager.h"
+#include "platform/sim/ScriptedHardwareInfo.h"
+#include "platform/sim/ScriptedMemoryPressureSource.h"
+#include "platform/sim/ScriptedPowerState.h"
+#include "support/LoadedLlamaModel.h"
+#include "support/TestModelBuilder.h"
+
+#include <gtest/gtest.h>
+#include <llama.h>
+
+namespace quillora::testing {
+namespace {
+
+class RuntimeManagerRealCoreTest : public ::testing::Test {
+protected:
+    RuntimeManagerRealCoreTest()
+    {
+        std::filesystem::copy_file(sharedTestModel("llama-spm"), modelURL);
+        LlamaRuntimeConfiguration configuration;
+        configuration.runtimeDirectoryPath = folder.path().string();
+        manager = LlamaRuntimeManager::create(configuration, BundledRuntimeLocator{}, pressure, jobs);
+        // The smallest runtime: 768 tokens of context, batches of 64, 2 threads.
+        manager->updatePowerModes(false, true);
+    }
+    ~RuntimeManagerRealCoreTest() override
+    {
+        executor.discardPendingWork();
+        manager.reset();
+    }
+
+    template <class T>
+    T await(const foundation::Task<T>& task)
+    {
+        EXPECT_TRUE(executor.runUntil([&task] { return task.isFinished(); }, 300));
+        return task.value();
+    }
+
+    // Asked on the core's executor, after every job queued before.
+    bool coreHoldsAModel()
+    {
+        bool held = true;
+        jobs->core().executor().submit([this, &held] { held = jobs->core().preparedRuntime().has_value(); }).wait();
+        return held;
+    }
+
+    foundation::VirtualTimeExecutor executor;
+    platform::ScriptedPowerState power;
+    platform::PowerState::Install powerInstall{power};
+    platform::ScriptedHardwareInfo hardware{{16ull << 30, 4, platform::ChipFamily::appleSilicon}};
+    platform::HardwareInfo::Install hardwareInstall{hardware};
+    platform::ScriptedMemoryPressureSource pressure;
+    TemporaryDirectory folder;
+    std::filesystem::path modelURL = folder / "tiny-model.gguf";
+    std::shared_ptr<LlamaRuntimeCoreJobs> jobs = std::make_shared<LlamaRuntimeCoreJobs>();
+    std::shared_ptr<LlamaRuntimeManager> manager;
+};
+
+TEST_F(RuntimeManagerRealCoreTest, AStartUpReachesReadyWithTheFactsOfTheRealLoad)
+{
+    const PreparedLlamaRuntime prepared = await(manager->startRuntime());
+    EXPECT_EQ(manager->state().value(), RuntimeBootstrapState::ready("Loaded tiny-model"));
+    const LlamaRuntimeDiagnostics& diagnostics = manager->diagnostics().value();
+    EXPECT_EQ(diagnostics.runtimeDirectoryPath, folder.path().string());
+    EXPECT_EQ(diagnostics.modelFilePath, modelURL.string());
+    EXPECT_EQ(diagnostics.backendName, "llama.cpp (in process)");
+    EXPECT_EQ(diagnostics.contextWindowTokens, 768);
+    EXPECT_EQ(diagnostics.batchSize, 64);
+    EXPECT_EQ(diagnostics.threadCount, 2);
+    EXPECT_EQ(diagnostics.lastLoadStatus, "Loaded");
+    EXPECT_EQ(diagnostics.lastError, std::nullopt);
+    EXPECT_EQ(prepared.resolvedRuntime.modelFileURL, modelURL);
+    EXPECT_TRUE(coreHoldsAModel());
+}
+
+TEST_F(RuntimeManagerRealCoreTest, TokenCountIsLlamaCppsOwnCount)
+{
+    const std::string sentence = "The quick brown fox jumps over the lazy dog, twice.";
+    const LlamaModelPointer vocabulary = loadLlamaModel(modelURL);
+    const int32_t expected = -llama_tokenize(llama_model_get_vocab(vocabulary.get()), sentence.data(),
+                                             static_cast<int32_t>(sentence.size()), nullptr, 0, false, false);
+    ASSERT_GT(expected, 0);
+    (void)await(manager->startRuntime());
+    EXPECT_EQ(await(manager->tokenCount(sentence)), expected);
+    EXPECT_EQ(await(manager->tokenCount("")), 0);
+}
+
+TEST_F(RuntimeManagerRealCoreTest, AReleaseLeavesTheCoreHoldingNoModel)
+{
+    (void)await(manager->startRuntime());
+    manager->releaseForNonLocalEngine();
+    executor.runUntilIdle();
+    EXPECT_FALSE(coreHoldsAModel());
+    EXPECT_EQ(manager->diagnostics().value().lastLoadStatus,
+              "Released: the selected engine does not use the local model");
+}
+
+TEST_F(RuntimeManagerRealCoreTest, ShutdownReturnsWhenTheCoreHasUnloadedWithoutRunningTheMainExecutor)
+{
+    (void)await(manager->startRuntime());
+    manager->shutdownAndWait(10);
+    // Read without a job: the unload's signal orders it before this read.
+    EXPECT_FALSE(jobs->core().preparedRuntime());
+    EXPECT_EQ(manager->state().value(), RuntimeBootstrapState::idle());
+}
+
+}  // namespace
+}  // namespace quillora::testing
