@@ -18,11 +18,7 @@ public:
 
     const T& value() const { return *core_->current(); }
 
-    void send(T value)
-    {
-        core_->store(value);
-        core_->deliver(value);
-    }
+    void send(T value) { core_->storeThenSend(std::move(value)); }
 
     Publisher<T> publisher() const { return core_->publisher(); }
 

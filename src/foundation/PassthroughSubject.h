@@ -15,7 +15,7 @@ public:
     PassthroughSubject(const PassthroughSubject&) = delete;
     PassthroughSubject& operator=(const PassthroughSubject&) = delete;
 
-    void send(const T& value) { core_->deliver(value); }
+    void send(const T& value) { core_->send(value); }
     Publisher<T> publisher() const { return core_->publisher(); }
 
 private:

@@ -6,7 +6,7 @@
 
 namespace quillora::foundation {
 
-// An observable property (Swift's @Published): a value whose publisher delivers the current
+// An observable property of a service: a value whose publisher delivers the current
 // value on subscription and every new value before the property holds it, so a subscriber
 // that reads value() during the delivery still sees the old value. set() always delivers,
 // also an unchanged value; callers that must skip unchanged values compare first.
@@ -19,11 +19,7 @@ public:
 
     const T& value() const { return *core_->current(); }
 
-    void set(T newValue)
-    {
-        core_->deliver(newValue);
-        core_->store(std::move(newValue));
-    }
+    void set(T newValue) { core_->sendThenStore(std::move(newValue)); }
 
     Publisher<T> publisher() const { return core_->publisher(); }
 

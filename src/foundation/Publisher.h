@@ -2,6 +2,7 @@
 
 #include "foundation/Subscription.h"
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <functional>
@@ -15,25 +16,36 @@
 
 namespace quillora::foundation {
 
-// A type-erased source of values of T (a Combine publisher that never fails). Values are
-// delivered synchronously, on the thread that produces them (the main thread for services),
-// to each subscriber's callback. Publishers and subscriptions are not thread-safe.
+// A source of values of T that subscribers observe; it never fails. Values are delivered
+// synchronously, on the thread that produces them (the main thread for services), to each
+// subscriber's callback. Publishers and subscriptions are not thread-safe: work on other
+// threads hops to the main executor before it sends a value.
 //
 // Operators build new publishers; each subscription of an operator's publisher has its
 // own operator state (the count of dropFirst, the last value of removeDuplicates).
 //
 // Callbacks that reach a service capture it weakly (std::weak_ptr): a service may then keep
-// its own subscriptions (a SubscriptionBag member) without a reference cycle.
+// its own subscriptions (a SubscriptionBag member) without a reference cycle. A callback may
+// also destroy the object that owns the publisher or its subject (a settings change that
+// stops a service): the subscription and the delivery in progress keep what they need.
 template <class T>
 class Publisher {
 public:
     using Callback = std::function<void(const T&)>;
     using SubscribeFunction = std::function<Subscription(Callback)>;
 
-    explicit Publisher(SubscribeFunction subscribe) : subscribe_(std::move(subscribe)) {}
+    explicit Publisher(SubscribeFunction subscribe)
+        : subscribe_(std::make_shared<const SubscribeFunction>(std::move(subscribe)))
+    {
+    }
 
     // Subscribes `callback`; publishers with a current value deliver it during this call.
-    Subscription sink(Callback callback) const { return subscribe_(std::move(callback)); }
+    Subscription sink(Callback callback) const
+    {
+        // Held for the call: the callback may destroy this publisher's owner, and this with it.
+        const std::shared_ptr<const SubscribeFunction> subscribe = subscribe_;
+        return (*subscribe)(std::move(callback));
+    }
 
     // Skips the first `count` values of each subscription.
     Publisher dropFirst(std::size_t count = 1) const
@@ -76,7 +88,7 @@ public:
     }
 
 private:
-    SubscribeFunction subscribe_;
+    std::shared_ptr<const SubscribeFunction> subscribe_;
 };
 
 // The latest values of all inputs, emitted once every input has delivered a value and then
@@ -133,9 +145,10 @@ Publisher<std::tuple<Ts...>> combineLatestTuple(std::index_sequence<Index...>, c
     });
 }
 
-// The subscriber list behind the subjects. A subscriber added during a delivery also gets
-// the rest of that delivery; one cancelled during a delivery is skipped from then on and
-// released once no delivery is running.
+// The subscriber list and current value behind the subjects. A subscriber added during a
+// delivery also gets the rest of that delivery; one cancelled during a delivery is skipped
+// from then on and released once no delivery is running. Every call that delivers keeps the
+// core alive until it returns, so a subscriber may destroy the subject that owns it.
 template <class T>
 class SubjectCore : public std::enable_shared_from_this<SubjectCore<T>> {
 public:
@@ -145,17 +158,26 @@ public:
     explicit SubjectCore(T current) : current_(std::move(current)) {}
 
     const std::optional<T>& current() const { return current_; }
-    void store(T value) { current_ = std::move(value); }
 
-    void deliver(const T& value)
+    // Delivers `value` and keeps nothing.
+    void send(const T& value)
     {
-        DeliveryScope scope(*this);
-        for (std::size_t index = 0; index < subscribers_.size(); ++index) {
-            const std::shared_ptr<Subscriber> subscriber = subscribers_[index];
-            if (subscriber->active) {
-                subscriber->callback(value);
-            }
-        }
+        const auto self = this->shared_from_this();
+        deliver(value);
+    }
+    // Stores `value` as the current value, then delivers it.
+    void storeThenSend(T value)
+    {
+        const auto self = this->shared_from_this();
+        current_ = value;
+        deliver(value);
+    }
+    // Delivers `value` while the old value is still current, then stores it.
+    void sendThenStore(T value)
+    {
+        const auto self = this->shared_from_this();
+        deliver(value);
+        current_ = std::move(value);
     }
 
     // A publisher over this core; with a current value, each subscription gets it first.
@@ -186,8 +208,22 @@ private:
         SubjectCore& core_;
     };
 
+    // With the core held alive by the caller.
+    void deliver(const T& value)
+    {
+        DeliveryScope scope(*this);
+        // By index: subscribers added by a callback grow the list during the loop.
+        for (std::size_t index = 0; index < subscribers_.size(); ++index) {
+            const std::shared_ptr<Subscriber> subscriber = subscribers_[index];
+            if (subscriber->active) {
+                subscriber->callback(value);
+            }
+        }
+    }
+
     Subscription subscribe(Callback callback)
     {
+        const auto self = this->shared_from_this();
         auto subscriber = std::make_shared<Subscriber>(Subscriber{std::move(callback)});
         subscribers_.push_back(subscriber);
         Subscription subscription([weak = this->weak_from_this(), subscriber] {
@@ -206,10 +242,20 @@ private:
 
     void releaseCancelled()
     {
-        if (deliveries_ == 0) {
-            std::erase_if(subscribers_,
-                          [](const std::shared_ptr<Subscriber>& subscriber) { return !subscriber->active; });
+        if (deliveries_ != 0) {
+            return;
         }
+        if (std::ranges::all_of(subscribers_, [](const auto& subscriber) { return subscriber->active; })) {
+            return;
+        }
+        // The released callbacks are destroyed after the list is whole again: their captures'
+        // destructors may cancel or add subscriptions of this core.
+        std::vector<std::shared_ptr<Subscriber>> kept;
+        std::vector<std::shared_ptr<Subscriber>> released;
+        for (std::shared_ptr<Subscriber>& subscriber : subscribers_) {
+            (subscriber->active ? kept : released).push_back(std::move(subscriber));
+        }
+        subscribers_.swap(kept);
     }
 
     std::vector<std::shared_ptr<Subscriber>> subscribers_;

@@ -1,13 +1,19 @@
 #include "foundation/CurrentValueSubject.h"
 #include "foundation/PassthroughSubject.h"
 #include "foundation/Published.h"
+#include "foundation/VirtualTimeExecutor.h"
+#include "foundation/WorkQueue.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace quillora::foundation {
@@ -210,7 +216,211 @@ TEST(PublisherTest, NestedSetDuringDeliveryIsDeliveredToEveryone)
     Subscription observer = property.publisher().sink(recorder.callback());
     property.set(50);
     EXPECT_EQ(recorder.values, (std::vector<int>{0, 10, 50}));
-    EXPECT_EQ(property.value(), 50) << "the outer assignment is stored last, as with willSet";
+    EXPECT_EQ(property.value(), 50) << "the outer assignment is stored last";
+}
+
+// An object that owns a source of numbers, as a service owns its subjects and the
+// publishers it derives from them. send() gives the source a new value.
+class SourceOwner {
+public:
+    virtual ~SourceOwner() = default;
+    virtual const Publisher<int>& publisher() const = 0;
+    virtual void send(int value) = 0;
+};
+
+// Owns one subject and the publisher that subscribers use: the subject's own, or one derived
+// from it.
+template <class Subject>
+class SubjectOwner final : public SourceOwner {
+public:
+    using Derive = std::function<Publisher<int>(Publisher<int>)>;
+
+    explicit SubjectOwner(const Derive& derive = {})
+        : publisher_(derive ? derive(subject_.publisher()) : subject_.publisher())
+    {
+    }
+    const Publisher<int>& publisher() const override { return publisher_; }
+    void send(int value) override
+    {
+        if constexpr (requires { subject_.set(value); }) {
+            subject_.set(value);
+        } else {
+            subject_.send(value);
+        }
+    }
+
+private:
+    static Subject make()
+    {
+        if constexpr (std::is_default_constructible_v<Subject>) {
+            return Subject();
+        } else {
+            return Subject(0);
+        }
+    }
+
+    Subject subject_ = make();
+    Publisher<int> publisher_;
+};
+
+// Sums two properties; send() sets the first, the second stays 0.
+class CombinedOwner final : public SourceOwner {
+public:
+    const Publisher<int>& publisher() const override { return publisher_; }
+    void send(int value) override { first_.set(value); }
+
+private:
+    Published<int> first_{0};
+    Published<int> second_{0};
+    Publisher<int> publisher_ = combineLatest(std::vector<Publisher<int>>{first_.publisher(), second_.publisher()})
+                                    .map([](const std::vector<int>& values) { return values[0] + values[1]; });
+};
+
+struct SourceKind {
+    std::string name;
+    std::function<std::unique_ptr<SourceOwner>()> make;
+    bool deliversCurrentValue;
+};
+
+const std::vector<SourceKind>& sourceKinds()
+{
+    static const std::vector<SourceKind> kinds{
+        {"Published", [] { return std::make_unique<SubjectOwner<Published<int>>>(); }, true},
+        {"PassthroughSubject", [] { return std::make_unique<SubjectOwner<PassthroughSubject<int>>>(); }, false},
+        {"CurrentValueSubject", [] { return std::make_unique<SubjectOwner<CurrentValueSubject<int>>>(); }, true},
+        {"map",
+         [] {
+             return std::make_unique<SubjectOwner<Published<int>>>(
+                 [](Publisher<int> publisher) { return publisher.map([](const int& value) { return value; }); });
+         },
+         true},
+        {"combineLatest", [] { return std::make_unique<CombinedOwner>(); }, true},
+    };
+    return kinds;
+}
+
+// Subscribers r, m and l subscribe in that order; the first time r is called it reacts in one
+// of these ways. The source then sends 1 and, while its owner lives, 5. Each subscriber
+// records its calls as its name and the value ("r1"); a subscriber n may join.
+TEST(PublisherTest, DeliveryOutlivesWhateverItsSubscribersDo)
+{
+    enum class Reaction {
+        destroyOwner,
+        destroyOwnerAndOtherSubscriptions,
+        unsubscribeItself,
+        unsubscribeOthers,
+        subscribeNew,
+        sendNew,
+        sendNewThenDestroyOwner,
+    };
+    struct Case {
+        std::string name;
+        Reaction reaction;
+        std::string calls;
+    };
+    const std::vector<Case> cases{
+        {"destroys the owner", Reaction::destroyOwner, "r1 m1 l1"},
+        {"destroys the owner and the other subscriptions", Reaction::destroyOwnerAndOtherSubscriptions, "r1"},
+        {"unsubscribes itself", Reaction::unsubscribeItself, "r1 m1 l1 m5 l5"},
+        {"unsubscribes the others", Reaction::unsubscribeOthers, "r1 r5"},
+        {"subscribes a new one", Reaction::subscribeNew, "r1 m1 l1 n1 r5 m5 l5 n5"},
+        // The nested value reaches everyone first; the rest of the outer delivery follows.
+        {"sends a new value", Reaction::sendNew, "r1 r2 m2 l2 m1 l1 r5 m5 l5"},
+        {"sends a new value, then destroys the owner", Reaction::sendNewThenDestroyOwner, "r1 r2 m2 l2 m1 l1"},
+    };
+    for (const SourceKind& kind : sourceKinds()) {
+        for (const Case& testCase : cases) {
+            SCOPED_TRACE(kind.name + ": " + testCase.name);
+            std::unique_ptr<SourceOwner> owner = kind.make();
+            std::map<std::string, std::optional<Subscription>> subscriptions;
+            std::string calls;
+            bool reacted = false;
+            std::function<void()> react;
+            const auto subscribe = [&](const std::string& name) {
+                // The current value delivered on subscription is not part of the record.
+                subscriptions[name] =
+                    owner->publisher().dropFirst(kind.deliversCurrentValue ? 1 : 0).sink([&, name](const int& value) {
+                        calls += (calls.empty() ? "" : " ") + name + std::to_string(value);
+                        if (name == "r" && !reacted) {
+                            reacted = true;
+                            react();
+                        }
+                    });
+            };
+            react = [&] {
+                switch (testCase.reaction) {
+                case Reaction::destroyOwner: owner.reset(); break;
+                case Reaction::destroyOwnerAndOtherSubscriptions:
+                    owner.reset();
+                    subscriptions["m"].reset();
+                    subscriptions["l"].reset();
+                    break;
+                case Reaction::unsubscribeItself: subscriptions["r"].reset(); break;
+                case Reaction::unsubscribeOthers:
+                    subscriptions["m"].reset();
+                    subscriptions["l"].reset();
+                    break;
+                case Reaction::subscribeNew: subscribe("n"); break;
+                case Reaction::sendNew: owner->send(2); break;
+                case Reaction::sendNewThenDestroyOwner:
+                    owner->send(2);
+                    owner.reset();
+                    break;
+                }
+            };
+            for (const char* name : {"r", "m", "l"}) {
+                subscribe(name);
+            }
+            owner->send(1);
+            if (owner) {
+                owner->send(5);
+            }
+            EXPECT_EQ(calls, testCase.calls);
+        }
+    }
+}
+
+TEST(PublisherTest, SubscriberMayDestroyTheOwnerWhileReceivingTheCurrentValue)
+{
+    for (const SourceKind& kind : sourceKinds()) {
+        if (!kind.deliversCurrentValue) {
+            continue;
+        }
+        SCOPED_TRACE(kind.name);
+        std::unique_ptr<SourceOwner> owner = kind.make();
+        std::vector<int> received;
+        // Subscribes through the owner's own publisher object, which goes with the owner.
+        Subscription subscription = owner->publisher().sink([&](const int& value) {
+            received.push_back(value);
+            owner.reset();
+        });
+        EXPECT_EQ(received, std::vector<int>{0});
+        EXPECT_EQ(owner, nullptr);
+    }
+}
+
+TEST(PublisherTest, ValuesMadeOnWorkerThreadsAreSentOnTheMainThread)
+{
+    VirtualTimeExecutor executor;
+    Published<int> total(0);
+    std::vector<int> seen;
+    bool allOnMain = true;
+    Subscription subscription = total.publisher().sink([&](const int& value) {
+        seen.push_back(value);
+        allOnMain = allOnMain && executor.isMainThread();
+    });
+    constexpr int jobs = 200;
+    {
+        WorkQueue workers(3);
+        for (int job = 0; job < jobs; ++job) {
+            workers.submit([&] { executor.post([&] { total.set(total.value() + 1); }); });
+        }
+        ASSERT_TRUE(executor.runUntil([&] { return total.value() == jobs; }));
+    }
+    std::vector<int> expected(jobs + 1);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(allOnMain);
 }
 
 // A service that owns the subscription it made to another service's property.
