@@ -1,6 +1,53 @@
 #include "foundation/Task.h"
 
-namespace quillora::foundation::detail {
+#include "foundation/DebugLog.h"
+
+#include <atomic>
+
+namespace quillora::foundation {
+
+namespace {
+#ifndef NDEBUG
+std::atomic<std::size_t> unobservedErrors{0};
+#endif
+
+bool isCancellation(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+}  // namespace
+
+std::size_t unobservedTaskErrorCount()
+{
+#ifndef NDEBUG
+    return unobservedErrors.load();
+#else
+    return 0;
+#endif
+}
+
+namespace detail {
+
+TaskStateBase::~TaskStateBase()
+{
+    if (!error_ || errorObserved_ || isCancellation(error_)) {
+        return;
+    }
+#ifndef NDEBUG
+    ++unobservedErrors;
+#endif
+    try {
+        writeDebugLine("[Task] a task that nobody awaited ended with an error: " + describeError(error_));
+    } catch (...) {
+        // A destructor reports what it can; running out of memory here loses only the line.
+    }
+}
 
 bool TaskStateBase::isFinished() const
 {
@@ -60,6 +107,7 @@ void TaskStateBase::requireSuccessLocked() const
         throw std::logic_error("Task::value() read before the task finished.");
     }
     if (error_) {
+        errorObserved_ = true;
         std::rethrow_exception(error_);
     }
 }
@@ -108,4 +156,5 @@ void SleepAwaiter::await_resume()
     }
 }
 
-}  // namespace quillora::foundation::detail
+}  // namespace detail
+}  // namespace quillora::foundation

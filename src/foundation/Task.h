@@ -6,6 +6,7 @@
 #include <atomic>
 #include <concepts>
 #include <coroutine>
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -27,7 +28,7 @@ namespace quillora::foundation {
 //         co_return self ? heavy + self->offset : heavy;
 //     }
 //
-// Semantics (those of a Swift main-actor Task):
+// Semantics:
 // - Calling a task function never runs its body inside the call: the body is queued on the
 //   executor and starts when the executor runs it. Tasks can be created on any thread.
 // - Handles are copyable and shared. Dropping every handle does not cancel the task; it runs
@@ -38,6 +39,10 @@ namespace quillora::foundation {
 // - The body always resumes on the main thread. When the executor is destroyed, the frames of
 //   tasks that are still suspended are destroyed there (locals run their destructors; the
 //   task never finishes).
+// - An error that ends a task reaches whoever awaits the task or reads value(). When nobody
+//   has read it by the time the frame and every handle are gone, one "[Task]" debug line
+//   names it, so that a failure of fire-and-forget work is not lost silently. Cancellation
+//   (CancellationError) is not reported: it is how superseded work ends.
 //
 // Lifetimes: a coroutine copies its parameters into its frame, but a lambda's captures live
 // in the lambda object, which usually dies at the end of the statement that created the
@@ -53,7 +58,8 @@ namespace detail {
 class TaskStateBase {
 public:
     explicit TaskStateBase(MainExecutor& executor) : executor_(executor) {}
-    virtual ~TaskStateBase() = default;
+    // Reports an error that nobody read: once the frame and every handle are gone, nobody can.
+    virtual ~TaskStateBase();
     TaskStateBase(const TaskStateBase&) = delete;
     TaskStateBase& operator=(const TaskStateBase&) = delete;
 
@@ -71,7 +77,7 @@ public:
 
 protected:
     // With mutex_ held: throws std::logic_error when the task has not finished and rethrows
-    // its error when it failed.
+    // its error when it failed (the error then counts as observed).
     void requireSuccessLocked() const;
 
     mutable std::mutex mutex_;
@@ -82,6 +88,7 @@ private:
     bool finished_ = false;
     bool frameAlive_ = true;
     std::exception_ptr error_;
+    mutable bool errorObserved_ = false;
     std::vector<Wakeup> waiters_;
     std::shared_ptr<void> keptAlive_;
 };
@@ -278,7 +285,11 @@ inline Task<void> detail::TaskPromiseOf<void>::get_return_object()
 
 // Suspends the current task for `seconds` on its executor's timers (negative counts as 0;
 // even 0 resumes only after the executor has run other queued work). Throws
-// CancellationError at once when the task is or becomes cancelled, like Task.sleep.
+// CancellationError at once when the task is or becomes cancelled.
 [[nodiscard]] inline detail::SleepAwaiter sleepFor(double seconds) { return detail::SleepAwaiter(seconds); }
+
+// Debug builds: how many task errors were reported as unobserved since the process started,
+// so that a test can check that a scenario left none. Release builds do not count: always 0.
+std::size_t unobservedTaskErrorCount();
 
 }  // namespace quillora::foundation

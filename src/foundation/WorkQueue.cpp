@@ -1,5 +1,7 @@
 #include "foundation/WorkQueue.h"
 
+#include "foundation/DebugLog.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -121,13 +123,23 @@ WorkQueue::~WorkQueue()
     }
 }
 
-JobHandle WorkQueue::submit(Job job)
+JobHandle WorkQueue::submit(std::string name, Job job)
 {
+    Job guarded([name = std::move(name), job = std::move(job)]() mutable {
+        try {
+            job();
+        } catch (...) {
+            writeDebugLine("[WorkQueue] job \"" + name +
+                           "\" ended with an error: " + describeError(std::current_exception()));
+        }
+    });
     auto item =
-        std::make_shared<detail::WorkItem>(std::make_shared<detail::CancellationState>(), std::move(job), Job());
+        std::make_shared<detail::WorkItem>(std::make_shared<detail::CancellationState>(), std::move(guarded), Job());
     enqueue(item);
     return JobHandle(std::move(item));
 }
+
+JobHandle WorkQueue::submit(Job job) { return submit("unnamed job", std::move(job)); }
 
 WorkQueue& WorkQueue::background()
 {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -151,7 +152,11 @@ public:
     WorkQueue(const WorkQueue&) = delete;
     WorkQueue& operator=(const WorkQueue&) = delete;
 
-    // Queues `job`; any thread. An exception must not escape the job.
+    // Queues `job`; any thread. Nobody awaits a submitted job, so an error that escapes it
+    // ends only the job: it is written to the debug log once, with `name`, and the worker
+    // goes on with the next job. Work whose result or error matters is awaited with perform().
+    JobHandle submit(std::string name, Job job);
+    // A job whose errors are logged as those of an "unnamed job".
     JobHandle submit(Job job);
 
     // Awaitable from a Task: runs `function()` on a worker with the awaiting task's

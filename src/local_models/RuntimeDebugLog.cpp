@@ -1,17 +1,9 @@
 #include "local_models/RuntimeDebugLog.h"
 
-#include "foundation/ProcessInfo.h"
-
-#include <iostream>
+#include "foundation/DebugLog.h"
 
 namespace quillora {
 
-void writeRuntimeDebugLine(std::string_view line)
-{
-    const foundation::ProcessInfo& process = foundation::ProcessInfo::current();
-    if (process.hasArgument("-quillora-debug") && !process.isRunningTests()) {
-        std::cout << line << std::endl;
-    }
-}
+void writeRuntimeDebugLine(std::string_view line) { foundation::writeDebugLine(line); }
 
 }  // namespace quillora

@@ -1,8 +1,10 @@
 #include "foundation/Task.h"
 #include "foundation/VirtualTimeExecutor.h"
+#include "support/DebugOutputCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -224,6 +226,84 @@ TEST(TaskTest, RunKeepsTheLambdaAndItsCapturesAliveForTheTasksLife)
     executor.advance(1.0);
     EXPECT_EQ(task.value(), "xxx42");
     EXPECT_TRUE(watch.expired()) << "the lambda is released with the frame";
+}
+
+TEST(TaskTest, ErrorNobodyReadIsReportedOnceWhenItCanNoLongerBeRead)
+{
+    struct Case {
+        std::string name;
+        std::function<void(VirtualTimeExecutor&)> run;
+        std::vector<std::string> lines;
+    };
+    const std::string prefix = "[Task] a task that nobody awaited ended with an error: ";
+    const std::vector<Case> cases{
+        {"failed, every handle dropped",
+         [](VirtualTimeExecutor& executor) {
+             (void)failing("engine failed");
+             executor.advance(0.001);
+         },
+         {prefix + "engine failed"}},
+        {"failed, handle kept to the end unread",
+         [](VirtualTimeExecutor& executor) {
+             Task<int> task = failing("kept");
+             executor.advance(0.001);
+         },
+         {prefix + "kept"}},
+        {"failed, read with value() after the frame ended",
+         [](VirtualTimeExecutor& executor) {
+             Task<int> task = failing("read");
+             executor.advance(0.001);
+             EXPECT_THROW(task.value(), std::runtime_error);
+         },
+         {}},
+        {"failed, awaited by a task that handles it",
+         [](VirtualTimeExecutor& executor) {
+             Task<std::string> handler = describeFailure(failing("handled"));
+             executor.advance(0.001);
+         },
+         {}},
+        // Reported once, by the outer task that nobody awaits.
+        {"failed, passed on by an awaiting task nobody awaits",
+         [](VirtualTimeExecutor& executor) {
+             Log log;
+             (void)sum(failing("passed on"), record(log, "b", 1));
+             executor.advance(0.001);
+         },
+         {prefix + "passed on"}},
+        {"cancelled",
+         [](VirtualTimeExecutor& executor) {
+             Log log;
+             Task<void> task = sleepThenRecord(log, 60.0, "task");
+             executor.runUntilIdle();
+             task.cancel();
+             executor.runUntilIdle();
+             EXPECT_TRUE(task.isFinished());
+         },
+         {}},
+        {"succeeded",
+         [](VirtualTimeExecutor& executor) {
+             Log log;
+             (void)record(log, "a", 1);
+             executor.runUntilIdle();
+         },
+         {}},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        testing::DebugOutputCapture debug;
+        const std::size_t before = unobservedTaskErrorCount();
+        {
+            VirtualTimeExecutor executor;
+            testCase.run(executor);
+        }
+        EXPECT_EQ(debug.takeLines(), testCase.lines);
+        const std::size_t counted = unobservedTaskErrorCount() - before;
+#ifdef NDEBUG
+        EXPECT_EQ(counted, 0U) << "release builds do not count";
+#else
+        EXPECT_EQ(counted, testCase.lines.size());
+#endif
+    }
 }
 
 // Destroyed when the frame that owns it is destroyed.

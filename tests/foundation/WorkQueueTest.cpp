@@ -1,6 +1,7 @@
 #include "foundation/WorkQueue.h"
 #include "foundation/SerialExecutor.h"
 #include "foundation/VirtualTimeExecutor.h"
+#include "support/DebugOutputCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -46,16 +47,38 @@ TEST(WorkQueueTest, BackgroundWorkResumesTheTaskOnTheMainThread)
 TEST(WorkQueueTest, WorkErrorsAreRethrownInTheAwaitingTask)
 {
     VirtualTimeExecutor executor;
-    Task<std::string> task = Task<std::string>::run([]() -> Task<std::string> {
-        try {
-            co_await WorkQueue::background().perform([] { throw std::runtime_error("decode failed"); });
-        } catch (const std::runtime_error& error) {
-            co_return error.what();
-        }
-        co_return "no error";
-    });
-    ASSERT_TRUE(executor.runUntil([&] { return task.isFinished(); }));
-    EXPECT_EQ(task.value(), "decode failed");
+    SerialExecutor serial;
+    for (WorkQueue* queue : {&WorkQueue::background(), static_cast<WorkQueue*>(&serial)}) {
+        testing::DebugOutputCapture debug;
+        Task<std::string> task = Task<std::string>::run([queue]() -> Task<std::string> {
+            try {
+                co_await queue->perform([] { throw std::runtime_error("decode failed"); });
+            } catch (const std::runtime_error& error) {
+                co_return error.what();
+            }
+            co_return "no error";
+        });
+        ASSERT_TRUE(executor.runUntil([&] { return task.isFinished(); }));
+        EXPECT_EQ(task.value(), "decode failed");
+        EXPECT_EQ(debug.takeLines(), std::vector<std::string>{}) << "the task handled it";
+    }
+}
+
+TEST(WorkQueueTest, ErrorOfASubmittedJobIsLoggedOnceWithItsNameAndTheWorkerGoesOn)
+{
+    WorkQueue pool(2);
+    SerialExecutor serial;
+    for (WorkQueue* queue : {&pool, static_cast<WorkQueue*>(&serial)}) {
+        testing::DebugOutputCapture debug;
+        queue->submit("profile build", [] { throw std::runtime_error("corrupt profile"); }).wait();
+        std::atomic<bool> nextRan{false};
+        queue->submit([&] { nextRan = true; }).wait();
+        queue->submit([] { throw 42; }).wait();
+        EXPECT_TRUE(nextRan);
+        EXPECT_EQ(debug.takeLines(),
+                  (std::vector<std::string>{"[WorkQueue] job \"profile build\" ended with an error: corrupt profile",
+                                            "[WorkQueue] job \"unnamed job\" ended with an error: an unknown error"}));
+    }
 }
 
 TEST(WorkQueueTest, SerialExecutorRunsJobsOneAtATimeInOrderOnOneThread)
