@@ -16,6 +16,13 @@ if(QUILLORA_SANITIZE OR QUILLORA_FUZZ)
   endif()
 endif()
 
+if(QUILLORA_SANITIZE_THREADS)
+  if(QUILLORA_SANITIZER_FLAGS)
+    message(FATAL_ERROR "ThreadSanitizer cannot be combined with QUILLORA_SANITIZE or QUILLORA_FUZZ")
+  endif()
+  set(QUILLORA_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+endif()
+
 # Applies the project's compile options to one of its own targets.
 function(quillora_configure_target target)
   get_target_property(type ${target} TYPE)
