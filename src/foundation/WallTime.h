@@ -6,9 +6,9 @@
 namespace quillora::foundation {
 
 // A point on the wall clock (a calendar date), kept as seconds since the reference date
-// 2001-01-01T00:00:00Z like Foundation's Date. Debounces, expiries and timestamps use it;
-// intervals that must not jump with clock changes use the monotonic uptime instead
-// (ProcessInfo::systemUptime()).
+// 2001-01-01T00:00:00Z, the epoch in which the application's stored dates are counted.
+// Debounces, expiries and timestamps use it; intervals that must not jump with clock
+// changes use the monotonic uptime instead (ProcessInfo::systemUptime()).
 //
 // WallTime::now() reads the installed main executor's clock, so tests move it with the
 // virtual-time executor; without an installed executor it reads the system clock.

@@ -5,10 +5,10 @@
 
 namespace quillora::platform {
 
-// What the application's bundle tells about it: on the original platform the entries of the
-// bundle's information dictionary.
+// What the running application says about itself, for the names derived from it (the
+// folder of its local runtime and models).
 struct ApplicationBundle {
-    // The bundle's name (the entry CFBundleName); none when it has none.
+    // The application's name; none when it has none (users of it then take a fixed name).
     std::optional<std::string> name;
 
     bool operator==(const ApplicationBundle&) const = default;

@@ -13,8 +13,8 @@ namespace quillora::platform {
 // On Linux the current locale is the one that names the user's language for messages:
 // LC_ALL, else LC_MESSAGES, else LANG (the first that is set and not empty), without its
 // encoding (".UTF-8") and modifier ("@euro"). The POSIX locale ("C", "POSIX", or none at
-// all) is "en_US_POSIX", as on the original platform. Tests set the locale for a scope
-// with Locale::Override. current() may be called from any thread.
+// all) is "en_US_POSIX": US English rules that no user setting changes. Tests set the
+// locale for a scope with Locale::Override. current() may be called from any thread.
 class Locale {
 public:
     class Override;

@@ -14,7 +14,7 @@ namespace quillora::platform {
 // How hot the machine runs, from cool to must-cool-down.
 enum class ThermalState { nominal, fair, serious, critical };
 
-// The power-source state texts of the original platform.
+// The texts that name a power source's state: on mains power, or powering the machine.
 inline constexpr std::string_view kACPowerState = "AC Power";
 inline constexpr std::string_view kBatteryPowerState = "Battery Power";
 

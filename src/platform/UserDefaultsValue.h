@@ -18,10 +18,10 @@ class UserDefaultsValue;
 using UserDefaultsArray = std::vector<UserDefaultsValue>;
 using UserDefaultsDictionary = std::map<std::string, UserDefaultsValue, std::less<>>;
 
-// One value of the user-defaults domain. Values are typed as property lists are: a Boolean,
-// a signed 64-bit integer, a double, a UTF-8 string, data, or an array or dictionary of such
-// values. The type is part of the value: the integer 1, the double 1.0 and true are three
-// different values, and a typed read of another type finds nothing.
+// One value of the user-defaults domain: a Boolean, a signed 64-bit integer, a double, a
+// UTF-8 string, data, or an array or dictionary of such values. The type is part of the
+// value: the integer 1, the double 1.0 and true are three different values, and a typed
+// read of another type finds nothing.
 class UserDefaultsValue {
 public:
     enum class Type { boolean, integer, real, string, data, array, dictionary };
