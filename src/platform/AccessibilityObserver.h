@@ -35,7 +35,7 @@ public:
     // Fails for a pair that is not registered.
     AccessibilityResult<void> removeNotification(const AccessibilityElement& element, std::string_view notification);
 
-    // Starts and stops delivery on the main loop (the observer's run-loop source).
+    // Starts and stops delivery through the main executor.
     void attachToMainLoop();
     void detachFromMainLoop();
 
