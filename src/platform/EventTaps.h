@@ -21,7 +21,7 @@ public:
 
     virtual void setEnabled(bool enabled) = 0;
     virtual bool isEnabled() const = 0;
-    // Starts and stops delivery on the main loop (the tap's run-loop source).
+    // Starts and stops delivery through the main executor.
     virtual void attachToMainLoop() = 0;
     virtual void detachFromMainLoop() = 0;
 };

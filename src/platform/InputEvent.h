@@ -9,9 +9,9 @@
 
 namespace quillora::platform {
 
-// The kinds of events that event taps see, numbered as the original platform numbers them
-// (event masks are built from these numbers). The two tap-disabled kinds are notices to one
-// tap, never events of the stream.
+// The kinds of events that event taps see. Their numbers are fixed because event masks are
+// built from them (eventMaskBit). The two tap-disabled kinds are notices to one tap, never
+// events of the stream.
 enum class InputEventType : std::uint32_t {
     leftMouseDown = 1,
     leftMouseUp = 2,

@@ -10,7 +10,7 @@
 namespace quillora::platform {
 
 // The simulated keyboard: a US ANSI keyboard with the US layout, whose special keys type the
-// characters the original platform gives them (Tab "\t", Return "\r", keypad Enter U+0003,
+// characters the input code expects of them (Tab "\t", Return "\r", keypad Enter U+0003,
 // Delete U+007F, Escape U+001B, Forward Delete U+F728, the arrows U+F700 to U+F703).
 class SimulatedKeyboardLayout {
 public:
