@@ -1,5 +1,6 @@
 #include "context/ClipboardRelevanceFilter.h"
 
+#include "focus/SharedTextPredicates.h"
 #include "foundation/MainExecutor.h"
 #include "foundation/Text.h"
 
@@ -12,12 +13,6 @@ namespace text = foundation::text;
 
 namespace {
 
-bool isCJK(char32_t scalar)
-{
-    return (scalar >= 0x3400 && scalar <= 0x9FFF) || (scalar >= 0xAC00 && scalar <= 0xD7AF) ||
-           (scalar >= 0xF900 && scalar <= 0xFAFF);
-}
-
 void addWord(const std::u32string& word, ClipboardRelevanceFilter::WordSet& words)
 {
     if (word.empty()) {
@@ -27,7 +22,7 @@ void addWord(const std::u32string& word, ClipboardRelevanceFilter::WordSet& word
     const std::u32string loweredScalars = text::scalars(lowered);
     bool hasCJK = false;
     for (char32_t scalar : loweredScalars) {
-        if (isCJK(scalar)) {
+        if (isCJKScalar(scalar)) {
             hasCJK = true;
             std::string single;
             text::appendScalar(single, scalar);

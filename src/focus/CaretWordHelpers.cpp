@@ -4,6 +4,8 @@
 #include "output/CurrentWordTypoGuard.h"
 #include "prompting/PromptTextHelpers.h"
 
+#include <algorithm>
+
 namespace quillora {
 
 namespace text = foundation::text;
@@ -93,6 +95,27 @@ bool continuesWithCapitalizedWord(std::string_view candidate, std::string_view p
         }
     }
     return false;
+}
+
+foundation::Rect caretRectAtFieldLeadingEdge(const std::optional<foundation::Rect>& fieldFrame, bool rightToLeft,
+                                             const foundation::Rect& caret)
+{
+    if (!fieldFrame || fieldFrame->isEmpty()) {
+        return caret;
+    }
+    const foundation::Rect& field = *fieldFrame;
+    const double fieldHeight = field.maxY() - field.minY();
+    const double height = caret.height > 0 ? std::min(caret.height, fieldHeight) : fieldHeight;
+    const double y = std::min(std::max(field.minY(), field.maxY() - height), std::max(caret.minY(), field.minY()));
+    return {.x = rightToLeft ? field.maxX() : field.minX(), .y = y, .width = caret.width, .height = height};
+}
+
+std::vector<std::string> splitIntoAlphanumericTokens(std::string_view value, std::size_t maxSplits, bool omittingEmpty)
+{
+    const auto isSeparator = [](std::string_view character) {
+        return !text::isLetterCharacter(character) && !text::isNumericCharacter(character);
+    };
+    return text::split(value, isSeparator, omittingEmpty, maxSplits);
 }
 
 }  // namespace quillora

@@ -35,6 +35,8 @@ struct Rect {
     double minY() const { return std::min(y, y + height); }
     double maxY() const { return std::max(y, y + height); }
     double midY() const { return y + height / 2; }
+    // No area: a width or a height of zero.
+    bool isEmpty() const { return width == 0 || height == 0; }
 
     // Compared as rectangles: the same area of the screen, however the sides are signed.
     bool operator==(const Rect& other) const

@@ -1,6 +1,7 @@
 #include "foundation/Text.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -461,23 +462,41 @@ std::string trim(std::string_view text, const ScalarPredicate& set) { return tri
 
 std::vector<std::string> split(std::string_view text, const CharacterPredicate& isSeparator, bool omittingEmpty)
 {
+    return split(text, isSeparator, omittingEmpty, std::numeric_limits<size_t>::max());
+}
+
+std::vector<std::string> split(std::string_view text, const CharacterPredicate& isSeparator, bool omittingEmpty,
+                               size_t maxSplits)
+{
     std::vector<std::string> pieces;
-    std::string current;
-    const auto finishPiece = [&] {
-        if (!omittingEmpty || !current.empty()) {
-            pieces.push_back(std::move(current));
-        }
-        current.clear();
-    };
-    for (const std::string_view character : characters(text)) {
-        if (isSeparator(character)) {
-            finishPiece();
-        } else {
-            current += character;
+    size_t pieceStart = 0;
+    size_t cuts = 0;
+    if (maxSplits > 0) {
+        for (const std::string_view character : characters(text)) {
+            if (!isSeparator(character)) {
+                continue;
+            }
+            const auto separatorStart = static_cast<size_t>(character.data() - text.data());
+            if (!omittingEmpty || separatorStart > pieceStart) {
+                pieces.emplace_back(text.substr(pieceStart, separatorStart - pieceStart));
+                ++cuts;
+            }
+            pieceStart = separatorStart + character.size();
+            if (cuts == maxSplits) {
+                break;
+            }
         }
     }
-    finishPiece();
+    if (!omittingEmpty || pieceStart < text.size()) {
+        pieces.emplace_back(text.substr(pieceStart));
+    }
     return pieces;
+}
+
+std::vector<std::string> splitOnWhitespaceAndNewlines(std::string_view text, size_t maxSplits, bool omittingEmpty)
+{
+    // Every line break is White_Space too.
+    return split(text, isWhitespaceCharacter, omittingEmpty, maxSplits);
 }
 
 std::vector<std::string> splitLines(std::string_view text, bool omittingEmpty)

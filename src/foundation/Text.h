@@ -10,6 +10,7 @@
 #include <compare>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -114,6 +115,16 @@ std::string trimEnd(std::string_view text, const ScalarPredicate& set = isWhites
 
 // Split at every character for which isSeparator holds; separators are dropped.
 std::vector<std::string> split(std::string_view text, const CharacterPredicate& isSeparator, bool omittingEmpty);
+// The same with at most maxSplits cuts, made from the start (an omitted empty piece makes no
+// cut); the rest after the last cut is one piece, separators included. No cut at all gives the
+// whole text as one piece (none when it is empty and empty pieces are omitted).
+std::vector<std::string> split(std::string_view text, const CharacterPredicate& isSeparator, bool omittingEmpty,
+                               size_t maxSplits);
+// Split at whitespace and line-break characters (White_Space: spaces, tabs, line feed,
+// vertical tab, form feed, carriage return, next line, line and paragraph separators).
+std::vector<std::string> splitOnWhitespaceAndNewlines(std::string_view text,
+                                                      size_t maxSplits = std::numeric_limits<size_t>::max(),
+                                                      bool omittingEmpty = true);
 // Split at line breaks (a carriage return followed by a line feed is one break).
 std::vector<std::string> splitLines(std::string_view text, bool omittingEmpty = false);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 namespace quillora::foundation::text {
 namespace {
@@ -385,6 +386,27 @@ TEST(TextSplitting, SplitsAtLineBreaksAndPredicates)
     EXPECT_EQ(splitLines(""), std::vector<std::string>{""});
     EXPECT_EQ(split(" one  two\tthree ", isWhitespaceCharacter, true),
               (std::vector<std::string>{"one", "two", "three"}));
+}
+
+TEST(TextSplitting, CutsAtMostTheGivenNumberOfTimes)
+{
+    using Pieces = std::vector<std::string>;
+    const std::vector<std::tuple<std::string_view, size_t, bool, Pieces>> cases = {
+        {"a--b-c", 1, true, {"a", "-b-c"}},  // the rest keeps its separators
+        {"--a--b-c-d", 2, true, {"a", "b", "c-d"}},  // omitted empty pieces make no cut
+        {"--a--b-c", 2, false, {"", "", "a--b-c"}},
+        {"a-b", 0, true, {"a-b"}},
+        {"", 0, true, {}},
+        {"", 0, false, {""}},
+        {"a-", 5, false, {"a", ""}},
+    };
+    const auto isDash = [](std::string_view character) { return character == "-"; };
+    for (const auto& [value, maxSplits, omittingEmpty, pieces] : cases) {
+        EXPECT_EQ(split(value, isDash, omittingEmpty, maxSplits), pieces) << value << " " << maxSplits;
+    }
+    EXPECT_EQ(splitOnWhitespaceAndNewlines(" one\r\ntwo\u2029\u000Bthree\u0085four\u00A0five\t"),
+              (Pieces{"one", "two", "three", "four", "five"}));
+    EXPECT_EQ(splitOnWhitespaceAndNewlines(" \n "), Pieces{});
 }
 
 }  // namespace
