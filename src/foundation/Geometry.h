@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 
 namespace quillora::foundation {
 
@@ -37,6 +38,40 @@ struct Rect {
     double midY() const { return y + height / 2; }
     // No area: a width or a height of zero.
     bool isEmpty() const { return width == 0 || height == 0; }
+    Point center() const { return {midX(), midY()}; }
+
+    // The point lies inside, or on the minimum edges: a point on the border between two
+    // adjacent rectangles belongs to exactly one of them.
+    bool contains(Point point) const
+    {
+        return point.x >= minX() && point.x < maxX() && point.y >= minY() && point.y < maxY();
+    }
+    // The common area; none when it has no area (rectangles that only touch do not intersect).
+    std::optional<Rect> intersection(const Rect& other) const
+    {
+        const double left = std::max(minX(), other.minX());
+        const double right = std::min(maxX(), other.maxX());
+        const double bottom = std::max(minY(), other.minY());
+        const double top = std::min(maxY(), other.maxY());
+        if (!(left < right && bottom < top)) {
+            return std::nullopt;
+        }
+        return Rect{left, bottom, right - left, top - bottom};
+    }
+    bool intersects(const Rect& other) const { return intersection(other).has_value(); }
+    // The smallest rectangle that holds both.
+    Rect united(const Rect& other) const
+    {
+        const double left = std::min(minX(), other.minX());
+        const double bottom = std::min(minY(), other.minY());
+        return {left, bottom, std::max(maxX(), other.maxX()) - left, std::max(maxY(), other.maxY()) - bottom};
+    }
+    // Moved in by dx on the left and right and by dy at the bottom and top (out for negative
+    // amounts).
+    Rect insetBy(double dx, double dy) const
+    {
+        return {minX() + dx, minY() + dy, maxX() - minX() - 2 * dx, maxY() - minY() - 2 * dy};
+    }
 
     // Compared as rectangles: the same area of the screen, however the sides are signed.
     bool operator==(const Rect& other) const

@@ -1,0 +1,20 @@
+#include "context/WindowScreenshotService.h"
+
+#include <optional>
+
+namespace quillora {
+
+foundation::Rect WindowScreenshotService::flipRectToTopLeftScreenSpace(platform::Screens& screens,
+                                                                       const foundation::Rect& rect)
+{
+    std::optional<foundation::Rect> all;
+    for (const platform::Screen& screen : screens.screens()) {
+        all = all ? all->united(screen.frame) : screen.frame;
+    }
+    if (!all) {
+        return rect;
+    }
+    return {rect.x, all->maxY() - rect.y - rect.height, rect.width, rect.height};
+}
+
+}  // namespace quillora
