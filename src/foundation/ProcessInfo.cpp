@@ -3,6 +3,7 @@
 #include "foundation/MainExecutor.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -76,6 +77,15 @@ bool ProcessInfo::hasArgument(std::string_view argument) const
 }
 
 bool ProcessInfo::isRunningTests() const { return foundation::isRunningTests(environment_, arguments_); }
+
+std::string ProcessInfo::hostName()
+{
+    std::array<char, 256> name{};
+    if (gethostname(name.data(), name.size() - 1) != 0) {
+        return {};
+    }
+    return std::string(name.data());
+}
 
 double ProcessInfo::systemUptime()
 {

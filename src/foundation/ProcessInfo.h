@@ -29,6 +29,9 @@ public:
     // value; CTest sets it for every test) or a launch argument contains ".xctest".
     bool isRunningTests() const;
 
+    // The name of this machine on the network (gethostname); empty when the system gives none.
+    static std::string hostName();
+
     // Seconds of monotonic uptime: the installed main executor's (virtual in tests), else
     // the system's monotonic clock.
     static double systemUptime();

@@ -1,9 +1,6 @@
 // Binding the loaded model's autocomplete profile, and rebuilding the file beside the model
 // when it is missing, stale or damaged.
 
-#include <unistd.h>
-
-#include <array>
 #include <exception>
 #include <system_error>
 
@@ -26,8 +23,7 @@ namespace {
 
 std::string modelFamilyOf(const fs::path& modelFileURL, int64_t vocabSize)
 {
-    const std::string fileName = modelFileURL.filename().string();
-    return ACPFModelFamily::family(fileName, vocabSize).value_or(ACPFModelFamily::fallbackFamily(fileName, vocabSize));
+    return ACPFModelFamily::resolvedFamily(modelFileURL.filename().string(), vocabSize);
 }
 
 // Opens the file with everything a profile of this model must carry: the model's vocabulary
@@ -50,16 +46,6 @@ void removeIgnoringErrors(const fs::path& path)
 {
     std::error_code ignored;
     fs::remove(path, ignored);
-}
-
-// The host's name as the builder of the profile; empty when the system gives none.
-std::string hostName()
-{
-    std::array<char, 256> buffer{};
-    if (gethostname(buffer.data(), buffer.size() - 1) != 0) {
-        return "";
-    }
-    return std::string(buffer.data());
 }
 
 }  // namespace
@@ -110,25 +96,8 @@ void LlamaRuntimeCore::rebuildProfileIfNeeded(const fs::path& modelFileURL)
         }
         removeIgnoringErrors(profileURL);
     }
-    ACPFProfileLocation::removeStaleBuildingFiles(profileURL);
-    const fs::path buildingURL = ACPFProfileLocation::buildingURL(profileURL);
     ConsoleReporter quiet(true);
-    try {
-        BuildProfile::build(source, family, buildingURL, quiet, foundation::WallTime::now(), hostName());
-    } catch (...) {
-        removeIgnoringErrors(buildingURL);
-        throw;
-    }
-    if (fileExists(profileURL)) {
-        removeIgnoringErrors(profileURL);
-    }
-    std::error_code moveError;
-    fs::rename(buildingURL, profileURL, moveError);
-    if (moveError) {
-        removeIgnoringErrors(buildingURL);
-        throw foundation::files::FileError("Unable to move the autocomplete profile into place: " + moveError.message(),
-                                           moveError.value());
-    }
+    BuildProfile::buildBesideModel(source, family, modelFileURL, quiet, foundation::WallTime::now());
 }
 
 void LlamaRuntimeCore::bindLoadedModelProfile()

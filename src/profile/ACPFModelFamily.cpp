@@ -45,4 +45,9 @@ std::string fallbackFamily(std::string_view modelFileName, int64_t vocabSize)
     return family + "-v" + std::to_string(vocabSize);
 }
 
+std::string resolvedFamily(std::string_view modelFileName, int64_t vocabSize)
+{
+    return family(modelFileName, vocabSize).value_or(fallbackFamily(modelFileName, vocabSize));
+}
+
 }  // namespace quillora::ACPFModelFamily

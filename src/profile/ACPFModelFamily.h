@@ -1,7 +1,7 @@
 #pragma once
 
 // The model family string a profile records, derived from the model's file name and
-// vocabulary size. Callers use family() when it gives one and fallbackFamily() otherwise.
+// vocabulary size: family() when it gives one, fallbackFamily() otherwise (resolvedFamily()).
 
 #include <cstdint>
 #include <optional>
@@ -18,5 +18,8 @@ std::optional<std::string> family(std::string_view modelFileName, int64_t vocabS
 // neither letters nor numbers made one "-", trimmed of "-" ("model" if nothing is left), then
 // "-v" + the size.
 std::string fallbackFamily(std::string_view modelFileName, int64_t vocabSize);
+
+// The family a profile of this model records: family(), else fallbackFamily().
+std::string resolvedFamily(std::string_view modelFileName, int64_t vocabSize);
 
 }  // namespace quillora::ACPFModelFamily

@@ -4,13 +4,16 @@
 #include <limits>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "foundation/Files.h"
+#include "foundation/ProcessInfo.h"
 #include "profile/ACPF.h"
 #include "profile/ACPFBuffer.h"
 #include "profile/ACPFCLIError.h"
 #include "profile/ACPFProfileInput.h"
+#include "profile/ACPFProfileLocation.h"
 #include "profile/ACPFTokenizerDigest.h"
 #include "profile/ACPFWriter.h"
 #include "profile/BiasMode.h"
@@ -136,6 +139,35 @@ BuildSummary build(const VocabIntrospecting& source, const std::string& modelFam
         .flagHistogram = std::move(flagHistogram),
         .biasOverrideCounts = countBiasOverrides(input.entries),
     };
+}
+
+BuildSummary buildBesideModel(const VocabIntrospecting& source, const std::string& modelFamily,
+                              const std::filesystem::path& modelURL, ConsoleReporter& reporter,
+                              foundation::WallTime buildTime)
+{
+    const std::filesystem::path profileURL = ACPFProfileLocation::profileURL(modelURL);
+    ACPFProfileLocation::removeStaleBuildingFiles(profileURL);
+    const std::filesystem::path buildingURL = ACPFProfileLocation::buildingURL(profileURL);
+    const auto removeBuildingFile = [&buildingURL] {
+        std::error_code ignored;
+        std::filesystem::remove(buildingURL, ignored);
+    };
+    BuildSummary summary;
+    try {
+        summary = build(source, modelFamily, buildingURL, reporter, buildTime, foundation::ProcessInfo::hostName());
+    } catch (...) {
+        removeBuildingFile();
+        throw;
+    }
+    // A rename replaces a profile already there in one step.
+    std::error_code moveError;
+    std::filesystem::rename(buildingURL, profileURL, moveError);
+    if (moveError) {
+        removeBuildingFile();
+        throw foundation::files::FileError("Unable to move the autocomplete profile into place: " + moveError.message(),
+                                           moveError.value());
+    }
+    return summary;
 }
 
 void runSelfCheck(const MmapAutocompleteProfile& profile, const VocabIntrospecting& source, ConsoleReporter& reporter)

@@ -34,6 +34,17 @@ BuildSummary build(const VocabIntrospecting& source, const std::string& modelFam
                    const std::optional<std::filesystem::path>& outputURL, ConsoleReporter& reporter,
                    foundation::WallTime buildTime, const std::string& builderHost);
 
+// Builds the profile of a model into its file beside the model (ACPFProfileLocation), as
+// every program that builds one does: under a fresh building name in the same folder first,
+// moved into place only once the build and its checks have passed, so that a failed build
+// never replaces a good profile and leaves no building file behind (what builds killed earlier
+// left behind is removed first, ACPFProfileLocation::removeStaleBuildingFiles). The builder host is this
+// machine's name (empty when the system gives none). Throws build()'s errors, and
+// foundation::files::FileError when the finished file cannot be moved into place.
+BuildSummary buildBesideModel(const VocabIntrospecting& source, const std::string& modelFamily,
+                              const std::filesystem::path& modelURL, ConsoleReporter& reporter,
+                              foundation::WallTime buildTime);
+
 // Runs the profile self-check with the source's token bytes, reports its result and throws
 // ACPFCLIError::selfCheckFailed with every failure it found.
 void runSelfCheck(const MmapAutocompleteProfile& profile, const VocabIntrospecting& source, ConsoleReporter& reporter);

@@ -26,8 +26,7 @@ TEST_P(BuildProfileFromLlamaVocabulary, BuildsAProfileThatReopensForTheModelAndP
     const LlamaVocabIntrospector vocabulary(model.get());
     const int64_t n = vocabulary.vocabSize();
     const std::string fileName = modelPath.filename().string();
-    const std::string family =
-        ACPFModelFamily::family(fileName, n).value_or(ACPFModelFamily::fallbackFamily(fileName, n));
+    const std::string family = ACPFModelFamily::resolvedFamily(fileName, n);
     const std::filesystem::path url = ACPFProfileLocation::profileURL(folder / fileName);
     const auto buildTime = foundation::WallTime::fromTimeIntervalSince1970(1'760'000'000);
     ConsoleReporter quiet(true);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -12,6 +13,7 @@
 
 #include "ProfileTestImage.h"
 #include "foundation/Files.h"
+#include "foundation/ProcessInfo.h"
 #include "foundation/Uuid.h"
 #include "profile/ACPFCLIError.h"
 #include "profile/ACPFProfileLocation.h"
@@ -314,6 +316,52 @@ TEST(BuildProfile, FailedSelfCheckFailsTheBuildAndLeavesTheFile)
               (Lines{"running ProfileSelfCheck\u2026", "  self-check FAILED (1 of 6 checks)",
                      "    [bytesRoundTripSampled] token 3 bytes mismatch (source 7 bytes, profile 1 bytes)"}));
     EXPECT_TRUE(std::filesystem::exists(url));
+}
+
+// Every program builds a profile beside its model this one way: under a building name, moved
+// into place only when the build passed, signed with this machine's name.
+TEST(BuildProfile, BuildsBesideTheModelAndReplacesTheOldProfileOnlyOnSuccess)
+{
+    TemporaryDirectory folder;
+    const auto modelURL = folder / "Model.gguf";
+    const auto profileURL = ACPFProfileLocation::profileURL(modelURL);
+    const auto filesInFolder = [&folder] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::ranges::sort(names);
+        return names;
+    };
+    foundation::files::writeFileAtomically(profileURL, foundation::utf8Bytes("an older profile"));
+    std::ostringstream output;
+    ConsoleReporter quiet(true, output);
+
+    // A failing build leaves the old profile and no building file.
+    std::vector<FakeToken> failing = {{.bytes = foundation::utf8Bytes("a")}, {.bytesError = "boom"}};
+    EXPECT_THROW(BuildProfile::buildBesideModel(FakeVocabulary(failing), "test-v1", modelURL, quiet, buildTime),
+                 std::runtime_error);
+    const VocabularyChangingAfterProbe changing(
+        std::vector<FakeToken>(5, FakeToken{.bytes = foundation::utf8Bytes("a"), .attr = TokenAttr::normal}));
+    EXPECT_THROW(BuildProfile::buildBesideModel(changing, "test-v1", modelURL, quiet, buildTime), ACPFCLIError);
+    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{profileURL.filename().string()}));
+    EXPECT_EQ(foundation::files::readFile(profileURL), foundation::utf8Bytes("an older profile"));
+
+    const BuildSummary summary =
+        BuildProfile::buildBesideModel(wordVocabulary(10), "test-v1", modelURL, quiet, buildTime);
+    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{profileURL.filename().string()}));
+    const MmapAutocompleteProfile profile(profileURL);
+    EXPECT_EQ(profile.vocabularySize(), 10);
+    EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(profileURL)), summary.fileSize);
+    EXPECT_EQ(profile.validationStrings()[2], foundation::ProcessInfo::hostName());
+
+    // A profile that cannot be moved into place (a folder holds its name) is a file error.
+    std::filesystem::remove(profileURL);
+    std::filesystem::create_directories(profileURL / "keep");
+    EXPECT_THROW(BuildProfile::buildBesideModel(wordVocabulary(10), "test-v1", modelURL, quiet, buildTime),
+                 foundation::files::FileError);
+    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{profileURL.filename().string()}));
+    EXPECT_EQ(output.str(), "");
 }
 
 TEST(BuildProfile, RunSelfCheckReportsEveryFailure)
