@@ -1,10 +1,9 @@
 // Builds the autocomplete profile of a GGUF model: reads the model's vocabulary through
-// llama.cpp, classifies every token, writes the profile file beside the model and checks it.
+// llama.cpp, classifies every token, writes the profile file beside the model and checks it
+// (under a building name first, so that a failed build never replaces a good profile).
 // With --dry-run the profile is built and checked in memory and nothing is written.
 #include <llama.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -12,11 +11,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "foundation/Files.h"
+#include "foundation/ProcessInfo.h"
 #include "foundation/WallTime.h"
 #include "local_models/LlamaVocabIntrospector.h"
+#include "platform/InstalledServices.h"
 #include "profile/ACPFModelFamily.h"
 #include "profile/ACPFProfileLocation.h"
 #include "profile/BuildProfile.h"
@@ -32,38 +32,10 @@ void errorsOnlyLog(ggml_log_level level, const char* text, void*)
     }
 }
 
-std::string hostName()
-{
-    char name[HOST_NAME_MAX + 1] = {};
-    if (gethostname(name, sizeof name - 1) != 0) {
-        return "localhost";
-    }
-    return name;
-}
-
-// Builds under a temporary name beside the profile and moves the result into place only
-// once it has passed its checks, so a failed build never replaces a good profile.
-BuildSummary buildBeside(const std::filesystem::path& modelPath, const LlamaVocabIntrospector& vocabulary,
-                         const std::string& family, bool dryRun, ConsoleReporter& reporter)
-{
-    const foundation::WallTime now = foundation::WallTime::now();
-    if (dryRun) {
-        return BuildProfile::build(vocabulary, family, std::nullopt, reporter, now, hostName());
-    }
-    const std::filesystem::path profileURL = ACPFProfileLocation::profileURL(modelPath);
-    ACPFProfileLocation::removeStaleBuildingFiles(profileURL);
-    const std::filesystem::path buildingURL = ACPFProfileLocation::buildingURL(profileURL);
-    try {
-        BuildSummary summary = BuildProfile::build(vocabulary, family, buildingURL, reporter, now, hostName());
-        std::filesystem::rename(buildingURL, profileURL);
-        reporter.report("moved into place at " + profileURL.string());
-        return summary;
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(buildingURL, ignored);
-        throw;
-    }
-}
+// The program's composition function: the platform implementations it uses. Building a
+// profile reads the model and writes files and reaches no platform service, so it installs
+// none; a service reached by mistake then fails at once, naming itself.
+platform::InstalledServices composeProfileBuilder() { return {}; }
 
 }  // namespace
 
@@ -79,6 +51,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot build a profile: %s\n", problem->c_str());
         return 1;
     }
+    const platform::InstalledServices services = composeProfileBuilder();
     llama_log_set(errorsOnlyLog, nullptr);
     llama_backend_init();
 
@@ -94,11 +67,18 @@ int main(int argc, char** argv)
     int status = 0;
     try {
         const LlamaVocabIntrospector vocabulary(model.get());
-        const std::string fileName = modelPath.filename().string();
-        const std::string family = ACPFModelFamily::family(fileName, vocabulary.vocabSize())
-                                       .value_or(ACPFModelFamily::fallbackFamily(fileName, vocabulary.vocabSize()));
+        const std::string family =
+            ACPFModelFamily::resolvedFamily(modelPath.filename().string(), vocabulary.vocabSize());
         ConsoleReporter reporter(false);
-        const BuildSummary summary = buildBeside(modelPath, vocabulary, family, dryRun, reporter);
+        const foundation::WallTime now = foundation::WallTime::now();
+        BuildSummary summary;
+        if (dryRun) {
+            summary = BuildProfile::build(vocabulary, family, std::nullopt, reporter, now,
+                                          foundation::ProcessInfo::hostName());
+        } else {
+            summary = BuildProfile::buildBesideModel(vocabulary, family, modelPath, reporter, now);
+            reporter.report("moved into place at " + ACPFProfileLocation::profileURL(modelPath).string());
+        }
         std::cout << summary.toJson().dump(2) << std::endl;
     } catch (const std::exception& error) {
         std::cerr << "profile build failed: " << error.what() << std::endl;

@@ -10,8 +10,13 @@
 #include <vector>
 
 #include "foundation/Files.h"
+#include "platform/InstalledServices.h"
 
 namespace {
+
+// The program's composition function: the platform implementations it uses. It reads the
+// model through llama.cpp alone, so it installs none.
+quillora::platform::InstalledServices composeInspector() { return {}; }
 
 void quietLog(ggml_log_level level, const char* text, void*)
 {
@@ -54,6 +59,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot inspect: %s\n", problem->c_str());
         return 1;
     }
+    const quillora::platform::InstalledServices services = composeInspector();
     llama_log_set(quietLog, nullptr);
     llama_backend_init();
 

@@ -33,8 +33,8 @@ public:
     HardwareInfo(const HardwareInfo&) = delete;
     HardwareInfo& operator=(const HardwareInfo&) = delete;
 
-    // The installed facts, else the Linux machine's.
-    static HardwareInfo& shared();
+    // The installed instance; throws ServiceNotInstalled when none is (SharedService.h).
+    static HardwareInfo& shared() { return SharedService<HardwareInfo>::get("HardwareInfo"); }
 
     // Installed physical memory in bytes.
     virtual std::uint64_t physicalMemory() const = 0;

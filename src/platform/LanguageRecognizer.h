@@ -31,8 +31,8 @@ public:
     LanguageRecognizer(const LanguageRecognizer&) = delete;
     LanguageRecognizer& operator=(const LanguageRecognizer&) = delete;
 
-    // The installed recogniser, else the CLD2 recogniser.
-    static LanguageRecognizer& shared();
+    // The installed instance; throws ServiceNotInstalled when none is (SharedService.h).
+    static LanguageRecognizer& shared() { return SharedService<LanguageRecognizer>::get("LanguageRecognizer"); }
 
     virtual std::optional<LanguageHypothesis> dominantLanguage(std::string_view text) const = 0;
 };

@@ -22,8 +22,8 @@ public:
     MemoryPressureSource(const MemoryPressureSource&) = delete;
     MemoryPressureSource& operator=(const MemoryPressureSource&) = delete;
 
-    // The installed source, else the Linux machine's.
-    static MemoryPressureSource& shared();
+    // The installed instance; throws ServiceNotInstalled when none is (SharedService.h).
+    static MemoryPressureSource& shared() { return SharedService<MemoryPressureSource>::get("MemoryPressureSource"); }
 
     virtual foundation::Publisher<MemoryPressureLevel> events() = 0;
 };

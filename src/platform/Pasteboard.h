@@ -61,8 +61,8 @@ public:
     Pasteboard(const Pasteboard&) = delete;
     Pasteboard& operator=(const Pasteboard&) = delete;
 
-    // The installed pasteboard, else the desktop's clipboard.
-    static Pasteboard& general();
+    // The installed pasteboard; throws ServiceNotInstalled when none is (SharedService.h).
+    static Pasteboard& general() { return SharedService<Pasteboard>::get("Pasteboard"); }
 
     virtual int64_t changeCount() const = 0;
     // The items in order.

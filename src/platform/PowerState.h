@@ -56,8 +56,8 @@ public:
     PowerState(const PowerState&) = delete;
     PowerState& operator=(const PowerState&) = delete;
 
-    // The installed power state, else the Linux machine's.
-    static PowerState& shared();
+    // The installed instance; throws ServiceNotInstalled when none is (SharedService.h).
+    static PowerState& shared() { return SharedService<PowerState>::get("PowerState"); }
 
     virtual bool isLowPowerModeEnabled() = 0;
     virtual ThermalState thermalState() = 0;

@@ -1,21 +1,43 @@
 #pragma once
 
 #include <atomic>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace quillora::platform {
 
-// The process-wide instance of a platform service: the one a test installed, else the
-// default implementation that the service's shared() creates once on first use.
+// A platform service used before any implementation was installed: a program that forgot to
+// install it in its composition function, or a test that forgot its stand-in.
+class ServiceNotInstalled : public std::logic_error {
+public:
+    explicit ServiceNotInstalled(std::string_view service)
+        : std::logic_error(std::string(service) +
+                           ": no implementation installed (a program installs one in its composition function, a "
+                           "test installs a stand-in with " +
+                           std::string(service) + "::Install)")
+    {
+    }
+};
+
+// The process-wide instance of a platform service, chosen by whoever runs the code: an
+// interface never constructs an implementation by itself, since that would tie every program
+// and test to the desktop's libraries and let a test read the host's dictionaries, fonts or
+// power supply without noticing.
 //
-//     SpellChecker& SpellChecker::shared()
-//     {
-//         return SharedService<SpellChecker>::get([]() -> SpellChecker& { static HunspellSpellChecker checker; return
-//         checker; });
-//     }
+// - A program installs its implementations in its one composition function (apps/), which
+//   keeps them installed until main returns.
+// - A test installs its stand-in for a scope: `SpellChecker::Install install(checker);`.
+// - Nobody installed one: the first use throws ServiceNotInstalled naming the service.
 //
-// get() may be called from any thread. Installation is for tests: a Scope installs an
-// instance for its lifetime and restores the previous one; scopes nest and end in reverse
-// order, and the installed instance must outlive every use through shared().
+// An interface exposes it as
+//
+//     using Install = SharedService<SpellChecker>::Scope;
+//     static SpellChecker& shared() { return SharedService<SpellChecker>::get("SpellChecker"); }
+//
+// get() may be called from any thread. Scopes nest and end in reverse order, restoring the
+// instance installed before them; the installed instance must outlive every use through
+// shared().
 template <class Service>
 class SharedService {
 public:
@@ -30,13 +52,13 @@ public:
         Service* previous_;
     };
 
-    template <class MakeDefault>
-    static Service& get(MakeDefault makeDefault)
+    // The installed instance; throws ServiceNotInstalled(serviceName) when there is none.
+    static Service& get(std::string_view serviceName)
     {
         if (Service* installed = slot().load(std::memory_order_acquire)) {
             return *installed;
         }
-        return makeDefault();
+        throw ServiceNotInstalled(serviceName);
     }
 
 private:

@@ -2,21 +2,12 @@
 
 #include "foundation/MainExecutor.h"
 #include "foundation/Text.h"
-#include "platform/linux/HunspellSpellChecker.h"
 
 #include <algorithm>
 
 namespace quillora::platform {
 
 namespace text = foundation::text;
-
-SpellChecker& SpellChecker::shared()
-{
-    return SharedService<SpellChecker>::get([]() -> SpellChecker& {
-        static HunspellSpellChecker checker;
-        return checker;
-    });
-}
 
 bool SpellChecker::admit(const char* function)
 {

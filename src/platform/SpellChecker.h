@@ -47,8 +47,8 @@ public:
     SpellChecker(const SpellChecker&) = delete;
     SpellChecker& operator=(const SpellChecker&) = delete;
 
-    // The installed checker, else the Hunspell checker over the system's dictionaries.
-    static SpellChecker& shared();
+    // The installed instance; throws ServiceNotInstalled when none is (SharedService.h).
+    static SpellChecker& shared() { return SharedService<SpellChecker>::get("SpellChecker"); }
 
     // The languages with an installed dictionary, sorted.
     std::vector<std::string> availableLanguages();

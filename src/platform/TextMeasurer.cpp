@@ -1,17 +1,8 @@
 #include "platform/TextMeasurer.h"
 
 #include "foundation/MainExecutor.h"
-#include "platform/linux/QtTextMeasurer.h"
 
 namespace quillora::platform {
-
-TextMeasurer& TextMeasurer::shared()
-{
-    return SharedService<TextMeasurer>::get([]() -> TextMeasurer& {
-        static QtTextMeasurer measurer;
-        return measurer;
-    });
-}
 
 std::optional<Font> TextMeasurer::font(std::string_view name, double pointSize)
 {

@@ -33,8 +33,8 @@ public:
     TextMeasurer(const TextMeasurer&) = delete;
     TextMeasurer& operator=(const TextMeasurer&) = delete;
 
-    // The installed measurer, else the Qt measurer.
-    static TextMeasurer& shared();
+    // The installed instance; throws ServiceNotInstalled when none is (SharedService.h).
+    static TextMeasurer& shared() { return SharedService<TextMeasurer>::get("TextMeasurer"); }
 
     // The installed font of that family at that size; none when no installed font has the
     // name (there is no fallback to another font).

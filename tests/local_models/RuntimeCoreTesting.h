@@ -5,6 +5,8 @@
 
 #include "local_models/LlamaRuntimeCore.h"
 #include "local_models/LlamaRuntimeError.h"
+#include "platform/sim/ScriptedHardwareInfo.h"
+#include "platform/sim/ScriptedPowerState.h"
 #include "support/RecordingLlamaApi.h"
 #include "support/RuntimeTestValues.h"
 #include "support/TestModelBuilder.h"
@@ -20,6 +22,15 @@
 
 namespace quillora::testing {
 
+// The machine the cores run on: an Intel machine with 16 GiB on mains power, installed for the
+// core's lifetime (the beam evaluation narrows its batches on Intel processors).
+struct ScriptedMachine {
+    platform::ScriptedHardwareInfo hardware{{.chipFamily = platform::ChipFamily::intel}};
+    platform::ScriptedPowerState power;
+    platform::HardwareInfo::Install installHardware{hardware};
+    platform::PowerState::Install installPower{power};
+};
+
 // A core over recording llama.cpp calls with a shared test model loaded ("llama-spm" adds a
 // begin-of-sequence token and has no fill-in-the-middle tokens; "starcoder" is the other way
 // round).
@@ -30,6 +41,7 @@ struct LoadedCore {
         core.load(resolvedRuntime(sharedTestModel(tokenizer)), configuration);
     }
 
+    ScriptedMachine machine;
     std::shared_ptr<RecordingLlamaApi> api = std::make_shared<RecordingLlamaApi>();
     LlamaRuntimeCore core{api};
 };
@@ -48,6 +60,7 @@ struct CoreWithPrivateModel {
 
     TemporaryDirectory folder;
     std::filesystem::path modelURL;
+    ScriptedMachine machine;
     std::shared_ptr<RecordingLlamaApi> api = std::make_shared<RecordingLlamaApi>();
     LlamaRuntimeCore core{api};
 };

@@ -5,12 +5,10 @@
 #include "output/SystemWordRecognizer.h"
 
 #include "foundation/VirtualTimeExecutor.h"
-#include "platform/linux/HunspellSpellChecker.h"
 #include "platform/sim/ScriptedSpellChecker.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -217,25 +215,6 @@ TEST_F(SystemWordRecognizerTest, AsynchronousAnswerRunsOnTheMainThread)
     executor.runUntilIdle();
     EXPECT_FALSE(misspelled.value());
     EXPECT_TRUE(spelled.value());
-}
-
-TEST(SystemWordRecognizerHunspellTest, RecognisesEnglishWithTheInstalledDictionary)
-{
-    if (!std::filesystem::exists("/usr/share/hunspell/en_US.dic")) {
-        GTEST_SKIP() << "the en_US Hunspell dictionary (hunspell-en-us) is not installed";
-    }
-    foundation::VirtualTimeExecutor executor;
-    platform::HunspellSpellChecker checker({"/usr/share/hunspell"}, platform::Locale("en_US"));
-    platform::SpellChecker::Install install(checker);
-    const SystemWordRecognizer recognizer;
-
-    EXPECT_TRUE(recognizer.isValidWord("hello", "en-US"));
-    EXPECT_FALSE(recognizer.isValidWord("helo", "en"));
-    EXPECT_TRUE(recognizer.hasGuesses("helo", "en"));
-    EXPECT_TRUE(recognizer.hasCompletion("hel", "en-GB"));
-    EXPECT_FALSE(recognizer.hasCompletion("xqzvj", "en"));
-    // A language without a dictionary falls back to the checker's own language.
-    EXPECT_FALSE(recognizer.isValidWord("helo", "tlh"));
 }
 
 // --- Composing input methods ---------------------------------------------------------------

@@ -4,7 +4,7 @@
 
 #include "foundation/Crypto.h"
 #include "platform/sim/InMemoryKeychain.h"
-#include "support/KeychainUnderTest.h"
+#include "support/linux/KeychainUnderTest.h"
 
 namespace quillora::platform {
 namespace {

@@ -91,7 +91,7 @@ TEST_F(SpellCheckerTest, SharedCheckerCanBeReplacedForAScope)
         SpellChecker::Install install(checker);
         EXPECT_EQ(&SpellChecker::shared(), &checker);
     }
-    EXPECT_NE(&SpellChecker::shared(), &checker);
+    EXPECT_THROW(SpellChecker::shared(), ServiceNotInstalled);
 }
 
 }  // namespace

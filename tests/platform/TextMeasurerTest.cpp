@@ -2,8 +2,12 @@
 
 #include "platform/linux/QtTextMeasurer.h"
 #include "platform/sim/ScriptedTextMeasurer.h"
+#include "support/linux/QtApplicationForTests.h"
 
+#include <QGuiApplication>
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace quillora::platform {
 namespace {
@@ -36,9 +40,27 @@ TEST(ScriptedTextMeasurerTest, MetricsAndNamedFontsAreScripted)
     EXPECT_EQ(&TextMeasurer::shared(), &measurer);
 }
 
-TEST(QtTextMeasurerTest, MeasuresWithTheSystemFonts)
+TEST(QtTextMeasurerWithoutApplicationTest, SaysThatItNeedsAQtApplication)
 {
+    if (QCoreApplication::instance() != nullptr) {
+        GTEST_SKIP() << "an earlier test of this run created the Qt application";
+    }
     QtTextMeasurer measurer;
+    EXPECT_THROW(measurer.width("Hello", Font::system(15)), std::logic_error);
+    EXPECT_THROW(measurer.metrics(Font::system(15)), std::logic_error);
+    EXPECT_THROW(measurer.font("DejaVu Sans", 13), std::logic_error);
+    EXPECT_EQ(QCoreApplication::instance(), nullptr) << "measuring must not create the application";
+}
+
+class QtTextMeasurerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testing::ensureQtGuiApplication(); }
+
+    QtTextMeasurer measurer;
+};
+
+TEST_F(QtTextMeasurerTest, MeasuresWithTheSystemFonts)
+{
     const Font system = Font::system(15);
     const double short_ = measurer.width("Hello", system);
     const double longer = measurer.width("Hello, world", system);
@@ -61,9 +83,8 @@ TEST(QtTextMeasurerTest, MeasuresWithTheSystemFonts)
     EXPECT_GE(metrics.boundingRectHeight, 0.9 * (metrics.ascender - metrics.descender));
 }
 
-TEST(QtTextMeasurerTest, NamedFontsMustBeInstalled)
+TEST_F(QtTextMeasurerTest, NamedFontsMustBeInstalled)
 {
-    QtTextMeasurer measurer;
     EXPECT_EQ(measurer.font("No Such Font Family 1234", 13), std::nullopt);
     EXPECT_EQ(measurer.font("", 13), std::nullopt);
     if (const std::optional<Font> dejaVu = measurer.font("DejaVu Sans", 13)) {

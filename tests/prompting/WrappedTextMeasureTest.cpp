@@ -61,20 +61,6 @@ TEST(WrappedTextMeasure, SplitsIntoWhitespaceAndWordRuns)
     EXPECT_EQ(whitespaceRuns("caf\u00E9\u00A0ok"), (std::vector<std::string>{"caf\u00E9", "\u00A0", "ok"}));
 }
 
-TEST(WrappedTextMeasure, MeasuresWithTheRealFonts)
-{
-    // Nothing installed: the Qt measurer does the measuring.
-    const Font font = Font::system(13);
-    const WrappedTextMeasure oneLine = measuredTextWidth("Hello", font, 1000, 1.0, 0.0);
-    EXPECT_EQ(oneLine.extraLineCount, 0);
-    EXPECT_NEAR(oneLine.lastLineWidth, platform::TextMeasurer::shared().width("Hello", font), 0.001);
-    EXPECT_GT(oneLine.lastLineWidth, 0.0);
-
-    const WrappedTextMeasure wrapped = measuredTextWidth("Hello Hello", font, oneLine.lastLineWidth * 1.5, 1.0, 0.0);
-    EXPECT_EQ(wrapped.extraLineCount, 1);
-    EXPECT_NEAR(wrapped.lastLineWidth, oneLine.lastLineWidth, 0.001);
-}
-
 TEST(TextDirection, FirstNonWhitespaceScalarDecides)
 {
     const struct {

@@ -16,29 +16,19 @@ namespace quillora::platform {
 
 namespace {
 
-void ensureGuiApplication()
+// Qt keeps fonts in the application object; creating it is the program's business (its
+// main, or a test fixture made for Qt), never a side effect of measuring.
+void requireGuiApplication()
 {
-    if (QCoreApplication::instance() != nullptr) {
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
-            throw std::logic_error("text measurement needs a QGuiApplication, not a QCoreApplication");
-        }
-        return;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+        throw std::logic_error("QtTextMeasurer: text measurement needs a QGuiApplication; the program's main "
+                               "creates one before anything is measured");
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static int argc = 1;
-    static char name[] = "quillora";
-    static char* argv[] = {name, nullptr};
-    // Kept for the rest of the process: Qt's font caches must outlive every measurement.
-    static QGuiApplication* application = new QGuiApplication(argc, argv);
-    (void)application;
 }
 
 QFont qtFont(const Font& font)
 {
-    ensureGuiApplication();
+    requireGuiApplication();
     QFont qt;
     switch (font.kind) {
     case Font::Kind::system: qt = QFontDatabase::systemFont(QFontDatabase::GeneralFont); break;
@@ -75,7 +65,7 @@ std::optional<double> boundingBoxHeight(const QFont& font)
 
 std::optional<Font> QtTextMeasurer::findFont(std::string_view name, double pointSize)
 {
-    ensureGuiApplication();
+    requireGuiApplication();
     const QString family = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
     if (family.isEmpty() || !QFontDatabase::hasFamily(family)) {
         return std::nullopt;

@@ -10,10 +10,9 @@ namespace quillora::platform {
 // rectangle height comes from the font's own bounding box (its "head" table), else from
 // its ascent and descent.
 //
-// Qt needs a QGuiApplication for fonts. The application creates one at start-up; when
-// there is none at the first measurement (tests, command-line programs), this creates one
-// for the rest of the process, on the offscreen platform when no display is set. It must
-// then be the main thread that measures first.
+// Qt needs a QGuiApplication for fonts: the program's main creates it (a test, its Qt
+// fixture; the offscreen platform works without a display). Measuring without one throws
+// std::logic_error saying so.
 class QtTextMeasurer final : public TextMeasurer {
 protected:
     std::optional<Font> findFont(std::string_view name, double pointSize) override;

@@ -32,6 +32,7 @@ public:
     void setCorrection(const std::string& word, std::string correction);
 
     const std::vector<Call>& calls() const { return calls_; }
+    void clearCalls() { calls_.clear(); }
 
 protected:
     std::vector<std::string> installedLanguages() override;

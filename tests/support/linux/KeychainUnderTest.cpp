@@ -1,4 +1,4 @@
-#include "KeychainUnderTest.h"
+#include "support/linux/KeychainUnderTest.h"
 
 #include "foundation/ProcessInfo.h"
 #include "platform/linux/SecretServiceKeychain.h"

@@ -1,0 +1,20 @@
+#include "support/linux/QtApplicationForTests.h"
+
+#include <QGuiApplication>
+
+namespace quillora::testing {
+
+void ensureQtGuiApplication()
+{
+    if (QCoreApplication::instance() != nullptr) {
+        return;
+    }
+    static int argc = 1;
+    static char name[] = "quillora-tests";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication* application = new QGuiApplication(argc, argv);
+    (void)application;
+}
+
+}  // namespace quillora::testing
