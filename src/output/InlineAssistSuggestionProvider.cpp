@@ -8,11 +8,10 @@
 #include <unordered_map>
 
 #include "coordination/TextPredicates.h"
-#include "foundation/Regex.h"
 #include "foundation/Text.h"
 #include "output/EmojiAliasTable.h"
 #include "output/MisspellingTable.h"
-#include "personalization/PersonalTextHygiene.h"
+#include "personalization/TextShapePredicates.h"
 #include "platform/SpellChecker.h"
 #include "prompting/ContextModeInference.h"
 #include "prompting/PrecedingContextWindow.h"
@@ -22,39 +21,12 @@
 namespace quillora {
 
 namespace text = foundation::text;
-using foundation::Regex;
 using platform::SpellChecker;
 
 namespace {
 
-constexpr foundation::RegexOptions kIgnoringCase{.caseInsensitive = true};
 constexpr std::string_view kSentencePunctuation = ".,!?;:";
 constexpr std::array<std::string_view, 7> kCommentMarkers{"//", "///", "#", "*", "/*", "/**", "<!--"};
-
-// Built once on first use (safely under concurrent first use) and never changed.
-struct AssistPatterns {
-    Regex webAddress{R"((?:https?://|www\.)[^\s]*$)", kIgnoringCase};
-    Regex urlScheme{
-        R"((?:mailto|tel|sms|file|ftp|sftp|ssh|git|vscode|obsidian|notion|slack|x-apple\.systempreferences):[^\s]*$)",
-        kIgnoringCase};
-    Regex emailAddress{R"([A-Z0-9._%+-]+@[A-Z0-9.-]*$)", kIgnoringCase};
-    Regex unixPath{R"((^|\s)(?:~|/|\.{1,2}/|[A-Za-z0-9_.-]+/)[^\s]*$)"};
-    Regex windowsPath{R"((^|\s)(?:[A-Za-z]:[\\/]|\\\\)[^\s]*$)"};
-    Regex shellCommand{R"(^(?:\$|>|%)?\s*(?:[A-Za-z_][A-Za-z0-9_]*=(?:"[^"]*"|'[^']*'|\S+)\s+)*)"
-                       R"((?:cd|ls|cp|mv|rm|mkdir|touch|cat|grep|find|sed|awk|jq|git|gh|npm|npx|pnpm|yarn|bun|deno)"
-                       R"(|node|python|python3|pip|uv|swift|xcodebuild|cargo|rustup|docker|kubectl|helm|brew|curl)"
-                       R"(|ssh|scp|rsync|chmod|chown|sudo|export|source)\b)",
-                       kIgnoringCase};
-    Regex clockTime{R"((?:^|\s)(?:\d{1,2}:\d{2}(?::\d{2})?\s?(?:[AaPp][Mm])?|)"
-                    R"(\d{4}-\d{2}-\d{2}[T\s]\d{2}:\d{2}(?::\d{2})?)"
-                    R"((?:Z|[+-]\d{2}:\d{2})?)$)"};
-};
-
-const AssistPatterns& patterns()
-{
-    static const AssistPatterns built;
-    return built;
-}
 
 const std::unordered_map<std::string_view, std::string_view>& misspellings()
 {
@@ -499,48 +471,20 @@ bool isCharacterSubsequence(std::string_view a, std::string_view b)
     return matched == needle.size();
 }
 
-bool looksLikeURL(std::string_view line)
-{
-    const std::string trimmed = text::trim(line, text::isBlank);
-    const AssistPatterns& built = patterns();
-    return built.webAddress.hasMatch(trimmed) || built.urlScheme.hasMatch(trimmed) ||
-           built.emailAddress.hasMatch(trimmed);
-}
+// The assists test the line trimmed of blanks, so an address, path or command just followed by
+// a space still counts; the shape tests themselves are the personal-text checks' ones.
+bool looksLikeURL(std::string_view line) { return endsInsideAddress(text::trim(line, text::isBlank)); }
 
 bool looksLikePath(std::string_view line)
 {
     const std::string trimmed = text::trim(line, text::isBlank);
-    if (std::ranges::find(kCommentMarkers, trimmed) != kCommentMarkers.end()) {
-        return false;
-    }
-    return patterns().unixPath.hasMatch(trimmed) || patterns().windowsPath.hasMatch(trimmed);
+    return std::ranges::find(kCommentMarkers, trimmed) == kCommentMarkers.end() && endsWithFilePath(trimmed);
 }
 
-bool looksLikeTime(std::string_view line)
-{
-    const std::string trimmed = text::trim(line, text::isBlank);
-    return !trimmed.empty() && patterns().clockTime.hasMatch(trimmed);
-}
+bool looksLikeTime(std::string_view line) { return endsWithTimestamp(line); }
 
-bool looksLikeShellCommand(std::string_view line)
-{
-    const std::string trimmed = text::trim(line, text::isBlank);
-    return !trimmed.empty() && patterns().shellCommand.hasMatch(trimmed);
-}
+bool looksLikeShellCommand(std::string_view line) { return isShellCommandLine(line); }
 
-bool isInsideCodeFence(std::string_view value)
-{
-    size_t fenceLines = 0;
-    size_t lineStart = 0;
-    while (lineStart <= value.size()) {
-        const size_t lineEnd = std::min(value.find('\n', lineStart), value.size());
-        const std::string line = text::trimStart(value.substr(lineStart, lineEnd - lineStart));
-        if (line.starts_with("```") || line.starts_with("~~~")) {
-            ++fenceLines;
-        }
-        lineStart = lineEnd + 1;
-    }
-    return fenceLines % 2 == 1;
-}
+bool isInsideCodeFence(std::string_view value) { return hasUnclosedCodeFence(value); }
 
 }  // namespace quillora

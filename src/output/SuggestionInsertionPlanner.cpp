@@ -1,6 +1,7 @@
 #include "output/SuggestionInsertionPlanner.h"
 
 #include <algorithm>
+#include <array>
 
 #include "focus/ChromiumShellBundleIdentifiers.h"
 #include "foundation/Text.h"
@@ -9,6 +10,14 @@
 namespace quillora {
 
 namespace text = foundation::text;
+
+namespace {
+
+// The known Chromium and Electron shells (a code editor and a note application) whose pastes
+// keep plain text rather than match the destination's style.
+constexpr std::array<std::string_view, 2> kPlainPasteChromiumShells{"com.microsoft.VSCode", "md.obsidian"};
+
+}  // namespace
 
 std::variant<SuggestionInsertionPlan, SuggestionInsertionPlanningError> makeInsertionPlan(
     std::string_view value, int64_t replacementCharacterCount, std::optional<std::string_view> bundleIdentifier,
@@ -96,8 +105,8 @@ bool prefersPasteAndMatchStyle(std::optional<std::string_view> bundleIdentifier,
     if (pasteAndMatchStyleBundleIdentifiers().contains(*bundleIdentifier)) {
         return true;
     }
-    return isKnownChromiumShellBundleIdentifier(bundleIdentifier) && *bundleIdentifier != "com.microsoft.VSCode" &&
-           *bundleIdentifier != "md.obsidian";
+    return isKnownChromiumShellBundleIdentifier(bundleIdentifier) &&
+           std::ranges::find(kPlainPasteChromiumShells, *bundleIdentifier) == kPlainPasteChromiumShells.end();
 }
 
 bool containsUnsupportedControlCharacter(std::string_view value)
@@ -110,32 +119,14 @@ bool containsUnsupportedControlCharacter(std::string_view value)
 
 const std::set<std::string, std::less<>>& pasteAndMatchStyleBundleIdentifiers()
 {
-    static const std::set<std::string, std::less<>> identifiers{
-        "ai.perplexity.comet",
-        "com.apple.mail",
-        "com.brave.Browser",
-        "com.brave.Browser.beta",
-        "com.brave.Browser.nightly",
-        "com.google.Chrome",
-        "com.google.Chrome.beta",
-        "com.google.Chrome.canary",
-        "com.hnc.Discord",
-        "com.microsoft.edgemac",
-        "com.microsoft.edgemac.Beta",
-        "com.microsoft.edgemac.Canary",
-        "com.microsoft.edgemac.Dev",
-        "com.microsoft.teams",
-        "com.microsoft.teams2",
-        "com.operasoftware.Opera",
-        "com.operasoftware.OperaGX",
-        "com.tinyspeck.slackmacgap",
-        "com.vivaldi.Vivaldi",
-        "company.thebrowser.Browser",
-        "company.thebrowser.dia",
-        "net.whatsapp.WhatsApp",
-        "notion.id",
-        "org.chromium.Chromium",
-    };
+    static const std::set<std::string, std::less<>> identifiers = [] {
+        std::set<std::string, std::less<>> built = chromiumShellBundleIdentifiers();
+        for (const std::string_view plain : kPlainPasteChromiumShells) {
+            built.erase(built.find(plain));
+        }
+        built.emplace("com.apple.mail");
+        return built;
+    }();
     return identifiers;
 }
 

@@ -45,7 +45,9 @@ bool prefersPasteAndMatchStyle(std::optional<std::string_view> bundleIdentifier,
 // A control or format character other than the tab and the line feed.
 bool containsUnsupportedControlCharacter(std::string_view text);
 
-// The applications whose pastes match the destination's style. Built once on first use.
+// The applications whose pastes match the destination's style: the known Chromium and Electron
+// shells (chromiumShellBundleIdentifiers) but Visual Studio Code and Obsidian, and Mail. Built
+// once on first use.
 const std::set<std::string, std::less<>>& pasteAndMatchStyleBundleIdentifiers();
 
 }  // namespace quillora

@@ -13,6 +13,7 @@
 #include "personalization/CredentialSealingKey.h"
 #include "personalization/PersonalTextHygiene.h"
 #include "personalization/PersonalizationRecordJson.h"
+#include "personalization/TextShapePredicates.h"
 #include "platform/Locale.h"
 #include "prompting/CompletionCompatibilityPolicy.h"
 #include "prompting/SecretRedaction.h"
@@ -584,7 +585,7 @@ std::optional<InlineAssistSuggestion> LocalPersonalizationStore::dictionaryExpan
     }
     const std::string& preceding = context.precedingText;
     const std::string line = lastLine(preceding);
-    if (isCodeEditorApplication(context.bundleIdentifier, context.applicationName) &&
+    if (isPersonalTextCodeEditor(context.bundleIdentifier, context.applicationName) &&
         whitespaceWordCount(match->entry.trigger) == 1 && !isCommentLine(line)) {
         return std::nullopt;
     }

@@ -7,6 +7,8 @@
 #include "coordination/TextPredicates.h"
 #include "foundation/Regex.h"
 #include "foundation/Text.h"
+#include "personalization/PersonalTextHygiene.h"
+#include "personalization/TextShapePredicates.h"
 #include "prompting/TerminalApplicationBundleIdentifiers.h"
 
 namespace quillora {
@@ -26,8 +28,8 @@ constexpr std::array<std::string_view, 8> kEnglishWords{"the",    "and",    "can
 constexpr std::array<std::string_view, 5> kAgentWords{"claude", "codex", "aider", "agent", "prompt"};
 constexpr std::array<std::string_view, 13> kShellCues{"sudo ", "rm ",     "mv ", "cp ", "chmod ", "chown ", "ssh ",
                                                       "curl ", "export ", "--",  "~/",  "/usr/",  "/bin/"};
-constexpr std::array<std::string_view, 11> kEditorWords{
-    "xcode", "vscode", "cursor", "jetbrains", "windsurf", "sublime", "nova", "zed", "textmate", "terminal", "iterm"};
+// Beside the code editors' words (kCodeEditorWords), these names make a code cue.
+constexpr std::array<std::string_view, 2> kTerminalWords{"terminal", "iterm"};
 constexpr std::string_view kCodeSymbols = "{}[]();<>=";
 constexpr std::array<std::string_view, 9> kCommentMarkers{"//", "///", "/*", "*", "#", "--", "<!--", "\"\"\"", "'''"};
 constexpr std::array<std::string_view, 10> kPromptPhrases{
@@ -96,8 +98,6 @@ bool occursAfterBlank(std::string_view value, Words words)
                        [&](std::string_view word) { return occursAfterBlank(value, word); });
 }
 
-std::string lastLine(std::string_view value) { return text::splitLines(value).back(); }
-
 bool hasCodeSwitchingCue(std::string_view cueText, std::string_view lowered)
 {
     if (containsASCIILetter(cueText) &&
@@ -113,9 +113,11 @@ bool looksLikeTerminalAgentPrompt(std::string_view cueText)
     return containsAny(line, kAgentWords) && !containsAny(line, kShellCues);
 }
 
-bool isCodeEditorApplication(std::string_view bundle, std::string_view application)
+// A wider rule than the personal-text one (isPersonalTextCodeEditor): terminals count too.
+bool hasEditorOrTerminalNameCue(std::string_view bundle, std::string_view application)
 {
-    return containsAny(bundle, kEditorWords) || containsAny(application, kEditorWords);
+    return containsAny(bundle, kCodeEditorWords) || containsAny(application, kCodeEditorWords) ||
+           containsAny(bundle, kTerminalWords) || containsAny(application, kTerminalWords);
 }
 
 bool hasCommentMarkerCue(std::string_view cueText)
@@ -197,7 +199,7 @@ SuggestionContextMode inferredContextMode(const FocusedInputContext& context, st
         looksLikeTerminalAgentPrompt(cueText)) {
         return Mode::terminalAIPrompt;
     }
-    if (isCodeEditorApplication(bundle, application) || hasCodeCue(cueText)) {
+    if (hasEditorOrTerminalNameCue(bundle, application) || hasCodeCue(cueText)) {
         return codeMode(cueText, lowered);
     }
     if (hasAIPromptCue(lowered)) {

@@ -1,5 +1,7 @@
 #include "output/SuggestionInsertionPlanner.h"
 
+#include "focus/ChromiumShellBundleIdentifiers.h"
+
 #include <gtest/gtest.h>
 
 namespace quillora {
@@ -73,6 +75,23 @@ TEST(SuggestionInsertionPlannerTest, PasteMatchesStyleWhereTheApplicationNeedsIt
     EXPECT_EQ(fallbackOf(plan("hi", "notion.id")), SuggestionInsertionPlan::Fallback(Paste{.matchStyle = true}));
     EXPECT_EQ(fallbackOf(plan("hi", std::nullopt, false, FocusedWebContext{.domain = "mail.google.com"})),
               SuggestionInsertionPlan::Fallback(Paste{.matchStyle = true}));
+}
+
+// The paste-style list and the Chromium shell list must agree: every known shell but the two
+// plain-paste ones matches style, and the paste list names no other application but Mail.
+TEST(SuggestionInsertionPlannerTest, PasteStyleListFollowsTheChromiumShellList)
+{
+    const CompletionCompatibilityPolicy noRule;
+    for (const std::string& shell : chromiumShellBundleIdentifiers()) {
+        const bool plainPaste = shell == "com.microsoft.VSCode" || shell == "md.obsidian";
+        EXPECT_EQ(pasteAndMatchStyleBundleIdentifiers().contains(shell), !plainPaste) << shell;
+        EXPECT_EQ(prefersPasteAndMatchStyle(shell, noRule), !plainPaste) << shell;
+    }
+    for (const std::string& identifier : pasteAndMatchStyleBundleIdentifiers()) {
+        EXPECT_TRUE(identifier == "com.apple.mail" || chromiumShellBundleIdentifiers().contains(identifier))
+            << identifier;
+    }
+    EXPECT_EQ(pasteAndMatchStyleBundleIdentifiers().size(), 24u);
 }
 
 TEST(SuggestionInsertionPlannerTest, PolicyFieldsAndCallerFlagsReachThePlan)

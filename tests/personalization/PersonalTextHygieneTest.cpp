@@ -2,6 +2,7 @@
 
 #include "core/FocusedInputContext.h"
 #include "personalization/PersonalTextHygiene.h"
+#include "personalization/TextShapePredicates.h"
 
 namespace quillora {
 namespace {
