@@ -212,6 +212,12 @@ std::optional<std::string> axEnclosingWebAreaDomain(platform::Accessibility& acc
     return std::nullopt;
 }
 
+bool isNullOrEmptyRect(const foundation::Rect& rect)
+{
+    return !std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.width) ||
+           !std::isfinite(rect.height) || rect.isEmpty();
+}
+
 std::vector<DisplayGeometry> screenDisplayGeometries(platform::Screens& screens)
 {
     std::vector<DisplayGeometry> displays;

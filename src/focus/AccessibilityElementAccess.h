@@ -82,6 +82,10 @@ std::optional<std::string> axEnclosingWebAreaDomain(platform::Accessibility& acc
                                                     const platform::AccessibilityElement& element,
                                                     std::int64_t depthLimit);
 
+// A null rectangle (coordinates that are not finite numbers, as a failed geometry read gives)
+// or one without area. Such a rectangle never places a caret or a field.
+bool isNullOrEmptyRect(const foundation::Rect& rect);
+
 // One geometry per screen that has a display number (and known display bounds), in the
 // system's screen order.
 std::vector<DisplayGeometry> screenDisplayGeometries(platform::Screens& screens);
