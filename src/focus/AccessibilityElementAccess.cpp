@@ -57,6 +57,13 @@ std::optional<platform::AccessibilityResult<AccessibilityValue>> readForRange(pl
                                                      platform::AccessibilityRange{location, length});
 }
 
+// Coordinates that are not finite numbers, as a failed geometry read gives.
+bool isNullRect(const foundation::Rect& rect)
+{
+    return !std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.width) ||
+           !std::isfinite(rect.height);
+}
+
 }  // namespace
 
 const std::set<std::string, std::less<>>& editableTextRoles()
@@ -212,11 +219,7 @@ std::optional<std::string> axEnclosingWebAreaDomain(platform::Accessibility& acc
     return std::nullopt;
 }
 
-bool isNullOrEmptyRect(const foundation::Rect& rect)
-{
-    return !std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.width) ||
-           !std::isfinite(rect.height) || rect.isEmpty();
-}
+bool isNullOrEmptyRect(const foundation::Rect& rect) { return isNullRect(rect) || rect.isEmpty(); }
 
 std::vector<DisplayGeometry> screenDisplayGeometries(platform::Screens& screens)
 {
@@ -237,9 +240,7 @@ std::vector<DisplayGeometry> screenDisplayGeometries(platform::Screens& screens)
 foundation::Rect axRectToAppKitRect(platform::Screens& screens, const foundation::Rect& rect,
                                     const std::optional<foundation::Rect>& reference)
 {
-    const bool isNull = !std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.width) ||
-                        !std::isfinite(rect.height);
-    if (isNull || rect == foundation::Rect{}) {
+    if (isNullRect(rect) || rect == foundation::Rect{}) {
         return rect;
     }
     const std::vector<DisplayGeometry> displays = screenDisplayGeometries(screens);

@@ -1,4 +1,5 @@
 #include "focus/AXTextGeometryResolver.h"
+#include "focus/AccessibilityElementAccess.h"
 
 #include "support/GeometryPrinting.h"
 #include "support/ScriptedCaretAnswers.h"
@@ -7,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
@@ -114,6 +117,7 @@ TEST_F(GeometryTest, CaretQuery)
     // The field is (100, 100, 300, 30) and the caret at offset 5.
     const std::vector<Case> cases = {
         {"caret bounds", bounds({{{5, 0}, {200, 105, 2, 20}}}), caretOf({200, 105, 2, 20}, exact)},
+        {"null caret bounds", bounds({{{5, 0}, {std::nan(""), std::nan(""), 2, 20}}}), std::nullopt},
         {"caret bounds that are the field", bounds({{{5, 0}, {101, 99, 298, 32}}}), std::nullopt},
         {"caret bounds half as wide, 40 % as tall", bounds({{{5, 0}, {150, 105, 150, 12}}}), std::nullopt},
         {"centre 50 points right of the field", bounds({{{5, 0}, {449, 105, 2, 20}}}),
@@ -159,6 +163,42 @@ TEST_F(GeometryTest, CaretQuery)
         const Scene scene{box, element(box, "AXTextArea", Rect{100, 100, 300, 30})};
         row.setUp(*this, scene);
         EXPECT_EQ(caret(scene.element, 5, Rect{100, 100, 300, 30}, "Hello world"), row.caret) << row.label;
+    }
+}
+
+TEST_F(GeometryTest, SimulatedProviders)
+{
+    // A field with "Hello world" and the caret after "Hello", read as the candidate reader does.
+    struct Case {
+        std::string_view label;
+        platform::SimulatedProviderBehaviours behaviours;
+        CaretGeometryQuality quality;
+        bool atTheCaret;  // else an estimate from the frame
+    };
+    const std::vector<Case> cases = {
+        {"empty-range bounds", {}, exact, true},
+        {"bounds in device pixels", {.devicePixelScale = 2}, exact, true},
+        {"a marker selection", {.caretOnlyThroughTextMarkers = true}, exact, true},
+        {"zero-width bounds", {.zeroWidthCaretBounds = true}, derived, true},
+        {"bounds that are the field", {.boundsAreWholeField = true}, estimated, false},
+        {"bounds far away", {.boundsOffset = {600, 400}}, estimated, false},
+        {"no range bounds", {.noRangeBounds = true}, estimated, false},
+    };
+    for (const Case& row : cases) {
+        const ElementId id = builder.textField(notes.window, {.text = "Hello world", .selection = {{5, 0}}});
+        desktop.setProviderBehaviours(id, row.behaviours);
+        const auto element = fixture.handle(id);
+        const auto parameterized = axParameterizedAttributeNames(fixture.accessibility, element);
+        const bool rangeBounds = std::ranges::find(parameterized, "AXBoundsForRange") != parameterized.end();
+        const auto found = resolver.caretRect(services, element, 5, rangeBounds, true,
+                                              AXTextGeometryResolver::elementFrame(services, element),
+                                              axStringAttribute(fixture.accessibility, "AXValue", element));
+        ASSERT_TRUE(found) << row.label;
+        EXPECT_EQ(found->quality, row.quality) << row.label;
+        const Rect caretBounds = answers.flipped(*desktop.layout(id).bounds(5, 0));
+        if (row.atTheCaret) {
+            EXPECT_EQ(found->rect, (Rect{caretBounds.x, caretBounds.y, 2, caretBounds.height})) << row.label;
+        }
     }
 }
 
