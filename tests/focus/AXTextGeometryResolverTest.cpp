@@ -470,25 +470,27 @@ TEST_F(GeometryTest, TextRunWalkLimits)
     EXPECT_EQ(counted.back(), "r159");
 
     // Time: once more than 5 ms have passed since the walk began it ends with the runs found
-    // so far, and the caret is placed in them.
+    // so far (here the third run, whose reads take the time), and the caret is placed in them.
     const ElementId slow = element(notes.window, "AXTextArea");
     std::vector<ElementId> slowRuns;
+    std::vector<std::string> texts;
     std::string text;
     for (int index = 0; index < 10; ++index) {
-        slowRuns.push_back(run(slow, "ab", {100.0 + 30 * index, 500, 20, 20}));
-        text += "ab";
+        texts.push_back({static_cast<char>('a' + 2 * index), static_cast<char>('b' + 2 * index)});
+        slowRuns.push_back(run(slow, texts.back(), {100.0 + 30 * index, 500, 20, 20}));
+        text += texts.back();
     }
-    EXPECT_EQ(runTexts(slow).size(), 10U);
-    for (const ElementId id : slowRuns) {
-        desktop.setRequestCost(id, 0.001);
-    }
-    const double start = fixture.executor.uptime();
-    const auto timed = runTexts(slow);
-    EXPECT_GE(timed.size(), 1U);
-    EXPECT_LT(timed.size(), 10U);
-    EXPECT_LT(fixture.executor.uptime() - start, 0.015);
+    EXPECT_EQ(runTexts(slow), texts);
+    desktop.setRequestCost(slowRuns[2], 0.006);
+    EXPECT_EQ(runTexts(slow), (std::vector<std::string>{"ab", "cd", "ef"}));
     EXPECT_EQ(resolver.caretRectFromStaticTextRuns(services, fixture.handle(slow), 1, text),
               (CaretGeometry{{110, 500, 2, 20}, derived, 10}));
+    // Past the runs found, within the allowance of 2: the end of the last one found.
+    EXPECT_EQ(resolver.caretRectFromStaticTextRuns(services, fixture.handle(slow), 8, text),
+              (CaretGeometry{{180, 500, 2, 20}, derived, 10}));
+    // Each collection has a budget of its own: a cheap walk after a slow one finds every run.
+    desktop.setRequestCost(slowRuns[2], 0);
+    EXPECT_EQ(runTexts(slow), texts);
 }
 
 TEST_F(GeometryTest, SelectionWalkLimits)
