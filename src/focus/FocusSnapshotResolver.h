@@ -30,10 +30,11 @@ namespace quillora {
 // state that outlives a resolution is the field style cache.
 class FocusSnapshotResolver {
 public:
-    // The caret geometry of candidates, with the limits of its text-run walks.
-    AXTextGeometryResolver geometryResolver;
+    // The caret geometry of candidates, with the limits of its text-run walks; the limits
+    // default to those the focus tracking model builds.
+    AXTextGeometryResolver geometryResolver{FocusGeometryTraversalPolicy::childTextRun()};
     // The limits of the deep caret search among a field's descendants.
-    FocusGeometryTraversalPolicy deepGeometryPolicy;
+    FocusGeometryTraversalPolicy deepGeometryPolicy = FocusGeometryTraversalPolicy::deepGeometry();
     // The field's font for the current focus.
     std::shared_ptr<FieldStyleCache> fieldStyleCache = std::make_shared<FieldStyleCache>();
 
