@@ -142,6 +142,12 @@ std::optional<std::string> acceptableEmoji(std::string_view candidate)
     return emoji;
 }
 
+// Emoji compare as text does: a composed and a decomposed form of one sequence are the same.
+bool containsEmoji(const std::vector<std::string>& list, std::string_view emoji)
+{
+    return std::ranges::any_of(list, [&](const std::string& entry) { return text::canonicallyEqual(entry, emoji); });
+}
+
 std::vector<std::string> normalizedRecentEmoji(const std::vector<std::string>& stored)
 {
     std::vector<std::string> result;
@@ -149,8 +155,9 @@ std::vector<std::string> normalizedRecentEmoji(const std::vector<std::string>& s
         if (result.size() == kMaxRecentEmoji) {
             break;
         }
+        // The first occurrence stays as it was stored.
         std::optional<std::string> emoji = acceptableEmoji(entry);
-        if (emoji && std::ranges::find(result, *emoji) == result.end()) {
+        if (emoji && !containsEmoji(result, *emoji)) {
             result.push_back(std::move(*emoji));
         }
     }
@@ -321,7 +328,8 @@ void SuggestionSettingsModel::load(const SuggestionConfiguration& configuration)
                                ? MenuBarDisplayMode::minimal
                                : MenuBarDisplayMode::detailed);
     appearanceTheme.set(storedCase(defaults, kAppearanceThemeKey, QuilloraAppearanceTheme::system));
-    userName.set(defaults.stringValue(kUserNameKey).value_or(""));
+    // A stored number or Boolean reads as its text; lists and data leave the name empty.
+    userName.set(defaults.stringAccessorValue(kUserNameKey).value_or(""));
     writingStyleRules.set(sanitizedWritingStyleRules(
         defaults.stringArrayValue(kWritingStyleRulesKey).value_or(std::vector<std::string>{})));
     debounceMilliseconds.set(
@@ -631,11 +639,16 @@ void SuggestionSettingsModel::recordRecentEmojiSelection(const std::string& emoj
         if (recent.size() == kMaxRecentEmoji) {
             break;
         }
-        if (entry != *accepted) {
+        if (!text::canonicallyEqual(entry, *accepted)) {
             recent.push_back(entry);
         }
     }
-    if (assignIfChanged(recentEmojiSelections, std::move(recent))) {
+    const std::vector<std::string>& current = recentEmojiSelections.value();
+    const bool unchanged = recent.size() == current.size() &&
+                           std::ranges::equal(recent, current, [](const std::string& a, const std::string& b) {
+                               return text::canonicallyEqual(a, b);
+                           });
+    if (!unchanged && assignIfChanged(recentEmojiSelections, std::move(recent))) {
         storeRecentEmojiSelections();
     }
 }

@@ -34,6 +34,11 @@ std::optional<std::string> UserDefaults::stringValue(std::string_view key) const
     return typedValue(*this, key, &UserDefaultsValue::stringValue);
 }
 
+std::optional<std::string> UserDefaults::stringAccessorValue(std::string_view key) const
+{
+    return typedValue(*this, key, &UserDefaultsValue::stringAccessorValue);
+}
+
 std::optional<foundation::Bytes> UserDefaults::dataValue(std::string_view key) const
 {
     return typedValue(*this, key, &UserDefaultsValue::dataValue);

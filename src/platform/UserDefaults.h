@@ -42,6 +42,8 @@ public:
     std::optional<int64_t> integerValue(std::string_view key) const;
     std::optional<double> doubleValue(std::string_view key) const;
     std::optional<std::string> stringValue(std::string_view key) const;
+    // Also takes a number or a Boolean, as their text (UserDefaultsValue::stringAccessorValue).
+    std::optional<std::string> stringAccessorValue(std::string_view key) const;
     std::optional<foundation::Bytes> dataValue(std::string_view key) const;
     std::optional<UserDefaultsArray> arrayValue(std::string_view key) const;
     std::optional<std::vector<std::string>> stringArrayValue(std::string_view key) const;

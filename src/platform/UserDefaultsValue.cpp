@@ -1,5 +1,8 @@
 #include "platform/UserDefaultsValue.h"
 
+#include <array>
+#include <charconv>
+
 namespace quillora::platform {
 
 namespace {
@@ -28,6 +31,22 @@ std::optional<double> UserDefaultsValue::doubleValue() const
 }
 
 std::optional<std::string> UserDefaultsValue::stringValue() const { return alternative<std::string>(storage_); }
+
+std::optional<std::string> UserDefaultsValue::stringAccessorValue() const
+{
+    if (const bool* flag = std::get_if<bool>(&storage_)) {
+        return *flag ? "1" : "0";
+    }
+    if (const int64_t* integer = std::get_if<int64_t>(&storage_)) {
+        return std::to_string(*integer);
+    }
+    if (const double* real = std::get_if<double>(&storage_)) {
+        std::array<char, 32> digits{};
+        const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), *real);
+        return std::string(digits.data(), written.ptr);
+    }
+    return stringValue();
+}
 
 std::optional<foundation::Bytes> UserDefaultsValue::dataValue() const
 {

@@ -49,6 +49,10 @@ public:
     std::optional<int64_t> integerValue() const;
     std::optional<double> doubleValue() const;
     std::optional<std::string> stringValue() const;
+    // The value as a settings string accessor reads one: a string as it is, a number as its
+    // decimal text (a double in its shortest exact form, "4.5"), a Boolean as "1" or "0";
+    // none for data, arrays and dictionaries.
+    std::optional<std::string> stringAccessorValue() const;
     std::optional<foundation::Bytes> dataValue() const;
     std::optional<UserDefaultsArray> arrayValue() const;
     std::optional<std::vector<std::string>> stringArrayValue() const;

@@ -208,15 +208,17 @@ std::string QuilloraPromptBuilder::renderPrompt(const std::vector<QuilloraPrompt
     };
 
     for (const QuilloraPromptSection& section : sections) {
-        if (section.name == kScreenContext || section.name == kClipboard || section.name == kAfterCursor) {
-            if (!section.content.empty()) {
-                const std::string_view label = section.name == kClipboard     ? "On the clipboard: "
-                                               : section.name == kAfterCursor ? "After the caret: "
-                                                                              : "";
-                pending.push_back(std::string(label) + section.content);
-            }
+        const bool labelled = section.name == kScreenContext || section.name == kClipboard ||
+                              section.name == kAfterCursor;
+        if (labelled && !section.content.empty()) {
+            const std::string_view label = section.name == kClipboard     ? "On the clipboard: "
+                                           : section.name == kAfterCursor ? "After the caret: "
+                                                                          : "";
+            pending.push_back(std::string(label) + section.content);
             continue;
         }
+        // Any other section, an emptied context section included, closes the gathered lines
+        // as a block, even when it then adds nothing itself.
         flushPending();
         const auto body = sectionBody(section, true);
         if (!body || body->empty()) {

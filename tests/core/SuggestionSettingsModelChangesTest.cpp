@@ -277,6 +277,22 @@ TEST_F(SuggestionSettingsModelChanges, RecordedEmojiMoveToTheFrontAndTheListKeep
     EXPECT_EQ(recent.back(), emoji[1]);
 }
 
+TEST_F(SuggestionSettingsModelChanges, RecordedEmojiReplaceTheirCanonicalEquivalent)
+{
+    const std::string composed = "\U0001F600\u00E9";
+    const std::string decomposed = "\U0001F600e\u0301";
+    model().recordRecentEmojiSelection(composed);
+    model().recordRecentEmojiSelection("\U0001F44D");
+    model().recordRecentEmojiSelection(decomposed);
+    EXPECT_EQ(model().recentEmojiSelections.value(), (std::vector<std::string>{decomposed, "\U0001F44D"}));
+
+    // Already first under canonical equivalence: nothing changes, nothing is written.
+    forgetWritesAndSnapshots();
+    model().recordRecentEmojiSelection(composed);
+    EXPECT_EQ(model().recentEmojiSelections.value(), (std::vector<std::string>{decomposed, "\U0001F44D"}));
+    EXPECT_TRUE(writes().empty());
+}
+
 TEST_F(SuggestionSettingsModelChanges, StyleRulesAreCleanedCappedAndRemovedWhenEmpty)
 {
     model().setWritingStyleRules({"- Avoid jargon -", "avoid JARGON", "  ", "Be warm"});

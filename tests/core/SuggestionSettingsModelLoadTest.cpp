@@ -224,7 +224,7 @@ TEST(SuggestionSettingsModelLoad, UnusableValuesFallBackToTheirDefaultsAndAreRew
         {"quilloraWritingLanguagePreference", "klingon"},
         {"quilloraMenuBarDisplayMode", "Minimal"},
         {"quilloraAppearanceTheme", "sepia"},
-        {"quilloraUserName", 42},
+        {"quilloraUserName", UserDefaultsArray{"Ada"}},
         {"quilloraRecentEmojiSelections", UserDefaultsArray{"\U0001F600", 1}},
         {"quilloraWritingStyleRules", "Be brief"},
         {"quilloraDebounceMilliseconds", "200"},
@@ -413,6 +413,49 @@ TEST(SuggestionSettingsModelLoad, RecentEmojiAreTrimmedDeduplicatedAndCapped)
     ASSERT_EQ(capped.recentEmojiSelections.value().size(), 20u);
     EXPECT_EQ(capped.recentEmojiSelections.value().front(), "\U0001F600");
     EXPECT_EQ(capped.recentEmojiSelections.value().back(), "\U0001F613");
+}
+
+TEST(SuggestionSettingsModelLoad, RecentEmojiAreDistinctUnderCanonicalEquivalence)
+{
+    // The same emoji sequence with a combining acute accent, precomposed and decomposed.
+    const std::string composed = "\U0001F600\u00E9";
+    const std::string decomposed = "\U0001F600e\u0301";
+    const struct {
+        std::vector<std::string> stored;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {{composed, decomposed, "\U0001F44D"}, {composed, "\U0001F44D"}},
+        {{decomposed, "\U0001F44D", composed}, {decomposed, "\U0001F44D"}},
+    };
+    for (const auto& c : cases) {
+        RecordingUserDefaults defaults(
+            {{"quilloraRecentEmojiSelections", platform::UserDefaultsArray(c.stored.begin(), c.stored.end())}});
+        const SuggestionSettingsModel model(defaults);
+        EXPECT_EQ(model.recentEmojiSelections.value(), c.expected);
+        EXPECT_EQ(defaults.stringArrayValue("quilloraRecentEmojiSelections"), c.expected);
+    }
+}
+
+TEST(SuggestionSettingsModelLoad, UserNameIsReadAsTheStringAccessorReadsIt)
+{
+    const struct {
+        UserDefaultsValue stored;
+        std::string expected;
+    } cases[] = {
+        {42, "42"},
+        {-7, "-7"},
+        {true, "1"},
+        {false, "0"},
+        {4.5, "4.5"},
+        {UserDefaultsArray{"Ada"}, ""},
+        {foundation::Bytes{'A', 'd', 'a'}, ""},
+    };
+    for (const auto& c : cases) {
+        RecordingUserDefaults defaults({{"quilloraUserName", c.stored}});
+        const SuggestionSettingsModel model(defaults);
+        EXPECT_EQ(model.userName.value(), c.expected);
+        EXPECT_EQ(defaults.value("quilloraUserName"), UserDefaultsValue(c.expected));
+    }
 }
 
 TEST(SuggestionSettingsModelLoad, StyleRulesAreSanitisedAndCappedAtTen)

@@ -52,6 +52,7 @@ TYPED_TEST(UserDefaultsTest, TypedReadsFindOnlyValuesOfTheirOwnType)
         {"integer", [](const UserDefaults& d) { return d.integerValue("k").has_value(); }},
         {"double", [](const UserDefaults& d) { return d.doubleValue("k").has_value(); }},
         {"string", [](const UserDefaults& d) { return d.stringValue("k").has_value(); }},
+        {"stringAccessor", [](const UserDefaults& d) { return d.stringAccessorValue("k").has_value(); }},
         {"data", [](const UserDefaults& d) { return d.dataValue("k").has_value(); }},
         {"array", [](const UserDefaults& d) { return d.arrayValue("k").has_value(); }},
         {"stringArray", [](const UserDefaults& d) { return d.stringArrayValue("k").has_value(); }},
@@ -63,11 +64,11 @@ TYPED_TEST(UserDefaultsTest, TypedReadsFindOnlyValuesOfTheirOwnType)
         std::set<std::string> readable;
     };
     const std::vector<Case> cases = {
-        {"Boolean", true, {"bool"}},
-        {"integer 1", 1, {"integer", "double"}},  // an integer is also a number
-        {"double 1.0", 1.0, {"double"}},
-        {"string \"true\"", "true", {"string"}},
-        {"string \"48\"", "48", {"string"}},
+        {"Boolean", true, {"bool", "stringAccessor"}},
+        {"integer 1", 1, {"integer", "double", "stringAccessor"}},  // an integer is also a number
+        {"double 1.0", 1.0, {"double", "stringAccessor"}},
+        {"string \"true\"", "true", {"string", "stringAccessor"}},
+        {"string \"48\"", "48", {"string", "stringAccessor"}},
         {"data", Bytes{0x00, 0xff}, {"data"}},
         {"strings", UserDefaultsArray{"a", "b"}, {"array", "stringArray"}},
         {"mixed array", UserDefaultsArray{"a", 1}, {"array"}},
@@ -99,6 +100,12 @@ TYPED_TEST(UserDefaultsTest, ReadsGiveTheStoredValues)
     EXPECT_EQ(defaults.doubleValue("factor"), 0.72);
     EXPECT_EQ(defaults.doubleValue("code"), -48.0);
     EXPECT_EQ(defaults.stringValue("label"), "⇧Tab");
+    // The string accessor also reads numbers and Booleans as their text.
+    EXPECT_EQ(defaults.stringAccessorValue("label"), "⇧Tab");
+    EXPECT_EQ(defaults.stringAccessorValue("flag"), "0");
+    EXPECT_EQ(defaults.stringAccessorValue("code"), "-48");
+    EXPECT_EQ(defaults.stringAccessorValue("factor"), "0.72");
+    EXPECT_EQ(defaults.stringAccessorValue("emoji"), std::nullopt);
     EXPECT_EQ(defaults.stringArrayValue("emoji"), (std::vector<std::string>{"🎉", "1"}));
     const auto offsets = defaults.dictionaryValue("offsets");
     ASSERT_TRUE(offsets.has_value());

@@ -289,20 +289,73 @@ TEST_F(QuilloraPromptBuilderTest, RenderOrderIndex)
     EXPECT_EQ(QuilloraPromptBuilder::renderOrderIndex("unknown"), std::size(order));
 }
 
-TEST_F(QuilloraPromptBuilderTest, LabelledLinesFlushBeforeTheNextBlock)
+TEST_F(QuilloraPromptBuilderTest, OnlyLabelledLinesWithContentJoinTheGatheredBlock)
 {
     const auto section = [](std::string name, std::string content) {
         return QuilloraPromptSection{std::move(name), std::move(content), 0, 0, 0, Mode::none};
     };
-    // Labelled lines at the start open the prompt; an empty block still flushes them.
-    EXPECT_EQ(QuilloraPromptBuilder::renderPrompt({section("clipboard", "copied"), section("afterCursor", "rest"),
-                                                   section("finalInstruction", ""), section("beforeCursor", "")}),
-              "On the clipboard: copied\nAfter the caret: rest");
-    EXPECT_EQ(
-        QuilloraPromptBuilder::renderPrompt({section("requestPolicies", "policies"), section("clipboard", ""),
-                                             section("userProfile", "Written by Bo."), section("afterCursor", "rest")}),
-        "policies\n\nWritten by Bo.\n\nAfter the caret: rest");
-    EXPECT_EQ(QuilloraPromptBuilder::renderPrompt({}), "");
+    const QuilloraPromptSection screen = section("screenContext", "Nearby on screen: board");
+    const QuilloraPromptSection emptyClipboard = section("clipboard", "");
+    const QuilloraPromptSection after = section("afterCursor", "see you");
+    const QuilloraPromptSection length = section("finalInstruction", "Return only the next 7 to 12 words.");
+    const QuilloraPromptSection before = section("beforeCursor", "Hi");
+    const struct {
+        const char* name;
+        std::vector<QuilloraPromptSection> sections;
+        std::string expected;
+    } cases[] = {
+        // An emptied context section closes the lines gathered before it as a block.
+        {"empty clipboard between two context lines",
+         {screen, emptyClipboard, after, length, before},
+         "Nearby on screen: board\n\nAfter the caret: see you\n\nReturn only the next 7 to 12 words.\n\nHi"},
+        {"empty clipboard at the start",
+         {emptyClipboard, screen, section("clipboard", "copied"), after, length},
+         "Nearby on screen: board\nOn the clipboard: copied\nAfter the caret: see you\n\n"
+         "Return only the next 7 to 12 words."},
+        {"empty clipboard after a block",
+         {section("requestPolicies", "policies"), emptyClipboard, section("userProfile", "Written by Bo."), after},
+         "policies\n\nWritten by Bo.\n\nAfter the caret: see you"},
+        {"empty clipboard at the end",
+         {screen, after, emptyClipboard},
+         "Nearby on screen: board\nAfter the caret: see you"},
+        {"empty screen and caret texts",
+         {section("screenContext", ""), emptyClipboard, length, section("beforeCursor", "")},
+         "Return only the next 7 to 12 words."},
+        // Lines gathered at the start open the prompt; an empty block still flushes them.
+        {"empty block flushes",
+         {section("clipboard", "copied"), section("afterCursor", "rest"), section("finalInstruction", ""),
+          section("beforeCursor", "")},
+         "On the clipboard: copied\nAfter the caret: rest"},
+        {"nothing", {}, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QuilloraPromptBuilder::renderPrompt(c.sections), c.expected) << c.name;
+    }
+}
+
+TEST_F(QuilloraPromptBuilderTest, AClipboardEmptiedByTheBudgetSeparatesTheScreenFromTheTextAfterTheCaret)
+{
+    std::string before;
+    std::string after;
+    for (int index = 0; index < 400; ++index) {
+        before += "word" + std::to_string(index % 10) + " ";
+        after += index < 200 ? "see" + std::to_string(index % 10) + " " : "";
+    }
+    QuilloraPromptInputs inputs;
+    inputs.applicationName = "Mail";
+    inputs.completionLengthInstruction = "Return only the next 7 to 12 words.";
+    inputs.prefixText = before;
+    inputs.suffixText = after;
+    inputs.visualContextSummary = "board";
+    inputs.clipboardContext = "Room 4 at ten";
+    inputs.maxPromptTokens = 169;
+
+    const auto result = QuilloraPromptBuilder(4096).build(inputs);
+    ASSERT_EQ(sectionNamed(result.sections, "clipboard").content, "");
+    ASSERT_EQ(sectionNamed(result.sections, "screenContext").content, "Nearby on screen: board");
+    EXPECT_NE(result.prompt.find("\n\nNearby on screen: board\n\nAfter the caret: see0 see1"), std::string::npos)
+        << result.prompt;
+    EXPECT_EQ(result.prompt.find("On the clipboard"), std::string::npos);
 }
 
 TEST_F(QuilloraPromptBuilderTest, RejectsAMissingCounter)
