@@ -1,12 +1,39 @@
 #include "local_models/LlamaApi.h"
 
+#include <mutex>
+
 namespace quillora {
 
 void LlamaApi::logSet(ggml_log_callback callback, void* userData) { llama_log_set(callback, userData); }
 
-void LlamaApi::backendInit() { llama_backend_init(); }
+namespace {
 
-void LlamaApi::backendFree() { llama_backend_free(); }
+std::mutex backendMutex;
+int backendUserCount = 0;
+
+}  // namespace
+
+void LlamaApi::backendInit()
+{
+    const std::lock_guard lock(backendMutex);
+    if (backendUserCount++ == 0) {
+        llama_backend_init();
+    }
+}
+
+int LlamaApi::backendUsers()
+{
+    const std::lock_guard lock(backendMutex);
+    return backendUserCount;
+}
+
+void LlamaApi::backendFree()
+{
+    const std::lock_guard lock(backendMutex);
+    if (backendUserCount > 0 && --backendUserCount == 0) {
+        llama_backend_free();
+    }
+}
 
 llama_model* LlamaApi::modelLoadFromFile(const char* path, llama_model_params params)
 {
@@ -31,9 +58,10 @@ bool LlamaApi::memorySeqRm(llama_memory_t memory, llama_seq_id sequence, llama_p
 
 void LlamaApi::memoryClear(llama_memory_t memory, bool data) { llama_memory_clear(memory, data); }
 
-size_t LlamaApi::stateSeqSetData(llama_context* context, const uint8_t* source, size_t size, llama_seq_id sequence)
+void LlamaApi::memorySeqCp(llama_memory_t memory, llama_seq_id source, llama_seq_id target, llama_pos from,
+                           llama_pos to)
 {
-    return llama_state_seq_set_data(context, source, size, sequence);
+    llama_memory_seq_cp(memory, source, target, from, to);
 }
 
 llama_sampler* LlamaApi::samplerChainInit(llama_sampler_chain_params params)

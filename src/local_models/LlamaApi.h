@@ -20,8 +20,13 @@ public:
     LlamaApi& operator=(const LlamaApi&) = delete;
 
     virtual void logSet(ggml_log_callback callback, void* userData);
+    // The backend belongs to the process: llama_backend_init runs at the first of these calls
+    // and llama_backend_free at the last matching backendFree, whichever core makes them, so
+    // one core's unload never frees the backend under another.
     virtual void backendInit();
     virtual void backendFree();
+    // How many backendInit calls of the process no backendFree has matched yet.
+    static int backendUsers();
 
     virtual llama_model* modelLoadFromFile(const char* path, llama_model_params params);
     virtual void modelFree(llama_model* model);
@@ -30,8 +35,10 @@ public:
     virtual void free(llama_context* context);
     virtual int32_t decode(llama_context* context, llama_batch batch);
     virtual bool memorySeqRm(llama_memory_t memory, llama_seq_id sequence, llama_pos from, llama_pos to);
+    // Makes `target` share the cells of `source` in [from, to) (no copy in a unified memory).
+    virtual void memorySeqCp(llama_memory_t memory, llama_seq_id source, llama_seq_id target, llama_pos from,
+                             llama_pos to);
     virtual void memoryClear(llama_memory_t memory, bool data);
-    virtual size_t stateSeqSetData(llama_context* context, const uint8_t* source, size_t size, llama_seq_id sequence);
 
     virtual llama_sampler* samplerChainInit(llama_sampler_chain_params params);
     virtual llama_sampler* samplerInitPenalties(int32_t vocabularySize, int32_t lastN, float repeat, float frequency,

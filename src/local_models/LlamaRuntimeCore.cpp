@@ -15,10 +15,21 @@ namespace text = foundation::text;
 
 namespace {
 
-// Installed once per process: llama.cpp's own log lines never reach the user's output.
+// Installed once per process: llama.cpp's own log lines never reach the user's output, but
+// its errors reach the debug output.
 std::atomic<bool> logCallbackInstalled{false};
 
-void discardLogMessage(ggml_log_level, const char*, void*) {}
+void logLlamaMessage(ggml_log_level level, const char* message, void*)
+{
+    if (level == GGML_LOG_LEVEL_ERROR && message != nullptr) {
+        writeRuntimeDebugLine("[llama.cpp] " + text::trimEnd(message));
+    }
+}
+
+// The cells that a context of several sequences holds beyond the context window, so that the
+// beams of a constrained search and its rescoring find room beside a prompt that fills the
+// window.
+int64_t beamRoomCells(int64_t contextWindowTokens) { return std::max<int64_t>(contextWindowTokens / 4, 64); }
 
 template <class Integer>
 Integer clampedTo(int64_t value)
@@ -68,7 +79,7 @@ PreparedLlamaRuntime LlamaRuntimeCore::load(const ResolvedLlamaRuntime& runtime,
     }
     if (!backendInitialized_) {
         if (!logCallbackInstalled.exchange(true)) {
-            api_->logSet(discardLogMessage, nullptr);
+            api_->logSet(logLlamaMessage, nullptr);
         }
         api_->backendInit();
         backendInitialized_ = true;
@@ -116,7 +127,8 @@ LlamaApi::ContextPointer LlamaRuntimeCore::createContext(int64_t contextWindowTo
     }
     llama_context_params parameters = llama_context_default_params();
     parameters.n_ctx = clampedTo<uint32_t>(contextWindowTokens);
-    parameters.n_batch = clampedTo<uint32_t>(preparedRuntime_->batchSize);
+    // llama.cpp keeps room for one output per sequence within a batch.
+    parameters.n_batch = clampedTo<uint32_t>(std::max<int64_t>(preparedRuntime_->batchSize, sequenceCount));
     parameters.n_ubatch = parameters.n_batch;
     parameters.n_seq_max = clampedTo<uint32_t>(sequenceCount);
     parameters.n_threads = clampedTo<int32_t>(preparedRuntime_->threadCount);
@@ -140,6 +152,7 @@ LlamaRuntimeCore::PreparedPrompt LlamaRuntimeCore::preparePrompt(std::string_vie
 
     PreparedPrompt prepared;
     prepared.request.samplingFingerprint = SamplingFingerprint::of(options);
+    prepared.request.sequenceCount = options.constrainedDecodingEnabled ? beamContextSequences : 1;
     prepared.request.cachedPrefixBytes = cachedPrefixBytes;
     if (options.fillInMiddleContext) {
         std::optional<FillInMiddlePrompt> infill = makeFillInMiddlePrompt(options.fillInMiddleContext->prefixText,
@@ -170,10 +183,16 @@ LlamaRuntimeCore::PreparedPrompt LlamaRuntimeCore::preparePrompt(std::string_vie
     return prepared;
 }
 
+LlamaRuntimeCore::ContextShape LlamaRuntimeCore::contextShape(int64_t sequenceCount) const
+{
+    const int64_t window = preparedRuntime_->contextWindowTokens;
+    return sequenceCount > 1 ? ContextShape{window + beamRoomCells(window), sequenceCount} : ContextShape{window, 1};
+}
+
 std::optional<size_t> LlamaRuntimeCore::reusablePositions(const PromptContextRequest& request) const
 {
-    if (rejectsPartialKVTrims_ || request.cachedPrefixBytes.value_or(0) < 1 || !promptCache_ ||
-        promptCache_->samplingFingerprint != request.samplingFingerprint) {
+    // The sampling settings play no part: what a context holds depends only on its tokens.
+    if (request.cachedPrefixBytes.value_or(0) < 1) {
         return std::nullopt;
     }
     const foundation::Bytes& cachedBytes = promptCache_->promptBytes;
@@ -183,15 +202,23 @@ std::optional<size_t> LlamaRuntimeCore::reusablePositions(const PromptContextReq
     const std::vector<int32_t>& cached = promptCache_->promptTokens;
     const std::vector<int32_t>& wanted = request.promptTokens;
     const auto sharedTokens = static_cast<size_t>(std::ranges::mismatch(cached, wanted).in1 - cached.begin());
+    if (sharedTokens == 0) {
+        return std::nullopt;
+    }
     // The last prompt token is always decoded again: its logits are where sampling starts.
     return wanted.size() > 1 ? std::min(wanted.size() - 1, sharedTokens) : 0;
 }
 
 llama_context* LlamaRuntimeCore::prepareContext(const PromptContextRequest& request)
 {
+    const ContextShape needed = contextShape(request.sequenceCount);
+    if (rejectsPartialKVTrims_ || !promptCache_ || promptCache_->shape.cells < needed.cells ||
+        promptCache_->shape.sequenceCount < needed.sequenceCount) {
+        return rebuildPromptCache(request);
+    }
     const std::optional<size_t> keep = reusablePositions(request);
     if (!keep) {
-        return rebuildPromptCache(request);
+        return refillPromptCache(request);
     }
     llama_context* context = promptCache_->context.get();
     const llama_memory_t memory = llama_get_memory(context);
@@ -200,8 +227,14 @@ llama_context* LlamaRuntimeCore::prepareContext(const PromptContextRequest& requ
         writeRuntimeDebugLine(partialTrimRejectedLine);
         return rebuildPromptCache(request);
     }
+    return evaluateIntoPromptCache(request, *keep);
+}
+
+llama_context* LlamaRuntimeCore::evaluateIntoPromptCache(const PromptContextRequest& request, size_t startIndex)
+{
+    llama_context* context = promptCache_->context.get();
     try {
-        evaluatePrompt(request.promptTokens, *keep, context, preparedRuntime_->batchSize);
+        evaluatePrompt(request.promptTokens, startIndex, context, preparedRuntime_->batchSize);
     } catch (...) {
         promptCache_.reset();
         throw;
@@ -215,15 +248,32 @@ llama_context* LlamaRuntimeCore::prepareContext(const PromptContextRequest& requ
 llama_context* LlamaRuntimeCore::rebuildPromptCache(const PromptContextRequest& request)
 {
     promptCache_.reset();
-    LlamaApi::ContextPointer context = createContext(preparedRuntime_->contextWindowTokens, 1, false);
+    const ContextShape shape = contextShape(request.sequenceCount);
+    // Several sequences share one memory, so that beams share the prompt's cells.
+    LlamaApi::ContextPointer context = createContext(shape.cells, shape.sequenceCount, shape.sequenceCount > 1);
     evaluatePrompt(request.promptTokens, 0, context.get(), preparedRuntime_->batchSize);
     promptCache_ = PromptCache{
         .context = std::move(context),
+        .shape = shape,
         .promptBytes = request.promptBytes,
         .promptTokens = request.promptTokens,
         .samplingFingerprint = request.samplingFingerprint,
     };
     return promptCache_->context.get();
+}
+
+llama_context* LlamaRuntimeCore::refillPromptCache(const PromptContextRequest& request)
+{
+    llama_context* context = promptCache_->context.get();
+    const llama_memory_t memory = llama_get_memory(context);
+    if (memory == nullptr) {
+        return rebuildPromptCache(request);
+    }
+    // The kept context is as good as a new one once its memory is empty, and much cheaper.
+    api_->memoryClear(memory, false);
+    promptCache_->promptBytes.clear();
+    promptCache_->promptTokens.clear();
+    return evaluateIntoPromptCache(request, 0);
 }
 
 void LlamaRuntimeCore::prefill(std::string_view prompt, std::optional<int64_t> cachedPrefixBytes,

@@ -59,12 +59,28 @@ public:
         // The caller's hint that this prompt continues the one before it; reuse is tried
         // only when it is at least 1, and its value is used for nothing else.
         std::optional<int64_t> cachedPrefixBytes;
+        // The memory sequences the generation needs in the context: 1 for the token loop,
+        // beamContextSequences for the constrained search, which runs beside the prompt.
+        int64_t sequenceCount = 1;
+    };
+
+    // What a context was created with; a kept context serves a request whose needs it covers.
+    struct ContextShape {
+        // Cells of key-value memory (n_ctx): the context window, plus room for the beams of
+        // a constrained search in a context of several sequences.
+        int64_t cells = 0;
+        int64_t sequenceCount = 1;
+
+        bool operator==(const ContextShape&) const = default;
     };
 
     // The one context kept between requests: sequence 0 holds promptTokens at positions 0
-    // to count - 1.
+    // to count - 1 (none after a constrained search had to give the prompt's room away).
+    // The contents of a context depend only on its tokens and its shape, so the sampling
+    // settings are kept only to describe what filled it; they never force a new evaluation.
     struct PromptCache {
         LlamaApi::ContextPointer context;
+        ContextShape shape;
         foundation::Bytes promptBytes;
         std::vector<int32_t> promptTokens;
         SamplingFingerprint samplingFingerprint;
@@ -209,10 +225,16 @@ public:
     // tokenizer's errors.
     PreparedPrompt preparePrompt(std::string_view prompt, std::optional<int64_t> cachedPrefixBytes,
                                  const LlamaGenerationOptions& options) const;
-    // Makes the cached context hold the request's prompt, reusing the cached key-value
-    // memory where the request allows it and rebuilding the context otherwise, and returns
-    // it with the logits of the last prompt token. After an error there is no cached context.
+    // Makes the cached context hold the request's prompt and returns it with the logits of
+    // the last prompt token. With a reuse hint the tokens shared with the cached prompt stay
+    // (all but the last, at most), whatever the sampling settings; a prompt that shares none,
+    // or comes without a hint, is evaluated whole in the kept context after its memory is
+    // cleared. A new context is created only without a kept one, when the kept one lacks the
+    // cells or sequences the request needs, or once the model's memory refused a trim. After
+    // an error there is no cached context.
     llama_context* prepareContext(const PromptContextRequest& request);
+    // The shape of the context that a request needs.
+    ContextShape contextShape(int64_t sequenceCount) const;
 
     // A new evaluation context for the loaded model with the prepared runtime's batch size
     // and threads. Throws generationFailed "Unable to create a llama context.".
@@ -356,28 +378,45 @@ public:
         const std::vector<LocalGenerationBranch>& finished, const std::optional<std::string>& typedPrefix,
         std::string_view beforeCursorText, std::string_view afterCursorText);
 
-    // An earlier anchor of the running constrained generation with its sequence snapshot.
+    // An earlier anchor of the running constrained generation and the memory sequence that
+    // still holds it.
     struct BeamAnchorHistoryEntry {
         std::vector<int32_t> tokens;
-        foundation::Bytes snapshot;
+        int64_t sequence = 0;
+
+        bool operator==(const BeamAnchorHistoryEntry&) const = default;
     };
 
     // The working state of beam evaluation within one constrained generation; empty outside.
     struct BeamDecodeState {
-        // The anchor whose evaluation anchorSnapshot holds.
+        // The anchor that anchorSequence holds.
         std::vector<int32_t> anchorTokens;
-        // The llama.cpp state of sequence 0 right after the anchor was decoded into it.
-        std::optional<foundation::Bytes> anchorSnapshot;
+        // The memory sequence that holds exactly the anchor; none before an anchor is
+        // prepared. Sequences that continue the anchor share its cells.
+        std::optional<int64_t> anchorSequence;
         // The logits after the anchor's last token (empty for an empty anchor).
         std::optional<std::vector<float>> anchorEndLogits;
         // The sequences of the last request (the tokens after the anchor), each with the memory
         // sequence that holds the anchor followed by exactly those tokens. Every entry is true
         // of the context's memory.
         std::map<std::vector<int32_t>, int64_t> frontier;
-        // Earlier anchors, oldest first, at most maxBeamAnchorHistory.
-        std::vector<BeamAnchorHistoryEntry> anchorSnapshotHistory;
+        // Earlier anchors, oldest first, at most maxBeamAnchorHistory, each still held by its
+        // memory sequence.
+        std::vector<BeamAnchorHistoryEntry> anchorHistory;
+        // The search gave the cached prompt's cells away to find room; the prompt must be
+        // evaluated again by the next request.
+        bool promptReleased = false;
     };
     static constexpr size_t maxBeamAnchorHistory = 8;
+    // The memory sequences of a context that runs beam evaluation: the prompt's own
+    // (promptSequence), the working sequences of the beams, and one for each anchor of the
+    // history plus the current one.
+    static constexpr int64_t promptSequence = 0;
+    static constexpr int64_t beamWorkingSequences = 4;
+    static constexpr int64_t firstBeamWorkingSequence = 1;
+    static constexpr int64_t firstBeamAnchorSequence = firstBeamWorkingSequence + beamWorkingSequences;
+    static constexpr int64_t beamContextSequences =
+        firstBeamAnchorSequence + static_cast<int64_t>(maxBeamAnchorHistory) + 1;
 
     // How a candidate continues the word at the caret once the typed prefix is removed,
     // declared in the order closed, shortOpen, longOpen, boundaryOrEmpty.
@@ -393,19 +432,22 @@ public:
     };
 
     // The next-token logits after the anchor followed by each sequence, one row per sequence
-    // in order (empty when llama.cpp has none), evaluated in the multi-sequence context of a
-    // constrained generation. The anchor is decoded once into sequence 0 and saved as a
-    // snapshot (an anchor that extends an earlier one of the same generation decodes only its
-    // new tokens); each sequence then runs in a memory sequence of its own started from that
-    // snapshot. A request whose sequences each extend one of the previous request's by one
-    // token decodes only those tokens, in one batch; other requests are decoded in batches of
-    // as many sequences as the context window and the context's sequences allow. Throws
+    // in order (empty when llama.cpp has none), evaluated in a context of beamContextSequences
+    // sequences with unified memory: the cached context of a constrained generation, whose
+    // prompt stays in promptSequence. The anchor is held by a memory sequence of its own
+    // (the prompt's, when the anchor is the registered prompt) and decoded once; an anchor that
+    // extends the prompt or an earlier anchor of the same generation decodes only its new
+    // tokens. Each sequence runs in a working sequence that shares the anchor's cells
+    // (llama_memory_seq_cp); a request whose sequences each extend one of the previous
+    // request's by one token decodes only those tokens, in one batch, a second child sharing
+    // its parent's cells. Other requests are decoded afresh after the anchor, in batches of
+    // up to beamWorkingSequences sequences. When the memory has no room left, archived
+    // anchors and then the cached prompt's cells are given up before a decode fails. Throws
     // generationFailed "The beam prompt exceeded the llama context window." (before anything
     // changes), "Unable to access llama memory for beam anchor setup.", "llama_decode failed
-    // while evaluating beam tokens.", "Unable to restore beam sequence snapshot.", "Unable to
-    // size beam sequence snapshot.", "Unable to capture beam sequence snapshot.", "Unable to
-    // access llama memory for beam decoding.", "llama_decode failed during batched beam
-    // expansion." and "llama_decode failed during incremental beam expansion.".
+    // while evaluating beam tokens.", "Unable to access llama memory for beam decoding.",
+    // "llama_decode failed during batched beam expansion." and "llama_decode failed during
+    // incremental beam expansion.".
     std::vector<std::vector<float>> evaluateBeamSequences(llama_context* context, const llama_vocab* vocabulary,
                                                           std::span<const int32_t> anchor,
                                                           const std::vector<std::vector<int32_t>>& sequences);
@@ -475,16 +517,22 @@ private:
     // returns the visible text. Decode failures are thrown; the caller cleans the context.
     std::string sampleContinuation(llama_context* context, llama_sampler* chain, size_t promptTokenCount,
                                    const TokenLoopLimits& limits) const;
-    // The number of leading cached positions the request may keep, or none when the cached
-    // context cannot serve it.
     // The constrained road of a generation after the cached context holds the prompt: the
-    // search runs in a multi-sequence context of its own, steered by the bound profile; the
-    // result is kept for takeConstrainedBranchSummaries and its visible text returned (and
-    // shown once to the callback when not empty).
-    std::string generateAlongConstrainedRoad(const PreparedPrompt& prepared, const LlamaGenerationOptions& options,
+    // search runs in that context beside the prompt, steered by the bound profile, and leaves
+    // it holding only the prompt again; the result is kept for takeConstrainedBranchSummaries
+    // and its visible text returned (and shown once to the callback when not empty).
+    std::string generateAlongConstrainedRoad(llama_context* context, const PreparedPrompt& prepared,
+                                             const LlamaGenerationOptions& options,
                                              const PartialTextCallback& onPartialText);
+    // The number of leading cached positions the request may keep, or none when it shares
+    // nothing with the cached prompt or comes without a reuse hint.
     std::optional<size_t> reusablePositions(const PromptContextRequest& request) const;
     llama_context* rebuildPromptCache(const PromptContextRequest& request);
+    // Evaluates the whole request in the kept context after clearing its memory.
+    llama_context* refillPromptCache(const PromptContextRequest& request);
+    // Evaluates the request's tokens from `startIndex` on into the kept context, which then
+    // holds the request; after a failure there is no cached context.
+    llama_context* evaluateIntoPromptCache(const PromptContextRequest& request, size_t startIndex);
 
     // A sequence of a beam request still to be evaluated: its place in the request and tokens.
     struct PendingBeamSequence {
@@ -492,21 +540,28 @@ private:
         const std::vector<int32_t>* tokens = nullptr;
     };
     using BeamRows = std::vector<std::vector<float>>;
-    // Makes sequence 0 hold the anchor, its snapshot and end logits saved, starting from the
-    // saved anchor or the longest archived one that it extends, else from an empty memory.
+    // Makes a memory sequence hold the anchor and saves its end logits, sharing the cells of
+    // the longest held anchor (or registered prompt) that it begins with.
     void prepareBeamAnchor(llama_context* context, const llama_vocab* vocabulary, std::span<const int32_t> anchor);
-    void archiveBeamAnchor();
+    void archiveBeamAnchor(llama_memory_t memory);
     std::optional<BeamAnchorHistoryEntry> bestArchivedAnchor(std::span<const int32_t> anchor) const;
+    // Decodes a batch of beam evaluation; when the memory has no room for it, gives up
+    // archived anchors, then the cached prompt, and tries again. Throws `failure`.
+    void decodeBeamBatch(llama_context* context, const llama_batch& batch, const char* failure);
+    // Frees the next thing the search can do without; false when nothing is left.
+    bool releaseBeamRoom(llama_context* context);
+    void clearBeamWorkingSequences(llama_memory_t memory);
+    // Puts the cached context back to holding only the prompt after a constrained search.
+    void endBeamEvaluation(llama_context* context) noexcept;
     // Decodes the last token of every pending sequence in the memory sequence of its parent
     // (a copy of it for a second child) in one batch; false, with nothing promised about the
     // free sequences, when the frontier or the room in the context cannot serve the request.
     bool expandBeamIncrementally(llama_context* context, const llama_vocab* vocabulary, size_t anchorLength,
                                  std::span<const PendingBeamSequence> pending, int64_t width, BeamRows& rows);
     void expandBeamBatched(llama_context* context, const llama_vocab* vocabulary, size_t anchorLength,
-                           std::span<const PendingBeamSequence> chunk, BeamRows& rows) const;
-    foundation::Bytes captureSequenceSnapshot(llama_context* context, llama_seq_id sequence) const;
-    void restoreSequenceSnapshot(llama_context* context, llama_seq_id sequence,
-                                 const foundation::Bytes& snapshot) const;
+                           std::span<const PendingBeamSequence> chunk, BeamRows& rows);
+    // Makes `target` share the anchor's cells (nothing for an empty anchor).
+    void shareAnchor(llama_memory_t memory, llama_seq_id target) const;
     static std::vector<float> logitsRow(llama_context* context, const llama_vocab* vocabulary, int32_t output);
 
     std::shared_ptr<LlamaApi> api_;

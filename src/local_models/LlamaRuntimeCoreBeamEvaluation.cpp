@@ -1,5 +1,7 @@
-// Next-token logits for several token sequences that continue one shared anchor, evaluated in
-// the multi-sequence context of a constrained generation with sequence snapshots.
+// Next-token logits for several token sequences that continue one shared anchor, evaluated
+// in a context of several sequences with unified memory: the cached context of a constrained
+// generation. Sequences share the cells of the anchor and of their parents instead of
+// holding copies, and the prompt in its own sequence stays untouched.
 
 #include <algorithm>
 #include <ranges>
@@ -18,12 +20,9 @@ bool beginsWith(std::span<const int32_t> tokens, std::span<const int32_t> start)
     return start.size() <= tokens.size() && std::ranges::equal(start, tokens.first(start.size()));
 }
 
-// How many anchor-plus-sequence spans fit into the context's unified memory at once, within
-// the context's sequences and at least 1.
-int64_t spansThatFit(int64_t contextWindowTokens, size_t spanLength, int64_t sequenceCount)
+llama_seq_id workingSequence(size_t slot)
 {
-    const int64_t fit = contextWindowTokens / std::max<int64_t>(1, static_cast<int64_t>(spanLength));
-    return std::max<int64_t>(std::min(fit, sequenceCount), 1);
+    return static_cast<llama_seq_id>(LlamaRuntimeCore::firstBeamWorkingSequence + static_cast<int64_t>(slot));
 }
 
 }  // namespace
@@ -35,7 +34,6 @@ std::vector<std::vector<float>> LlamaRuntimeCore::evaluateBeamSequences(
     if (sequences.empty()) {
         return {};
     }
-    const auto n = static_cast<int64_t>(llama_n_seq_max(context));
     size_t longest = 0;
     for (const std::vector<int32_t>& sequence : sequences) {
         longest = std::max(longest, sequence.size());
@@ -44,13 +42,14 @@ std::vector<std::vector<float>> LlamaRuntimeCore::evaluateBeamSequences(
     if (static_cast<int64_t>(anchor.size() + longest) > contextWindowTokens) {
         throw LlamaRuntimeError::generationFailed("The beam prompt exceeded the llama context window.");
     }
+    if (static_cast<int64_t>(llama_n_seq_max(context)) < beamContextSequences) {
+        throw LlamaRuntimeError::generationFailed("Unable to access llama memory for beam decoding.");
+    }
     prepareBeamAnchor(context, vocabulary, anchor);
 
     BeamRows rows(sequences.size());
     std::vector<PendingBeamSequence> pending;
-    size_t longestPending = 0;
     for (size_t index = 0; index < sequences.size(); ++index) {
-        longestPending = std::max(longestPending, sequences[index].size());
         if (sequences[index].empty()) {
             // Nothing was decoded for an empty anchor, so there are no logits to give.
             rows[index] = beamDecodeState_.anchorEndLogits.value_or(std::vector<float>{});
@@ -62,10 +61,10 @@ std::vector<std::vector<float>> LlamaRuntimeCore::evaluateBeamSequences(
     if (pending.empty()) {
         return rows;
     }
-    int64_t width = spansThatFit(contextWindowTokens, anchor.size() + longestPending, n);
-    if (expandBeamIncrementally(context, vocabulary, anchor.size(), pending, width, rows)) {
+    if (expandBeamIncrementally(context, vocabulary, anchor.size(), pending, beamWorkingSequences, rows)) {
         return rows;
     }
+    int64_t width = beamWorkingSequences;
     if (RuntimeHardwareProfile::current().chipFamily == platform::ChipFamily::intel) {
         width = std::min<int64_t>(width, 2);
     }
@@ -77,7 +76,7 @@ std::vector<std::vector<float>> LlamaRuntimeCore::evaluateBeamSequences(
     }
     if (pending.size() <= chunkSize) {
         for (size_t slot = 0; slot < pending.size(); ++slot) {
-            beamDecodeState_.frontier[*pending[slot].tokens] = static_cast<int64_t>(slot);
+            beamDecodeState_.frontier[*pending[slot].tokens] = workingSequence(slot);
         }
     }
     return rows;
@@ -87,62 +86,75 @@ void LlamaRuntimeCore::prepareBeamAnchor(llama_context* context, const llama_voc
                                          std::span<const int32_t> anchor)
 {
     BeamDecodeState& state = beamDecodeState_;
-    if (state.anchorSnapshot && std::ranges::equal(state.anchorTokens, anchor)) {
+    if (state.anchorSequence && state.anchorEndLogits && std::ranges::equal(state.anchorTokens, anchor)) {
         return;
     }
-    state.frontier.clear();
-    archiveBeamAnchor();
     const llama_memory_t memory = llama_get_memory(context);
     if (memory == nullptr) {
         throw LlamaRuntimeError::generationFailed("Unable to access llama memory for beam anchor setup.");
     }
+    state.frontier.clear();
+    // The spans of the old anchor's requests serve nothing any more.
+    clearBeamWorkingSequences(memory);
+    archiveBeamAnchor(memory);
+
+    int64_t target = firstBeamAnchorSequence;
+    while (std::ranges::any_of(state.anchorHistory,
+                               [&](const BeamAnchorHistoryEntry& entry) { return entry.sequence == target; })) {
+        ++target;
+    }
+    api_->memorySeqRm(memory, static_cast<llama_seq_id>(target), 0, -1);
     size_t start = 0;
-    if (state.anchorSnapshot && !state.anchorTokens.empty() && state.anchorTokens.size() < anchor.size() &&
-        beginsWith(anchor, state.anchorTokens)) {
-        restoreSequenceSnapshot(context, 0, *state.anchorSnapshot);
-        start = state.anchorTokens.size();
-    } else if (const std::optional<BeamAnchorHistoryEntry> archived = bestArchivedAnchor(anchor)) {
-        restoreSequenceSnapshot(context, 0, archived->snapshot);
+    if (const std::optional<BeamAnchorHistoryEntry> archived = bestArchivedAnchor(anchor)) {
+        // The new anchor shares the cells of the longest held anchor it begins with.
         start = archived->tokens.size();
-    } else {
-        api_->memoryClear(memory, true);
+        api_->memorySeqCp(memory, static_cast<llama_seq_id>(archived->sequence), static_cast<llama_seq_id>(target), 0,
+                          static_cast<llama_pos>(start));
     }
-    if (start > 0) {
-        // The other sequences held spans that no request refers to any more; their cells are
-        // given back so that the copies of the new anchor find room in the unified memory.
-        for (llama_seq_id sequence = 1; sequence < static_cast<llama_seq_id>(llama_n_seq_max(context)); ++sequence) {
-            api_->memorySeqRm(memory, sequence, 0, -1);
-        }
-    }
+    // The sequence holds exactly anchorTokens at every point, also when a decode fails.
+    state.anchorTokens.assign(anchor.begin(), anchor.begin() + static_cast<std::ptrdiff_t>(start));
+    state.anchorSequence = target;
+    state.anchorEndLogits.reset();
     const auto chunkSize = static_cast<size_t>(std::max<int64_t>(preparedRuntime_->batchSize, 1));
     for (size_t chunkStart = start; chunkStart < anchor.size(); chunkStart += chunkSize) {
         const size_t end = std::min(anchor.size(), chunkStart + chunkSize);
         LlamaBatch batch(static_cast<int32_t>(end - chunkStart));
         for (size_t index = chunkStart; index < end; ++index) {
-            batch.add(anchor[index], static_cast<llama_pos>(index), 0, index + 1 == anchor.size());
+            batch.add(anchor[index], static_cast<llama_pos>(index), static_cast<llama_seq_id>(target),
+                      index + 1 == anchor.size());
         }
-        if (api_->decode(context, batch.get()) != 0) {
-            throw LlamaRuntimeError::generationFailed("llama_decode failed while evaluating beam tokens.");
-        }
+        decodeBeamBatch(context, batch.get(), "llama_decode failed while evaluating beam tokens.");
+        state.anchorTokens.insert(state.anchorTokens.end(), anchor.begin() + static_cast<std::ptrdiff_t>(chunkStart),
+                                  anchor.begin() + static_cast<std::ptrdiff_t>(end));
     }
-    state.anchorTokens.assign(anchor.begin(), anchor.end());
-    state.anchorSnapshot = captureSequenceSnapshot(context, 0);
     state.anchorEndLogits = anchor.empty() ? std::vector<float>{} : logitsRow(context, vocabulary, -1);
 }
 
-void LlamaRuntimeCore::archiveBeamAnchor()
+void LlamaRuntimeCore::archiveBeamAnchor(llama_memory_t memory)
 {
     BeamDecodeState& state = beamDecodeState_;
-    if (state.anchorTokens.empty() || !state.anchorSnapshot) {
+    if (state.anchorTokens.empty() || !state.anchorSequence || !state.anchorEndLogits) {
+        if (state.anchorSequence && *state.anchorSequence != promptSequence) {
+            api_->memorySeqRm(memory, static_cast<llama_seq_id>(*state.anchorSequence), 0, -1);
+        }
         return;
     }
-    std::erase_if(state.anchorSnapshotHistory,
-                  [&](const BeamAnchorHistoryEntry& entry) { return entry.tokens == state.anchorTokens; });
-    state.anchorSnapshotHistory.push_back({state.anchorTokens, *state.anchorSnapshot});
-    if (state.anchorSnapshotHistory.size() > maxBeamAnchorHistory) {
-        const auto excess = static_cast<std::ptrdiff_t>(state.anchorSnapshotHistory.size() - maxBeamAnchorHistory);
-        state.anchorSnapshotHistory.erase(state.anchorSnapshotHistory.begin(),
-                                          state.anchorSnapshotHistory.begin() + excess);
+    const auto release = [&](const BeamAnchorHistoryEntry& entry) {
+        if (entry.sequence != promptSequence && entry.sequence != *state.anchorSequence) {
+            api_->memorySeqRm(memory, static_cast<llama_seq_id>(entry.sequence), 0, -1);
+        }
+    };
+    std::erase_if(state.anchorHistory, [&](const BeamAnchorHistoryEntry& entry) {
+        const bool same = entry.tokens == state.anchorTokens;
+        if (same) {
+            release(entry);
+        }
+        return same;
+    });
+    state.anchorHistory.push_back({state.anchorTokens, *state.anchorSequence});
+    while (state.anchorHistory.size() > maxBeamAnchorHistory) {
+        release(state.anchorHistory.front());
+        state.anchorHistory.erase(state.anchorHistory.begin());
     }
 }
 
@@ -150,7 +162,7 @@ std::optional<LlamaRuntimeCore::BeamAnchorHistoryEntry> LlamaRuntimeCore::bestAr
     std::span<const int32_t> anchor) const
 {
     const BeamAnchorHistoryEntry* best = nullptr;
-    for (const BeamAnchorHistoryEntry& entry : beamDecodeState_.anchorSnapshotHistory) {
+    for (const BeamAnchorHistoryEntry& entry : beamDecodeState_.anchorHistory) {
         // Later entries are newer, so one of equal length replaces the earlier.
         if (entry.tokens.size() < anchor.size() && beginsWith(anchor, entry.tokens) &&
             (best == nullptr || entry.tokens.size() >= best->tokens.size())) {
@@ -160,14 +172,90 @@ std::optional<LlamaRuntimeCore::BeamAnchorHistoryEntry> LlamaRuntimeCore::bestAr
     return best == nullptr ? std::nullopt : std::optional(*best);
 }
 
+void LlamaRuntimeCore::decodeBeamBatch(llama_context* context, const llama_batch& batch, const char* failure)
+{
+    // llama.cpp answers 1 without touching the memory when it has no room for the batch.
+    int32_t answer = api_->decode(context, batch);
+    while (answer == 1 && releaseBeamRoom(context)) {
+        answer = api_->decode(context, batch);
+    }
+    if (answer != 0) {
+        throw LlamaRuntimeError::generationFailed(failure);
+    }
+}
+
+bool LlamaRuntimeCore::releaseBeamRoom(llama_context* context)
+{
+    BeamDecodeState& state = beamDecodeState_;
+    const llama_memory_t memory = llama_get_memory(context);
+    if (memory == nullptr) {
+        return false;
+    }
+    // Archived anchors first: they only save later anchors some decoding.
+    bool released = false;
+    std::erase_if(state.anchorHistory, [&](const BeamAnchorHistoryEntry& entry) {
+        if (entry.sequence == promptSequence || entry.sequence == state.anchorSequence) {
+            return false;
+        }
+        api_->memorySeqRm(memory, static_cast<llama_seq_id>(entry.sequence), 0, -1);
+        released = true;
+        return true;
+    });
+    if (released) {
+        return true;
+    }
+    // Then the cached prompt, unless the search runs on it: the next request evaluates it again.
+    if (!state.promptReleased && promptCache_ && promptCache_->context.get() == context &&
+        state.anchorSequence != promptSequence) {
+        api_->memorySeqRm(memory, static_cast<llama_seq_id>(promptSequence), 0, -1);
+        std::erase_if(state.anchorHistory,
+                      [](const BeamAnchorHistoryEntry& entry) { return entry.sequence == promptSequence; });
+        state.promptReleased = true;
+        return true;
+    }
+    return false;
+}
+
+void LlamaRuntimeCore::clearBeamWorkingSequences(llama_memory_t memory)
+{
+    for (size_t slot = 0; slot < static_cast<size_t>(beamWorkingSequences); ++slot) {
+        api_->memorySeqRm(memory, workingSequence(slot), 0, -1);
+    }
+}
+
+void LlamaRuntimeCore::shareAnchor(llama_memory_t memory, llama_seq_id target) const
+{
+    const BeamDecodeState& state = beamDecodeState_;
+    if (state.anchorSequence && !state.anchorTokens.empty()) {
+        api_->memorySeqCp(memory, static_cast<llama_seq_id>(*state.anchorSequence), target, 0,
+                          static_cast<llama_pos>(state.anchorTokens.size()));
+    }
+}
+
+void LlamaRuntimeCore::endBeamEvaluation(llama_context* context) noexcept
+{
+    if (const llama_memory_t memory = llama_get_memory(context)) {
+        const auto sequences = static_cast<llama_seq_id>(llama_n_seq_max(context));
+        for (llama_seq_id sequence = 0; sequence < sequences; ++sequence) {
+            if (sequence != promptSequence) {
+                api_->memorySeqRm(memory, sequence, 0, -1);
+            }
+        }
+    }
+    if (beamDecodeState_.promptReleased && promptCache_ && promptCache_->context.get() == context) {
+        promptCache_->promptBytes.clear();
+        promptCache_->promptTokens.clear();
+    }
+    beamDecodeState_ = {};
+}
+
 bool LlamaRuntimeCore::expandBeamIncrementally(llama_context* context, const llama_vocab* vocabulary,
                                                size_t anchorLength, std::span<const PendingBeamSequence> pending,
                                                int64_t width, BeamRows& rows)
 {
     BeamDecodeState& state = beamDecodeState_;
-    // Every sequence holds its own copy of the anchor, so the request must fit the window too,
-    // and its one batch must fit the context's batch size.
-    if (!state.anchorSnapshot || static_cast<int64_t>(pending.size()) > width ||
+    // The request's one batch must fit the context's batch size.
+    if (!state.anchorSequence || static_cast<int64_t>(pending.size()) > width ||
         static_cast<int64_t>(pending.size()) > preparedRuntime_->batchSize) {
         return false;
     }
@@ -201,59 +289,60 @@ bool LlamaRuntimeCore::expandBeamIncrementally(llama_context* context, const lla
     if (memory == nullptr) {
         return false;
     }
-    const auto n = static_cast<int64_t>(llama_n_seq_max(context));
-    std::vector<int64_t> freeIDs;
-    for (int64_t id = 0; id < n; ++id) {
+    std::vector<llama_seq_id> freeIDs;
+    for (size_t slot = 0; slot < static_cast<size_t>(width); ++slot) {
+        const llama_seq_id id = workingSequence(slot);
         const bool used = std::ranges::any_of(
             groups, [&](const Group& group) { return !group.parent.empty() && state.frontier.at(group.parent) == id; });
         if (!used) {
             freeIDs.push_back(id);
         }
     }
-    // The parents' states are all taken before any sequence is overwritten or decoded.
-    std::vector<std::optional<foundation::Bytes>> parentSnapshots(groups.size());
     struct Plan {
         size_t index;
-        int64_t seq;
+        llama_seq_id seq;
         size_t position;
         int32_t token;
         std::span<const int32_t> suffix;
     };
     std::vector<Plan> plans;
     size_t nextFree = 0;
-    for (size_t groupIndex = 0; groupIndex < groups.size(); ++groupIndex) {
-        const Group& group = groups[groupIndex];
+    for (const Group& group : groups) {
         for (size_t childIndex = 0; childIndex < group.children.size(); ++childIndex) {
             const Child& child = group.children[childIndex];
-            int64_t seq = 0;
+            llama_seq_id seq = 0;
             if (childIndex == 0 && !group.parent.empty()) {
-                seq = state.frontier.at(group.parent);
+                seq = static_cast<llama_seq_id>(state.frontier.at(group.parent));
             } else {
                 if (nextFree == freeIDs.size()) {
                     return false;
                 }
+                // Another child shares the cells of its parent (or of the anchor) before any
+                // token of this request is decoded.
                 seq = freeIDs[nextFree++];
-                if (!group.parent.empty() && !parentSnapshots[groupIndex]) {
-                    parentSnapshots[groupIndex] =
-                        captureSequenceSnapshot(context, static_cast<llama_seq_id>(state.frontier.at(group.parent)));
+                api_->memorySeqRm(memory, seq, 0, -1);
+                if (group.parent.empty()) {
+                    shareAnchor(memory, seq);
+                } else {
+                    api_->memorySeqCp(memory, static_cast<llama_seq_id>(state.frontier.at(group.parent)), seq, -1, -1);
                 }
-                api_->memorySeqRm(memory, static_cast<llama_seq_id>(seq), 0, -1);
-                restoreSequenceSnapshot(context, static_cast<llama_seq_id>(seq),
-                                        group.parent.empty() ? *state.anchorSnapshot : *parentSnapshots[groupIndex]);
             }
             plans.push_back({child.index, seq, anchorLength + group.parent.size(), child.token, child.suffix});
         }
     }
-    // Sequences that no plan uses held spans of earlier requests; freeing them keeps the
-    // unified memory within the room that the width promised.
+    // Sequences that no plan uses held spans of earlier requests; their cells go back.
     for (size_t index = nextFree; index < freeIDs.size(); ++index) {
-        api_->memorySeqRm(memory, static_cast<llama_seq_id>(freeIDs[index]), 0, -1);
+        api_->memorySeqRm(memory, freeIDs[index], 0, -1);
     }
     LlamaBatch batch(static_cast<int32_t>(plans.size()));
     for (const Plan& plan : plans) {
-        batch.add(plan.token, static_cast<llama_pos>(plan.position), static_cast<llama_seq_id>(plan.seq), true);
+        batch.add(plan.token, static_cast<llama_pos>(plan.position), plan.seq, true);
     }
-    if (api_->decode(context, batch.get()) != 0) {
+    const int32_t answer = api_->decode(context, batch.get());
+    if (answer == 1) {
+        return false;  // no room: the batched path starts the sequences afresh
+    }
+    if (answer != 0) {
         throw LlamaRuntimeError::generationFailed("llama_decode failed during incremental beam expansion.");
     }
     std::map<std::vector<int32_t>, int64_t> frontier;
@@ -266,18 +355,15 @@ bool LlamaRuntimeCore::expandBeamIncrementally(llama_context* context, const lla
 }
 
 void LlamaRuntimeCore::expandBeamBatched(llama_context* context, const llama_vocab* vocabulary, size_t anchorLength,
-                                         std::span<const PendingBeamSequence> chunk, BeamRows& rows) const
+                                         std::span<const PendingBeamSequence> chunk, BeamRows& rows)
 {
-    if (!beamDecodeState_.anchorSnapshot) {
-        throw LlamaRuntimeError::generationFailed("Missing beam anchor snapshot.");
-    }
     const llama_memory_t memory = llama_get_memory(context);
     if (memory == nullptr) {
         throw LlamaRuntimeError::generationFailed("Unable to access llama memory for beam decoding.");
     }
-    api_->memoryClear(memory, true);
+    clearBeamWorkingSequences(memory);
     for (size_t slot = 0; slot < chunk.size(); ++slot) {
-        restoreSequenceSnapshot(context, static_cast<llama_seq_id>(slot), *beamDecodeState_.anchorSnapshot);
+        shareAnchor(memory, workingSequence(slot));
     }
     // llama.cpp refuses (aborts on) a batch larger than the context's batch size, so the
     // tokens go in batches of at most that many; each row is copied right after its batch.
@@ -291,7 +377,7 @@ void LlamaRuntimeCore::expandBeamBatched(llama_context* context, const llama_voc
     for (size_t slot = 0; slot < chunk.size(); ++slot) {
         const std::vector<int32_t>& tokens = *chunk[slot].tokens;
         for (size_t k = 0; k < tokens.size(); ++k) {
-            items.push_back({tokens[k], static_cast<llama_pos>(anchorLength + k), static_cast<llama_seq_id>(slot),
+            items.push_back({tokens[k], static_cast<llama_pos>(anchorLength + k), workingSequence(slot),
                              k + 1 == tokens.size() ? std::optional(chunk[slot].index) : std::nullopt});
         }
     }
@@ -303,35 +389,12 @@ void LlamaRuntimeCore::expandBeamBatched(llama_context* context, const llama_voc
             batch.add(items[index].token, items[index].position, items[index].sequence,
                       items[index].rowIndex.has_value());
         }
-        if (api_->decode(context, batch.get()) != 0) {
-            throw LlamaRuntimeError::generationFailed("llama_decode failed during batched beam expansion.");
-        }
+        decodeBeamBatch(context, batch.get(), "llama_decode failed during batched beam expansion.");
         for (size_t index = start; index < end; ++index) {
             if (items[index].rowIndex) {
                 rows[*items[index].rowIndex] = logitsRow(context, vocabulary, static_cast<int32_t>(index - start));
             }
         }
-    }
-}
-
-foundation::Bytes LlamaRuntimeCore::captureSequenceSnapshot(llama_context* context, llama_seq_id sequence) const
-{
-    const size_t size = llama_state_seq_get_size(context, sequence);
-    if (size < 1) {
-        throw LlamaRuntimeError::generationFailed("Unable to size beam sequence snapshot.");
-    }
-    foundation::Bytes snapshot(size, 0);
-    if (llama_state_seq_get_data(context, snapshot.data(), snapshot.size(), sequence) < 1) {
-        throw LlamaRuntimeError::generationFailed("Unable to capture beam sequence snapshot.");
-    }
-    return snapshot;
-}
-
-void LlamaRuntimeCore::restoreSequenceSnapshot(llama_context* context, llama_seq_id sequence,
-                                               const foundation::Bytes& snapshot) const
-{
-    if (api_->stateSeqSetData(context, snapshot.data(), snapshot.size(), sequence) < 1) {
-        throw LlamaRuntimeError::generationFailed("Unable to restore beam sequence snapshot.");
     }
 }
 

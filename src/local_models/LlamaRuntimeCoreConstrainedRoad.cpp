@@ -1,41 +1,34 @@
 // The constrained road of a generation and the record of its last result.
 
-#include <algorithm>
-
 #include "focus/CaretWordHelpers.h"
 #include "local_models/LlamaRuntimeCore.h"
 
 namespace quillora {
 
-namespace {
-
-// The search's own context holds at least this many sequences.
-constexpr int64_t minimumConstrainedSequences = 4;
-
-}  // namespace
-
-std::string LlamaRuntimeCore::generateAlongConstrainedRoad(const PreparedPrompt& prepared,
+std::string LlamaRuntimeCore::generateAlongConstrainedRoad(llama_context* context, const PreparedPrompt& prepared,
                                                            const LlamaGenerationOptions& options,
                                                            const PartialTextCallback& onPartialText)
 {
     const std::shared_ptr<const MmapAutocompleteProfile> profile = bindAutocompleteProfile();
-    const int64_t branchCount = constrainedBranchCount(options);
-    // Freed when the search ends, whatever its outcome; the cached context keeps the prompt.
-    const LlamaApi::ContextPointer context =
-        createContext(preparedRuntime_->contextWindowTokens, std::max(branchCount, minimumConstrainedSequences), true);
     const std::string& afterCursorText = options.fillInMiddleContext ? options.fillInMiddleContext->suffixText
                                                                      : options.afterCursorText;
+    // The search runs in the cached context: its first anchor is the prompt that the context
+    // has just evaluated, whose end logits are the context's last ones.
+    beamDecodeState_ = {};
+    beamDecodeState_.anchorTokens = prepared.request.promptTokens;
+    beamDecodeState_.anchorSequence = promptSequence;
+    beamDecodeState_.anchorEndLogits = logitsRow(context, vocabulary(), -1);
     ConstrainedBeamGenerationResult result;
-    // The anchors and snapshots belong to this generation's context alone.
     try {
-        result = generateConstrained(context.get(), vocabulary(), prepared.request.promptTokens, *profile,
+        result = generateConstrained(context, vocabulary(), prepared.request.promptTokens, *profile,
                                      prepared.prefixToStrip, afterCursorText, options.beforeCursorText,
                                      options.contextMode, options);
     } catch (...) {
-        beamDecodeState_ = {};
+        endBeamEvaluation(context);
         throw;
     }
-    beamDecodeState_ = {};
+    // Back to holding only the prompt, for the next keystroke to reuse.
+    endBeamEvaluation(context);
     const std::string visible = prepared.prefixToStrip && !prepared.prefixToStrip->empty()
                                     ? strippingTypedPrefix(result.text, *prepared.prefixToStrip)
                                     : result.text;
@@ -46,7 +39,6 @@ std::string LlamaRuntimeCore::generateAlongConstrainedRoad(const PreparedPrompt&
     }
     return visible;
 }
-
 std::vector<LlamaRuntimeCore::ConstrainedBeamBranchSummary> LlamaRuntimeCore::takeConstrainedBranchSummaries()
 {
     std::vector<ConstrainedBeamBranchSummary> summaries;

@@ -168,7 +168,7 @@ std::string LlamaRuntimeCore::generate(std::string_view prompt, std::optional<in
     const PreparedPrompt prepared = preparePrompt(prompt, cachedPrefixBytes, options);
     llama_context* context = prepareContext(prepared.request);
     if (options.constrainedDecodingEnabled) {
-        return generateAlongConstrainedRoad(prepared, options, onPartialText);
+        return generateAlongConstrainedRoad(context, prepared, options, onPartialText);
     }
     const SamplerChain chain = makeSamplerChain(options, vocabulary());
     const size_t promptTokenCount = prepared.request.promptTokens.size();

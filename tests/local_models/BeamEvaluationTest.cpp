@@ -1,5 +1,6 @@
 // Beam sequence evaluation: the logits of sequences that continue a shared anchor, evaluated
-// with snapshots, a frontier and a history of anchors, must equal a fresh evaluation.
+// in sequences that share the anchor's cells, with a frontier and a history of anchors, must
+// equal a fresh evaluation.
 
 #include "RuntimeCoreTesting.h"
 
@@ -69,51 +70,69 @@ protected:
     Tokens tokens(std::string_view text) { return LlamaRuntimeCore::tokenize(text, vocabulary(), false, false); }
 
     LoadedCore loaded;
-    LlamaApi::ContextPointer context = core().createContext(256, 4, true);
+    LlamaApi::ContextPointer context = core().createContext(256, LlamaRuntimeCore::beamContextSequences, true);
 };
 
+// Working sequences 1 to 4 hold the beams; the first anchor goes to sequence 5.
 TEST_F(BeamEvaluationTest, AStepBySearchReusesTheAnchorAndTheFrontierAndMatchesFreshEvaluation)
 {
+    using Copy = RecordingLlamaApi::Copy;
     const Tokens anchor = LlamaRuntimeCore::tokenize("Once upon a time", vocabulary(), std::nullopt, false);
     const int32_t t1 = 100, t2 = 200, t3 = 300, u1 = 110, u2 = 120, u3 = 330;
     const auto length = static_cast<llama_pos>(anchor.size());
+    const auto copiesSince = [&](size_t first) {
+        return std::vector<Copy>(loaded.api->copies.begin() + static_cast<std::ptrdiff_t>(first),
+                                 loaded.api->copies.end());
+    };
 
     expectMatchesFreshEvaluation(anchor, {{}});
     EXPECT_EQ(core().beamDecodeState().anchorTokens, anchor);
+    EXPECT_EQ(core().beamDecodeState().anchorSequence, 5);
     EXPECT_TRUE(core().beamDecodeState().frontier.empty());
 
+    // Each one-token sequence shares the anchor's cells.
+    size_t copies = loaded.api->copies.size();
     EXPECT_EQ(expectMatchesFreshEvaluation(anchor, {{t1}, {t2}, {t3}}),
-              (std::vector<std::vector<Triple>>{{{0, length, t1}, {1, length, t2}, {2, length, t3}}}));
+              (std::vector<std::vector<Triple>>{{{1, length, t1}, {2, length, t2}, {3, length, t3}}}));
+    EXPECT_EQ(copiesSince(copies), (std::vector<Copy>{{5, 1, 0, length}, {5, 2, 0, length}, {5, 3, 0, length}}));
 
-    // Two children of t1 and one of t3: u2 takes the first free sequence (t2's), as a copy
-    // of sequence 0; everything is one batch of three tokens.
-    const size_t loadsBefore = loaded.api->snapshotLoads.size();
+    // Two children of t1 and one of t3: u2 takes the first free sequence (t2's), sharing the
+    // cells of sequence 1; everything is one batch of three tokens.
+    copies = loaded.api->copies.size();
     EXPECT_EQ(expectMatchesFreshEvaluation(anchor, {{t1, u1}, {t1, u2}, {t3, u3}}),
-              (std::vector<std::vector<Triple>>{{{0, length + 1, u1}, {1, length + 1, u2}, {2, length + 1, u3}}}));
-    EXPECT_EQ(std::vector<llama_seq_id>(loaded.api->snapshotLoads.begin() + static_cast<std::ptrdiff_t>(loadsBefore),
-                                        loaded.api->snapshotLoads.end()),
-              std::vector<llama_seq_id>{1});
+              (std::vector<std::vector<Triple>>{{{1, length + 1, u1}, {2, length + 1, u2}, {3, length + 1, u3}}}));
+    EXPECT_EQ(copiesSince(copies), (std::vector<Copy>{{1, 2, -1, -1}}));
     EXPECT_EQ(core().beamDecodeState().frontier,
-              (std::map<Tokens, int64_t>{{{t1, u1}, 0}, {{t1, u2}, 1}, {{t3, u3}, 2}}));
+              (std::map<Tokens, int64_t>{{{t1, u1}, 1}, {{t1, u2}, 2}, {{t3, u3}, 3}}));
 
-    // A longer anchor starts from the saved one and decodes only its new tokens; an anchor
-    // that does not extend it starts from the archived one.
+    // A longer anchor shares the cells of the earlier one and decodes only its new tokens; an
+    // anchor that does not extend it starts from the archived one.
     Tokens longer = anchor;
     longer.insert(longer.end(), {t2, u2});
+    copies = loaded.api->copies.size();
     EXPECT_EQ(expectMatchesFreshEvaluation(longer, {{}, {t1}}).front(),
-              (std::vector<Triple>{{0, length, t2}, {0, length + 1, u2}}));
-    ASSERT_EQ(core().beamDecodeState().anchorSnapshotHistory.size(), 1u);
-    EXPECT_EQ(core().beamDecodeState().anchorSnapshotHistory.front().tokens, anchor);
+              (std::vector<Triple>{{6, length, t2}, {6, length + 1, u2}}));
+    EXPECT_EQ(copiesSince(copies).front(), (Copy{5, 6, 0, length}));
+    EXPECT_EQ(core().beamDecodeState().anchorHistory,
+              (std::vector<LlamaRuntimeCore::BeamAnchorHistoryEntry>{{anchor, 5}}));
 
     Tokens other = anchor;
     other.push_back(t3);
-    EXPECT_EQ(expectMatchesFreshEvaluation(other, {{u3}, {u1}}).front(), (std::vector<Triple>{{0, length, t3}}));
+    EXPECT_EQ(expectMatchesFreshEvaluation(other, {{u3}, {u1}}).front(), (std::vector<Triple>{{7, length, t3}}));
 
-    // A parent that the frontier does not know takes the batched path: at most as many
-    // sequences per batch as fit, the memory cleared before each batch, no frontier after.
-    const int clearsBefore = loaded.api->memoryClears;
-    expectMatchesFreshEvaluation(other, {{t1, t2}, {t2, t3}, {t3, t1}, {u1, u2}, {u2}});
-    EXPECT_GE(loaded.api->memoryClears - clearsBefore, 2);
+    // A parent that the frontier does not know takes the batched path: up to four sequences
+    // per batch (two on an Intel machine), each afresh after the shared anchor, no frontier
+    // after.
+    const std::vector<std::vector<Triple>> batched =
+        expectMatchesFreshEvaluation(other, {{t1, t2}, {t2, t3}, {t3, t1}, {u1, u2}, {u2}});
+    EXPECT_GE(batched.size(), 2u);
+    for (const std::vector<Triple>& decode : batched) {
+        for (const Triple& triple : decode) {
+            EXPECT_GE(std::get<0>(triple), 1);
+            EXPECT_LE(std::get<0>(triple), 4);
+            EXPECT_GE(std::get<1>(triple), length);
+        }
+    }
     EXPECT_TRUE(core().beamDecodeState().frontier.empty());
 }
 
@@ -125,7 +144,7 @@ TEST_F(BeamEvaluationTest, AnEmptyAnchorIsEvaluatedFromPositionZeroAndNeverArchi
     EXPECT_TRUE(rows[0].empty());  // no logits exist before any token
     EXPECT_EQ(std::get<1>(expectMatchesFreshEvaluation({}, {sequence}).front().front()), 0);
     expectMatchesFreshEvaluation(tokens("Hello"), {{}});
-    EXPECT_TRUE(core().beamDecodeState().anchorSnapshotHistory.empty());
+    EXPECT_TRUE(core().beamDecodeState().anchorHistory.empty());
 }
 
 TEST_F(BeamEvaluationTest, TheHistoryKeepsTheEightNewestAnchors)
@@ -136,7 +155,7 @@ TEST_F(BeamEvaluationTest, TheHistoryKeepsTheEightNewestAnchors)
         anchor.push_back(last);
         core().evaluateBeamSequences(context.get(), vocabulary(), anchor, {{}});
     }
-    const auto& history = core().beamDecodeState().anchorSnapshotHistory;
+    const auto& history = core().beamDecodeState().anchorHistory;
     ASSERT_EQ(history.size(), 8u);
     EXPECT_EQ(history.front().tokens.back(), 2);
     EXPECT_EQ(history.back().tokens.back(), 9);
@@ -147,7 +166,7 @@ TEST_F(BeamEvaluationTest, TheHistoryKeepsTheEightNewestAnchors)
         core().evaluateBeamSequences(context.get(), vocabulary(), anchor, {{}});
     }
     std::vector<int32_t> lasts;
-    for (const auto& entry : core().beamDecodeState().anchorSnapshotHistory) {
+    for (const auto& entry : core().beamDecodeState().anchorHistory) {
         lasts.push_back(entry.tokens.back());
     }
     EXPECT_EQ(lasts, (std::vector<int32_t>{3, 4, 6, 7, 8, 9, 10, 5}));
@@ -172,26 +191,26 @@ TEST_F(BeamEvaluationTest, FailuresCarryTheirMessages)
     struct Case {
         std::string name;
         Sequences sequences;
-        bool refuseLoads;
+        int32_t answer;
         std::string message;
     };
+    // Failures other than llama.cpp's answer 1 (no room, tried again once room is made).
     const std::vector<Case> cases = {
-        {"a new anchor", {{}}, false, "llama_decode failed while evaluating beam tokens."},
-        {"a step after the frontier", {{100, 7}}, false, "llama_decode failed during incremental beam expansion."},
-        {"an unknown parent", {{5, 6, 7}}, false, "llama_decode failed during batched beam expansion."},
-        {"a copy of the anchor", {{200}}, true, "Unable to restore beam sequence snapshot."},
+        {"a new anchor", {{}}, -1, "llama_decode failed while evaluating beam tokens."},
+        {"a step after the frontier", {{100, 7}}, -1, "llama_decode failed during incremental beam expansion."},
+        {"an unknown parent", {{5, 6, 7}}, -1, "llama_decode failed during batched beam expansion."},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
-        core().evaluateBeamSequences(context.get(), vocabulary(), anchor, {{100}});  // frontier {100: 0}
+        core().evaluateBeamSequences(context.get(), vocabulary(), anchor, {{100}});  // frontier {100: 1}
         const Tokens newAnchor = each.name == "a new anchor" ? tokens("Another anchor") : anchor;
         loaded.api->failingDecode = loaded.api->decodes.size();
-        loaded.api->refuseSnapshotLoads = each.refuseLoads;
+        loaded.api->failingDecodeAnswer = each.answer;
         EXPECT_EQ(runtimeErrorOf(
                       [&] { core().evaluateBeamSequences(context.get(), vocabulary(), newAnchor, each.sequences); }),
                   LlamaRuntimeError::generationFailed(each.message));
         loaded.api->failingDecode.reset();
-        loaded.api->refuseSnapshotLoads = false;
+        loaded.api->failingDecodeAnswer = 1;
         // Start the next case afresh.
         core().evaluateBeamSequences(context.get(), vocabulary(), tokens("Reset"), {{}});
     }

@@ -157,7 +157,7 @@ protected:
     }
 
     LoadedCore loaded;
-    LlamaApi::ContextPointer context = core().createContext(256, 4, true);
+    LlamaApi::ContextPointer context = core().createContext(256, LlamaRuntimeCore::beamContextSequences, true);
 };
 
 TEST_F(SuffixRescoringTest, AddsTheMeanLogProbabilityOfTheTextAfterTheCaret)
@@ -177,7 +177,7 @@ TEST_F(SuffixRescoringTest, AddsTheMeanLogProbabilityOfTheTextAfterTheCaret)
             << branches[index].text;
     }
     // At most three evaluation rounds, one per probe token, all branches together.
-    EXPECT_TRUE(core().beamDecodeState().anchorSnapshot.has_value());
+    EXPECT_TRUE(core().beamDecodeState().anchorSequence.has_value());
 }
 
 TEST_F(SuffixRescoringTest, LeavesScoresAloneWithoutTwoBranchesOrTextAfterTheCaret)

@@ -148,7 +148,7 @@ TEST_F(ConstrainedDecodingTest, SearchFollowsTheModelAndFinishesBeforeASentenceE
 {
     const std::vector<int32_t> prompt = LlamaRuntimeCore::tokenize("The prompt", vocabulary(), std::nullopt, false);
     steerTowards(prompt, {" Hello", " world", "."});
-    const LlamaApi::ContextPointer context = core().createContext(256, 4, true);
+    const LlamaApi::ContextPointer context = core().createContext(256, LlamaRuntimeCore::beamContextSequences, true);
     LlamaGenerationOptions options = greedyOptions(16);
     options.contextMode = SuggestionContextMode::generalWriting;
 
@@ -189,17 +189,20 @@ TEST_F(ConstrainedDecodingTest, GenerationTakesTheConstrainedRoadAndKeepsItsResu
     EXPECT_EQ(model->api->liveContexts(), 1);  // only the cached context, holding the prompt
     EXPECT_EQ(core().promptCache()->promptTokens, prompt);
     EXPECT_TRUE(core().beamDecodeState().anchorTokens.empty());
-    EXPECT_TRUE(core().beamDecodeState().anchorSnapshotHistory.empty());
+    EXPECT_TRUE(core().beamDecodeState().anchorHistory.empty());
     EXPECT_TRUE(core().beamDecodeState().frontier.empty());
 
-    // A failing search keeps the earlier result.
+    // A failing search keeps the earlier result, and the cache keeps the prompt.
     model->api->failingDecode = model->api->decodes.size() + 1;  // the prompt's last token decodes first
+    model->api->failingDecodeAnswer = -1;
     const LlamaRuntimeError error = runtimeErrorOf([&] { core().generate("The prompt", 1, options, callback); });
     model->api->failingDecode.reset();
-    EXPECT_EQ(error, LlamaRuntimeError::generationFailed("llama_decode failed while evaluating beam tokens."));
+    model->api->failingDecodeAnswer = 1;
+    EXPECT_EQ(error, LlamaRuntimeError::generationFailed("llama_decode failed during incremental beam expansion."));
     EXPECT_EQ(model->api->liveContexts(), 1);
+    EXPECT_EQ(core().promptCache()->promptTokens, prompt);
     EXPECT_TRUE(core().beamDecodeState().anchorTokens.empty());  // reset whatever the outcome
-    EXPECT_FALSE(core().beamDecodeState().anchorSnapshot);
+    EXPECT_FALSE(core().beamDecodeState().anchorSequence);
     const std::vector<LlamaRuntimeCore::ConstrainedBeamBranchSummary> summaries =
         core().takeConstrainedBranchSummaries();
     ASSERT_EQ(summaries.size(), 1u);

@@ -81,7 +81,9 @@ TEST_F(PromptCacheTest, AContinuingPromptDecodesOnlyWhatFollowsTheSharedTokens)
     }
 }
 
-TEST_F(PromptCacheTest, EverythingElseRebuildsTheContext)
+// What a context holds depends only on its tokens: other sampling settings, a typed prefix
+// or text after the caret keep the shared tokens.
+TEST_F(PromptCacheTest, SamplingSettingsNeverForceANewEvaluation)
 {
     const auto withOptions = [](const std::function<void(LlamaGenerationOptions&)>& change) {
         LlamaGenerationOptions options = testOptions();
@@ -90,30 +92,77 @@ TEST_F(PromptCacheTest, EverythingElseRebuildsTheContext)
     };
     const struct {
         const char* name;
-        std::string second;
-        std::optional<int64_t> hint;
         LlamaGenerationOptions options;
     } cases[] = {
-        {"no hint", "Hello world", std::nullopt, testOptions()},
-        {"hint of 0", "Hello world", 0, testOptions()},
-        {"other token budget", "Hello world", 1, withOptions([](auto& o) { o.maxPredictionTokens = 7; })},
-        {"other context mode", "Hello world", 1,
-         withOptions([](auto& o) { o.contextMode = SuggestionContextMode::chatMessage; })},
-        {"other seed", "Hello world", 1, withOptions([](auto& o) { o.seed = 7; })},
-        {"first byte differs", "hello world", 1, testOptions()},
+        {"other token budget", withOptions([](auto& o) { o.maxPredictionTokens = 7; })},
+        {"other context mode", withOptions([](auto& o) { o.contextMode = SuggestionContextMode::chatMessage; })},
+        {"other seed", withOptions([](auto& o) { o.seed = 7; })},
+        {"other typed prefix", withOptions([](auto& o) { o.requiredPrefix = "wor"; })},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         prefill("Hello world", std::nullopt);
         const int contexts = api().contextsCreated;
+        prefill("Hello world, this", 1, c.options);
+        EXPECT_EQ(api().contextsCreated, contexts);
+        EXPECT_EQ(decodedPositions(), (std::vector<Positions>{{3, 4}}));
+        EXPECT_EQ(loaded.core.promptCache()->samplingFingerprint, LlamaSamplingFingerprint::of(c.options));
+    }
+}
+
+// A prompt that cannot reuse the cached one is evaluated whole in the kept context after its
+// memory is cleared; no new context is created.
+TEST_F(PromptCacheTest, APromptThatSharesNothingRefillsTheKeptContext)
+{
+    const struct {
+        const char* name;
+        std::string second;
+        std::optional<int64_t> hint;
+    } cases[] = {
+        {"no hint", "Hello world", std::nullopt},
+        {"hint of 0", "Hello world", 0},
+        {"first byte differs", "hello world", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefill("Hello world", std::nullopt);
+        const int contexts = api().contextsCreated;
+        const int clears = api().memoryClears;
         api().trims.clear();
 
-        prefill(c.second, c.hint, c.options);
-        EXPECT_EQ(api().contextsCreated, contexts + 1);
+        prefill(c.second, c.hint);
+        EXPECT_EQ(api().contextsCreated, contexts);
+        EXPECT_EQ(api().memoryClears, clears + 1);
         EXPECT_EQ(api().liveContexts(), 1);
         EXPECT_TRUE(api().trims.empty());
         EXPECT_EQ(decodedPositions().front().front(), 0);
+        EXPECT_EQ(loaded.core.promptCache()->promptTokens, tokens(c.second));
     }
+}
+
+// The constrained search needs a context of several sequences with room beside the prompt:
+// a kept context without them is replaced once, and then serves both roads.
+TEST_F(PromptCacheTest, AContextOfAnotherShapeIsRebuilt)
+{
+    LlamaGenerationOptions constrained = testOptions();
+    constrained.constrainedDecodingEnabled = true;
+    prefill("Hello world", std::nullopt);
+    EXPECT_EQ(api().lastContextParameters->n_seq_max, 1u);
+    EXPECT_EQ(api().lastContextParameters->n_ctx, 256u);
+
+    prefill("Hello world, this", 1, constrained);
+    EXPECT_EQ(api().contextsCreated, 2);
+    EXPECT_EQ(api().liveContexts(), 1);
+    EXPECT_EQ(api().lastContextParameters->n_seq_max, static_cast<uint32_t>(LlamaRuntimeCore::beamContextSequences));
+    EXPECT_TRUE(api().lastContextParameters->kv_unified);
+    EXPECT_EQ(api().lastContextParameters->n_ctx, 256u + 64u);
+    EXPECT_EQ(decodedPositions().front().front(), 0);
+
+    prefill("Hello world, this is", 1);
+    prefill("Hello world, this is it", 1, constrained);
+    EXPECT_EQ(api().contextsCreated, 2);
+    EXPECT_EQ(loaded.core.promptCache()->shape,
+              (LlamaRuntimeCore::ContextShape{256 + 64, LlamaRuntimeCore::beamContextSequences}));
 }
 
 TEST_F(PromptCacheTest, APromptLongerThanTheBudgetKeepsItsLastTokensAndIsNeverReused)
@@ -131,8 +180,10 @@ TEST_F(PromptCacheTest, APromptLongerThanTheBudgetKeepsItsLastTokensAndIsNeverRe
     EXPECT_EQ(cache.promptBytes, foundation::utf8Bytes(prompt));
     EXPECT_EQ(api().decodes.back().logitPositions, Positions{247});
 
-    prefill(prompt, 1);  // the cut drops the hint
-    EXPECT_EQ(api().contextsCreated, 2);
+    const int clears = api().memoryClears;
+    prefill(prompt, 1);  // the cut drops the hint: evaluated whole again
+    EXPECT_EQ(api().contextsCreated, 1);
+    EXPECT_EQ(api().memoryClears, clears + 1);
     EXPECT_TRUE(api().trims.empty());
 }
 
@@ -267,8 +318,9 @@ TEST_F(PromptCacheTest, ReuseGivesTheLogitsOfAFreshEvaluation)
         ASSERT_EQ(api().contextsCreated, contexts) << "not reused";
         const std::vector<float> reused = lastLogits();
 
+        const int clears = api().memoryClears;
         prefill(c.second, std::nullopt);
-        ASSERT_EQ(api().contextsCreated, contexts + 1) << "not evaluated afresh";
+        ASSERT_EQ(api().memoryClears, clears + 1) << "not evaluated afresh";
         const std::vector<float> fresh = lastLogits();
 
         ASSERT_EQ(reused.size(), fresh.size());

@@ -117,7 +117,7 @@ int32_t RecordingLlamaApi::decode(llama_context* context, llama_batch batch)
     }
     decodes.push_back(std::move(call));
     if (failingDecode == index) {
-        return 1;
+        return failingDecodeAnswer;
     }
     const int32_t result = LlamaApi::decode(context, batch);
     if (result == 0 && afterDecode) {
@@ -138,11 +138,11 @@ void RecordingLlamaApi::memoryClear(llama_memory_t memory, bool data)
     LlamaApi::memoryClear(memory, data);
 }
 
-size_t RecordingLlamaApi::stateSeqSetData(llama_context* context, const uint8_t* source, size_t size,
-                                          llama_seq_id sequence)
+void RecordingLlamaApi::memorySeqCp(llama_memory_t memory, llama_seq_id source, llama_seq_id target, llama_pos from,
+                                    llama_pos to)
 {
-    snapshotLoads.push_back(sequence);
-    return refuseSnapshotLoads ? 0 : LlamaApi::stateSeqSetData(context, source, size, sequence);
+    copies.push_back({source, target, from, to});
+    LlamaApi::memorySeqCp(memory, source, target, from, to);
 }
 
 llama_sampler* RecordingLlamaApi::created(const std::string& name, const std::string& line,

@@ -28,6 +28,14 @@ public:
         llama_pos from = 0;
         llama_pos to = 0;
     };
+    struct Copy {
+        llama_seq_id source = 0;
+        llama_seq_id target = 0;
+        llama_pos from = 0;
+        llama_pos to = 0;
+
+        bool operator==(const Copy&) const = default;
+    };
 
     int logSets = 0;
     int backendInits = 0;
@@ -41,8 +49,8 @@ public:
     std::vector<Decode> decodes;
     std::vector<Trim> trims;
     int memoryClears = 0;
-    // The sequences that snapshots were loaded into, in order.
-    std::vector<llama_seq_id> snapshotLoads;
+    // Cells shared from one sequence with another, in order.
+    std::vector<Copy> copies;
     // One line per sampler created, such as "penalties 151936 64 1.05 1 1" or "top-k 40".
     std::vector<std::string> samplerInits;
     std::optional<llama_model_params> lastModelParameters;
@@ -51,10 +59,11 @@ public:
     // Switches.
     bool refuseTrims = false;
     bool failContextCreation = false;
-    // The decode with this index (counted from 0 over the API's life) answers 1 unevaluated.
+    // The decode with this index (counted from 0 over the API's life) answers
+    // failingDecodeAnswer unevaluated: 1 is llama.cpp's "no room in the memory", others are
+    // failures.
     std::optional<size_t> failingDecode;
-    // Every snapshot load answers 0 without loading.
-    bool refuseSnapshotLoads = false;
+    int32_t failingDecodeAnswer = 1;
     // The sampler of this name ("penalties", "temp", "top-k", "min-p", "top-p", "dist",
     // "greedy" or "chain") is not created.
     std::string failingSampler;
@@ -79,7 +88,8 @@ public:
     int32_t decode(llama_context* context, llama_batch batch) override;
     bool memorySeqRm(llama_memory_t memory, llama_seq_id sequence, llama_pos from, llama_pos to) override;
     void memoryClear(llama_memory_t memory, bool data) override;
-    size_t stateSeqSetData(llama_context* context, const uint8_t* source, size_t size, llama_seq_id sequence) override;
+    void memorySeqCp(llama_memory_t memory, llama_seq_id source, llama_seq_id target, llama_pos from,
+                     llama_pos to) override;
     llama_sampler* samplerChainInit(llama_sampler_chain_params params) override;
     llama_sampler* samplerInitPenalties(int32_t vocabularySize, int32_t lastN, float repeat, float frequency,
                                         float presence) override;
