@@ -14,57 +14,60 @@ namespace {
 
 bool isAscii(char byte) { return static_cast<unsigned char>(byte) < 0x80; }
 
-// Calls visit(begin, end) with the byte range of every character in order, using ICU only
-// around non-ASCII text: two ASCII characters always have a boundary between them, except a
-// carriage return before a line feed, and no grapheme rule looks back across an ASCII
-// character. Prompts are counted many times per request, mostly over ASCII text, so this
-// spares most of the segmentation.
-template <class Visit>
-void forEachCharacter(std::string_view text, Visit&& visit)
-{
-    size_t chunkStart = 0;
-    for (size_t end = 1; end <= text.size(); ++end) {
-        const bool certainBoundary = end == text.size() || (isAscii(text[end - 1]) && isAscii(text[end]) &&
-                                                            !(text[end - 1] == '\r' && text[end] == '\n'));
-        if (!certainBoundary) {
-            continue;
-        }
-        if (end - chunkStart == 1) {
-            visit(chunkStart, end);
-        } else {
-            const std::vector<size_t> inner = text::characterBoundaries(text.substr(chunkStart, end - chunkStart));
-            for (size_t index = 1; index < inner.size(); ++index) {
-                visit(chunkStart + inner[index - 1], chunkStart + inner[index]);
-            }
-        }
-        chunkStart = end;
-    }
-}
-
-std::vector<size_t> characterBoundaries(std::string_view text)
-{
-    std::vector<size_t> boundaries{0};
-    forEachCharacter(text, [&](size_t, size_t end) { boundaries.push_back(end); });
-    return boundaries;
-}
-
 bool isSeparatorScalar(char32_t scalar) { return text::isWhiteSpace(scalar) || text::isPunctuation(scalar); }
+
+const std::array<bool, 128> asciiSeparators = [] {
+    std::array<bool, 128> table{};
+    for (char32_t scalar = 0; scalar < 128; ++scalar) {
+        table[scalar] = isSeparatorScalar(scalar);
+    }
+    return table;
+}();
 
 // Whitespace and punctuation separate runs, judged by the character's first scalar.
 bool isSeparatorCharacter(std::string_view character)
 {
-    static const std::array<bool, 128> asciiSeparators = [] {
-        std::array<bool, 128> table{};
-        for (char32_t scalar = 0; scalar < 128; ++scalar) {
-            table[scalar] = isSeparatorScalar(scalar);
-        }
-        return table;
-    }();
     if (character.size() == 1 && isAscii(character[0])) {
         return asciiSeparators[static_cast<unsigned char>(character[0])];
     }
     const auto scalar = text::firstScalar(character);
     return scalar && isSeparatorScalar(*scalar);
+}
+
+// Calls visit(begin, end, separator) for every character in order, until it returns false.
+// ICU segments only the stretches around non-ASCII text: an ASCII byte followed by another
+// ASCII byte (or the end) is a character of its own, and no grapheme rule looks back across
+// an ASCII character. A carriage return before a line feed is then visited apart from it,
+// which counts the same, both being separators. Prompts are counted many times per request,
+// mostly over ASCII text, so this spares nearly all of the segmentation.
+template <class Visit>
+void forEachCharacter(std::string_view text, Visit&& visit)
+{
+    size_t index = 0;
+    while (index < text.size()) {
+        if (isAscii(text[index]) && (index + 1 == text.size() || isAscii(text[index + 1]))) {
+            if (!visit(index, index + 1, asciiSeparators[static_cast<unsigned char>(text[index])])) {
+                return;
+            }
+            ++index;
+            continue;
+        }
+        // The stretch ends where two ASCII bytes meet (a certain boundary) or at the end.
+        size_t end = index + 1;
+        while (end < text.size() && !(isAscii(text[end - 1]) && isAscii(text[end]))) {
+            ++end;
+        }
+        const std::string_view stretch = text.substr(index, end - index);
+        const std::vector<size_t> inner = text::characterBoundaries(stretch);
+        for (size_t position = 1; position < inner.size(); ++position) {
+            const std::string_view character =
+                stretch.substr(inner[position - 1], inner[position] - inner[position - 1]);
+            if (!visit(index + inner[position - 1], index + inner[position], isSeparatorCharacter(character))) {
+                return;
+            }
+        }
+        index = end;
+    }
 }
 
 // round(n / 4) with halves away from zero, at least 1 for a run that is there.
@@ -74,9 +77,9 @@ int64_t runTokenCount(int64_t characters) { return characters == 0 ? 0 : std::ma
 // character never lowers the count, and runs count alike from both ends.
 class RunningCount {
 public:
-    void add(std::string_view character)
+    void add(bool separator)
     {
-        if (isSeparatorCharacter(character)) {
+        if (separator) {
             completed_ += runTokenCount(run_);
             run_ = 0;
         } else {
@@ -96,18 +99,40 @@ std::string longestFittingPart(std::string_view text, int64_t tokenBudget, bool 
     if (tokenBudget < 0) {
         return {};
     }
-    const std::vector<size_t> boundaries = characterBoundaries(text);
-    const size_t count = boundaries.size() - 1;
     RunningCount running;
-    size_t kept = 0;
-    for (; kept < count; ++kept) {
-        const size_t index = keepsStart ? kept : count - 1 - kept;
-        running.add(text.substr(boundaries[index], boundaries[index + 1] - boundaries[index]));
+    if (keepsStart) {
+        // Forward, stopping at the first character that does not fit.
+        size_t kept = 0;
+        forEachCharacter(text, [&](size_t, size_t end, bool separator) {
+            running.add(separator);
+            if (running.total() > tokenBudget) {
+                return false;
+            }
+            kept = end;
+            return true;
+        });
+        return std::string(text.substr(0, kept));
+    }
+    struct Character {
+        size_t begin;
+        bool separator;
+    };
+    // Kept between calls: the same long texts are cut again and again while a prompt is fitted.
+    thread_local std::vector<Character> characters;
+    characters.clear();
+    forEachCharacter(text, [&](size_t begin, size_t, bool separator) {
+        characters.push_back({begin, separator});
+        return true;
+    });
+    size_t start = text.size();
+    for (auto character = characters.rbegin(); character != characters.rend(); ++character) {
+        running.add(character->separator);
         if (running.total() > tokenBudget) {
             break;
         }
+        start = character->begin;
     }
-    return std::string(keepsStart ? text.substr(0, boundaries[kept]) : text.substr(boundaries[count - kept]));
+    return std::string(text.substr(start));
 }
 
 }  // namespace
@@ -115,7 +140,10 @@ std::string longestFittingPart(std::string_view text, int64_t tokenBudget, bool 
 int64_t estimatedTokenCount(std::string_view text)
 {
     RunningCount running;
-    forEachCharacter(text, [&](size_t begin, size_t end) { running.add(text.substr(begin, end - begin)); });
+    forEachCharacter(text, [&](size_t, size_t, bool separator) {
+        running.add(separator);
+        return true;
+    });
     return running.total();
 }
 

@@ -83,7 +83,19 @@ std::string joined(const Strings& strings, std::string_view separator)
     return result;
 }
 
-std::string withoutTrailingWhitespace(std::string_view text) { return text::trimEnd(text); }
+// Trailing ASCII is stripped from the end without decoding the whole text (an ASCII byte is
+// always a scalar of its own); what ends in other text is left to the full scan.
+std::string withoutTrailingWhitespace(std::string_view text)
+{
+    size_t end = text.size();
+    while (end > 0 && static_cast<unsigned char>(text[end - 1]) < 0x80) {
+        if (!text::isWhitespaceOrNewline(static_cast<char32_t>(text[end - 1]))) {
+            return std::string(text.substr(0, end));
+        }
+        --end;
+    }
+    return text::trimEnd(text.substr(0, end));
+}
 
 QuilloraPromptSection* firstSectionNamed(std::vector<QuilloraPromptSection>& sections, std::string_view name)
 {
