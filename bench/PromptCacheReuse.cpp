@@ -2,8 +2,9 @@
 // model (qwen2 vocabulary, 896 wide, 24 layers, 14 heads of which 2 key-value heads, 4864 wide
 // feed-forward; random weights quantized to Q4_K_M by llama.cpp's own quantizer) is built in a
 // temporary folder. Each iteration prepares the prompt after one more typed character, once
-// reusing the cached prompt before the keystroke and once evaluating it in a new context, as
-// the runtime core does without a reuse hint. Both times and their ratio are printed.
+// reusing the cached prompt as the application does (after the previous keystroke's generation
+// decoded its few tokens beside the prompt and removed them again) and once evaluating it
+// whole, as the runtime core does without a reuse hint. Both times and their ratio are printed.
 
 #include "local_models/LlamaRuntimeCore.h"
 #include "support/RuntimeTestValues.h"
@@ -43,30 +44,6 @@ const std::string promptBeforeKeystroke = [] {
 }();
 const std::string promptAfterKeystroke = promptBeforeKeystroke + "s";
 
-std::filesystem::path buildQuantizedModel(const TemporaryDirectory& folder)
-{
-    testing::TestModelOptions shape;
-    shape.embeddingLength = 896;
-    shape.blockCount = 24;
-    shape.headCount = 14;
-    shape.headCountKV = 2;
-    shape.feedForwardLength = 4864;
-    shape.contextLength = 4096;
-    const auto unquantized = folder / "qwen2-shaped-f32.gguf";
-    testing::buildTestModel(testing::vocabularyPath("qwen2"), unquantized, shape);
-
-    const auto quantized = folder / "qwen2-shaped-q4_k_m.gguf";
-    llama_log_set([](ggml_log_level, const char*, void*) {}, nullptr);  // the quantizer reports every tensor
-    llama_model_quantize_params parameters = llama_model_quantize_default_params();
-    parameters.ftype = LLAMA_FTYPE_MOSTLY_Q4_K_M;
-    parameters.nthread = 4;
-    if (llama_model_quantize(unquantized.c_str(), quantized.c_str(), &parameters) != 0) {
-        throw std::runtime_error("llama.cpp could not quantize the benchmark model");
-    }
-    std::filesystem::remove(unquantized);
-    return quantized;
-}
-
 // The runtime of a desktop without Apple Silicon: 2048 tokens, batches of 512 and up to 4
 // threads. QUILLORA_BENCH_THREADS sets the thread count instead: on a busy shared machine the
 // spinning threads of one decode wait for each other, which hides what the cache saves.
@@ -89,13 +66,14 @@ void keystrokeWithCacheReuse(benchmark::State& state, LlamaRuntimeCore* core)
     for (auto _ : state) {
         state.PauseTiming();
         core->prefill(promptBeforeKeystroke, std::nullopt, options);
+        core->generate(promptBeforeKeystroke, static_cast<int64_t>(promptBeforeKeystroke.size()), options, {});
         state.ResumeTiming();
         core->prefill(promptAfterKeystroke, static_cast<int64_t>(promptBeforeKeystroke.size()), options);
     }
     state.counters["prompt tokens"] = static_cast<double>(core->promptCache()->promptTokens.size());
 }
 
-// The same keystroke evaluated in a new context.
+// The same keystroke evaluated whole.
 void keystrokeWithFullEvaluation(benchmark::State& state, LlamaRuntimeCore* core)
 {
     const LlamaGenerationOptions options = testing::testOptions();
@@ -126,7 +104,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     std::printf("Building and quantizing the benchmark model...\n");
     TemporaryDirectory folder;
-    const std::filesystem::path model = buildQuantizedModel(folder);
+    const std::filesystem::path model =
+        testing::buildHalfBillionShapedModel(folder.path(), LLAMA_FTYPE_MOSTLY_Q4_K_M, "qwen2-shaped-q4_k_m");
 
     LlamaRuntimeCore core;
     const LlamaRuntimeConfiguration runtime = configuration();

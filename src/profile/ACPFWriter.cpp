@@ -16,7 +16,6 @@
 #include "profile/SectionKind.h"
 #include "profile/SpecialList.h"
 #include "profile/TokenProfileRecordRaw.h"
-#include "profile/TrieBuilderNode.h"
 #include "profile/TrieEdge.h"
 #include "profile/TrieNodeRaw.h"
 
@@ -68,63 +67,97 @@ bool isInTrie(const ACPFTokenEntry& entry)
     return !entry.flags.contains(TokenProfileFlags::excluded) && !entry.bytes.empty();
 }
 
-// A trie token's bytes become a path from the root; the last token in input order whose
-// bytes end at a node is that node's terminal.
-std::vector<TrieBuilderNode> buildTrie(const std::vector<ACPFTokenEntry>& entries)
-{
-    std::vector<TrieBuilderNode> nodes(1);
-    for (const ACPFTokenEntry& entry : entries) {
-        if (!isInTrie(entry)) {
-            continue;
-        }
-        uint32_t current = 0;
-        for (uint8_t byte : entry.bytes) {
-            auto& children = nodes[current].children;
-            auto child = std::lower_bound(children.begin(), children.end(), byte,
-                                          [](const auto& edge, uint8_t value) { return edge.first < value; });
-            if (child != children.end() && child->first == byte) {
-                current = child->second;
-            } else {
-                current = checkedUInt32(nodes.size(), "trie node count");
-                children.insert(child, {byte, current});
-                nodes.emplace_back();  // may move `children`, which is not used again
-            }
-        }
-        nodes[current].terminalTokenID = entry.tokenID;
-    }
-    return nodes;
-}
-
 struct FlatTrie {
     std::vector<TrieNodeRaw> nodes;
     std::vector<TrieEdge> edges;
 };
 
-// Numbers the nodes breadth-first, children of a node consecutively in ascending byte order,
-// and stores each node's edges together in node order. Records the node index in the record
-// of each terminal token while the index fits the record's 16-bit field.
-FlatTrie flattenTrie(const std::vector<TrieBuilderNode>& built, std::vector<TokenProfileRecordRaw>& records)
+// A trie token's bytes become a path from the root; the last token in input order whose
+// bytes end at a node is that node's terminal. Nodes are numbered breadth-first, the children
+// of a node consecutively in ascending byte order, and each node's edges are stored together
+// in node order; the node index is recorded in the record of each terminal token while it
+// fits the record's 16-bit field.
+//
+// The trie is read off the trie tokens sorted by their bytes (stably, so equal tokens keep
+// their input order): the tokens below a node form one run of that order, in which the
+// tokens that end at the node come first and the rest fall into one run per next byte, in
+// ascending order. No node is allocated on its own.
+FlatTrie buildTrie(const std::vector<ACPFTokenEntry>& entries, std::vector<TokenProfileRecordRaw>& records)
 {
+    // Sorted by a key of the first eight bytes (zeros past the end) and, where the keys tie, by
+    // all the bytes: keys that differ order the bytes as the bytes do.
+    struct Keyed {
+        uint64_t key;
+        const ACPFTokenEntry* entry;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(entries.size());
+    for (const ACPFTokenEntry& entry : entries) {
+        if (isInTrie(entry)) {
+            uint64_t key = 0;
+            for (size_t index = 0; index < 8; ++index) {
+                key = (key << 8) | (index < entry.bytes.size() ? entry.bytes[index] : 0);
+            }
+            keyed.push_back({key, &entry});
+        }
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.key != b.key ? a.key < b.key : a.entry->bytes < b.entry->bytes;
+    });
+    std::vector<const ACPFTokenEntry*> sorted;
+    sorted.reserve(keyed.size());
+    for (const Keyed& each : keyed) {
+        sorted.push_back(each.entry);
+    }
+    const auto length = [&sorted](size_t index) { return sorted[index]->bytes.size(); };
+    // Every node but the root ends at least one token's byte.
+    size_t byteCount = 0;
+    for (const ACPFTokenEntry* token : sorted) {
+        byteCount += token->bytes.size();
+    }
+
+    // Per flat node: the run of sorted tokens below it and its depth.
+    struct Run {
+        size_t begin;
+        size_t end;
+        size_t depth;
+    };
+    std::vector<Run> queue{{0, sorted.size(), 0}};
+    queue.reserve(byteCount + 1);
     FlatTrie flat;
-    flat.nodes.reserve(built.size());
-    flat.edges.reserve(built.size() - 1);
-    std::vector<uint32_t> queue{0};  // built-node index of every flat node, in flat order
-    queue.reserve(built.size());
+    flat.nodes.reserve(byteCount + 1);
+    flat.edges.reserve(byteCount);
     flat.nodes.push_back({.terminalTokenID = -1});
     for (size_t i = 0; i < queue.size(); ++i) {
-        const TrieBuilderNode& node = built[queue[i]];
+        const Run run = queue[i];
+        size_t next = run.begin;
+        while (next < run.end && length(next) == run.depth) {
+            ++next;  // the tokens that end here
+        }
         flat.nodes[i].firstEdgeIndex = static_cast<uint32_t>(flat.edges.size());
-        flat.nodes[i].byteEdgeCount = static_cast<uint16_t>(node.children.size());
-        for (const auto& [byte, child] : node.children) {
-            const auto index = static_cast<uint32_t>(queue.size());
-            queue.push_back(child);
-            const std::optional<int32_t> terminal = built[child].terminalTokenID;
-            flat.nodes.push_back({.terminalTokenID = terminal.value_or(-1)});
-            if (terminal && index < ACPF::noTrieTerminal) {
-                records[static_cast<size_t>(*terminal)].trieTerminal = static_cast<uint16_t>(index);
+        uint16_t edgeCount = 0;
+        while (next < run.end) {
+            const uint8_t byte = sorted[next]->bytes[run.depth];
+            size_t groupEnd = next;
+            size_t endingHere = next;
+            while (groupEnd < run.end && sorted[groupEnd]->bytes[run.depth] == byte) {
+                if (length(groupEnd) == run.depth + 1) {
+                    endingHere = groupEnd + 1;
+                }
+                ++groupEnd;
+            }
+            const uint32_t index = checkedUInt32(queue.size(), "trie node count");
+            queue.push_back({next, groupEnd, run.depth + 1});
+            const int32_t terminal = endingHere > next ? sorted[endingHere - 1]->tokenID : -1;
+            flat.nodes.push_back({.terminalTokenID = terminal});
+            if (terminal >= 0 && index < ACPF::noTrieTerminal) {
+                records[static_cast<size_t>(terminal)].trieTerminal = static_cast<uint16_t>(index);
             }
             flat.edges.emplace_back(byte, index);
+            ++edgeCount;
+            next = groupEnd;
         }
+        flat.nodes[i].byteEdgeCount = edgeCount;
     }
     return flat;
 }
@@ -263,7 +296,7 @@ Bytes encode(const ACPFProfileInput& input)
         blob.insert(blob.end(), entry.bytes.begin(), entry.bytes.end());
     }
 
-    const FlatTrie trie = flattenTrie(buildTrie(input.entries), records);
+    const FlatTrie trie = buildTrie(input.entries, records);
 
     Bytes recordPayload;
     recordPayload.reserve(ACPF::recordSize * vocabSize);

@@ -40,18 +40,52 @@ constexpr std::array<std::pair<Flags, std::string_view>, 12> namedFlags{{
     {Flags::wordContinuation, "wordContinuation"},
 }};
 
-ACPFTokenEntry classifiedEntry(const TokenizerProbe& probe)
+ACPFTokenEntry classifiedEntry(TokenizerProbe probe)
 {
     const TokenProfileClassification classification = TokenClassifier::classify(probe);
+    const float staticBias = BiasPolicy::staticBias(classification.flags, classification.displayWidth, probe.bytes);
     return {
         .tokenID = probe.tokenID,
-        .bytes = probe.bytes,
+        .bytes = std::move(probe.bytes),
         .flags = classification.flags,
-        .staticBias = BiasPolicy::staticBias(classification.flags, classification.displayWidth, probe.bytes),
+        .staticBias = staticBias,
         .displayWidth = classification.displayWidth,
         .tokenType = classification.tokenType,
     };
 }
+
+// Counts every flag (and "none") by bit while the tokens are classified, named at the end.
+class FlagHistogram {
+public:
+    void add(TokenProfileFlags flags)
+    {
+        bool any = false;
+        for (size_t index = 0; index < namedFlags.size(); ++index) {
+            if (flags.contains(namedFlags[index].first)) {
+                ++counts_[index];
+                any = true;
+            }
+        }
+        none_ += any ? 0 : 1;
+    }
+    std::map<std::string, int64_t> named() const
+    {
+        std::map<std::string, int64_t> histogram;
+        for (size_t index = 0; index < namedFlags.size(); ++index) {
+            if (counts_[index] > 0) {
+                histogram[std::string(namedFlags[index].second)] = counts_[index];
+            }
+        }
+        if (none_ > 0) {
+            histogram["none"] = none_;
+        }
+        return histogram;
+    }
+
+private:
+    std::array<int64_t, namedFlags.size()> counts_{};
+    int64_t none_ = 0;
+};
 
 std::map<std::string, int64_t> countBiasOverrides(const std::vector<ACPFTokenEntry>& entries)
 {
@@ -83,12 +117,10 @@ BuildSummary build(const VocabIntrospecting& source, const std::string& modelFam
 
     std::vector<ACPFTokenEntry> entries;
     entries.reserve(static_cast<size_t>(n));
-    std::map<std::string, int64_t> flagHistogram;
+    FlagHistogram flagHistogram;
     for (int64_t id = 0; id < n; ++id) {
         entries.push_back(classifiedEntry(source.probe(static_cast<int32_t>(id))));
-        for (const std::string& name : flagNames(entries.back().flags)) {
-            ++flagHistogram[name];
-        }
+        flagHistogram.add(entries.back().flags);
         if (id > 0 && id % progressInterval == 0) {
             reporter.reportProgress(id, n);
         }
@@ -136,7 +168,7 @@ BuildSummary build(const VocabIntrospecting& source, const std::string& modelFam
         .fileSize = fileSize,
         .tokenizerDigestHexPrefix = profile->tokenizerDigest().description(),
         .ggufMetadataDigest = fingerprint,
-        .flagHistogram = std::move(flagHistogram),
+        .flagHistogram = flagHistogram.named(),
         .biasOverrideCounts = countBiasOverrides(input.entries),
     };
 }

@@ -34,8 +34,11 @@ void appendLittleEndian(foundation::Bytes& buffer, T value)
 {
     using Unsigned = typename LittleEndianBits<T>::type;
     auto bits = std::bit_cast<Unsigned>(value);
+    // Profiles hold millions of values: the bytes are placed in one step, not one at a time.
+    const size_t at = buffer.size();
+    buffer.resize(at + sizeof(T));
     for (size_t i = 0; i < sizeof(T); ++i) {
-        buffer.push_back(static_cast<uint8_t>(bits & 0xFF));
+        buffer[at + i] = static_cast<uint8_t>(bits & 0xFF);
         if constexpr (sizeof(T) > 1) {
             bits = static_cast<Unsigned>(bits >> 8);
         }

@@ -95,7 +95,10 @@ StrippedSpaceMarkers stripSpaceMarkers(std::string_view value)
 
 bool isChatMarker(std::string_view value)
 {
-    if (value.empty()) {
+    // Every pattern needs "<", "###" or "eos" in some letter case ("[EOS]"): a token without
+    // any of them, nearly every token of a vocabulary, matches none and runs no expression.
+    if (value.empty() || (value.find('<') == std::string_view::npos && value.find("###") == std::string_view::npos &&
+                          value.find("eos") == std::string_view::npos && value.find("EOS") == std::string_view::npos)) {
         return false;
     }
     const auto& patterns = chatMarkerPatterns();

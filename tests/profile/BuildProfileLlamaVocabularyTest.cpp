@@ -1,8 +1,13 @@
 // Profiles built from the vocabularies of real tokenizers, read through llama.cpp.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <string>
 
+#include "foundation/Crypto.h"
+#include "foundation/Files.h"
 #include "local_models/LlamaVocabIntrospector.h"
 #include "profile/ACPFModelFamily.h"
 #include "profile/ACPFProfileLocation.h"
@@ -17,6 +22,22 @@ using testing::loadLlamaModel;
 using testing::vocabularyPath;
 
 class BuildProfileFromLlamaVocabulary : public ::testing::TestWithParam<const char*> {};
+
+// The SHA-256 of each profile as the first writer wrote it, at the build time and host of the
+// test: a faster build must write the same bytes. QUILLORA_PRINT_PROFILE_DIGESTS=1 prints them.
+const std::map<std::string, std::string>& recordedProfileDigests()
+{
+    static const std::map<std::string, std::string> digests = {
+        {"llama-spm", "0631a5c572c6ad9a1a2ce3e2cc7cb8397a45303a2614bdf427833b5ebe59e29d"},
+        {"phi-3", "f62ebab43060c9f71799a4e60e277112c6c4199220b9f08c3a624ecb38880c52"},
+        {"gpt-2", "f93ce8ce7ea37f79928774266b2ad701e433077c66c122e3ce4de91928f185e9"},
+        {"deepseek-coder", "b11c77302a20fecd50d2c1632b72c78b6c03b9a516b55d41c54184ac7e56b5d2"},
+        {"starcoder", "4ff026b67c641ed0b52af0b5aed99e555ac9907b31514514d9920ce58c2a04a6"},
+        {"bert-bge", "b557cbfbc5b4d110fc10b541b6b6c7b06744139a58058dca6737015d0f56fc88"},
+        {"qwen2", "e24dbe81bd5d62e33203f7cf4e68c26d9609d29c034f2e6e0ccad091fd1bf54f"},
+    };
+    return digests;
+}
 
 TEST_P(BuildProfileFromLlamaVocabulary, BuildsAProfileThatReopensForTheModelAndPassesItsChecks)
 {
@@ -41,6 +62,12 @@ TEST_P(BuildProfileFromLlamaVocabulary, BuildsAProfileThatReopensForTheModelAndP
     EXPECT_EQ(summary.vocabSize, n);
     EXPECT_EQ(profile.tokenizerDigest().description(), summary.tokenizerDigestHexPrefix);
     EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(url)), summary.fileSize);
+    const std::string digest = foundation::crypto::sha256Hex(foundation::files::readFile(url));
+    if (std::getenv("QUILLORA_PRINT_PROFILE_DIGESTS") != nullptr) {
+        std::printf("        {\"%s\", \"%s\"},\n", GetParam(), digest.c_str());
+    } else {
+        EXPECT_EQ(digest, recordedProfileDigests().at(GetParam()));
+    }
     const ProfileSelfCheck::Report report = ProfileSelfCheck::run(
         profile, [&](int64_t id) { return tokenBytes(static_cast<int32_t>(id)); }, n);
     EXPECT_EQ(report.failures, std::vector<ProfileSelfCheck::Failure>{});
