@@ -10,7 +10,9 @@
 // The model has the shape of a 0.5-billion-parameter model (qwen2 vocabulary, 24 layers, 896
 // wide, 14 heads of which 2 key-value heads, 4864 wide feed-forward) with random weights
 // quantized to Q8_0 by llama.cpp's own quantizer. QUILLORA_BENCH_THREADS sets the threads
-// (default 4).
+// (default 4; on a busy shared machine the spinning threads of one decode wait for each other,
+// so fewer threads measure the work better there) and QUILLORA_BENCH_KEYSTROKES how many
+// characters of the sentence are typed.
 
 #include <llama.h>
 
@@ -277,6 +279,9 @@ int main()
         return Timing{reevaluation, total - reevaluation, api->generatedTokens};
     };
 
+    std::vector<double> extendingPlainEvaluation, extendingConstrainedEvaluation;
+    std::vector<int32_t> previousTokens;
+    std::string previousPromptText;
     std::vector<double> plainEvaluation, plainGeneration, rawEvaluation, rawGeneration, constrainedTotal, plainTotal,
         rawTotal, constrainedEvaluation, constrainedSearch;
     // Warm the caches and the kept contexts of both roads once.
@@ -284,9 +289,15 @@ int main()
         const SuggestionRequest first = request(fieldText);
         keystroke(first, true);
         keystroke(first, false);
-        raw.evaluate(core.preparePrompt(first.prompt, 1, options(first, false)).request.promptTokens, true);
+        previousTokens = core.preparePrompt(first.prompt, 1, options(first, false)).request.promptTokens;
+        previousPromptText = first.prompt;
+        raw.evaluate(previousTokens, true);
     }
-    for (size_t length = 1; length <= typedSentence.size(); ++length) {
+    size_t keystrokes = typedSentence.size();
+    if (const char* count = std::getenv("QUILLORA_BENCH_KEYSTROKES")) {
+        keystrokes = std::clamp<size_t>(static_cast<size_t>(std::max(std::atoi(count), 1)), 1, keystrokes);
+    }
+    for (size_t length = 1; length <= keystrokes; ++length) {
         const SuggestionRequest built = request(fieldText + typedSentence.substr(0, length));
         const std::vector<int32_t> tokens =
             core.preparePrompt(built.prompt, 1, options(built, false)).request.promptTokens;
@@ -295,6 +306,22 @@ int main()
         const double rawEval = raw.evaluate(tokens, false);
         const double rawGen = raw.generate(plain.tokens);
         const Timing constrained = keystroke(built, true);
+        // A keystroke extends the prompt when all but its last few tokens are the previous ones.
+        const auto shared =
+            static_cast<size_t>(std::ranges::mismatch(previousTokens, tokens).in1 - previousTokens.begin());
+        const bool extends = tokens.size() - shared <= 8;
+        if (!extends) {
+            const auto at = static_cast<size_t>(std::ranges::mismatch(previousPromptText, built.prompt).in1 -
+                                                previousPromptText.begin());
+            std::printf("keystroke %2zu changes the prompt at character %zu of %zu: \"%s\"\n", length, at,
+                        built.prompt.size(), built.prompt.substr(at > 20 ? at - 20 : 0, 60).c_str());
+        }
+        previousTokens = tokens;
+        previousPromptText = built.prompt;
+        if (extends) {
+            extendingPlainEvaluation.push_back(plain.reevaluation);
+            extendingConstrainedEvaluation.push_back(constrained.reevaluation);
+        }
         plainEvaluation.push_back(plain.reevaluation);
         plainGeneration.push_back(plain.generation);
         plainTotal.push_back(plain.reevaluation + plain.generation);
@@ -311,7 +338,7 @@ int main()
 
     // Full evaluations of the whole prompt, interleaved: ours refills the kept context.
     std::vector<double> fullOurs, fullRaw;
-    const SuggestionRequest last = request(fieldText + typedSentence);
+    const SuggestionRequest last = request(fieldText + typedSentence.substr(0, keystrokes));
     const LlamaGenerationOptions lastOptions = options(last, false);
     const std::vector<int32_t> lastTokens = core.preparePrompt(last.prompt, 1, lastOptions).request.promptTokens;
     for (int round = 0; round < 7; ++round) {
@@ -322,7 +349,7 @@ int main()
     }
 
     std::printf("\nPrompt of %zu tokens; %zu keystrokes; generation of up to %lld tokens\n", lastTokens.size(),
-                typedSentence.size(), static_cast<long long>(last.maxPredictionTokens));
+                keystrokes, static_cast<long long>(last.maxPredictionTokens));
     printRow("plain road: prompt re-evaluation", plainEvaluation);
     printRow("raw llama.cpp: decode of the new tokens", rawEvaluation);
     printRow("plain road: generation", plainGeneration);
@@ -341,9 +368,14 @@ int main()
     std::printf("constrained / plain per keystroke: p50 %.3f, p95 %.3f\n",
                 percentile(constrainedTotal, 0.5) / percentile(plainTotal, 0.5),
                 percentile(constrainedTotal, 0.95) / percentile(plainTotal, 0.95));
-    std::printf("re-evaluation / full evaluation: largest %.3f (plain), %.3f (constrained)\n",
-                *std::max_element(plainEvaluation.begin(), plainEvaluation.end()) / fullMedian,
-                *std::max_element(constrainedEvaluation.begin(), constrainedEvaluation.end()) / fullMedian);
+    const auto largest = [](const std::vector<double>& values) {
+        return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+    };
+    std::printf("re-evaluation / full evaluation over the %zu keystrokes that extend the prompt: largest %.3f "
+                "(plain), %.3f (constrained); median %.3f (plain)\n",
+                extendingPlainEvaluation.size(), largest(extendingPlainEvaluation) / fullMedian,
+                largest(extendingConstrainedEvaluation) / fullMedian,
+                percentile(extendingPlainEvaluation, 0.5) / fullMedian);
     plainRoad.core.unload();
     constrainedRoad.core.unload();
     return 0;
