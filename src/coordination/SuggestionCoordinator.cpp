@@ -89,7 +89,8 @@ SuggestionCoordinator::SuggestionCoordinator(Services services, Environment envi
       writingHistoryProvider_(std::move(services.writingHistoryProvider)),
       visualContextCoordinator_(std::move(services.visualContextCoordinator)),
       overlayPresenter_(makeOverlayPresenter(overlayController_, permissionManager_, environment.standardUserDefaults)),
-      logger_(std::move(environment.debugOutput))
+      logger_(std::move(environment.debugOutput)),
+      acceptanceController_(SuggestionAcceptanceController::create(environment.eventTaps))
 {
     foundation::assertMainThread();
     settleScheduler = [&executor = executor_](double delay, foundation::Job action) {

@@ -51,6 +51,7 @@
 #include "input/KeystrokeEditAction.h"
 #include "input/SuggestionAcceptanceController.h"
 #include "overlay/SuggestionOverlayPresenter.h"
+#include "platform/EventTaps.h"
 #include "platform/TextMeasurer.h"
 #include "platform/UserDefaults.h"
 #include "prompting/FrozenPromptSideContext.h"
@@ -98,7 +99,8 @@ public:
     // What the coordinator takes from its surroundings rather than from the services: the
     // main executor (which also gives the wall clock and the uptime), the standard
     // user-defaults domain (placement calibrations), the data folder (the prediction log),
-    // the text measurement of the ghost font, and where debug output goes.
+    // the text measurement of the ghost font, the session's event taps (the accept tap's) and
+    // where debug output goes.
     struct Environment {
         using PredictionDiagnosticWriterFactory =
             std::function<std::shared_ptr<PredictionDiagnosticWriting>(const std::filesystem::path& dataFolder)>;
@@ -107,6 +109,7 @@ public:
         platform::UserDefaults& standardUserDefaults;
         std::filesystem::path dataFolder;
         platform::TextMeasurer& textMeasurer;
+        platform::EventTaps& eventTaps;
         SuggestionDebugLogger::Output debugOutput = SuggestionDebugLogger::standardOutput();
         // Makes the prediction log of a debug run; empty: the PredictionDiagnosticWriter in
         // the data folder.
@@ -190,8 +193,7 @@ public:
     // At most 5 entries.
     std::vector<foundation::WallTime> keystrokeTimestamps{};
     // End of the accept-key ownership window; only ever moved later.
-    foundation::WallTime acceptKeyOwnedUntil =
-        foundation::WallTime::fromTimeIntervalSinceReferenceDate(-63'113'904'000.0);
+    foundation::WallTime acceptKeyOwnedUntil = foundation::WallTime::distantPast();
     std::optional<ScreenCaptureHold> screenCaptureHold{};
     std::optional<FrozenPromptSideContext> frozenSideContext{};
     // The scheduling key of the field the last request was built for (see schedulingKey).
@@ -375,8 +377,7 @@ private:
     SuggestionOverlayPresenter overlayPresenter_;
     SuggestionDebugLogger logger_;
     std::shared_ptr<PredictionDiagnosticWriting> predictionDiagnosticWriter_;
-    const std::shared_ptr<SuggestionAcceptanceController> acceptanceController_ =
-        std::make_shared<SuggestionAcceptanceController>();
+    const std::shared_ptr<SuggestionAcceptanceController> acceptanceController_;
 
     foundation::SubscriptionBag cancellables_;
 };

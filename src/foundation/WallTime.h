@@ -20,6 +20,10 @@ public:
     // The reference date itself.
     constexpr WallTime() = default;
 
+    // 0001-01-01T00:00:00Z (proleptic Gregorian): earlier than any time the program meets,
+    // the initial value of expiries that have never been set.
+    static constexpr WallTime distantPast() { return WallTime(-63'113'904'000.0); }
+
     static WallTime now();
     // The system's wall clock, whatever executor is installed.
     static WallTime systemNow();

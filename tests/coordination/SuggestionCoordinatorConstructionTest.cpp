@@ -97,11 +97,13 @@ TEST(SuggestionCoordinatorConstructionTest, AMissingRequiredServiceIsNamed)
     foundation::VirtualTimeExecutor executor;
     platform::InMemoryUserDefaults defaults;
     platform::ScriptedTextMeasurer measurer;
+    platform::SimulatedEventTaps eventTaps(executor);
     try {
         SuggestionCoordinator::create({}, {.executor = executor,
                                            .standardUserDefaults = defaults,
                                            .dataFolder = "/nonexistent",
-                                           .textMeasurer = measurer});
+                                           .textMeasurer = measurer,
+                                           .eventTaps = eventTaps});
         FAIL() << "created without services";
     } catch (const std::invalid_argument& error) {
         EXPECT_STREQ(error.what(), "SuggestionCoordinator needs a permission provider.");

@@ -72,6 +72,7 @@ CoordinatorFixture::CoordinatorFixture(Options options)
             .standardUserDefaults = userDefaults,
             .dataFolder = "/nonexistent/quillora-test-data",
             .textMeasurer = textMeasurer,
+            .eventTaps = eventTaps,
             .debugOutput = debugOutput.output(),
             .makePredictionDiagnosticWriter =
                 [this](const std::filesystem::path&) {

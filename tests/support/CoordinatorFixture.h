@@ -13,6 +13,7 @@
 #include "foundation/VirtualTimeExecutor.h"
 #include "platform/sim/InMemoryUserDefaults.h"
 #include "platform/sim/ScriptedTextMeasurer.h"
+#include "platform/sim/SimulatedEventTaps.h"
 #include "support/CallJournal.h"
 #include "support/CoordinatorServiceFakes.h"
 #include "support/RecordingDiagnostics.h"
@@ -65,6 +66,7 @@ public:
     std::optional<foundation::ProcessInfo::Override> processOverride;
     platform::InMemoryUserDefaults userDefaults;
     platform::ScriptedTextMeasurer textMeasurer;
+    platform::SimulatedEventTaps eventTaps{executor};
     RecordingDebugOutput debugOutput;
     std::shared_ptr<CallJournal> journal = std::make_shared<CallJournal>();
 
