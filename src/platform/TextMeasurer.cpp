@@ -22,4 +22,13 @@ double TextMeasurer::width(std::string_view text, const Font& font)
     return text.empty() ? 0.0 : measureWidth(text, font);
 }
 
+void TextMeasurer::draw(std::string_view text, const Font& font, const Color& color, foundation::Point origin,
+                        RGBABitmap& bitmap)
+{
+    foundation::assertMainThread();
+    if (!text.empty() && !bitmap.isEmpty()) {
+        drawText(text, font, color, origin, bitmap);
+    }
+}
+
 }  // namespace quillora::platform

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "foundation/Geometry.h"
+#include "platform/Color.h"
 #include "platform/Font.h"
+#include "platform/RGBABitmap.h"
 #include "platform/SharedService.h"
 
 #include <optional>
@@ -18,12 +21,20 @@ struct FontMetrics {
     bool operator==(const FontMetrics&) const = default;
 };
 
-// Fonts and the measurement of text drawn in them, as the caret estimates and the ghost
-// text layout need it.
+// Fonts, the measurement of text drawn in them and the drawing of one line of text into a
+// bitmap, as the caret estimates, the ghost text layout and the placement calibration need
+// them.
 //
 // Contract: main thread only (debug builds assert it). width() is the advance of the text
 // drawn on one line with the font as its only attribute (line breaks are not laid out); it
 // grows with the text and is 0 for an empty text. All values are in points.
+//
+// draw() draws the text on one line, in the font and the colour, over what the bitmap holds
+// (source over, antialiased where the implementation antialiases). One point of the font is
+// one pixel of the bitmap, and the line is laid out with the font's metrics(): `origin` is the
+// top-left corner of the line in pixels from the bitmap's top-left corner (y grows
+// downwards), and the baseline lies the font's ascender below it. Ink outside the bitmap is
+// clipped; an empty text or bitmap draws nothing.
 class TextMeasurer {
 public:
     using Install = SharedService<TextMeasurer>::Scope;
@@ -41,11 +52,15 @@ public:
     std::optional<Font> font(std::string_view name, double pointSize);
     FontMetrics metrics(const Font& font);
     double width(std::string_view text, const Font& font);
+    void draw(std::string_view text, const Font& font, const Color& color, foundation::Point origin,
+              RGBABitmap& bitmap);
 
 protected:
     virtual std::optional<Font> findFont(std::string_view name, double pointSize) = 0;
     virtual FontMetrics measureMetrics(const Font& font) = 0;
     virtual double measureWidth(std::string_view text, const Font& font) = 0;
+    virtual void drawText(std::string_view text, const Font& font, const Color& color, foundation::Point origin,
+                          RGBABitmap& bitmap) = 0;
 };
 
 }  // namespace quillora::platform

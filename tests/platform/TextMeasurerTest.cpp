@@ -7,7 +7,10 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace quillora::platform {
 namespace {
@@ -40,6 +43,59 @@ TEST(ScriptedTextMeasurerTest, MetricsAndNamedFontsAreScripted)
     EXPECT_EQ(&TextMeasurer::shared(), &measurer);
 }
 
+TEST(RGBABitmapTest, MakesTransparentBitmapsOfASensibleSize)
+{
+    EXPECT_EQ(RGBABitmap::make(3, 2), (RGBABitmap{3, 2, std::vector<uint8_t>(24, 0)}));
+    EXPECT_EQ(RGBABitmap::make(0, 2), std::nullopt);
+    EXPECT_EQ(RGBABitmap::make(3, -1), std::nullopt);
+    EXPECT_EQ(RGBABitmap::make(int64_t{1} << 20, int64_t{1} << 20), std::nullopt);
+    EXPECT_EQ(RGBABitmap::make(1, 1)->bytesPerRow(), 4);
+}
+
+// The pixels of a bitmap whose alpha is not 0, as (column, row).
+std::set<std::pair<int64_t, int64_t>> inkedPixels(const RGBABitmap& bitmap)
+{
+    std::set<std::pair<int64_t, int64_t>> inked;
+    for (int64_t y = 0; y < bitmap.height; ++y) {
+        for (int64_t x = 0; x < bitmap.width; ++x) {
+            if (bitmap.pixel(x, y)[3] != 0) {
+                inked.insert({x, y});
+            }
+        }
+    }
+    return inked;
+}
+
+TEST(ScriptedTextMeasurerTest, DrawsEachVisibleCharacterAsABox)
+{
+    ScriptedTextMeasurer measurer;
+    // Size 10: advance 5, ascender 8. From (2, 1), "a" covers x 3.25 ... 5.75 and y 1 ... 9,
+    // "b" x 8.25 ... 10.75, the blank nothing, "c" x 18.25 ... 20.75.
+    RGBABitmap bitmap = *RGBABitmap::make(30, 12);
+    measurer.draw("ab c", Font::system(10), Color::black(), {2, 1}, bitmap);
+    std::set<std::pair<int64_t, int64_t>> expected;
+    for (const int64_t first : {3, 8, 18}) {
+        for (int64_t x = first; x < first + 3; ++x) {
+            for (int64_t y = 1; y < 9; ++y) {
+                expected.insert({x, y});
+            }
+        }
+    }
+    EXPECT_EQ(inkedPixels(bitmap), expected);
+    EXPECT_EQ(std::vector<uint8_t>(bitmap.pixel(3, 1), bitmap.pixel(3, 1) + 4), (std::vector<uint8_t>{0, 0, 0, 255}));
+
+    // Half-transparent red over opaque white, premultiplied and clipped at the bitmap's edge.
+    RGBABitmap white{4, 4, std::vector<uint8_t>(64, 255)};
+    measurer.draw("a", Font::system(8), Color{1, 0, 0, 0.5}, {0, 0}, white);
+    for (int64_t y = 0; y < 4; ++y) {
+        for (int64_t x = 0; x < 4; ++x) {
+            const std::vector<uint8_t> expectedPixel = x == 1 || x == 2 ? std::vector<uint8_t>{255, 128, 128, 255}
+                                                                        : std::vector<uint8_t>(4, 255);
+            EXPECT_EQ(std::vector<uint8_t>(white.pixel(x, y), white.pixel(x, y) + 4), expectedPixel) << x << "," << y;
+        }
+    }
+}
+
 TEST(QtTextMeasurerWithoutApplicationTest, SaysThatItNeedsAQtApplication)
 {
     if (QCoreApplication::instance() != nullptr) {
@@ -49,6 +105,8 @@ TEST(QtTextMeasurerWithoutApplicationTest, SaysThatItNeedsAQtApplication)
     EXPECT_THROW(measurer.width("Hello", Font::system(15)), std::logic_error);
     EXPECT_THROW(measurer.metrics(Font::system(15)), std::logic_error);
     EXPECT_THROW(measurer.font("DejaVu Sans", 13), std::logic_error);
+    RGBABitmap bitmap = *RGBABitmap::make(8, 8);
+    EXPECT_THROW(measurer.draw("a", Font::system(8), Color::black(), {0, 0}, bitmap), std::logic_error);
     EXPECT_EQ(QCoreApplication::instance(), nullptr) << "measuring must not create the application";
 }
 
@@ -58,6 +116,42 @@ protected:
 
     QtTextMeasurer measurer;
 };
+
+TEST_F(QtTextMeasurerTest, DrawsPremultipliedTextBelowItsOrigin)
+{
+    const Font font = Font::system(20);
+    const FontMetrics metrics = measurer.metrics(font);
+    RGBABitmap black = *RGBABitmap::make(160, 60);
+    RGBABitmap lower = black;
+    RGBABitmap white = black;
+    measurer.draw("Hello", font, Color::black(), {4, 4}, black);
+    measurer.draw("Hello", font, Color::black(), {4, 9}, lower);
+    measurer.draw("Hello", font, Color::white(), {4, 4}, white);
+
+    const auto inked = inkedPixels(black);
+    ASSERT_FALSE(inked.empty());
+    int64_t top = 60;
+    int64_t bottom = 0;
+    for (const auto& [x, y] : inked) {
+        EXPECT_GE(x, 3);
+        EXPECT_LT(x, 4 + measurer.width("Hello", font) + 2);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    // The ink lies on the line, under the origin, and moves down with it.
+    EXPECT_GE(top, 3);
+    EXPECT_LE(bottom, 4 + metrics.ascender - metrics.descender + 1);
+    std::set<std::pair<int64_t, int64_t>> shifted;
+    for (const auto& [x, y] : inked) {
+        shifted.insert({x, y + 5});
+    }
+    EXPECT_EQ(inkedPixels(lower), shifted);
+    // Premultiplied: black ink has no colour, white ink as much colour as coverage.
+    for (const auto& [x, y] : inked) {
+        EXPECT_EQ(black.pixel(x, y)[0], 0);
+        EXPECT_EQ(white.pixel(x, y)[0], white.pixel(x, y)[3]);
+    }
+}
 
 TEST_F(QtTextMeasurerTest, MeasuresWithTheSystemFonts)
 {

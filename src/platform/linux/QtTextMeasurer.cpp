@@ -1,15 +1,22 @@
 #include "platform/linux/QtTextMeasurer.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPointF>
 #include <QRawFont>
 #include <QScreen>
 #include <QString>
 #include <QtEndian>
 
+#include <algorithm>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace quillora::platform {
@@ -26,7 +33,9 @@ void requireGuiApplication()
     }
 }
 
-QFont qtFont(const Font& font)
+// The Qt font of `font` on a device of that many logical dots per inch (none: the primary
+// screen's).
+QFont qtFont(const Font& font, std::optional<int> deviceDotsPerInch = std::nullopt)
 {
     requireGuiApplication();
     QFont qt;
@@ -37,8 +46,10 @@ QFont qtFont(const Font& font)
     }
     // Qt's point is 1/72 inch at the screen's logical resolution; ours is one logical pixel.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const double dotsPerInch = screen != nullptr && screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY()
-                                                                                      : 96.0;
+    double dotsPerInch = screen != nullptr && screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY() : 96.0;
+    if (deviceDotsPerInch && *deviceDotsPerInch > 0) {
+        dotsPerInch = *deviceDotsPerInch;
+    }
     qt.setPointSizeF(std::max(font.pointSize, 0.01) * 72.0 / dotsPerInch);
     return qt;
 }
@@ -85,6 +96,28 @@ double QtTextMeasurer::measureWidth(std::string_view text, const Font& font)
 {
     return QFontMetricsF(qtFont(font))
         .horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void QtTextMeasurer::drawText(std::string_view text, const Font& font, const Color& color, foundation::Point origin,
+                              RGBABitmap& bitmap)
+{
+    requireGuiApplication();
+    if (bitmap.width > std::numeric_limits<int>::max() || bitmap.height > std::numeric_limits<int>::max()) {
+        return;
+    }
+    // Paints straight into the bitmap's bytes, which stay owned by the bitmap.
+    QImage image(bitmap.bytes.data(), static_cast<int>(bitmap.width), static_cast<int>(bitmap.height),
+                 static_cast<qsizetype>(bitmap.bytesPerRow()), QImage::Format_RGBA8888_Premultiplied);
+    const QFont qt = qtFont(font, image.logicalDpiY());
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(qt);
+    painter.setPen(QColor::fromRgbF(
+        static_cast<float>(std::clamp(color.red, 0.0, 1.0)), static_cast<float>(std::clamp(color.green, 0.0, 1.0)),
+        static_cast<float>(std::clamp(color.blue, 0.0, 1.0)), static_cast<float>(std::clamp(color.alpha, 0.0, 1.0))));
+    const double ascent = QFontMetricsF(qt, &image).ascent();
+    painter.drawText(QPointF(origin.x, origin.y + ascent),
+                     QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 }  // namespace quillora::platform

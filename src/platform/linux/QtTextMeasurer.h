@@ -8,7 +8,9 @@ namespace quillora::platform {
 // font, the monospaced one its fixed-pitch system font, and a named font an installed
 // family. Sizes are logical pixels, whatever the screen's dots per inch. The bounding
 // rectangle height comes from the font's own bounding box (its "head" table), else from
-// its ascent and descent.
+// its ascent and descent. Drawing paints with QPainter into a QImage over the bitmap's own
+// bytes (premultiplied RGBA), antialiased, with the font sized so that one point is one pixel
+// of the image, and the baseline at the font's ascent below the origin.
 //
 // Qt needs a QGuiApplication for fonts: the program's main creates it (a test, its Qt
 // fixture; the offscreen platform works without a display). Measuring without one throws
@@ -18,6 +20,8 @@ protected:
     std::optional<Font> findFont(std::string_view name, double pointSize) override;
     FontMetrics measureMetrics(const Font& font) override;
     double measureWidth(std::string_view text, const Font& font) override;
+    void drawText(std::string_view text, const Font& font, const Color& color, foundation::Point origin,
+                  RGBABitmap& bitmap) override;
 };
 
 }  // namespace quillora::platform

@@ -3,6 +3,7 @@
 #include "foundation/Text.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillora::platform {
 
@@ -45,11 +46,50 @@ FontMetrics ScriptedTextMeasurer::measureMetrics(const Font& font)
     return setFor(metrics_, font).value_or(FontMetrics{0.8 * size, -0.2 * size, 0.0, 1.2 * size});
 }
 
-double ScriptedTextMeasurer::measureWidth(std::string_view text, const Font& font)
+double ScriptedTextMeasurer::advance(const Font& font) const
 {
     const double defaultAdvance = (font.kind == Font::Kind::monospacedSystem ? 0.6 : 0.5) * font.pointSize;
-    return static_cast<double>(foundation::text::characterCount(text)) *
-           setFor(advances_, font).value_or(defaultAdvance);
+    return setFor(advances_, font).value_or(defaultAdvance);
+}
+
+double ScriptedTextMeasurer::measureWidth(std::string_view text, const Font& font)
+{
+    return static_cast<double>(foundation::text::characterCount(text)) * advance(font);
+}
+
+void ScriptedTextMeasurer::drawText(std::string_view text, const Font& font, const Color& color,
+                                    foundation::Point origin, RGBABitmap& bitmap)
+{
+    const double characterAdvance = advance(font);
+    const double alpha = std::clamp(color.alpha, 0.0, 1.0);
+    const double source[4] = {255 * std::clamp(color.red, 0.0, 1.0) * alpha,
+                              255 * std::clamp(color.green, 0.0, 1.0) * alpha,
+                              255 * std::clamp(color.blue, 0.0, 1.0) * alpha, 255 * alpha};
+    // The pixels whose centres lie in [from, to): from ceil(from - 0.5) to ceil(to - 0.5) - 1,
+    // within [0, limit).
+    const auto pixelRange = [](double from, double to, int64_t limit) {
+        const auto first = static_cast<int64_t>(std::max(std::ceil(from - 0.5), 0.0));
+        const auto end = static_cast<int64_t>(std::clamp(std::ceil(to - 0.5), 0.0, static_cast<double>(limit)));
+        return std::pair{first, end};
+    };
+    const auto [firstRow, endRow] = pixelRange(origin.y, origin.y + metrics(font).ascender, bitmap.height);
+    double pen = origin.x;
+    for (const std::string_view character : foundation::text::characters(text)) {
+        if (!foundation::text::isWhitespaceCharacter(character)) {
+            const auto [firstColumn, endColumn] =
+                pixelRange(pen + characterAdvance / 4, pen + 3 * characterAdvance / 4, bitmap.width);
+            for (int64_t y = firstRow; y < endRow; ++y) {
+                for (int64_t x = firstColumn; x < endColumn; ++x) {
+                    uint8_t* samples = bitmap.pixel(x, y);
+                    for (int sample = 0; sample < 4; ++sample) {
+                        samples[sample] =
+                            static_cast<uint8_t>(std::lround(source[sample] + samples[sample] * (1 - alpha)));
+                    }
+                }
+            }
+        }
+        pen += characterAdvance;
+    }
 }
 
 }  // namespace quillora::platform
