@@ -1,12 +1,14 @@
 #pragma once
 
+#include <optional>
 #include <variant>
 
 namespace quillora {
 
 // A vertical nudge of the ghost text: a fixed amount in points, a multiple of the ghost
 // text's line height, both together, or none. The overlay works out the amount once the
-// line height is known; a positive amount lowers the ghost text.
+// line height is known and subtracts it from the panel's y (y up), so a positive amount
+// lowers the ghost text.
 struct VerticalAlignmentOffset {
     struct Constant {
         double value = 0;
@@ -35,6 +37,23 @@ struct VerticalAlignmentOffset {
         return {LineHeightPlusConstant{scale, constant}};
     }
     static VerticalAlignmentOffset none() { return {None{}}; }
+
+    // The points this nudge stands for at a line height: k for constant(k), s × lineHeight
+    // for lineHeightScale(s), s × lineHeight + k for lineHeightPlusConstant(s, k); none for
+    // none.
+    std::optional<double> amount(double lineHeight) const
+    {
+        if (const auto* constant = std::get_if<Constant>(&value)) {
+            return constant->value;
+        }
+        if (const auto* scale = std::get_if<LineHeightScale>(&value)) {
+            return scale->scale * lineHeight;
+        }
+        if (const auto* both = std::get_if<LineHeightPlusConstant>(&value)) {
+            return both->scale * lineHeight + both->constant;
+        }
+        return std::nullopt;
+    }
 
     // Same case and equal payloads.
     bool operator==(const VerticalAlignmentOffset&) const = default;
