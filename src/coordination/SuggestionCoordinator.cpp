@@ -24,14 +24,16 @@ void require(const void* service, const char* name)
 
 SuggestionOverlayPresenter makeOverlayPresenter(std::shared_ptr<SuggestionOverlayControlling> overlayController,
                                                 std::shared_ptr<SuggestionPermissionProviding> permissionManager,
-                                                const platform::UserDefaults& standardUserDefaults)
+                                                std::shared_ptr<WindowScreenshotService> windowScreenshotService,
+                                                platform::UserDefaults& standardUserDefaults,
+                                                platform::TextMeasurer& textMeasurer)
 {
     // The calibrator asks for the grant at each use and holds the permission provider, not
     // the coordinator.
     auto calibrator = std::make_shared<OverlayPlacementCalibrator>(
-        WindowScreenshotService{},
+        std::move(windowScreenshotService),
         [permissionManager = std::move(permissionManager)] { return permissionManager->screenRecordingGranted(); },
-        PlacementCalibrationStore::load(standardUserDefaults));
+        PlacementCalibrationStore::load(standardUserDefaults), textMeasurer, standardUserDefaults);
     OverlayPlacementResolver resolver{
         .calibrationOffsetProvider = SuggestionOverlayPresenter::calibrationOffsetProvider(calibrator),
         .calibrationSizeFactorProvider = SuggestionOverlayPresenter::calibrationSizeFactorProvider(calibrator),
@@ -58,6 +60,7 @@ std::shared_ptr<SuggestionCoordinator> SuggestionCoordinator::create(Services se
     require(services.clipboardRelevanceFilter.get(), "clipboard relevance filter");
     require(services.personalizationProvider.get(), "personalization provider");
     require(services.visualContextCoordinator.get(), "visual context coordinator");
+    require(services.windowScreenshotService.get(), "window screenshot service");
 
     foundation::MainExecutor& executor = environment.executor;
     std::shared_ptr<SuggestionCoordinator> coordinator(
@@ -88,7 +91,9 @@ SuggestionCoordinator::SuggestionCoordinator(Services services, Environment envi
       completionStatisticsRecorder_(std::move(services.completionStatisticsRecorder)),
       writingHistoryProvider_(std::move(services.writingHistoryProvider)),
       visualContextCoordinator_(std::move(services.visualContextCoordinator)),
-      overlayPresenter_(makeOverlayPresenter(overlayController_, permissionManager_, environment.standardUserDefaults)),
+      overlayPresenter_(makeOverlayPresenter(overlayController_, permissionManager_,
+                                             std::move(services.windowScreenshotService),
+                                             environment.standardUserDefaults, environment.textMeasurer)),
       logger_(std::move(environment.debugOutput)),
       acceptanceController_(SuggestionAcceptanceController::create(environment.eventTaps))
 {

@@ -13,6 +13,7 @@
 #include "app/PredictionDiagnosticWriting.h"
 #include "app/SuggestionDebugLogger.h"
 #include "context/VisualContextStatus.h"
+#include "context/WindowScreenshotService.h"
 #include "coordination/PostExhaustionAcceptanceWindow.h"
 #include "coordination/SuggestionInteractionState.h"
 #include "coordination/SuggestionWorkController.h"
@@ -94,6 +95,8 @@ public:
         // Optional.
         std::shared_ptr<WritingHistoryProviding> writingHistoryProvider;
         std::shared_ptr<VisualContextCoordinating> visualContextCoordinator;
+        // Captures the crops of the ghost-text placement calibration.
+        std::shared_ptr<WindowScreenshotService> windowScreenshotService;
     };
 
     // What the coordinator takes from its surroundings rather than from the services: the

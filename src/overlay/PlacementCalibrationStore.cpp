@@ -90,6 +90,11 @@ std::string PlacementCalibrationStore::storageKey(std::string_view bundleIdentif
     return key;
 }
 
+std::optional<std::string_view> PlacementCalibrationStore::fieldKey(const FocusedInputContext& context)
+{
+    return context.webContext ? std::optional<std::string_view>(context.webContext->domain) : std::nullopt;
+}
+
 std::optional<Sample> PlacementCalibrationStore::appliedSample(std::string_view bundleIdentifier,
                                                                std::optional<std::string_view> fieldKey) const
 {

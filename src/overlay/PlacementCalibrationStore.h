@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/FocusedInputContext.h"
 #include "platform/UserDefaults.h"
 
 namespace quillora {
@@ -64,6 +65,8 @@ struct PlacementCalibrationStore {
     // empty. The field key is the domain of the field's web context, so web pages are
     // calibrated per application and domain and other fields per application.
     static std::string storageKey(std::string_view bundleIdentifier, std::optional<std::string_view> fieldKey);
+    // The field key of a focused field: the domain of its web context, none without one.
+    static std::optional<std::string_view> fieldKey(const FocusedInputContext& context);
 
     // The applied sample of a field: the one under the bundle identifier and a non-empty
     // field key, else the one under the bundle identifier alone; none when neither is

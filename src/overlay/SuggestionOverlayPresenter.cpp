@@ -16,7 +16,17 @@ bool rectsWithin(const foundation::Rect& a, const foundation::Rect& b, double to
            within(a.height, b.height, tolerance);
 }
 
-std::optional<double> noCalibration(const FocusedInputContext& /*context*/) { return std::nullopt; }
+// The applied calibration of the field in the calibrator's store as it is now: the one of its
+// web page's domain, else of its application.
+std::optional<PlacementCalibrationStore::Sample> appliedCalibration(
+    const std::weak_ptr<OverlayPlacementCalibrator>& weakCalibrator, const FocusedInputContext& context)
+{
+    const std::shared_ptr<OverlayPlacementCalibrator> calibrator = weakCalibrator.lock();
+    if (!calibrator) {
+        return std::nullopt;
+    }
+    return calibrator->store.appliedSample(context.bundleIdentifier, PlacementCalibrationStore::fieldKey(context));
+}
 
 }  // namespace
 
@@ -41,15 +51,21 @@ bool isDisplayEquivalent(const SuggestionOverlayGeometry& geometry, const Sugges
 }
 
 OverlayPlacementResolver::CalibrationProvider SuggestionOverlayPresenter::calibrationOffsetProvider(
-    const std::shared_ptr<OverlayPlacementCalibrator>& /*calibrator*/)
+    const std::shared_ptr<OverlayPlacementCalibrator>& calibrator)
 {
-    return noCalibration;
+    return [weakCalibrator = std::weak_ptr(calibrator)](const FocusedInputContext& context) -> std::optional<double> {
+        const auto sample = appliedCalibration(weakCalibrator, context);
+        return sample ? std::optional(sample->smoothedOffset) : std::nullopt;
+    };
 }
 
 OverlayPlacementResolver::CalibrationProvider SuggestionOverlayPresenter::calibrationSizeFactorProvider(
-    const std::shared_ptr<OverlayPlacementCalibrator>& /*calibrator*/)
+    const std::shared_ptr<OverlayPlacementCalibrator>& calibrator)
 {
-    return noCalibration;
+    return [weakCalibrator = std::weak_ptr(calibrator)](const FocusedInputContext& context) -> std::optional<double> {
+        const auto sample = appliedCalibration(weakCalibrator, context);
+        return sample ? std::optional(sample->smoothedSizeFactor) : std::nullopt;
+    };
 }
 
 std::optional<std::string> SuggestionOverlayPresenter::present(const std::string& text,

@@ -33,8 +33,9 @@ struct SuggestionOverlayPresenter {
     // Without a calibrator no calibration is started.
     std::shared_ptr<OverlayPlacementCalibrator> calibrator{};
 
-    // The resolver's providers of the calibrator's applied offset and size factor of a field.
-    // The calibrator's store holds no calibrations yet, so both answer none.
+    // The resolver's providers of the smoothed offset and size factor of a field's applied
+    // calibration (its web page's domain, else its application) in the calibrator's store at
+    // the time of each call; none without one, or once the calibrator is gone.
     static OverlayPlacementResolver::CalibrationProvider calibrationOffsetProvider(
         const std::shared_ptr<OverlayPlacementCalibrator>& calibrator);
     static OverlayPlacementResolver::CalibrationProvider calibrationSizeFactorProvider(

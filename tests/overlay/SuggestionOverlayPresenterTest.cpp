@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "foundation/VirtualTimeExecutor.h"
+#include "platform/sim/InMemoryUserDefaults.h"
+#include "platform/sim/ScriptedTextMeasurer.h"
 #include "support/CoordinatorServiceFakes.h"
 #include "support/FocusedFieldFixtures.h"
+#include "support/ScriptedWindowScreenshotService.h"
 
 namespace quillora {
 namespace {
@@ -110,6 +114,33 @@ TEST(SuggestionOverlayPresenterTest, PlacementTakesTheModeOffsetAndFactorOfThePo
         EXPECT_EQ(placement->inputFrameRect, geometry.inputFrameRect) << test.bundleIdentifier;
         EXPECT_FALSE(placement->usesMonospacedGhostFont) << test.bundleIdentifier;
     }
+}
+
+TEST(SuggestionOverlayPresenterTest, CalibrationProvidersReadTheCalibratorsStoreAtEachCall)
+{
+    foundation::VirtualTimeExecutor executor;
+    platform::ScriptedTextMeasurer measurer;
+    platform::InMemoryUserDefaults defaults;
+    auto calibrator = std::make_shared<OverlayPlacementCalibrator>(
+        std::make_shared<testing::ScriptedWindowScreenshotService>(), [] { return true; }, PlacementCalibrationStore{},
+        measurer, defaults);
+    const auto offset = SuggestionOverlayPresenter::calibrationOffsetProvider(calibrator);
+    const auto factor = SuggestionOverlayPresenter::calibrationSizeFactorProvider(calibrator);
+    FocusedInputContext page = testing::fieldContext("Hello");
+    page.webContext = FocusedWebContext{.domain = "example.com"};
+    EXPECT_EQ(offset(page), std::nullopt);
+
+    calibrator->store.samples["com.apple.Notes"] = {2, 2, 1.1, 1.1, 2, true};
+    calibrator->store.samples["com.apple.Notes|example.com"] = {-3, -3, 0.9, 0.9, 1, false};
+    EXPECT_EQ(offset(page), 2.0);
+    EXPECT_EQ(factor(page), 1.1);
+    calibrator->store.samples["com.apple.Notes|example.com"].isApplied = true;
+    EXPECT_EQ(offset(page), -3.0);
+    EXPECT_EQ(factor(page), 0.9);
+    EXPECT_EQ(offset(testing::fieldContext("Hello")), 2.0);
+
+    calibrator.reset();
+    EXPECT_EQ(offset(page), std::nullopt);
 }
 
 }  // namespace

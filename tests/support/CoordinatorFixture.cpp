@@ -66,6 +66,7 @@ CoordinatorFixture::CoordinatorFixture(Options options)
             .completionStatisticsRecorder = statistics,
             .writingHistoryProvider = history,
             .visualContextCoordinator = visualContext,
+            .windowScreenshotService = screenshots,
         },
         SuggestionCoordinator::Environment{
             .executor = executor,

@@ -19,6 +19,7 @@
 #include "support/RecordingDiagnostics.h"
 #include "support/ScriptedFocusedField.h"
 #include "support/ScriptedSuggestionEngine.h"
+#include "support/ScriptedWindowScreenshotService.h"
 
 namespace quillora::testing {
 
@@ -86,6 +87,8 @@ public:
     std::shared_ptr<FakeWritingHistory> history;
     std::shared_ptr<FakePersonalizationProvider> personalization;
     std::shared_ptr<FakeVisualContextCoordinator> visualContext;
+    // Answers every calibration crop with a capture failure unless a test scripts one.
+    std::shared_ptr<ScriptedWindowScreenshotService> screenshots = std::make_shared<ScriptedWindowScreenshotService>();
     // The prediction log, made by the coordinator only in a debug run.
     std::shared_ptr<RecordingPredictionDiagnosticWriter> predictionLog;
 

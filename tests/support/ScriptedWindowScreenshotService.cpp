@@ -1,0 +1,74 @@
+#include "support/ScriptedWindowScreenshotService.h"
+
+#include "foundation/CancellationToken.h"
+#include "foundation/MainExecutor.h"
+
+namespace quillora::testing {
+
+struct ScriptedWindowScreenshotService::State {
+    std::deque<Response> script;
+    std::vector<Request> requests;
+    // Held crops wait for this gate, a long sleep that release() cuts short.
+    std::optional<foundation::Task<void>> holdGate;
+};
+
+namespace {
+
+foundation::Task<void> waitForRelease()
+{
+    try {
+        co_await foundation::sleepFor(1e9);
+    } catch (const foundation::CancellationError&) {
+    }
+}
+
+}  // namespace
+
+ScriptedWindowScreenshotService::ScriptedWindowScreenshotService() : state_(std::make_shared<State>()) {}
+
+void ScriptedWindowScreenshotService::script(Response response) { state_->script.push_back(std::move(response)); }
+
+void ScriptedWindowScreenshotService::release()
+{
+    if (state_->holdGate) {
+        state_->holdGate->cancel();
+        state_->holdGate.reset();
+    }
+}
+
+const std::vector<ScriptedWindowScreenshotService::Request>& ScriptedWindowScreenshotService::requests() const
+{
+    return state_->requests;
+}
+
+foundation::Task<CalibrationCrop> ScriptedWindowScreenshotService::captureCalibrationCrop(FocusedInputContext context)
+{
+    state_->requests.push_back({std::move(context), foundation::MainExecutor::current().uptime()});
+    Response response = error(WindowScreenshotError::captureFailed("No scripted crop."));
+    if (!state_->script.empty()) {
+        response = std::move(state_->script.front());
+        state_->script.pop_front();
+    }
+    std::optional<foundation::Task<void>> gate;
+    if (response.held) {
+        if (!state_->holdGate) {
+            state_->holdGate = waitForRelease();
+        }
+        gate = state_->holdGate;
+    }
+    return respond(std::move(response), std::move(gate));
+}
+
+foundation::Task<CalibrationCrop> ScriptedWindowScreenshotService::respond(Response response,
+                                                                           std::optional<foundation::Task<void>> gate)
+{
+    if (gate) {
+        co_await *gate;
+    }
+    if (const auto* failure = std::get_if<WindowScreenshotError>(&response.outcome)) {
+        throw *failure;
+    }
+    co_return std::get<CalibrationCrop>(response.outcome);
+}
+
+}  // namespace quillora::testing
