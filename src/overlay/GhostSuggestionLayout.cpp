@@ -116,8 +116,7 @@ std::pair<std::string, std::string> breakLine(std::string_view value, double max
 
 foundation::Rect clampedPanelFrame(foundation::Rect frame, foundation::Rect visibleFrame)
 {
-    const foundation::Rect bounds{visibleFrame.x + panelInset, visibleFrame.y + panelInset,
-                                  visibleFrame.width - 2 * panelInset, visibleFrame.height - 2 * panelInset};
+    const foundation::Rect bounds = visibleFrame.insetBy(panelInset, panelInset);
     // The new start of one axis.
     const auto clamp = [](double start, double length, double boundsStart, double boundsLength) {
         if (length <= boundsLength && start >= boundsStart) {

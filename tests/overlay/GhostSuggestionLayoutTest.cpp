@@ -10,6 +10,7 @@
 #include "foundation/VirtualTimeExecutor.h"
 #include "overlay/GhostFontSizeStabilizer.h"
 #include "platform/sim/ScriptedTextMeasurer.h"
+#include "support/GeometryPrinting.h"
 
 namespace quillora {
 namespace {
@@ -309,10 +310,7 @@ TEST(GhostTextMeasureTest, ClampedPanelFrame)
         {"taller than the inset frame", {100, 100, 200, 900}, {100, 8, 200, 900}},
     };
     for (const Case& test : cases) {
-        const Rect clamped = clampedPanelFrame(test.frame, screen);
-        EXPECT_EQ((std::vector{clamped.x, clamped.y, clamped.width, clamped.height}),
-                  (std::vector{test.expected.x, test.expected.y, test.expected.width, test.expected.height}))
-            << test.name;
+        EXPECT_EQ(clampedPanelFrame(test.frame, screen), test.expected) << test.name;
     }
 }
 
