@@ -2,6 +2,7 @@
 // around a 14-point and a 24-point field at 1 and 2 pixels per point. A probe renders every
 // candidate size at 13 offsets (221 renderings for 14 points, 377 for 24) and compares each
 // rendering with the crop; the counter "renderings" gives the number per probe.
+#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -62,4 +63,19 @@ BENCHMARK(probe)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Qt draws the text; like every program, this one creates its Qt application itself, on the
+// offscreen platform unless the caller chose another.
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -9,6 +9,7 @@
 #include "support/CalibrationCrops.h"
 #include "support/RecordingUserDefaults.h"
 #include "support/ScriptedWindowScreenshotService.h"
+#include "support/linux/QtApplicationForTests.h"
 
 namespace quillora {
 namespace {
@@ -16,7 +17,12 @@ namespace {
 // The probe with the real rasterizer: a crop drawn in the system font at 16 points, 3 points
 // below the caret's top, is recovered from a base size of 14. Antialiased edges leave some
 // mismatch, so the size may land on a neighbouring half point.
-TEST(QtPlacementProbeTest, RecoversTheOffsetAndTheSizeOfRealText)
+class QtPlacementProbeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testing::ensureQtGuiApplication(); }
+};
+
+TEST_F(QtPlacementProbeTest, RecoversTheOffsetAndTheSizeOfRealText)
 {
     foundation::VirtualTimeExecutor executor;
     platform::QtTextMeasurer measurer;
