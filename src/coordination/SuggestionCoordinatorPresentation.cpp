@@ -9,6 +9,7 @@
 #include "focus/FocusTrackingModel.h"
 #include "foundation/Text.h"
 #include "output/CaretContextRepairs.h"
+#include "overlay/GhostFontSizeStabilizer.h"
 
 namespace quillora {
 
@@ -47,11 +48,10 @@ double SuggestionCoordinator::estimatedInsertedTextWidth(std::string_view text,
         width = *context.observedCharWidth * characters;
     } else {
         const double caretHeight = context.caretRect.height;
-        const double frameHeight = context.inputFrameRect ? context.inputFrameRect->height : 0;
+        const std::optional<double> frameHeight = context.inputFrameRect ? std::optional(context.inputFrameRect->height)
+                                                                         : std::nullopt;
         // A caret that spans most of a tall field says little about the font.
-        const bool caretFillsTallField = context.inputFrameRect && caretHeight > 0 && frameHeight >= 64 &&
-                                         caretHeight > 20 && caretHeight >= 0.65 * frameHeight;
-        double fontSize = caretFillsTallField ? 15.6 : std::max(0.78 * caretHeight, 14.0);
+        double fontSize = caretFillsTallField(caretHeight, frameHeight) ? 15.6 : std::max(0.78 * caretHeight, 14.0);
         fontSize = std::min(fontSize, estimated ? 16.0 : 24.0);
         width = textMeasurer_.width(text, platform::Font::system(fontSize));
     }

@@ -8,7 +8,7 @@ double GhostFontSizeStabilizer::stabilizedCaretHeight(double caretHeight, std::o
                                                       uint64_t focusSessionKey)
 {
     double height = caretHeight;
-    if (fieldHeight && caretHeight > 20 && *fieldHeight >= 64 && caretHeight >= 0.65 * *fieldHeight) {
+    if (caretFillsTallField(caretHeight, fieldHeight)) {
         height = 20;
     } else if (caretHeight <= 0) {
         return caretHeight;
@@ -20,6 +20,11 @@ double GhostFontSizeStabilizer::stabilizedCaretHeight(double caretHeight, std::o
     }
     minimumCaretHeight = std::min(minimumCaretHeight.value_or(height), height);
     return *minimumCaretHeight;
+}
+
+bool caretFillsTallField(double caretHeight, std::optional<double> fieldHeight)
+{
+    return fieldHeight && caretHeight > 20 && *fieldHeight >= 64 && caretHeight >= 0.65 * *fieldHeight;
 }
 
 double ghostFontSizeForCaretHeight(double caretHeight, CaretGeometryQuality caretQuality)

@@ -26,6 +26,10 @@ struct GhostFontSizeStabilizer {
     bool operator==(const GhostFontSizeStabilizer&) const = default;
 };
 
+// True for a caret over 20 points high that covers at least 0.65 of a field 64 points or
+// taller: it marks the field's height rather than a line of text.
+bool caretFillsTallField(double caretHeight, std::optional<double> fieldHeight);
+
 // The ghost font size for a caret of that height when the field reports no font size:
 // 0.78 × the caret height, at least 14 and at most 16 for an estimated caret, else 24.
 double ghostFontSizeForCaretHeight(double caretHeight, CaretGeometryQuality caretQuality);

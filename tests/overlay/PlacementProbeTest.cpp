@@ -137,6 +137,9 @@ TEST(PlacementProbeCandidatesTest, GrayscalePixelsAreTheLuminanceOfThePremultipl
     EXPECT_EQ(Calibrator::grayscalePixels(bitmap(2, 2, {0, 0, 0, 255})), std::nullopt);  // bytes missing
 }
 
+// Each crop is compared in one polarity, chosen by its field: were the smaller of both
+// comparisons kept, the first rendering that falls wholly on the blank field (10.5 points, 6
+// points high) would match perfectly in the opposite polarity and win.
 TEST_F(ProbeTest, RecoversTheSizeAndOffsetOfTheFieldsText)
 {
     struct Case {
