@@ -1,0 +1,335 @@
+#include "input/SuggestionInserter.h"
+
+#include <algorithm>
+#include <utility>
+#include <variant>
+
+#include "focus/AccessibilityElementAccess.h"
+#include "foundation/Text.h"
+#include "foundation/Utf8.h"
+#include "input/SyntheticEventTag.h"
+#include "platform/KeyCodes.h"
+
+namespace quillora {
+
+namespace text = foundation::text;
+
+namespace {
+
+constexpr ModifierFlags pasteFlags = modifierFlag::command;
+constexpr ModifierFlags pasteAndMatchStyleFlags = modifierFlag::command | modifierFlag::option | modifierFlag::shift;
+
+// An empty snapshot is put back as an empty pasteboard.
+void restoreSnapshot(platform::Pasteboard& pasteboard, const std::vector<platform::PasteboardItem>& snapshot)
+{
+    pasteboard.clearContents();
+    if (!snapshot.empty()) {
+        pasteboard.writeItems(snapshot);
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<SuggestionInserter> SuggestionInserter::create(
+    platform::Accessibility& accessibility, platform::SyntheticEvents& syntheticEvents,
+    platform::Pasteboard& pasteboard, std::shared_ptr<InputSuppressionController> suppressionController,
+    std::shared_ptr<KeyboardInputSourceMonitor> imeMonitor)
+{
+    return std::shared_ptr<SuggestionInserter>(new SuggestionInserter(
+        accessibility, syntheticEvents, pasteboard, std::move(suppressionController), std::move(imeMonitor)));
+}
+
+SuggestionInserter::SuggestionInserter(platform::Accessibility& accessibility,
+                                       platform::SyntheticEvents& syntheticEvents, platform::Pasteboard& pasteboard,
+                                       std::shared_ptr<InputSuppressionController> suppressionController,
+                                       std::shared_ptr<KeyboardInputSourceMonitor> imeMonitor)
+    : suppressionController(std::move(suppressionController)), imeMonitor(std::move(imeMonitor)),
+      accessibility_(accessibility), syntheticEvents_(syntheticEvents), pasteboard_(pasteboard)
+{
+}
+
+// A pending restore outlives the inserter on purpose: the user's contents still come back.
+SuggestionInserter::~SuggestionInserter() = default;
+
+bool SuggestionInserter::insert(const SuggestionInsertionPlan& plan, const FocusedInputContext& context)
+{
+    foundation::assertMainThread();
+    if (plan.preferAccessibilityMutation && applyDirectEdit(plan, context)) {
+        lastErrorMessage.reset();
+        return true;
+    }
+    if (imeMonitor && imeMonitor->isComposingIMEActive.value()) {
+        return insertWhileComposing(plan);
+    }
+    if (const auto* paste = std::get_if<SuggestionInsertionPlan::Paste>(&plan.fallback)) {
+        return insertByPasteFallback(plan, paste->matchStyle);
+    }
+    if (plan.replacementCharacterCount < 1) {
+        return typeText(plan.text, plan.keyboardChunkSize);
+    }
+    return deleteAndTypeText(plan.text, plan.replacementCharacterCount, plan.keyboardChunkSize);
+}
+
+std::vector<std::string> SuggestionInserter::chunks(std::string_view value, std::optional<int64_t> size)
+{
+    if (value.empty()) {
+        return {};
+    }
+    const std::vector<std::string_view> characters = text::characters(value);
+    if (!size || *size < 1 || static_cast<uint64_t>(*size) >= characters.size()) {
+        return {std::string(value)};
+    }
+    std::vector<std::string> result;
+    const auto step = static_cast<std::size_t>(*size);
+    for (std::size_t first = 0; first < characters.size(); first += step) {
+        std::string chunk;
+        for (std::size_t index = first; index < std::min(first + step, characters.size()); ++index) {
+            chunk += characters[index];
+        }
+        result.push_back(std::move(chunk));
+    }
+    return result;
+}
+
+// --- Direct edit --------------------------------------------------------------------------------
+
+bool SuggestionInserter::applyDirectEdit(const SuggestionInsertionPlan& plan, const FocusedInputContext& context)
+{
+    const std::optional<platform::AccessibilityElement> element = axSystemFocusedElement(accessibility_);
+    if (!element) {
+        return false;
+    }
+    const auto processIdentifier = accessibility_.processIdentifier(*element);
+    if (!processIdentifier || *processIdentifier != context.processIdentifier) {
+        return false;
+    }
+    const std::vector<std::string> names = axAttributeNames(accessibility_, *element);
+    const auto hasName = [&names](std::string_view name) { return std::ranges::find(names, name) != names.end(); };
+    if (!hasName("AXValue") || !hasName("AXSelectedTextRange")) {
+        return false;
+    }
+    const std::optional<std::string> value = axStringAttribute(accessibility_, "AXValue", *element);
+    const std::optional<platform::AccessibilityRange> selection =
+        axRangeAttribute(accessibility_, "AXSelectedTextRange", *element);
+    if (!value || !selection || selection->length != 0) {
+        return false;
+    }
+
+    // Positions in UTF-16 units, as accessibility counts them. The context may know of typing
+    // that the field has not reported yet, so the later caret wins, unless the context had a
+    // selection: then only the field's caret is sure.
+    std::u16string units = text::toUtf16(*value);
+    const auto length = static_cast<int64_t>(units.size());
+    const int64_t fieldCaret = std::clamp<int64_t>(selection->location, 0, length);
+    const int64_t contextCaret = std::clamp<int64_t>(context.selection.location, 0, length);
+    const int64_t end = context.selection.length != 0 ? fieldCaret : std::max(fieldCaret, contextCaret);
+    const int64_t start = std::max<int64_t>(end - plan.replacementCharacterCount, 0);
+    const std::u16string inserted = text::toUtf16(plan.text);
+    units.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start), inserted);
+
+    if (!accessibility_.setAttributeValue(*element, "AXValue", text::fromUtf16(units))) {
+        return false;
+    }
+    // The text is in the field now: a refused caret move must not send the later ways after
+    // it, which would insert the text a second time.
+    (void)accessibility_.setAttributeValue(
+        *element, "AXSelectedTextRange",
+        platform::AccessibilityRange{start + static_cast<int64_t>(inserted.size()), 0});
+    // No key event follows a direct edit.
+    suppressionController->arm(0);
+    return true;
+}
+
+// --- Pastes -------------------------------------------------------------------------------------
+
+bool SuggestionInserter::insertWhileComposing(const SuggestionInsertionPlan& plan)
+{
+    // Key events carrying text would go into the input method's composition, so the replaced
+    // characters are deleted with backspaces and the text is pasted. Everything is made before
+    // anything is posted, so a failure leaves the field as it was.
+    std::vector<KeyPress> backspaces;
+    for (int64_t index = 0; index < plan.replacementCharacterCount; ++index) {
+        std::optional<KeyPress> backspace = makeKeyPress(keyCode::deleteBackward, 0);
+        if (!backspace) {
+            return fail("Unable to create backspace event.");
+        }
+        backspaces.push_back(std::move(*backspace));
+    }
+    return paste(plan.text, false, plan.sendsBackspaceAfterPaste, std::move(backspaces));
+}
+
+bool SuggestionInserter::insertByPasteFallback(const SuggestionInsertionPlan& plan, bool matchStyle)
+{
+    const int64_t count = plan.replacementCharacterCount;
+    for (int64_t deleted = 0; deleted < count; ++deleted) {
+        std::optional<KeyPress> backspace = makeKeyPress(keyCode::deleteBackward, 0);
+        if (!backspace) {
+            lastErrorMessage = "Unable to create backspace event.";
+            return deleteAndTypeText(plan.text, count - deleted, plan.keyboardChunkSize);
+        }
+        suppressionController->arm(1);
+        post(std::move(*backspace));
+    }
+    if (paste(plan.text, matchStyle, plan.sendsBackspaceAfterPaste, {})) {
+        return true;
+    }
+    // Every character to replace is gone already.
+    return typeText(plan.text, plan.keyboardChunkSize);
+}
+
+bool SuggestionInserter::paste(std::string_view value, bool matchStyle, bool trailingBackspace,
+                               std::vector<KeyPress> leadingBackspaces)
+{
+    if (!writeToPasteboard(value)) {
+        return false;
+    }
+    const int64_t writtenChangeCount = pasteboard_.changeCount();
+    std::optional<KeyPress> pastePress = makeKeyPress(keyCode::v, matchStyle ? pasteAndMatchStyleFlags : pasteFlags);
+    if (!pastePress) {
+        restorePasteboardNow();
+        return fail("Unable to create paste event.");
+    }
+    // A trailing backspace that cannot be made is left out, and not counted: a count armed
+    // for a key that never comes would take the user's next key for the program's.
+    std::optional<KeyPress> backspace;
+    if (trailingBackspace) {
+        backspace = makeKeyPress(keyCode::deleteBackward, 0);
+    }
+    suppressionController->arm(static_cast<int64_t>(leadingBackspaces.size()) + 1 + (backspace ? 1 : 0));
+    for (KeyPress& leading : leadingBackspaces) {
+        post(std::move(leading));
+    }
+    post(std::move(*pastePress));
+    if (backspace) {
+        post(std::move(*backspace));
+    }
+
+    if (pendingPasteboardRestore_) {
+        pendingPasteboardRestore_->cancel();
+    }
+    pendingPasteboardRestore_ = foundation::MainExecutor::current().runAfter(
+        pasteboardRestoreDelaySeconds,
+        [weak = weak_from_this(), &pasteboard = pasteboard_, writtenChangeCount, snapshot = savedPasteboard_] {
+            // Someone who wrote to the pasteboard since keeps what they wrote.
+            if (pasteboard.changeCount() == writtenChangeCount) {
+                restoreSnapshot(pasteboard, snapshot);
+            }
+            if (const auto self = weak.lock()) {
+                self->pendingPasteboardRestore_.reset();
+                self->savedPasteboard_.clear();
+            }
+        });
+    lastErrorMessage.reset();
+    return true;
+}
+
+bool SuggestionInserter::writeToPasteboard(std::string_view value)
+{
+    // While a restore is pending the pasteboard holds the program's last text; the user's
+    // own contents are the ones saved then.
+    if (!pendingPasteboardRestore_) {
+        savedPasteboard_ = pasteboard_.items();
+    }
+    if (!pasteboard_.clearContents() || !pasteboard_.setString(value, platform::Pasteboard::plainTextType)) {
+        restorePasteboardNow();
+        return fail("Failed to write text to pasteboard.");
+    }
+    return true;
+}
+
+void SuggestionInserter::restorePasteboardNow()
+{
+    if (pendingPasteboardRestore_) {
+        pendingPasteboardRestore_->cancel();
+        pendingPasteboardRestore_.reset();
+    }
+    restoreSnapshot(pasteboard_, savedPasteboard_);
+    savedPasteboard_.clear();
+}
+
+// --- Key events ---------------------------------------------------------------------------------
+
+bool SuggestionInserter::typeText(std::string_view value, std::optional<int64_t> chunkSize)
+{
+    const std::vector<std::string> pieces = chunks(value, chunkSize);
+    if (pieces.empty()) {
+        return fail("Suggestion was empty.");
+    }
+    suppressionController->arm(static_cast<int64_t>(pieces.size()));
+    int64_t posted = 0;
+    for (const std::string& piece : pieces) {
+        std::optional<KeyPress> press = makeTextPress(piece);
+        if (!press) {
+            // Only what was posted is still to come.
+            suppressionController->arm(posted);
+            return fail("Unable to create a synthetic keyboard event.");
+        }
+        post(std::move(*press));
+        ++posted;
+    }
+    lastErrorMessage.reset();
+    return true;
+}
+
+bool SuggestionInserter::deleteAndTypeText(std::string_view value, int64_t count, std::optional<int64_t> chunkSize)
+{
+    std::vector<KeyPress> presses;
+    for (int64_t index = 0; index < count; ++index) {
+        std::optional<KeyPress> backspace = makeKeyPress(keyCode::deleteBackward, 0);
+        if (!backspace) {
+            return fail("Unable to create a synthetic backspace event.");
+        }
+        presses.push_back(std::move(*backspace));
+    }
+    for (const std::string& piece : chunks(value, chunkSize)) {
+        std::optional<KeyPress> press = makeTextPress(piece);
+        if (!press) {
+            return fail("Unable to create a synthetic keyboard event.");
+        }
+        presses.push_back(std::move(*press));
+    }
+    suppressionController->arm(static_cast<int64_t>(presses.size()));
+    for (KeyPress& press : presses) {
+        post(std::move(press));
+    }
+    lastErrorMessage.reset();
+    return true;
+}
+
+std::optional<SuggestionInserter::KeyPress> SuggestionInserter::makeKeyPress(uint16_t code, ModifierFlags flags)
+{
+    std::optional<platform::InputEvent> down = syntheticEvents_.createKeyboardEvent(code, true);
+    std::optional<platform::InputEvent> up = syntheticEvents_.createKeyboardEvent(code, false);
+    if (!down || !up) {
+        return std::nullopt;
+    }
+    down->flags = flags;
+    up->flags = flags;
+    return KeyPress{std::move(*down), std::move(*up)};
+}
+
+std::optional<SuggestionInserter::KeyPress> SuggestionInserter::makeTextPress(std::string_view chunk)
+{
+    std::optional<KeyPress> press = makeKeyPress(keyCode::a, 0);
+    if (press) {
+        press->down.characters = text::toUtf16(chunk);
+        press->up.characters = press->down.characters;
+    }
+    return press;
+}
+
+void SuggestionInserter::post(KeyPress press)
+{
+    press.down.sourceUserData = syntheticEventTag;
+    press.up.sourceUserData = syntheticEventTag;
+    syntheticEvents_.post(press.down);
+    syntheticEvents_.post(press.up);
+}
+
+bool SuggestionInserter::fail(std::string message)
+{
+    lastErrorMessage = std::move(message);
+    return false;
+}
+
+}  // namespace quillora

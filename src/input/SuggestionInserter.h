@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/FocusedInputContext.h"
+#include "core/SuggestionInserting.h"
+#include "foundation/MainExecutor.h"
+#include "input/InputSuppressionController.h"
+#include "input/KeyboardInputSourceMonitor.h"
+#include "output/SuggestionInsertionPlan.h"
+#include "platform/Accessibility.h"
+#include "platform/InputEvent.h"
+#include "platform/ModifierFlags.h"
+#include "platform/Pasteboard.h"
+#include "platform/SyntheticEvents.h"
+
+namespace quillora {
+
+// Writes accepted text into the focused field of another application, trying in order: a
+// direct accessibility edit of the field's value (when the plan prefers it); a paste while a
+// composing input method is selected, which would swallow typed text into its composition;
+// then the plan's fallback, key events that carry the text or a paste whose previous
+// pasteboard contents come back 0.12 s later unless someone wrote meanwhile.
+//
+// Every key event it posts carries the synthetic-event tag, and the shared suppression
+// controller is armed with the key-downs to come just before they are posted, so neither key
+// tap takes the program's typing for the user's.
+//
+// Main thread only. Made by create(): a pending pasteboard restore holds the inserter weakly.
+// The accessibility service, the synthetic events and the pasteboard must outlive it and
+// its pending restore.
+class SuggestionInserter final : public SuggestionInserting, public std::enable_shared_from_this<SuggestionInserter> {
+public:
+    // How long after a paste the user's pasteboard contents are put back.
+    static constexpr double pasteboardRestoreDelaySeconds = 0.12;
+
+    static std::shared_ptr<SuggestionInserter> create(platform::Accessibility& accessibility,
+                                                      platform::SyntheticEvents& syntheticEvents,
+                                                      platform::Pasteboard& pasteboard,
+                                                      std::shared_ptr<InputSuppressionController> suppressionController,
+                                                      std::shared_ptr<KeyboardInputSourceMonitor> imeMonitor);
+    ~SuggestionInserter() override;
+    SuggestionInserter(const SuggestionInserter&) = delete;
+    SuggestionInserter& operator=(const SuggestionInserter&) = delete;
+
+    // Shared with the input monitor.
+    const std::shared_ptr<InputSuppressionController> suppressionController;
+    // Whether a composing input method is selected; none: never taken as composing.
+    const std::shared_ptr<KeyboardInputSourceMonitor> imeMonitor;
+
+    // True when the text went in by one of the ways; lastErrorMessage is then none, and
+    // otherwise tells the last failure.
+    bool insert(const SuggestionInsertionPlan& plan, const FocusedInputContext& context) override;
+
+    // The text in chunks of `size` user-perceived characters, the last one shorter; the whole
+    // text as one chunk when `size` is none, below 1 or not below the text's length; no chunk
+    // for the empty text.
+    static std::vector<std::string> chunks(std::string_view text, std::optional<int64_t> size);
+
+private:
+    // A key-down and its key-up.
+    struct KeyPress {
+        platform::InputEvent down;
+        platform::InputEvent up;
+    };
+
+    SuggestionInserter(platform::Accessibility& accessibility, platform::SyntheticEvents& syntheticEvents,
+                       platform::Pasteboard& pasteboard,
+                       std::shared_ptr<InputSuppressionController> suppressionController,
+                       std::shared_ptr<KeyboardInputSourceMonitor> imeMonitor);
+
+    bool applyDirectEdit(const SuggestionInsertionPlan& plan, const FocusedInputContext& context);
+    bool insertWhileComposing(const SuggestionInsertionPlan& plan);
+    bool insertByPasteFallback(const SuggestionInsertionPlan& plan, bool matchStyle);
+    // Pastes the text after posting `leadingBackspaces`, all armed together. On failure the
+    // pasteboard is put back at once and nothing has been posted.
+    bool paste(std::string_view text, bool matchStyle, bool trailingBackspace, std::vector<KeyPress> leadingBackspaces);
+    // Types the text chunk by chunk; a chunk that cannot be made stops it, with the chunks
+    // before it posted.
+    bool typeText(std::string_view text, std::optional<int64_t> chunkSize);
+    // Deletes `count` characters and types the text, or posts nothing when any of its events
+    // cannot be made.
+    bool deleteAndTypeText(std::string_view text, int64_t count, std::optional<int64_t> chunkSize);
+
+    std::optional<KeyPress> makeKeyPress(uint16_t keyCode, ModifierFlags flags);
+    std::optional<KeyPress> makeTextPress(std::string_view chunk);
+    void post(KeyPress press);
+    bool fail(std::string message);
+
+    // Takes the user's contents when no restore is pending (a burst keeps the first one),
+    // then replaces them with the text; false, with the contents put back, when refused.
+    bool writeToPasteboard(std::string_view text);
+    void restorePasteboardNow();
+
+    platform::Accessibility& accessibility_;
+    platform::SyntheticEvents& syntheticEvents_;
+    platform::Pasteboard& pasteboard_;
+    // The pasteboard's contents before the program's paste.
+    std::vector<platform::PasteboardItem> savedPasteboard_;
+    std::optional<foundation::TimerHandle> pendingPasteboardRestore_;
+};
+
+}  // namespace quillora
