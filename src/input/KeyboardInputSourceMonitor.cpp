@@ -19,7 +19,7 @@ std::shared_ptr<KeyboardInputSourceMonitor> KeyboardInputSourceMonitor::create(
 
 KeyboardInputSourceMonitor::KeyboardInputSourceMonitor(platform::KeyboardInputSources& inputSources,
                                                        CompositionInputModeClassifier classifier)
-    : isComposingIMEActive(false), classifier(std::move(classifier)), inputSources_(inputSources)
+    : classifier(std::move(classifier)), inputSources_(inputSources)
 {
     foundation::assertMainThread();
     isComposingIMEActive.set(currentSourceComposes());

@@ -118,23 +118,28 @@ bool SuggestionInserter::applyDirectEdit(const SuggestionInsertionPlan& plan, co
     // Positions in UTF-16 units, as accessibility counts them. The context may know of typing
     // that the field has not reported yet, so the later caret wins, unless the context had a
     // selection: then only the field's caret is sure.
-    std::u16string units = text::toUtf16(*value);
-    const auto length = static_cast<int64_t>(units.size());
+    const auto length = static_cast<int64_t>(text::utf16Length(*value));
     const int64_t fieldCaret = std::clamp<int64_t>(selection->location, 0, length);
     const int64_t contextCaret = std::clamp<int64_t>(context.selection.location, 0, length);
     const int64_t end = context.selection.length != 0 ? fieldCaret : std::max(fieldCaret, contextCaret);
-    const int64_t start = std::max<int64_t>(end - plan.replacementCharacterCount, 0);
-    const std::u16string inserted = text::toUtf16(plan.text);
-    units.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start), inserted);
+    // The characters to replace are user-perceived characters, as a backspace deletes them:
+    // counted back in UTF-16 units they could split an emoji and corrupt the field's text.
+    const std::size_t endByte = text::byteOffsetFromUtf16(*value, static_cast<std::size_t>(end)).value_or(0);
+    const std::vector<std::size_t> boundaries = text::characterBoundaries(std::string_view(*value).substr(0, endByte));
+    const auto kept =
+        static_cast<int64_t>(boundaries.size()) - 1 - std::max<int64_t>(plan.replacementCharacterCount, 0);
+    const std::size_t startByte = boundaries[static_cast<std::size_t>(std::max<int64_t>(kept, 0))];
+    const std::string before = value->substr(0, startByte) + plan.text;
+    const std::string newValue = before + value->substr(endByte);
 
-    if (!accessibility_.setAttributeValue(*element, "AXValue", text::fromUtf16(units))) {
+    if (!accessibility_.setAttributeValue(*element, "AXValue", newValue)) {
         return false;
     }
     // The text is in the field now: a refused caret move must not send the later ways after
     // it, which would insert the text a second time.
     (void)accessibility_.setAttributeValue(
         *element, "AXSelectedTextRange",
-        platform::AccessibilityRange{start + static_cast<int64_t>(inserted.size()), 0});
+        platform::AccessibilityRange{static_cast<int64_t>(text::utf16Length(before)), 0});
     // No key event follows a direct edit.
     suppressionController->arm(0);
     return true;

@@ -226,6 +226,8 @@ TEST(SuggestionInserterTest, DirectEditWritesTheValueThenTheCaretAndPostsNothing
         {"abc|def", "XY", 2, 5, "abcXY|f"},
         {"ab|", "xyz", 5, std::nullopt, "xyz|"},
         {"I like| pie", " apple", 0, std::nullopt, "I like apple| pie"},
+        // One character of two scalars and four UTF-16 units.
+        {"abc\U0001F44D\U0001F3FD|", "!", 1, std::nullopt, "abc!|"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.field);
