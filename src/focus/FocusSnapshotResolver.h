@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/FocusInspectionSnapshot.h"
+#include "core/FocusSnapshot.h"
+#include "focus/AXFocusCandidate.h"
 #include "focus/AXFocusedTextContent.h"
 #include "focus/AXTextGeometryResolver.h"
 #include "focus/EditableDescendantCandidate.h"
@@ -10,6 +13,7 @@
 #include "foundation/Geometry.h"
 #include "platform/AccessibilityElement.h"
 #include "platform/AccessibilityValue.h"
+#include "platform/Workspace.h"
 
 #include <array>
 #include <cstdint>
@@ -37,6 +41,42 @@ public:
     FocusGeometryTraversalPolicy deepGeometryPolicy = FocusGeometryTraversalPolicy::deepGeometry();
     // The field's font for the current focus.
     std::shared_ptr<FieldStyleCache> fieldStyleCache = std::make_shared<FieldStyleCache>();
+
+    // --- The resolution
+
+    // What the focused element of the application gives: the candidate that exposes text,
+    // selection, caret and an editable target with its text and caret, repaired where the first
+    // reading is weak, and whether completion may run there (a blocked or unsupported verdict
+    // with its reason otherwise). Never fails. `sequence` is the tracker's focus-change sequence.
+    FocusSnapshot resolve(const FocusPlatformServices& services, const platform::AccessibilityElement& focused,
+                          const platform::RunningApplication& application, std::uint64_t sequence) const;
+
+    // The best collapsed caret among the element and its descendants (exact over derived, then
+    // the deeper), estimates ignored; a breadth-first walk within deepGeometryPolicy.
+    std::optional<CaretGeometry> caretGeometry(const FocusPlatformServices& services,
+                                               const platform::AccessibilityElement& element,
+                                               const std::optional<foundation::Rect>& inputFrame,
+                                               FocusSnapshotAXReadCache& cache) const;
+
+    // --- One candidate
+
+    // The element read in full; its caret corrected for Messages, the code editors and the
+    // known fields of Xcode, Mail, Word and Outlook. Never fails.
+    AXFocusCandidate makeCandidate(const FocusPlatformServices& services, const platform::AccessibilityElement& element,
+                                   const std::string& bundleIdentifier, FocusSnapshotAXReadCache& cache) const;
+
+    // --- Mail's compose body
+
+    // A supported snapshot of Mail's compose body, with its text from the element tree and the
+    // caret at its end, when a candidate is that body and the regular path cannot handle it
+    // (nothing chosen, or the chosen body's text could not be read).
+    std::optional<FocusSnapshot> mailComposeEstimate(const FocusPlatformServices& services,
+                                                     std::span<const AXFocusCandidate> candidates,
+                                                     bool capableCandidateChosen, const std::string& applicationName,
+                                                     const std::string& bundleIdentifier,
+                                                     platform::ProcessIdentifier processIdentifier,
+                                                     std::uint64_t sequence,
+                                                     const FocusInspectionSnapshot& inspection) const;
 
     // --- The text around the caret
 

@@ -37,10 +37,16 @@ std::vector<std::string> whitespaceRuns(std::string_view text)
 WrappedTextMeasure measuredTextWidth(std::string_view line, const platform::Font& font, double availableWidth,
                                      double widthScale, double addedWidth)
 {
+    return measuredTextWidth(platform::TextMeasurer::shared(), line, font, availableWidth, widthScale, addedWidth);
+}
+
+WrappedTextMeasure measuredTextWidth(platform::TextMeasurer& measurer, std::string_view line,
+                                     const platform::Font& font, double availableWidth, double widthScale,
+                                     double addedWidth)
+{
     if (line.empty() || availableWidth <= 0) {
         return {};
     }
-    platform::TextMeasurer& measurer = platform::TextMeasurer::shared();
     const auto runWidth = [&](std::string_view run) {
         const double drawn = measurer.width(run, font);
         const double capped = static_cast<double>(text::utf16Length(run)) * kMaximumWidthPerCodeUnit;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Font.h"
+#include "platform/TextMeasurer.h"
 
 namespace quillora {
 
@@ -26,9 +27,13 @@ struct WrappedTextMeasure {
 // a run that no longer fits starts a new visual line without its blanks, and a run wider
 // than a whole line fills as many lines as it needs. Blanks at the start of a visual line
 // take no room. An empty text or an available width of zero or less gives nothing.
-// Measures through TextMeasurer::shared(), so main thread only.
+// The first form measures through TextMeasurer::shared(); both are main thread only.
 WrappedTextMeasure measuredTextWidth(std::string_view line, const platform::Font& font, double availableWidth,
                                      double widthScale, double addedWidth);
+// The same through the given measurer.
+WrappedTextMeasure measuredTextWidth(platform::TextMeasurer& measurer, std::string_view line,
+                                     const platform::Font& font, double availableWidth, double widthScale,
+                                     double addedWidth);
 
 // The maximal runs of whitespace characters (line breaks included) and of other characters,
 // in order; together they are the text.
