@@ -88,8 +88,8 @@ std::optional<Rect> mailCaret(const FocusPlatformServices& services, const Appli
         caret.height > 32 || !isThinCaretInside(caret, frame)) {
         return std::nullopt;
     }
-    return unlessUnchanged(singleLinePlacement(services.textMeasurer, inputs, frame, singleLineFieldFont(), inset), caret,
-                           false);
+    return unlessUnchanged(singleLinePlacement(services.textMeasurer, inputs, frame, singleLineFieldFont(), inset),
+                           caret, false);
 }
 
 std::optional<Rect> wordCaret(const FocusPlatformServices& services, const ApplicationSpecificCaretInputs& inputs,
@@ -125,8 +125,7 @@ std::optional<Rect> outlookCaret(const FocusPlatformServices& services, const Ap
         return unlessUnchanged(singleLinePlacement(services.textMeasurer, inputs, frame, singleLineFieldFont(), 25),
                                caret, true);
     case Mode::subject:
-        return unlessUnchanged({caret.minX(), frame.midY() - caret.height / 2, caret.width, caret.height}, caret,
-                               true);
+        return unlessUnchanged({caret.minX(), frame.midY() - caret.height / 2, caret.width, caret.height}, caret, true);
     case Mode::body: break;
     }
 
@@ -186,8 +185,7 @@ std::optional<Font> axAttributedStringFont(const FocusPlatformServices& services
 {
     const auto length = static_cast<std::int64_t>(text::utf16Length(text));
     const platform::AccessibilityRange range{std::max<std::int64_t>(length - 1, 0), 1};
-    const auto read =
-        services.accessibility.parameterizedAttributeValue(element, "AXAttributedStringForRange", range);
+    const auto read = services.accessibility.parameterizedAttributeValue(element, "AXAttributedStringForRange", range);
     if (!read) {
         return std::nullopt;
     }

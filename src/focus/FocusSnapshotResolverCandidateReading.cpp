@@ -50,7 +50,8 @@ std::optional<Rect> messagesCorrectedCaret(const FocusPlatformServices& services
     }
     const double line = std::max(std::min(caret.height, 48.0), 12.0);
     if (frame.height < std::max(96.0, 4 * line) || caret.width > 8 || caret.height > std::max(36.0, 1.5 * line) ||
-        caret.minY() <= frame.midY() || !messagesAttachmentLineFits(services.textMeasurer, precedingText, frame.width)) {
+        caret.minY() <= frame.midY() ||
+        !messagesAttachmentLineFits(services.textMeasurer, precedingText, frame.width)) {
         return std::nullopt;
     }
     Rect moved = caret;

@@ -27,8 +27,8 @@ constexpr std::int64_t kWebAreaDepthLimit = 14;
 
 double uptimeMilliseconds() { return foundation::ProcessInfo::systemUptime() * 1000; }
 
-FocusSnapshot unsupported(const std::string& applicationName, const std::string& bundleIdentifier,
-                          std::string reason, const FocusInspectionSnapshot& inspection)
+FocusSnapshot unsupported(const std::string& applicationName, const std::string& bundleIdentifier, std::string reason,
+                          const FocusInspectionSnapshot& inspection)
 {
     return {applicationName, bundleIdentifier, FocusCapability::unsupported(std::move(reason)), std::nullopt,
             inspection};
@@ -137,8 +137,8 @@ FocusSnapshot FocusSnapshotResolver::resolve(const FocusPlatformServices& servic
 
     std::optional<FocusedWebContext> webContext;
     bool isWebContent = false;
-    const auto domain = normalizedWebDomain(axEnclosingWebAreaDomain(accessibility, candidate.element,
-                                                                     kWebAreaDepthLimit));
+    const auto domain =
+        normalizedWebDomain(axEnclosingWebAreaDomain(accessibility, candidate.element, kWebAreaDepthLimit));
     if (domain) {
         webContext = FocusedWebContext{*domain, FocusedWebContext::classifySurface(*domain)};
         isWebContent = true;
@@ -249,10 +249,9 @@ std::optional<CaretGeometry> FocusSnapshotResolver::caretGeometry(const FocusPla
             if (names.contains("AXValue")) {
                 value = axStringAttribute(accessibility, "AXValue", current);
             }
-            const auto found =
-                geometryResolver.caretRect(services, current, range->location,
-                                           parameterizedNames.contains("AXBoundsForRange"), names.contains("AXFrame"),
-                                           inputFrame, value);
+            const auto found = geometryResolver.caretRect(services, current, range->location,
+                                                          parameterizedNames.contains("AXBoundsForRange"),
+                                                          names.contains("AXFrame"), inputFrame, value);
             if (found && found->quality != CaretGeometryQuality::estimated) {
                 const bool better = !best ||
                                     (found->quality == CaretGeometryQuality::exact &&

@@ -108,9 +108,8 @@ Rect mailComposeCaretEstimate(std::string_view value, const Rect& frame)
     const double lastWidth = 7.2 * static_cast<double>(text::characterCount(lines.back()));
     const double width = std::min(std::max(frame.width - 48, 0.0), lastWidth);
     const double x = trailingTextDirection(value) == TextDirection::rightToLeft ? frame.maxX() - 24 - width
-                                                                                 : frame.minX() + 24 + width;
-    const double y =
-        std::max(frame.minY() + 4, frame.maxY() - 14 - 18 - 18 * static_cast<double>(lines.size() - 1));
+                                                                                : frame.minX() + 24 + width;
+    const double y = std::max(frame.minY() + 4, frame.maxY() - 14 - 18 - 18 * static_cast<double>(lines.size() - 1));
     return {x, y, 2, 18};
 }
 
@@ -143,9 +142,8 @@ bool containsObjectReplacementCharacter(std::string_view value)
 bool containsVisibleCharacter(std::string_view value)
 {
     const std::u32string scalars = text::scalars(value);
-    return std::any_of(scalars.begin(), scalars.end(), [](char32_t scalar) {
-        return scalar != kObjectReplacement && !text::isWhiteSpace(scalar);
-    });
+    return std::any_of(scalars.begin(), scalars.end(),
+                       [](char32_t scalar) { return scalar != kObjectReplacement && !text::isWhiteSpace(scalar); });
 }
 
 std::optional<double> messagesTextContentHeight(const FocusPlatformServices& services,

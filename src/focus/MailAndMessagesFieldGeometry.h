@@ -52,7 +52,7 @@ std::optional<double> messagesTextContentHeight(const FocusPlatformServices& ser
 
 // The element, its parent and its grandparent, each once.
 std::vector<platform::AccessibilityElement> messagesCandidateRoots(platform::Accessibility& accessibility,
-                                                                  const platform::AccessibilityElement& element);
+                                                                   const platform::AccessibilityElement& element);
 
 // The rectangles not inside another, different one at least as tall (a rectangle that shares its
 // container's right or top edge stays), in their order.
