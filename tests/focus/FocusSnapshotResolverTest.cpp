@@ -302,6 +302,11 @@ TEST_F(ResolverTest, DeepCaretSearchPrefersExactThenDepth)
     EXPECT_EQ(deep(root)->rect.x, 180);
     exactAt(9, 190);  // below 8 levels
     EXPECT_EQ(deep(root)->rect.x, 180);
+    // A second exact caret at the same depth, met later, does not replace the first.
+    const ElementId sibling = element(chain[7], "AXGroup");
+    desktop.setAttribute(sibling, "AXSelectedTextRange", AccessibilityRange{0, 0});
+    answers.answerBounds(sibling, {{{0, 0}, {185, 500, 2, 18}}});
+    EXPECT_EQ(deep(root)->rect.x, 180);
 }
 
 TEST_F(ResolverTest, DeepCaretSearchLimits)
