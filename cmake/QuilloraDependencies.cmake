@@ -10,6 +10,8 @@ pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 find_package(llama CONFIG REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Gui)
 pkg_check_modules(HUNSPELL REQUIRED IMPORTED_TARGET hunspell)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xrandr)
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gio-2.0)
 
 # CLD2 (compact language detector) ships neither a CMake package nor a pkg-config file.
 find_path(CLD2_INCLUDE_DIR cld2/public/compact_lang_det.h REQUIRED)
@@ -20,6 +22,10 @@ set_target_properties(CLD2::cld2 PROPERTIES IMPORTED_LOCATION "${CLD2_LIBRARY}" 
 if(QUILLORA_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  # The test desktop: its Qt and GTK text-field programs and the user's keys through XTest.
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+  pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
 endif()
 if(QUILLORA_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)

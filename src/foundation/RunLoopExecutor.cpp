@@ -76,10 +76,6 @@ std::vector<Job> RunLoopExecutor::takePendingWork()
     return queue_.takeAll();
 }
 
-std::int64_t RunLoopExecutor::clockNanoseconds()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+std::int64_t RunLoopExecutor::clockNanoseconds() { return steadyClockNanoseconds(); }
 
 }  // namespace quillora::foundation

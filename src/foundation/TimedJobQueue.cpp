@@ -1,5 +1,7 @@
 #include "foundation/TimedJobQueue.h"
 
+#include <chrono>
+
 #include <cmath>
 
 namespace quillora::foundation {
@@ -65,6 +67,12 @@ std::int64_t secondsToNanoseconds(double seconds)
     constexpr double limit = 4.0e18;  // leaves room to add to any clock reading
     const double nanoseconds = std::round(seconds * 1e9);
     return nanoseconds >= limit ? static_cast<std::int64_t>(limit) : static_cast<std::int64_t>(nanoseconds);
+}
+
+std::int64_t steadyClockNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 }  // namespace quillora::foundation

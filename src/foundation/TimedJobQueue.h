@@ -40,4 +40,7 @@ private:
 // Converts seconds to whole nanoseconds for due times, rounding to the nearest.
 std::int64_t secondsToNanoseconds(double seconds);
 
+// The monotonic clock of the real-time executors, in nanoseconds.
+std::int64_t steadyClockNanoseconds();
+
 }  // namespace quillora::foundation

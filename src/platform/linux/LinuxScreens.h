@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/Screens.h"
+#include "platform/linux/LinuxScreenSpace.h"
+#include "platform/linux/X11Display.h"
+
+#include <map>
+#include <string>
+
+namespace quillora::platform {
+
+// One RandR monitor in X pixels.
+struct XMonitor {
+    std::string name;
+    XPixelRect frame;
+    bool primary = false;
+    // The monitor's RandR outputs; a monitor set by hand may have none.
+    std::vector<std::uint32_t> outputs;
+};
+
+// The screens of an X11 desktop: its RandR monitors, read afresh at every call, the primary
+// monitor first and the others in RandR's order. Points follow LinuxScreenSpace with the
+// device pixel ratio of the Qt application's primary screen as the scale factor (1 without a
+// Qt application). A screen's visible frame leaves out what the window manager's work area
+// (_NET_WORKAREA) leaves out; its display number is its first RandR output, else a number of
+// its own that stays the same for the monitor's name.
+//
+// Main thread only.
+class LinuxScreens final : public Screens {
+public:
+    explicit LinuxScreens(X11Display& display) : display_(display) {}
+
+    std::vector<Screen> screens() override;
+    // The screen that holds the centre of the active window (_NET_ACTIVE_WINDOW), else the
+    // primary one.
+    std::optional<Screen> mainScreen() override;
+    std::optional<foundation::Rect> displayBounds(std::uint32_t displayNumber) override;
+
+    // The monitors, primary first; empty without RandR monitors or once the connection is lost.
+    std::vector<XMonitor> monitors();
+    // The conversion for the current arrangement; none without monitors.
+    std::optional<LinuxScreenSpace> screenSpace();
+    // The device pixel ratio of the Qt application's primary screen; 1 without one.
+    static double scaleFactor();
+
+private:
+    std::uint32_t displayNumber(const XMonitor& monitor);
+    Screen screen(const XMonitor& monitor, const LinuxScreenSpace& space, const std::optional<XPixelRect>& workArea);
+    std::optional<XPixelRect> workArea();
+
+    X11Display& display_;
+    // Numbers given to monitors without outputs, by name. X resource ids (outputs among them)
+    // have their three top bits clear, so these numbers, which have them set, never clash.
+    std::map<std::string, std::uint32_t> ownNumbers_;
+};
+
+}  // namespace quillora::platform

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillora::testing {
+
+// A rectangle in global X pixels as a test field reports it.
+struct FieldBox {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    bool operator==(const FieldBox&) const = default;
+};
+
+enum class TestFieldToolkit { qt, gtk };
+
+struct TestFieldOptions {
+    std::string title = "Quillora test field";
+    // WM_CLASS: the instance and the class name.
+    std::string instance = "quillora-test-field";
+    std::string className = "QuilloraTestField";
+    int x = 0;
+    int y = 0;
+    // NAME=VALUE pairs added to the program's environment.
+    std::vector<std::string> environment;
+    // The Qt program starts with its accessibility switched on unless a test says otherwise.
+    bool qtAccessibility = true;
+};
+
+// One of the test desktop's text-field programs (quillora-test-field-qt, -gtk), started by the
+// test and followed through its own reports, so that a test sees what the application holds
+// without trusting the code under test. The window has a single-line field "single", a
+// multi-line field "multi", a password field "password" and a label.
+//
+// Commands (one line each): focus NAME, set NAME TEXT, select NAME START LENGTH, recreate NAME
+// (a new widget in its place), report, quit. Reports, after every change: "focused NAME"
+// ("none" without focus), "text NAME TEXT" (backslash escapes \\ \n \r \t; a password field
+// shows one '*' per character), "caret NAME X Y W H" and "frame NAME X Y W H" in global X
+// pixels; "ready" once the window is on the screen.
+//
+// Reports arrive while GLib's default main context runs (waitFor()).
+class TestField {
+public:
+    // Starts the program and waits until its window is on the screen; throws when it does
+    // not come up within 10 seconds.
+    static std::unique_ptr<TestField> start(TestFieldToolkit toolkit, const TestFieldOptions& options = {});
+    // Asks the program to quit and waits for it; kills it when it does not go.
+    ~TestField();
+    TestField(const TestField&) = delete;
+    TestField& operator=(const TestField&) = delete;
+
+    void send(const std::string& command);
+    // Runs the main context until the reports satisfy `condition`; false after `seconds`.
+    bool waitFor(const std::function<bool()>& condition, double seconds = 5.0);
+
+    // The latest reports.
+    std::optional<std::string> focused() const { return focused_; }
+    std::optional<std::string> text(const std::string& field) const;
+    std::optional<FieldBox> caret(const std::string& field) const;
+    std::optional<FieldBox> frame(const std::string& field) const;
+    // How many caret reports a field has made so far.
+    int caretReportCount(const std::string& field) const;
+    // Every line the program printed, in order.
+    const std::vector<std::string>& lines() const { return lines_; }
+    bool hasExited() const { return exited_; }
+
+private:
+    struct Process;
+
+    TestField();
+    void receive(const std::string& line);
+
+    std::unique_ptr<Process> process_;
+    std::vector<std::string> lines_;
+    bool ready_ = false;
+    bool exited_ = false;
+    std::optional<std::string> focused_;
+    std::map<std::string, std::string> texts_;
+    std::map<std::string, FieldBox> carets_;
+    std::map<std::string, FieldBox> frames_;
+    std::map<std::string, int> caretCounts_;
+};
+
+}  // namespace quillora::testing
