@@ -84,6 +84,22 @@ TEST_P(TestFieldsTest, ReportWhatTheUserTypes)
 
     field->send("set multi line one\\nline two");
     ASSERT_TRUE(field->waitFor([&] { return field->text("multi") == "line one\nline two"; }));
+    // A selection of the last word, replaced by what the user types.
+    field->send("focus single");
+    ASSERT_TRUE(field->waitFor([&] { return field->focused() == "single"; }));
+    field->send("select single 7 5");
+    ASSERT_TRUE(field->sync());
+    keyboard.type("Moon");
+    ASSERT_TRUE(field->waitFor([&] { return field->text("single") == "Hello, Moon!"; }))
+        << field->text("single").value_or("(no text)");
+    // A new widget in the old one's place starts empty.
+    field->send("recreate single");
+    ASSERT_TRUE(field->waitFor([&] { return field->text("single") == ""; }));
+
+    const FieldBox single = *field->frame("single");
+    const QImage captured = captureRootRegion(single.x, single.y, single.width, single.height);
+    EXPECT_FALSE(captured.isNull());
+    EXPECT_FALSE(saveCapture(captured, qt ? "test-field-qt-single" : "test-field-gtk-single").empty());
 
     platform::X11Display display;
     const platform::XWindowId window = findWindow(display, options.title);

@@ -138,6 +138,20 @@ void TestField::send(const std::string& command)
     g_output_stream_flush(input, nullptr, nullptr);
 }
 
+bool TestField::sync()
+{
+    const std::size_t sent = lines_.size();
+    send("report");
+    return waitFor([&] {
+        for (std::size_t index = sent; index < lines_.size(); ++index) {
+            if (lines_[index].rfind("frame window ", 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
 bool TestField::waitFor(const std::function<bool()>& condition, double seconds)
 {
     return waitUntil(condition, seconds);

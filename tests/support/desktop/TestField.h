@@ -57,6 +57,9 @@ public:
     TestField& operator=(const TestField&) = delete;
 
     void send(const std::string& command);
+    // Waits until the program has handled every command sent before (it answers a "report",
+    // whose last line is "frame window"); false after 5 seconds.
+    bool sync();
     // Runs the main context until the reports satisfy `condition`; false after `seconds`.
     bool waitFor(const std::function<bool()>& condition, double seconds = 5.0);
 

@@ -337,6 +337,7 @@ int main(int argc, char** argv)
 
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), title);
+    gtk_widget_set_name(window, "window");
     gtk_window_move(GTK_WINDOW(window), x, y);
     gtk_window_set_default_size(GTK_WINDOW(window), 420, 260);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
