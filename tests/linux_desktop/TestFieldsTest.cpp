@@ -95,6 +95,13 @@ TEST_P(TestFieldsTest, ReportWhatTheUserTypes)
     // A new widget in the old one's place starts empty.
     field->send("recreate single");
     ASSERT_TRUE(field->waitFor([&] { return field->text("single") == ""; }));
+    // A held key stays down for the keys typed meanwhile.
+    ASSERT_TRUE(field->waitFor([&] { return field->focused() == "single"; }));
+    keyboard.press("Shift_L");
+    keyboard.type("ok");
+    keyboard.release("Shift_L");
+    ASSERT_TRUE(field->waitFor([&] { return field->text("single") == "OK"; }))
+        << field->text("single").value_or("(no text)");
 
     const FieldBox single = *field->frame("single");
     const QImage captured = captureRootRegion(single.x, single.y, single.width, single.height);
