@@ -46,8 +46,11 @@ void expectLayout(LinuxScreens& screens, const Layout& layout, double scale)
     }
     EXPECT_EQ(screens.displayBounds(*all[0].displayNumber), layout.primaryBounds);
     EXPECT_EQ(screens.displayBounds(*all[1].displayNumber), layout.otherBounds);
-    EXPECT_NE(all[0].displayNumber, all[1].displayNumber);
-    EXPECT_EQ(screens.screens()[1].displayNumber, all[1].displayNumber) << "a monitor keeps its number";
+    EXPECT_LT(*all[0].displayNumber, 0xF000'0000U) << "the primary's number is its RandR output";
+    EXPECT_GE(*all[1].displayNumber, 0xF000'0000U) << "a monitor without outputs has a number of its own";
+    X11Display otherConnection;
+    LinuxScreens other(otherConnection);
+    EXPECT_EQ(other.screens()[1].displayNumber, all[1].displayNumber) << "a monitor keeps its number";
     EXPECT_EQ(screens.displayBounds(12345), std::nullopt);
     EXPECT_EQ(screens.mainScreen(), all[0]) << "no active window: the primary";
 }

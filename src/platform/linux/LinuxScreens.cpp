@@ -12,6 +12,8 @@ namespace quillora::platform {
 
 namespace {
 
+// X resource ids, outputs among them, have their three top bits clear; the numbers given to
+// monitors without outputs have all four set, so the two never clash.
 constexpr std::uint32_t firstOwnDisplayNumber = 0xF000'0000;
 
 bool contains(const XPixelRect& rect, double x, double y)
@@ -104,10 +106,12 @@ std::uint32_t LinuxScreens::displayNumber(const XMonitor& monitor)
     if (!monitor.outputs.empty()) {
         return monitor.outputs.front();
     }
-    const auto [entry, added] =
-        ownNumbers_.try_emplace(monitor.name, firstOwnDisplayNumber + static_cast<std::uint32_t>(ownNumbers_.size()));
-    (void)added;
-    return entry->second;
+    // FNV-1a of the name: the same number in every process and for every instance.
+    std::uint32_t hash = 2166136261U;
+    for (const char character : monitor.name) {
+        hash = (hash ^ static_cast<unsigned char>(character)) * 16777619U;
+    }
+    return firstOwnDisplayNumber | (hash & ~firstOwnDisplayNumber);
 }
 
 Screen LinuxScreens::screen(const XMonitor& monitor, const LinuxScreenSpace& space,

@@ -4,7 +4,6 @@
 #include "platform/linux/LinuxScreenSpace.h"
 #include "platform/linux/X11Display.h"
 
-#include <map>
 #include <string>
 
 namespace quillora::platform {
@@ -44,14 +43,11 @@ public:
     static double scaleFactor();
 
 private:
-    std::uint32_t displayNumber(const XMonitor& monitor);
+    static std::uint32_t displayNumber(const XMonitor& monitor);
     Screen screen(const XMonitor& monitor, const LinuxScreenSpace& space, const std::optional<XPixelRect>& workArea);
     std::optional<XPixelRect> workArea();
 
     X11Display& display_;
-    // Numbers given to monitors without outputs, by name. X resource ids (outputs among them)
-    // have their three top bits clear, so these numbers, which have them set, never clash.
-    std::map<std::string, std::uint32_t> ownNumbers_;
 };
 
 }  // namespace quillora::platform
