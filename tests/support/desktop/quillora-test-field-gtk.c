@@ -302,6 +302,19 @@ static gboolean onInput(GIOChannel* channel, GIOCondition condition, gpointer da
     return G_SOURCE_CONTINUE;
 }
 
+/* A window that moved or changed size moved its fields. */
+static gboolean onConfigured(GtkWidget* widget, GdkEvent* event, gpointer data)
+{
+    (void)widget, (void)event, (void)data;
+    if (ready) {
+        reportFrame(field("single"));
+        reportFrame(field("multi"));
+        reportFrame(field("password"));
+        reportFrame(window);
+    }
+    return FALSE;
+}
+
 static gboolean onMapped(GtkWidget* widget, GdkEvent* event, gpointer data)
 {
     (void)widget, (void)event, (void)data;
@@ -342,6 +355,7 @@ int main(int argc, char** argv)
     gtk_window_set_default_size(GTK_WINDOW(window), 420, 260);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
     g_signal_connect(window, "map-event", G_CALLBACK(onMapped), NULL);
+    g_signal_connect(window, "configure-event", G_CALLBACK(onConfigured), NULL);
 
     box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
     gtk_container_add(GTK_CONTAINER(window), box);

@@ -161,7 +161,32 @@ public:
         say(QStringLiteral("frame window ") + rectText(globalFrame(this)));
     }
 
+protected:
+    // A window that moved or changed size moved its fields.
+    void moveEvent(QMoveEvent* event) override
+    {
+        QWidget::moveEvent(event);
+        reportFramesIfReady();
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        reportFramesIfReady();
+    }
+
 private:
+    void reportFramesIfReady()
+    {
+        if (!ready_) {
+            return;
+        }
+        for (const char* name : {"single", "multi", "password"}) {
+            QWidget* field = findChild<QWidget*>(QLatin1String(name));
+            say(QStringLiteral("frame ") + field->objectName() + ' ' + rectText(globalFrame(field)));
+        }
+        say(QStringLiteral("frame window ") + rectText(globalFrame(this)));
+    }
+
     QWidget* makeField(const QString& name)
     {
         QWidget* field = nullptr;
