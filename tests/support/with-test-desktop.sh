@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a command inside a throwaway desktop:
-#     with-test-desktop.sh [--wm] [--no-a11y] [--no-xtest] [--screen WxH] [--monitors SPEC] command...
+#     with-test-desktop.sh [--wm] [--no-a11y] [--no-xtest] [--screen WxH] [--monitors LIST] command...
 # - a new temporary HOME and XDG folders and a private session bus (dbus-run-session);
 # - Xvfb on a display number of its own choosing (-displayfd), without TCP, so that several
 #   desktops run side by side; --no-xtest leaves out the XTEST extension;
@@ -8,7 +8,7 @@
 #   screen is their bounding box unless --screen gives its size (default 1280x1024);
 # - unless --no-a11y: the accessibility bus with its registry, accessibility switched on;
 # - --wm: openbox with its default configuration.
-# Each piece is waited for until it answers, never for a fixed time. The command sees
+# Each part is waited for until it answers, never for a fixed time. The command sees
 # QUILLORA_TEST_DESKTOP=1 and the X server's process id in QUILLORA_TEST_DESKTOP_XVFB_PID; the user's display and session bus are never reached. Everything
 # started here ends before this script exits with the command's status.
 #
@@ -19,7 +19,7 @@ set -euo pipefail
 
 launcher=/usr/libexec/at-spi-bus-launcher
 registry=/usr/libexec/at-spi2-registryd
-deadline=10 # seconds a piece may take to answer before the run fails
+deadline=10 # seconds a part may take to answer before the run fails
 
 # --- Inside the private session bus: start the desktop, run the command, end the desktop.
 if [ "${1:-}" = --inside-session-bus ]; then
@@ -80,7 +80,7 @@ fi
 
 # --- Outside: options, programs, the temporary home, the session bus and the final sweep.
 usage() {
-    echo "usage: with-test-desktop.sh [--wm] [--no-a11y] [--no-xtest] [--screen WxH] [--monitors SPEC] command..." >&2
+    echo "usage: with-test-desktop.sh [--wm] [--no-a11y] [--no-xtest] [--screen WxH] [--monitors LIST] command..." >&2
     exit 2
 }
 desktop_wm=0 desktop_a11y=1 desktop_xtest=1 desktop_screen="" desktop_monitors=""

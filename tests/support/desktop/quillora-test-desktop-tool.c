@@ -15,7 +15,7 @@
 #include <string.h>
 #include <time.h>
 
-static int setMonitors(Display* display, const char* spec)
+static int setMonitors(Display* display, const char* list)
 {
     Window root = DefaultRootWindow(display);
     /* The server accepts RandR 1.5 requests only from clients that asked for that version. */
@@ -29,7 +29,7 @@ static int setMonitors(Display* display, const char* spec)
         fprintf(stderr, "quillora-test-desktop-tool: the X server has no RandR output\n");
         return 1;
     }
-    char* copy = strdup(spec);
+    char* copy = strdup(list);
     char* saveState = NULL;
     int index = 0;
     for (char* monitor = strtok_r(copy, ",", &saveState); monitor != NULL;
@@ -108,7 +108,7 @@ static int waitForWindowManager(Display* display, double seconds)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        fprintf(stderr, "usage: quillora-test-desktop-tool set-monitors SPEC | wait-window-manager SECONDS\n");
+        fprintf(stderr, "usage: quillora-test-desktop-tool set-monitors LIST | wait-window-manager SECONDS\n");
         return 2;
     }
     Display* display = XOpenDisplay(NULL);
