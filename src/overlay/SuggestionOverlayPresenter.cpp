@@ -89,6 +89,9 @@ std::optional<std::string> SuggestionOverlayPresenter::present(const std::string
         return std::nullopt;
     }
     overlayController->show(text, geometry, *placement);
+    if (calibrator) {
+        calibrator->calibratePlacementIfNeeded(geometry, *placement, context);
+    }
     if (!sameTextVisible) {
         return "Displayed ghost text near the caret.";
     }

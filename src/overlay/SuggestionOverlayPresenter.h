@@ -23,8 +23,8 @@ bool isDisplayEquivalent(const SuggestionOverlayGeometry& geometry, const Sugges
 
 // The suggestion coordinator's way to the overlay: decides whether ghost text has to be
 // drawn, moved or restyled at all, has the overlay controller draw it with the field's
-// placement, and says in one sentence what happened. This form draws and hides; it starts no
-// placement calibration. Main thread only.
+// placement, lets the placement calibrator measure what was drawn, and says in one sentence
+// what happened. Main thread only.
 struct SuggestionOverlayPresenter {
     static constexpr double displayTolerance = 0.75;
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace quillora::platform {
@@ -26,6 +27,25 @@ TEST(ScriptedTextMeasurerTest, MeasuresCharactersTimesTheFontsAdvance)
     measurer.setCharacterAdvance(Font::system(15), 7.2);
     EXPECT_DOUBLE_EQ(measurer.width("abcd", Font::system(15)), 28.8);
     EXPECT_DOUBLE_EQ(measurer.width("abcd", Font::system(16)), 32.0);  // other sizes keep the default
+}
+
+TEST(ScriptedTextMeasurerTest, EachWeightAndDesignHasAWidthOfItsOwn)
+{
+    using Weight = Font::Weight;
+    using Design = Font::Design;
+    ScriptedTextMeasurer measurer;
+    std::set<double> widths;
+    for (const Design design : {Design::defaultDesign, Design::monospaced, Design::rounded}) {
+        for (const Weight weight : {Weight::regular, Weight::medium, Weight::semibold, Weight::bold}) {
+            widths.insert(measurer.width("abcd", Font::system(10, weight, design)));
+        }
+    }
+    EXPECT_EQ(widths.size(), 12U);
+    // The older kinds keep their widths.
+    EXPECT_EQ(Font::monospacedSystem(10), Font::system(10, Weight::regular, Design::monospaced));
+    EXPECT_DOUBLE_EQ(measurer.width("abcd", Font::system(10)), 20.0);
+    EXPECT_DOUBLE_EQ(measurer.width("abcd", Font::monospacedSystem(10)), 24.0);
+    EXPECT_DOUBLE_EQ(measurer.width("abcd", Font::system(10, Weight::semibold, Design::rounded)), 22.8);
 }
 
 TEST(ScriptedTextMeasurerTest, MetricsAndNamedFontsAreScripted)
@@ -175,6 +195,18 @@ TEST_F(QtTextMeasurerTest, MeasuresWithTheSystemFonts)
     EXPECT_GT(metrics.ascender - metrics.descender, 12.0);
     EXPECT_LT(metrics.ascender - metrics.descender, 25.0);
     EXPECT_GE(metrics.boundingRectHeight, 0.9 * (metrics.ascender - metrics.descender));
+}
+
+TEST_F(QtTextMeasurerTest, HeavierWeightsAreWiderAndRoundedFallsBackToTheGeneralFont)
+{
+    const std::string text = "Hello, world";
+    const double regular = measurer.width(text, Font::system(15));
+    const double bold = measurer.width(text, Font::system(15, Font::Weight::bold));
+    EXPECT_GE(bold, regular);
+    EXPECT_GE(measurer.width(text, Font::system(15, Font::Weight::semibold)), regular);
+    EXPECT_DOUBLE_EQ(measurer.width(text, Font::system(15, Font::Weight::regular, Font::Design::rounded)), regular);
+    const Font monospaced = Font::system(15, Font::Weight::bold, Font::Design::monospaced);
+    EXPECT_NEAR(measurer.width("iii", monospaced), measurer.width("WWW", monospaced), 0.01);
 }
 
 TEST_F(QtTextMeasurerTest, NamedFontsMustBeInstalled)

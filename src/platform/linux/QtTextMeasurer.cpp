@@ -39,10 +39,18 @@ QFont qtFont(const Font& font, std::optional<int> deviceDotsPerInch = std::nullo
 {
     requireGuiApplication();
     QFont qt;
-    switch (font.kind) {
-    case Font::Kind::system: qt = QFontDatabase::systemFont(QFontDatabase::GeneralFont); break;
-    case Font::Kind::monospacedSystem: qt = QFontDatabase::systemFont(QFontDatabase::FixedFont); break;
-    case Font::Kind::named: qt = QFont(QString::fromStdString(font.name)); break;
+    if (font.kind == Font::Kind::named) {
+        qt = QFont(QString::fromStdString(font.name));
+    } else {
+        // Linux has no rounded system family: the rounded design keeps the general font.
+        qt = QFontDatabase::systemFont(font.design == Font::Design::monospaced ? QFontDatabase::FixedFont
+                                                                               : QFontDatabase::GeneralFont);
+    }
+    switch (font.weight) {
+    case Font::Weight::regular: qt.setWeight(QFont::Normal); break;
+    case Font::Weight::medium: qt.setWeight(QFont::Medium); break;
+    case Font::Weight::semibold: qt.setWeight(QFont::DemiBold); break;
+    case Font::Weight::bold: qt.setWeight(QFont::Bold); break;
     }
     // Qt's point is 1/72 inch at the screen's logical resolution; ours is one logical pixel.
     const QScreen* screen = QGuiApplication::primaryScreen();

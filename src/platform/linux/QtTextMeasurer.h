@@ -5,8 +5,9 @@
 namespace quillora::platform {
 
 // Text measurement with Qt's fonts (QFontMetricsF): the system font is Qt's general system
-// font, the monospaced one its fixed-pitch system font, and a named font an installed
-// family. Sizes are logical pixels, whatever the screen's dots per inch. The bounding
+// font, the monospaced design its fixed-pitch system font (the rounded design has no family
+// of its own on Linux and keeps the general font), a named font an installed family, each at
+// the font's weight. Sizes are logical pixels, whatever the screen's dots per inch. The bounding
 // rectangle height comes from the font's own bounding box (its "head" table), else from
 // its ascent and descent. Drawing paints with QPainter into a QImage over the bitmap's own
 // bytes (premultiplied RGBA), antialiased, with the font sized so that one point is one pixel

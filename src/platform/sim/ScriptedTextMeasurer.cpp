@@ -48,8 +48,21 @@ FontMetrics ScriptedTextMeasurer::measureMetrics(const Font& font)
 
 double ScriptedTextMeasurer::advance(const Font& font) const
 {
-    const double defaultAdvance = (font.kind == Font::Kind::monospacedSystem ? 0.6 : 0.5) * font.pointSize;
-    return setFor(advances_, font).value_or(defaultAdvance);
+    // Each design and weight has an advance of its own, so that a test sees which font was
+    // measured.
+    double perPoint = 0.5;
+    switch (font.design) {
+    case Font::Design::defaultDesign: perPoint = 0.5; break;
+    case Font::Design::monospaced: perPoint = 0.6; break;
+    case Font::Design::rounded: perPoint = 0.55; break;
+    }
+    switch (font.weight) {
+    case Font::Weight::regular: break;
+    case Font::Weight::medium: perPoint += 0.01; break;
+    case Font::Weight::semibold: perPoint += 0.02; break;
+    case Font::Weight::bold: perPoint += 0.03; break;
+    }
+    return setFor(advances_, font).value_or(perPoint * font.pointSize);
 }
 
 double ScriptedTextMeasurer::measureWidth(std::string_view text, const Font& font)

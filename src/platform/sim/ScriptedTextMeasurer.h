@@ -10,10 +10,11 @@
 namespace quillora::platform {
 
 // Deterministic text measurement for tests. A text is as wide as its characters (grapheme
-// clusters) times the font's advance: by default half the point size, 0.6 of it for the
-// monospaced system font. A font's metrics default to an ascender of 0.8, a descender of
+// clusters) times the font's advance: by default half the point size for the default design,
+// 0.6 of it for the monospaced design and 0.55 for the rounded one, plus 0.01, 0.02 and 0.03
+// of the size for the medium, semibold and bold weights. A font's metrics default to an ascender of 0.8, a descender of
 // -0.2, no leading and a bounding-rectangle height of 1.2 times its point size. Both can
-// be set per font (kind, name and size). Named fonts exist once added.
+// be set per font (kind, name, size, weight and design). Named fonts exist once added.
 //
 // Drawing is as plain, so that a test knows every pixel: each character that is not
 // whitespace becomes a filled box of the colour, across the middle half of its advance (from

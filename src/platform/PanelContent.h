@@ -1,0 +1,26 @@
+#pragma once
+
+#include "foundation/Geometry.h"
+#include "platform/TextMeasurer.h"
+
+namespace quillora::platform {
+
+// What a click-through panel shows: a view value that the panel's painter draws inside its
+// ideal size. The ideal size follows from the value alone and the fonts it measures with, so
+// a panel and its painter agree on every frame.
+class PanelContent {
+public:
+    virtual ~PanelContent() = default;
+    // Contents are values: the base adds nothing to their comparison.
+    bool operator==(const PanelContent&) const = default;
+
+    // The size the content wants, in points, with text measured by `measurer`.
+    virtual foundation::Size idealSize(TextMeasurer& measurer) const = 0;
+
+protected:
+    PanelContent() = default;
+    PanelContent(const PanelContent&) = default;
+    PanelContent& operator=(const PanelContent&) = default;
+};
+
+}  // namespace quillora::platform
