@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,32 @@ TEST(SuggestionOverlayPresenterTest, MessageSaysWhatChangedSinceTheShownState)
             EXPECT_EQ(overlay->shows[0].placement.caretRect, test.geometry.caretRect) << test.name;
         }
     }
+}
+
+TEST(SuggestionOverlayPresenterTest, CalibratorIsAskedAfterEveryDrawAndOnlyThen)
+{
+    foundation::VirtualTimeExecutor executor;
+    platform::ScriptedTextMeasurer measurer;
+    platform::InMemoryUserDefaults defaults;
+    auto calibrator = std::make_shared<OverlayPlacementCalibrator>(
+        std::make_shared<testing::ScriptedWindowScreenshotService>(), [] { return true; }, PlacementCalibrationStore{},
+        measurer, defaults);
+    auto overlay = std::make_shared<testing::FakeOverlayController>();
+    const SuggestionOverlayPresenter presenter{.overlayController = overlay, .calibrator = calibrator};
+    const FocusedInputContext context = testing::fieldContext("Hello");
+    // Each call comes with a focus-change sequence of its own; the calibrator marks the
+    // sequences it was asked about.
+    const auto at = [](double x, uint64_t sequence) {
+        SuggestionOverlayGeometry geometry = geometryAt(x);
+        geometry.focusChangeSequence = sequence;
+        return geometry;
+    };
+    const OverlayState shown = OverlayState::visible("quick reply", geometryAt(100));
+    presenter.present("quick reply", at(100, 1), context, OverlayState::hidden("Overlay idle."));
+    presenter.present("quick reply", at(100.5, 2), context, shown);
+    presenter.present("quick reply", at(110, 3), context, shown);
+    presenter.present(" ", at(100, 4), context, shown);
+    EXPECT_EQ(calibrator->measuredFocusSequences, (std::set<uint64_t>{1, 3}));
 }
 
 TEST(SuggestionOverlayPresenterTest, EmptinessIsTestedBeforeThePolicy)
