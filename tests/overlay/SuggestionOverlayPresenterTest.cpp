@@ -71,14 +71,18 @@ TEST(SuggestionOverlayPresenterTest, MessageSaysWhatChangedSinceTheShownState)
     }
 }
 
-TEST(SuggestionOverlayPresenterTest, CalibratorIsAskedAfterEveryDrawAndOnlyThen)
-{
+// A calibrator with Screen Recording granted and an empty store.
+struct PresenterWithCalibratorTest : ::testing::Test {
     foundation::VirtualTimeExecutor executor;
     platform::ScriptedTextMeasurer measurer;
     platform::InMemoryUserDefaults defaults;
-    auto calibrator = std::make_shared<OverlayPlacementCalibrator>(
+    std::shared_ptr<OverlayPlacementCalibrator> calibrator = std::make_shared<OverlayPlacementCalibrator>(
         std::make_shared<testing::ScriptedWindowScreenshotService>(), [] { return true; }, PlacementCalibrationStore{},
         measurer, defaults);
+};
+
+TEST_F(PresenterWithCalibratorTest, CalibratorIsAskedAfterEveryDrawAndOnlyThen)
+{
     auto overlay = std::make_shared<testing::FakeOverlayController>();
     const SuggestionOverlayPresenter presenter{.overlayController = overlay, .calibrator = calibrator};
     const FocusedInputContext context = testing::fieldContext("Hello");
@@ -143,14 +147,8 @@ TEST(SuggestionOverlayPresenterTest, PlacementTakesTheModeOffsetAndFactorOfThePo
     }
 }
 
-TEST(SuggestionOverlayPresenterTest, CalibrationProvidersReadTheCalibratorsStoreAtEachCall)
+TEST_F(PresenterWithCalibratorTest, CalibrationProvidersReadTheCalibratorsStoreAtEachCall)
 {
-    foundation::VirtualTimeExecutor executor;
-    platform::ScriptedTextMeasurer measurer;
-    platform::InMemoryUserDefaults defaults;
-    auto calibrator = std::make_shared<OverlayPlacementCalibrator>(
-        std::make_shared<testing::ScriptedWindowScreenshotService>(), [] { return true; }, PlacementCalibrationStore{},
-        measurer, defaults);
     const auto offset = SuggestionOverlayPresenter::calibrationOffsetProvider(calibrator);
     const auto factor = SuggestionOverlayPresenter::calibrationSizeFactorProvider(calibrator);
     FocusedInputContext page = testing::fieldContext("Hello");
