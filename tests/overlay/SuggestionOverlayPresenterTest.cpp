@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "foundation/VirtualTimeExecutor.h"
+#include "overlay/OverlayController.h"
+#include "platform/sim/InMemoryClickThroughPanels.h"
 #include "platform/sim/InMemoryUserDefaults.h"
+#include "platform/sim/ScriptedScreens.h"
 #include "platform/sim/ScriptedTextMeasurer.h"
 #include "support/CoordinatorServiceFakes.h"
 #include "support/FocusedFieldFixtures.h"
@@ -99,6 +102,22 @@ TEST_F(PresenterWithCalibratorTest, CalibratorIsAskedAfterEveryDrawAndOnlyThen)
     presenter.present("quick reply", at(110, 3), context, shown);
     presenter.present(" ", at(100, 4), context, shown);
     EXPECT_EQ(calibrator->measuredFocusSequences, (std::set<uint64_t>{1, 3}));
+}
+
+TEST(SuggestionOverlayPresenterTest, NewTextIsReportedAsDisplayedEvenWhenTheOverlayRefusesIt)
+{
+    platform::ScriptedTextMeasurer measurer;
+    platform::InMemoryUserDefaults defaults;
+    platform::InMemoryClickThroughPanels panels{measurer};
+    platform::ScriptedScreens screens;
+    auto overlay = std::make_shared<OverlayController>(std::make_shared<SuggestionSettingsModel>(defaults), panels,
+                                                       screens, measurer);
+    const SuggestionOverlayPresenter presenter{.overlayController = overlay};
+    // Two paragraphs do not fit the 40-point field.
+    EXPECT_EQ(presenter.present("Thanks\nSee you", geometryAt(100), testing::fieldContext("Hello"), overlay->state()),
+              "Displayed ghost text near the caret.");
+    EXPECT_EQ(overlay->state(),
+              OverlayState::hidden("Overlay hidden: suggestion does not fit a single-line field without wrapping."));
 }
 
 TEST(SuggestionOverlayPresenterTest, EmptinessIsTestedBeforeThePolicy)
