@@ -169,19 +169,21 @@ void appendIDs(Bytes& payload, const std::vector<uint32_t>& ids)
     }
 }
 
-Bytes encodeTrie(const FlatTrie& trie)
+uint64_t encodedTrieLength(const FlatTrie& trie)
 {
-    Bytes payload;
-    payload.reserve(8 + ACPF::trieNodeSize * trie.nodes.size() + ACPF::trieEdgeSize * trie.edges.size());
-    appendLittleEndian(payload, static_cast<uint32_t>(trie.nodes.size()));
-    appendLittleEndian(payload, static_cast<uint32_t>(trie.edges.size()));
+    return 8 + ACPF::trieNodeSize * trie.nodes.size() + ACPF::trieEdgeSize * trie.edges.size();
+}
+
+void appendTrie(Bytes& image, const FlatTrie& trie)
+{
+    appendLittleEndian(image, static_cast<uint32_t>(trie.nodes.size()));
+    appendLittleEndian(image, static_cast<uint32_t>(trie.edges.size()));
     for (const TrieNodeRaw& node : trie.nodes) {
-        node.encode(payload);
+        node.encode(image);
     }
     for (const TrieEdge& edge : trie.edges) {
-        edge.encode(payload);
+        edge.encode(image);
     }
-    return payload;
 }
 
 // The ids of the trie tokens grouped by first byte: 257 running starts, then the ids.
@@ -272,19 +274,15 @@ Bytes encode(const ACPFProfileInput& input)
     validateEntries(input);
     const auto vocabSize = static_cast<size_t>(input.vocabSize);
 
-    // Records by id; token bytes in input order.
+    // Records by id; token bytes in input order. The three large sections (records, token
+    // bytes, trie) are encoded straight into the image once their lengths are known: a profile
+    // is megabytes, and each extra copy of it costs fresh pages.
     std::vector<TokenProfileRecordRaw> records(
         vocabSize, TokenProfileRecordRaw{.firstByte = ACPF::noFirstByte, .trieTerminal = ACPF::noTrieTerminal});
     uint64_t blobLength = 0;
     for (const ACPFTokenEntry& entry : input.entries) {
-        blobLength += entry.bytes.size();
-    }
-    checkedUInt32(blobLength, "total token bytes");
-    Bytes blob;
-    blob.reserve(blobLength);
-    for (const ACPFTokenEntry& entry : input.entries) {
         records[static_cast<size_t>(entry.tokenID)] = {
-            .bytesOffset = blob.size(),
+            .bytesOffset = blobLength,
             .bytesLen = static_cast<uint32_t>(entry.bytes.size()),
             .flags = entry.flags.rawValue,
             .staticBias = entry.staticBias,
@@ -293,21 +291,14 @@ Bytes encode(const ACPFProfileInput& input)
             .firstByte = entry.bytes.empty() ? ACPF::noFirstByte : uint16_t{entry.bytes.front()},
             .trieTerminal = ACPF::noTrieTerminal,
         };
-        blob.insert(blob.end(), entry.bytes.begin(), entry.bytes.end());
+        blobLength += entry.bytes.size();
     }
+    checkedUInt32(blobLength, "total token bytes");
 
     const FlatTrie trie = buildTrie(input.entries, records);
 
-    Bytes recordPayload;
-    recordPayload.reserve(ACPF::recordSize * vocabSize);
-    for (const TokenProfileRecordRaw& record : records) {
-        record.encode(recordPayload);
-    }
     uint32_t bucketIDs = 0;
-    std::array<Bytes, ACPF::sectionCount> payloads{
-        std::move(recordPayload),
-        std::move(blob),
-        encodeTrie(trie),
+    const std::array<Bytes, 4> smallPayloads{
         encodePrefixBuckets(input.entries, bucketIDs),
         encodeSpecialLists(input.entries),
         encodeBiasTables(input.entries),
@@ -320,10 +311,12 @@ Bytes encode(const ACPFProfileInput& input)
                                                                  .max = maxModelFamilyLength});
     }
 
-    std::array<uint64_t, ACPF::sectionCount> lengths{};
-    for (size_t i = 0; i < payloads.size(); ++i) {
-        lengths[i] = payloads[i].size();
-    }
+    const std::array<uint64_t, ACPF::sectionCount> lengths{
+        ACPF::recordSize * vocabSize, blobLength,
+        encodedTrieLength(trie),      smallPayloads[0].size(),
+        smallPayloads[1].size(),      smallPayloads[2].size(),
+        smallPayloads[3].size(),
+    };
     const ACPF::Placement placement = ACPF::placeSections(family.size(), lengths);
 
     const std::array<uint32_t, ACPF::sectionCount> itemSizes{ACPF::recordSize, 1, 0, 0, 0, 0, 0};
@@ -362,9 +355,20 @@ Bytes encode(const ACPFProfileInput& input)
     header.encode(image);
     image.insert(image.end(), family.begin(), family.end());
     appendZeros(image, placement.headerSize - image.size());
-    for (const Bytes& payload : payloads) {
+    const auto endSection = [&image] { appendZeros(image, ACPF::alignedUp(image.size()) - image.size()); };
+    for (const TokenProfileRecordRaw& record : records) {
+        record.encode(image);
+    }
+    endSection();
+    for (const ACPFTokenEntry& entry : input.entries) {
+        image.insert(image.end(), entry.bytes.begin(), entry.bytes.end());
+    }
+    endSection();
+    appendTrie(image, trie);
+    endSection();
+    for (const Bytes& payload : smallPayloads) {
         image.insert(image.end(), payload.begin(), payload.end());
-        appendZeros(image, ACPF::alignedUp(image.size()) - image.size());
+        endSection();
     }
     return image;
 }

@@ -57,28 +57,36 @@ void bytesBlobBounds(const MmapAutocompleteProfile& profile)
     });
 }
 
+// Lends each record's bytes in place and makes the failure texts only on failure: this runs
+// for every token of the vocabulary.
 void triePresence(const MmapAutocompleteProfile& profile)
 {
     const Flags notInTrie = Flags::special | Flags::excluded | Flags::emoji | Flags::chatMarker;
     forEachStoredID(profile, [&](int32_t id) {
-        const std::optional<TokenProfileRecord> record = profile.record(id);
-        if (!record || record->flags.containsAny(notInTrie) || record->bytes.empty()) {
+        const std::optional<TokenProfileRecordRaw> record = profile.rawRecord(id);
+        if (!record || Flags(record->flags).containsAny(notInTrie)) {
             return;
         }
-        const std::optional<TrieState> state = profile.walkTrie(record->bytes);
-        const std::string token = "token " + std::to_string(id);
-        if (!state) {
-            throw Failure{"triePresence", token + " bytes not walkable from root"};
-        }
-        const std::string node = std::to_string(state->nodeIndex);
-        const std::optional<int32_t> terminal = profile.terminalToken(*state);
-        if (!terminal) {
-            throw Failure{"triePresence", token + " reached non-terminal state " + node};
-        }
-        if (*terminal != id && !profile.tokenBytesEqual(*terminal, record->bytes).value_or(false)) {
-            throw Failure{"triePresence", token + " reached state " + node +
-                                              " but terminal=" + std::to_string(*terminal) + " has different bytes"};
-        }
+        profile.withTokenBytes(id, [&](std::span<const uint8_t> bytes) {
+            if (bytes.empty()) {
+                return 0;
+            }
+            const auto token = [id] { return "token " + std::to_string(id); };
+            const std::optional<TrieState> state = profile.walkTrie(bytes);
+            if (!state) {
+                throw Failure{"triePresence", token() + " bytes not walkable from root"};
+            }
+            const auto node = [&state] { return std::to_string(state->nodeIndex); };
+            const std::optional<int32_t> terminal = profile.terminalToken(*state);
+            if (!terminal) {
+                throw Failure{"triePresence", token() + " reached non-terminal state " + node()};
+            }
+            if (*terminal != id && !profile.tokenBytesEqual(*terminal, bytes).value_or(false)) {
+                throw Failure{"triePresence", token() + " reached state " + node() + " but terminal=" +
+                                                  std::to_string(*terminal) + " has different bytes"};
+            }
+            return 0;
+        });
     });
 }
 
