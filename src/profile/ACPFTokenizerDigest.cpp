@@ -1,5 +1,6 @@
 #include "profile/ACPFTokenizerDigest.h"
 
+#include <array>
 #include <stdexcept>
 
 #include "foundation/Crypto.h"
@@ -13,8 +14,8 @@ constexpr int64_t maximumVocabSize = int64_t{1} << 31;
 
 void feedUInt32(foundation::crypto::Sha256Hasher& hasher, uint32_t value)
 {
-    foundation::Bytes field;
-    appendLittleEndian(field, value);
+    const std::array<uint8_t, 4> field{static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                                       static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
     hasher.update(field);
 }
 

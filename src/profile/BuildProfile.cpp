@@ -128,7 +128,9 @@ BuildSummary build(const VocabIntrospecting& source, const std::string& modelFam
     reporter.reportProgress(n, n);
 
     reporter.report("hashing tokenizer vocabulary\u2026");
-    const ACPFTokenizerDigestValue digest = ACPFTokenizerDigest::computeForLlamaVocabulary(n, source);
+    // Over the bytes just read: the source would give the same bytes again, more slowly.
+    const ACPFTokenizerDigestValue digest =
+        ACPFTokenizerDigest::compute(n, [&entries](int32_t id) { return entries[static_cast<size_t>(id)].bytes; });
     const std::string fingerprint = source.tokenizerFingerprint();
 
     reporter.report("building trie + sections + encoding\u2026");
