@@ -1,5 +1,7 @@
 #include "profile/ACPFWriter.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -104,25 +106,21 @@ FlatTrie buildTrie(const std::vector<ACPFTokenEntry>& entries, std::vector<Token
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         return a.key != b.key ? a.key < b.key : a.entry->bytes < b.entry->bytes;
     });
-    std::vector<const ACPFTokenEntry*> sorted;
-    sorted.reserve(keyed.size());
-    for (const Keyed& each : keyed) {
-        sorted.push_back(each.entry);
-    }
-    const auto length = [&sorted](size_t index) { return sorted[index]->bytes.size(); };
+    const auto bytesAt = [&keyed](size_t index) -> const Bytes& { return keyed[index].entry->bytes; };
+    const auto length = [&bytesAt](size_t index) { return bytesAt(index).size(); };
     // Every node but the root ends at least one token's byte.
     size_t byteCount = 0;
-    for (const ACPFTokenEntry* token : sorted) {
-        byteCount += token->bytes.size();
+    for (const Keyed& each : keyed) {
+        byteCount += each.entry->bytes.size();
     }
-
-    // Per flat node: the run of sorted tokens below it and its depth.
+    // The token count, the byte count and so every index below fit 32 bits (the token bytes'
+    // total is checked before the trie is built): the queue holds a node per trie byte.
     struct Run {
-        size_t begin;
-        size_t end;
-        size_t depth;
+        uint32_t begin;
+        uint32_t end;
+        uint32_t depth;
     };
-    std::vector<Run> queue{{0, sorted.size(), 0}};
+    std::vector<Run> queue{{0, static_cast<uint32_t>(keyed.size()), 0}};
     queue.reserve(byteCount + 1);
     FlatTrie flat;
     flat.nodes.reserve(byteCount + 1);
@@ -137,18 +135,19 @@ FlatTrie buildTrie(const std::vector<ACPFTokenEntry>& entries, std::vector<Token
         flat.nodes[i].firstEdgeIndex = static_cast<uint32_t>(flat.edges.size());
         uint16_t edgeCount = 0;
         while (next < run.end) {
-            const uint8_t byte = sorted[next]->bytes[run.depth];
+            const uint8_t byte = bytesAt(next)[run.depth];
             size_t groupEnd = next;
             size_t endingHere = next;
-            while (groupEnd < run.end && sorted[groupEnd]->bytes[run.depth] == byte) {
+            while (groupEnd < run.end && bytesAt(groupEnd)[run.depth] == byte) {
                 if (length(groupEnd) == run.depth + 1) {
                     endingHere = groupEnd + 1;
                 }
                 ++groupEnd;
             }
             const uint32_t index = checkedUInt32(queue.size(), "trie node count");
-            queue.push_back({next, groupEnd, run.depth + 1});
-            const int32_t terminal = endingHere > next ? sorted[endingHere - 1]->tokenID : -1;
+            queue.push_back(
+                {static_cast<uint32_t>(next), static_cast<uint32_t>(groupEnd), static_cast<uint32_t>(run.depth + 1)});
+            const int32_t terminal = endingHere > next ? keyed[endingHere - 1].entry->tokenID : -1;
             flat.nodes.push_back({.terminalTokenID = terminal});
             if (terminal >= 0 && index < ACPF::noTrieTerminal) {
                 records[static_cast<size_t>(terminal)].trieTerminal = static_cast<uint16_t>(index);
@@ -264,6 +263,24 @@ Bytes encodeValidation(const ACPFProfileInput& input)
     return payload;
 }
 
+// A profile image is megabytes filled once: advising huge pages for its reserved storage spares
+// the thousands of small page faults of filling it. Advice only; where the kernel has no huge
+// pages it changes nothing.
+void adviseHugePages(Bytes& buffer)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t hugePage = uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<uintptr_t>(buffer.data());
+    const uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);
+    const uintptr_t last = (start + buffer.capacity()) & ~(hugePage - 1);
+    if (last > first) {
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+#else
+    (void)buffer;
+#endif
+}
+
 // Seconds since 1970 rounded to the nearest whole second, halves away from zero.
 int64_t roundedSeconds(foundation::WallTime time) { return std::llround(time.timeIntervalSince1970()); }
 
@@ -352,6 +369,7 @@ Bytes encode(const ACPFProfileInput& input)
 
     Bytes image;
     image.reserve(placement.fileSize);
+    adviseHugePages(image);
     header.encode(image);
     image.insert(image.end(), family.begin(), family.end());
     appendZeros(image, placement.headerSize - image.size());
