@@ -74,6 +74,25 @@ struct FlatTrie {
     std::vector<TrieEdge> edges;
 };
 
+// The image and the trie's working arrays are megabytes filled once: advising huge pages for
+// their reserved storage spares the thousands of small page faults of filling them. Advice
+// only; where the kernel has no huge pages it changes nothing.
+template <typename T>
+void adviseHugePages(std::vector<T>& buffer)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t hugePage = uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<uintptr_t>(buffer.data());
+    const uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);
+    const uintptr_t last = (start + buffer.capacity() * sizeof(T)) & ~(hugePage - 1);
+    if (last > first) {
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+#else
+    (void)buffer;
+#endif
+}
+
 // A trie token's bytes become a path from the root; the last token in input order whose
 // bytes end at a node is that node's terminal. Nodes are numbered breadth-first, the children
 // of a node consecutively in ascending byte order, and each node's edges are stored together
@@ -106,13 +125,28 @@ FlatTrie buildTrie(const std::vector<ACPFTokenEntry>& entries, std::vector<Token
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         return a.key != b.key ? a.key < b.key : a.entry->bytes < b.entry->bytes;
     });
-    const auto bytesAt = [&keyed](size_t index) -> const Bytes& { return keyed[index].entry->bytes; };
-    const auto length = [&bytesAt](size_t index) { return bytesAt(index).size(); };
-    // Every node but the root ends at least one token's byte.
-    size_t byteCount = 0;
+    // The sorted tokens' bytes side by side: each level of the walk below reads them in order
+    // instead of chasing every token's own allocation.
+    struct Sorted {
+        uint32_t offset;
+        uint32_t length;
+        int32_t tokenID;
+    };
+    std::vector<Sorted> sorted;
+    sorted.reserve(keyed.size());
+    size_t byteCount = 0;  // every node but the root ends at least one token's byte
     for (const Keyed& each : keyed) {
+        sorted.push_back(
+            {static_cast<uint32_t>(byteCount), static_cast<uint32_t>(each.entry->bytes.size()), each.entry->tokenID});
         byteCount += each.entry->bytes.size();
     }
+    Bytes sortedBytes;
+    sortedBytes.reserve(byteCount);
+    for (const Keyed& each : keyed) {
+        sortedBytes.insert(sortedBytes.end(), each.entry->bytes.begin(), each.entry->bytes.end());
+    }
+    const auto byteAt = [&](size_t index, size_t depth) { return sortedBytes[sorted[index].offset + depth]; };
+    const auto length = [&sorted](size_t index) { return sorted[index].length; };
     // The token count, the byte count and so every index below fit 32 bits (the token bytes'
     // total is checked before the trie is built): the queue holds a node per trie byte.
     struct Run {
@@ -120,11 +154,14 @@ FlatTrie buildTrie(const std::vector<ACPFTokenEntry>& entries, std::vector<Token
         uint32_t end;
         uint32_t depth;
     };
-    std::vector<Run> queue{{0, static_cast<uint32_t>(keyed.size()), 0}};
+    std::vector<Run> queue{{0, static_cast<uint32_t>(sorted.size()), 0}};
     queue.reserve(byteCount + 1);
     FlatTrie flat;
     flat.nodes.reserve(byteCount + 1);
     flat.edges.reserve(byteCount);
+    adviseHugePages(queue);
+    adviseHugePages(flat.nodes);
+    adviseHugePages(flat.edges);
     flat.nodes.push_back({.terminalTokenID = -1});
     for (size_t i = 0; i < queue.size(); ++i) {
         const Run run = queue[i];
@@ -135,10 +172,10 @@ FlatTrie buildTrie(const std::vector<ACPFTokenEntry>& entries, std::vector<Token
         flat.nodes[i].firstEdgeIndex = static_cast<uint32_t>(flat.edges.size());
         uint16_t edgeCount = 0;
         while (next < run.end) {
-            const uint8_t byte = bytesAt(next)[run.depth];
+            const uint8_t byte = byteAt(next, run.depth);
             size_t groupEnd = next;
             size_t endingHere = next;
-            while (groupEnd < run.end && bytesAt(groupEnd)[run.depth] == byte) {
+            while (groupEnd < run.end && byteAt(groupEnd, run.depth) == byte) {
                 if (length(groupEnd) == run.depth + 1) {
                     endingHere = groupEnd + 1;
                 }
@@ -147,7 +184,7 @@ FlatTrie buildTrie(const std::vector<ACPFTokenEntry>& entries, std::vector<Token
             const uint32_t index = checkedUInt32(queue.size(), "trie node count");
             queue.push_back(
                 {static_cast<uint32_t>(next), static_cast<uint32_t>(groupEnd), static_cast<uint32_t>(run.depth + 1)});
-            const int32_t terminal = endingHere > next ? keyed[endingHere - 1].entry->tokenID : -1;
+            const int32_t terminal = endingHere > next ? sorted[endingHere - 1].tokenID : -1;
             flat.nodes.push_back({.terminalTokenID = terminal});
             if (terminal >= 0 && index < ACPF::noTrieTerminal) {
                 records[static_cast<size_t>(terminal)].trieTerminal = static_cast<uint16_t>(index);
@@ -261,24 +298,6 @@ Bytes encodeValidation(const ACPFProfileInput& input)
         payload.insert(payload.end(), text->begin(), text->end());
     }
     return payload;
-}
-
-// A profile image is megabytes filled once: advising huge pages for its reserved storage spares
-// the thousands of small page faults of filling it. Advice only; where the kernel has no huge
-// pages it changes nothing.
-void adviseHugePages(Bytes& buffer)
-{
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t hugePage = uintptr_t{2} << 20;
-    const auto start = reinterpret_cast<uintptr_t>(buffer.data());
-    const uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);
-    const uintptr_t last = (start + buffer.capacity()) & ~(hugePage - 1);
-    if (last > first) {
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    }
-#else
-    (void)buffer;
-#endif
 }
 
 // Seconds since 1970 rounded to the nearest whole second, halves away from zero.

@@ -37,7 +37,9 @@ void forEachStoredID(const MmapAutocompleteProfile& profile, Body&& body)
 void everyIDHasRecord(const MmapAutocompleteProfile& profile)
 {
     for (int64_t id = 0; id < profile.vocabularySize(); ++id) {
-        if (id > largestTokenID || !profile.record(static_cast<int32_t>(id))) {
+        // Whether the record and its bytes can be read, without copying the bytes.
+        if (id > largestTokenID ||
+            !profile.withTokenBytes(static_cast<int32_t>(id), [](std::span<const uint8_t>) { return true; })) {
             throw Failure{"everyIDHasRecord", "missing record for token id " + std::to_string(id)};
         }
     }
