@@ -1,7 +1,5 @@
 #include "profile/ACPFWriter.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "foundation/Files.h"
+#include "foundation/HugePages.h"
 #include "profile/ACPF.h"
 #include "profile/ACPFHeaderRaw.h"
 #include "profile/BiasMode.h"
@@ -24,6 +23,7 @@
 namespace quillora::ACPFWriter {
 namespace {
 
+using foundation::adviseHugePages;
 using foundation::Bytes;
 
 [[noreturn]] void rejectBeyondFormat(const std::string& what) { throw std::invalid_argument("ACPFWriter: " + what); }
@@ -73,25 +73,6 @@ struct FlatTrie {
     std::vector<TrieNodeRaw> nodes;
     std::vector<TrieEdge> edges;
 };
-
-// The image and the trie's working arrays are megabytes filled once: advising huge pages for
-// their reserved storage spares the thousands of small page faults of filling them. Advice
-// only; where the kernel has no huge pages it changes nothing.
-template <typename T>
-void adviseHugePages(std::vector<T>& buffer)
-{
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t hugePage = uintptr_t{2} << 20;
-    const auto start = reinterpret_cast<uintptr_t>(buffer.data());
-    const uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);
-    const uintptr_t last = (start + buffer.capacity() * sizeof(T)) & ~(hugePage - 1);
-    if (last > first) {
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    }
-#else
-    (void)buffer;
-#endif
-}
 
 // A trie token's bytes become a path from the root; the last token in input order whose
 // bytes end at a node is that node's terminal. Nodes are numbered breadth-first, the children
@@ -313,8 +294,11 @@ Bytes encode(const ACPFProfileInput& input)
     // Records by id; token bytes in input order. The three large sections (records, token
     // bytes, trie) are encoded straight into the image once their lengths are known: a profile
     // is megabytes, and each extra copy of it costs fresh pages.
-    std::vector<TokenProfileRecordRaw> records(
-        vocabSize, TokenProfileRecordRaw{.firstByte = ACPF::noFirstByte, .trieTerminal = ACPF::noTrieTerminal});
+    std::vector<TokenProfileRecordRaw> records;
+    records.reserve(vocabSize);
+    adviseHugePages(records);
+    records.assign(vocabSize,
+                   TokenProfileRecordRaw{.firstByte = ACPF::noFirstByte, .trieTerminal = ACPF::noTrieTerminal});
     uint64_t blobLength = 0;
     for (const ACPFTokenEntry& entry : input.entries) {
         records[static_cast<size_t>(entry.tokenID)] = {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "foundation/Files.h"
+#include "foundation/HugePages.h"
 #include "foundation/ProcessInfo.h"
 #include "profile/ACPF.h"
 #include "profile/ACPFBuffer.h"
@@ -117,6 +118,7 @@ BuildSummary build(const VocabIntrospecting& source, const std::string& modelFam
 
     std::vector<ACPFTokenEntry> entries;
     entries.reserve(static_cast<size_t>(n));
+    foundation::adviseHugePages(entries);
     FlagHistogram flagHistogram;
     for (int64_t id = 0; id < n; ++id) {
         entries.push_back(classifiedEntry(source.probe(static_cast<int32_t>(id))));
