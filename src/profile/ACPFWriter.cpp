@@ -94,6 +94,7 @@ FlatTrie buildTrie(const std::vector<ACPFTokenEntry>& entries, std::vector<Token
     };
     std::vector<Keyed> keyed;
     keyed.reserve(entries.size());
+    adviseHugePages(keyed);
     for (const ACPFTokenEntry& entry : entries) {
         if (isInTrie(entry)) {
             uint64_t key = 0;
@@ -103,8 +104,14 @@ FlatTrie buildTrie(const std::vector<ACPFTokenEntry>& entries, std::vector<Token
             keyed.push_back({key, &entry});
         }
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        return a.key != b.key ? a.key < b.key : a.entry->bytes < b.entry->bytes;
+    // Equal bytes keep their input order, which is the order of the entries' addresses: an
+    // in-place sort then gives the stable order without a merge buffer.
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key) {
+            return a.key < b.key;
+        }
+        const auto order = a.entry->bytes <=> b.entry->bytes;
+        return order != 0 ? order < 0 : a.entry < b.entry;
     });
     // The sorted tokens' bytes side by side: each level of the walk below reads them in order
     // instead of chasing every token's own allocation.
@@ -115,6 +122,7 @@ FlatTrie buildTrie(const std::vector<ACPFTokenEntry>& entries, std::vector<Token
     };
     std::vector<Sorted> sorted;
     sorted.reserve(keyed.size());
+    adviseHugePages(sorted);
     size_t byteCount = 0;  // every node but the root ends at least one token's byte
     for (const Keyed& each : keyed) {
         sorted.push_back(
