@@ -4,10 +4,13 @@
 #include <cmath>
 #include <utility>
 
+#include "app/PowerSourceMonitor.h"
 #include "foundation/MainExecutor.h"
 #include "foundation/Text.h"
 #include "foundation/Utf8.h"
 #include "output/CaretContextRepairs.h"
+#include "platform/Font.h"
+#include "platform/TextMeasurer.h"
 
 namespace quillora {
 
@@ -15,26 +18,139 @@ namespace {
 
 // How many characters at the end of the predicted text show that the field caught up.
 constexpr size_t caughtUpSuffixCharacters = 8;
+// How long a prediction counts without the field catching up.
+constexpr double optimisticLifetime = 0.5;
 
 }  // namespace
+
+std::shared_ptr<FocusTrackingModel> FocusTrackingModel::create(FocusTracker::Desktop desktop,
+                                                               const platform::UserDefaults& defaults)
+{
+    const auto pushSwitch = defaults.value(pushObserverDefaultsKey);
+    desktop.usesPushObserver = pushSwitch && pushSwitch->boolValue().value_or(false);
+    if (!desktop.isOnBatteryProvider) {
+        desktop.isOnBatteryProvider = [] { return PowerSourceMonitor::shared().isOnBattery(); };
+    }
+    std::optional<std::string> ignored = desktop.ignoredBundleIdentifier;
+    return make(FocusTracker::create(std::move(desktop)), std::move(ignored));
+}
 
 std::shared_ptr<FocusTrackingModel> FocusTrackingModel::create(FocusTracker::Capture capture,
                                                                FocusTracker::KeystrokeRecorder keystrokeRecorder)
 {
-    auto tracker = std::make_unique<FocusTracker>(std::move(capture), std::move(keystrokeRecorder));
-    std::shared_ptr<FocusTrackingModel> model(new FocusTrackingModel(std::move(tracker)));
-    model->tracker_->onSnapshotChange = [weak =
-                                             std::weak_ptr<FocusTrackingModel>(model)](const FocusSnapshot& changed) {
+    return make(FocusTracker::create(std::move(capture), std::move(keystrokeRecorder)), std::nullopt);
+}
+
+std::shared_ptr<FocusTrackingModel> FocusTrackingModel::make(std::shared_ptr<FocusTracker> tracker,
+                                                             std::optional<std::string> ignoredBundleIdentifier)
+{
+    std::shared_ptr<FocusTrackingModel> model(
+        new FocusTrackingModel(std::move(tracker), std::move(ignoredBundleIdentifier)));
+    const std::weak_ptr<FocusTrackingModel> weak = model;
+    model->tracker_->onSnapshotChange = [weak](const FocusSnapshot& changed) {
         if (auto self = weak.lock()) {
             self->setSnapshot(self->effectiveSnapshot(changed));
+            self->noteExternalApplication(changed);
+        }
+    };
+    model->tracker_->onPoll = [weak](const FocusPollingEvent& event) {
+        if (auto self = weak.lock()) {
+            self->latestPollEvent.set(event);
         }
     };
     return model;
 }
 
-FocusTrackingModel::FocusTrackingModel(std::unique_ptr<FocusTracker> tracker)
-    : tracker_(std::move(tracker)), snapshot_(tracker_->snapshot())
+FocusTrackingModel::FocusTrackingModel(std::shared_ptr<FocusTracker> tracker,
+                                       std::optional<std::string> ignoredBundleIdentifier)
+    : tracker_(std::move(tracker)), ignoredBundleIdentifier_(std::move(ignoredBundleIdentifier)),
+      snapshot_(tracker_->snapshot())
 {
+    noteExternalApplication(tracker_->snapshot());
+}
+
+void FocusTrackingModel::noteExternalApplication(const FocusSnapshot& snapshot)
+{
+    if (snapshot.bundleIdentifier && snapshot.bundleIdentifier != ignoredBundleIdentifier_) {
+        latestExternalApplication.set(FocusedApplicationIdentity{snapshot.applicationName, *snapshot.bundleIdentifier});
+    }
+}
+
+void FocusTrackingModel::start()
+{
+    foundation::assertMainThread();
+    if (isStarted_) {
+        tracker_->poll();
+        return;
+    }
+    isStarted_ = true;
+    tracker_->start();
+}
+
+void FocusTrackingModel::stop()
+{
+    foundation::assertMainThread();
+    isStarted_ = false;
+    tracker_->stop();
+}
+
+bool FocusTrackingModel::recordKeystroke(const CapturedInputEvent& event)
+{
+    foundation::assertMainThread();
+    const bool changed = tracker_->recordKeystroke(event);
+    if (changed) {
+        tracker_->poll();
+        FocusSnapshot effective = effectiveSnapshot();
+        if (effective != snapshot_.value()) {
+            setSnapshot(std::move(effective));
+        }
+    }
+    return changed;
+}
+
+void FocusTrackingModel::applyOptimisticTyping(const std::string& characters, std::optional<double> observedCharWidth)
+{
+    foundation::assertMainThread();
+    std::string text;
+    foundation::Rect caret;
+    int32_t processIdentifier = 0;
+    std::string elementIdentifier;
+    if (isPredictionLive()) {
+        text = *optimisticPrecedingText;
+        caret = *optimisticCaretRect;
+        processIdentifier = *optimisticProcessIdentifier;
+        elementIdentifier = *optimisticElementIdentifier;
+    } else if (const auto& field = snapshot_.value().context) {
+        text = field->precedingText;
+        caret = field->caretRect;
+        processIdentifier = field->processIdentifier;
+        elementIdentifier = field->elementIdentifier;
+    } else {
+        return;
+    }
+    const double width = estimatedTypedWidth(characters, observedCharWidth, caret.height);
+    TextDirection direction = trailingTextDirection(characters);
+    if (direction == TextDirection::none) {
+        direction = trailingTextDirection(text);
+    }
+    caret.x += direction == TextDirection::rightToLeft ? -width : width;
+
+    optimisticPrecedingText = text + characters;
+    optimisticCaretRect = caret;
+    optimisticProcessIdentifier = processIdentifier;
+    optimisticElementIdentifier = elementIdentifier;
+    optimisticExpiration = foundation::WallTime::now() + optimisticLifetime;
+    setSnapshot(effectiveSnapshot(snapshot_.value()));
+}
+
+double FocusTrackingModel::estimatedTypedWidth(std::string_view typed, std::optional<double> observedCharWidth,
+                                               double caretHeight)
+{
+    if (observedCharWidth && *observedCharWidth > 0) {
+        return *observedCharWidth * static_cast<double>(foundation::text::characterCount(typed));
+    }
+    const double pointSize = caretHeight <= 4 ? 14 : std::clamp(0.8 * caretHeight, 11.0, 28.0);
+    return platform::TextMeasurer::shared().width(typed, platform::Font::system(pointSize));
 }
 
 void FocusTrackingModel::refreshSnapshot()

@@ -5,12 +5,16 @@
 #include <optional>
 #include <string>
 
+#include "core/FocusPollingEvent.h"
 #include "core/FocusSnapshot.h"
+#include "core/FocusedApplicationIdentity.h"
 #include "core/SuggestionFocusProviding.h"
 #include "focus/FocusTracker.h"
 #include "foundation/Geometry.h"
 #include "foundation/Published.h"
 #include "foundation/WallTime.h"
+#include "input/CapturedInputEvent.h"
+#include "platform/UserDefaults.h"
 
 namespace quillora {
 
@@ -25,6 +29,15 @@ namespace quillora {
 class FocusTrackingModel final : public SuggestionFocusProviding,
                                  public std::enable_shared_from_this<FocusTrackingModel> {
 public:
+    // The user-defaults switch of the push observer, read once when the model is built.
+    static constexpr std::string_view pushObserverDefaultsKey = "QuilloraFocusPushObserverEnabled";
+
+    // Over the desktop. The desktop's permission provider and own bundle identifier are the
+    // model's; its push-observer switch is read from `defaults`, and its battery callback,
+    // when empty, asks the shared power-source monitor.
+    static std::shared_ptr<FocusTrackingModel> create(FocusTracker::Desktop desktop,
+                                                      const platform::UserDefaults& defaults);
+    // Over an injected capture.
     static std::shared_ptr<FocusTrackingModel> create(FocusTracker::Capture capture,
                                                       FocusTracker::KeystrokeRecorder keystrokeRecorder = {});
 
@@ -41,6 +54,29 @@ public:
     std::optional<foundation::WallTime> optimisticExpiration;
 
     FocusTracker& tracker() { return *tracker_; }
+
+    // The last application other than the program itself that was in front.
+    foundation::Published<std::optional<FocusedApplicationIdentity>> latestExternalApplication{std::nullopt};
+    // The tracker's last poll.
+    foundation::Published<std::optional<FocusPollingEvent>> latestPollEvent{std::nullopt};
+
+    const std::optional<std::string>& ignoredBundleIdentifier() const { return ignoredBundleIdentifier_; }
+    bool isStarted() const { return isStarted_; }
+
+    // The first call starts the tracker; later ones poll once.
+    void start();
+    void stop();
+
+    // A key-down the coordinator saw: feeds the tracker's keystroke fallback and, when that
+    // changed it, polls and publishes a snapshot that differs. Answers the tracker's answer.
+    bool recordKeystroke(const CapturedInputEvent& event);
+    // Predicts the field after typing `characters` at the caret for the next half second, and
+    // publishes the effective snapshot of the published one.
+    void applyOptimisticTyping(const std::string& characters, std::optional<double> observedCharWidth);
+    // How far the caret moves for the typed text: the observed character width times the
+    // characters, else the text's width in the system font of a size from the caret height.
+    static double estimatedTypedWidth(std::string_view typed, std::optional<double> observedCharWidth,
+                                      double caretHeight);
 
     // SuggestionFocusProviding. The publisher delivers every assigned snapshot, also one equal
     // to the one before.
@@ -61,13 +97,18 @@ public:
     FocusSnapshot effectiveSnapshot(const FocusSnapshot& trackerSnapshot);
 
 private:
-    explicit FocusTrackingModel(std::unique_ptr<FocusTracker> tracker);
+    FocusTrackingModel(std::shared_ptr<FocusTracker> tracker, std::optional<std::string> ignoredBundleIdentifier);
+    static std::shared_ptr<FocusTrackingModel> make(std::shared_ptr<FocusTracker> tracker,
+                                                    std::optional<std::string> ignoredBundleIdentifier);
+    void noteExternalApplication(const FocusSnapshot& snapshot);
 
     bool isPredictionLive() const;
     void scheduleClearingPrediction();
     void clearPrediction();
 
-    std::unique_ptr<FocusTracker> tracker_;
+    std::shared_ptr<FocusTracker> tracker_;
+    std::optional<std::string> ignoredBundleIdentifier_;
+    bool isStarted_ = false;
     foundation::Published<FocusSnapshot> snapshot_;
     bool clearingScheduled_ = false;
 };
