@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Utf8.h"
 #include "foundation/VirtualTimeExecutor.h"
+#include "platform/sim/InMemoryUserDefaults.h"
 #include "support/ScriptedFocusedField.h"
+#include "support/SimulatedDesktopFixture.h"
 
 namespace quillora {
 namespace {
@@ -110,6 +113,137 @@ TEST_F(FocusTrackingModelTest, ThePredictedCaretNeverFallsBehindTheReportedOneOn
         predict("helloa", {110, 200, 2, 18});
         EXPECT_EQ(model->snapshot().context->caretRect.x, test.x) << test.name;
     }
+}
+
+TEST_F(FocusTrackingModelTest, TypingPredictsTheFieldAndMovesTheCaret)
+{
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string typed;
+        double x;
+    };
+    const std::vector<Case> cases{
+        {"left to right", "hello", "a", 107},
+        {"right-to-left typed text", "hello", "\u05D0", 93},
+        {"neutral after right-to-left text", "\u05E9\u05DC", " ", 93},
+        {"neutral after left-to-right text", "hello", " ", 107},
+    };
+    for (const Case& test : cases) {
+        field->setText(test.before);
+        field->input().caretRect = {100, 200, 2, 18};
+        model->optimisticExpiration.reset();
+        model->refreshSnapshot();
+        published.clear();
+        model->applyOptimisticTyping(test.typed, 7);
+        ASSERT_EQ(published.size(), 1U) << test.name;
+        const FocusedInputSnapshot& predicted = *published[0].context;
+        EXPECT_EQ(predicted.precedingText, test.before + test.typed) << test.name;
+        EXPECT_EQ(predicted.selection,
+                  (CharacterRange{static_cast<int64_t>(foundation::text::utf16Length(test.before + test.typed)), 0}))
+            << test.name;
+        EXPECT_EQ(predicted.caretRect, (foundation::Rect{test.x, 200, 2, 18})) << test.name;
+    }
+
+    // Typing again builds on the live prediction.
+    field->setText("hello");
+    field->input().caretRect = {100, 200, 2, 18};
+    model->optimisticExpiration.reset();
+    model->refreshSnapshot();
+    model->applyOptimisticTyping("a", 7);
+    model->applyOptimisticTyping("b", 7);
+    EXPECT_EQ(model->snapshot().context->precedingText, "helloab");
+    EXPECT_EQ(model->snapshot().context->selection, (CharacterRange{7, 0}));
+    EXPECT_EQ(model->snapshot().context->caretRect.x, 114);
+    executor.advance(0.5);
+    model->refreshSnapshot();
+    EXPECT_EQ(model->snapshot(), field->snapshot) << "the prediction lapsed";
+}
+
+TEST(FocusTrackingModelWidthTest, TypedWidth)
+{
+    platform::ScriptedTextMeasurer measurer;
+    const platform::TextMeasurer::Install install(measurer);
+    EXPECT_EQ(FocusTrackingModel::estimatedTypedWidth("ab\u00E9", 7.5, 20), 22.5);
+    struct Case {
+        double caretHeight;
+        double pointSize;
+    };
+    for (const Case& test : std::vector<Case>{{20, 16}, {3, 14}, {50, 28}, {10, 11}}) {
+        for (const std::optional<double> observed : {std::optional<double>(), std::optional<double>(0)}) {
+            EXPECT_EQ(FocusTrackingModel::estimatedTypedWidth("hello", observed, test.caretHeight),
+                      measurer.width("hello", platform::Font::system(test.pointSize)))
+                << test.caretHeight;
+        }
+    }
+}
+
+// The model over the simulated desktop.
+struct FocusTrackingModelDesktopTest : ::testing::Test {
+    std::shared_ptr<FocusTrackingModel> make(std::optional<std::string> ownBundle)
+    {
+        return FocusTrackingModel::create(
+            FocusTracker::Desktop{
+                .services = {fixture.accessibility, fixture.screens, fixture.measurer},
+                .workspace = fixture.workspace,
+                .permissionProvider = [] { return true; },
+                .ignoredBundleIdentifier = std::move(ownBundle),
+                .isOnBatteryProvider = [] { return false; },
+                .calendarGuard = &guard,
+                .isBrowserShellBacked = [](const platform::RunningApplication&) { return false; },
+            },
+            defaults);
+    }
+
+    testing::SimulatedDesktopFixture fixture;
+    platform::InMemoryUserDefaults defaults;
+    CalendarAccessibilityCaptureGuard guard{fixture.eventTaps, fixture.workspace, fixture.accessibility};
+};
+
+TEST_F(FocusTrackingModelDesktopTest, PublishesPollsAndTheLastExternalApplication)
+{
+    auto model = make("com.apple.iCal");
+    EXPECT_FALSE(model->tracker().usesPushObserver());
+    std::vector<FocusSnapshot> published;
+    auto subscription = model->snapshotPublisher().sink([&](const FocusSnapshot& s) { published.push_back(s); });
+    published.clear();  // the value at subscription
+    model->start();
+    EXPECT_TRUE(model->isStarted());
+    ASSERT_TRUE(model->latestPollEvent.value());
+    EXPECT_EQ(model->latestPollEvent.value()->sequence, 1);
+    EXPECT_EQ(model->latestExternalApplication.value(), (FocusedApplicationIdentity{"TextEdit", "com.apple.TextEdit"}));
+    EXPECT_EQ(published.size(), 1U);
+
+    fixture.desktop.activate(fixture.standard.calendar.process);
+    fixture.executor.runUntilIdle();
+    EXPECT_EQ(model->snapshot().capability, FocusCapability::blocked("Quillora is focused."));
+    EXPECT_EQ(model->latestExternalApplication.value(), (FocusedApplicationIdentity{"TextEdit", "com.apple.TextEdit"}));
+    model->stop();
+    EXPECT_FALSE(model->tracker().isRunning());
+
+    defaults.set(FocusTrackingModel::pushObserverDefaultsKey, true);
+    EXPECT_TRUE(make(std::nullopt)->tracker().usesPushObserver());
+}
+
+TEST_F(FocusTrackingModelDesktopTest, KeystrokesRepublishOnlyWhenTheBufferChanged)
+{
+    auto model = make(std::nullopt);
+    fixture.desktop.activate(fixture.standard.weChat.process);
+    fixture.executor.runUntilIdle();
+    model->refreshSnapshot();
+    std::vector<FocusSnapshot> published;
+    auto subscription = model->snapshotPublisher().sink([&](const FocusSnapshot& s) { published.push_back(s); });
+    published.clear();  // the value at subscription
+    const std::int64_t polls = model->tracker().pollSequence();
+
+    EXPECT_TRUE(model->recordKeystroke({CapturedInputEvent::Kind::textMutation, 4, "h", 0}));
+    EXPECT_EQ(model->tracker().pollSequence(), polls + 1);
+    ASSERT_EQ(published.size(), 1U);
+    EXPECT_EQ(published[0].context->precedingText, "h");
+
+    EXPECT_FALSE(model->recordKeystroke({CapturedInputEvent::Kind::acceptance, 48, "\t", 0}));
+    EXPECT_EQ(model->tracker().pollSequence(), polls + 1);
+    EXPECT_EQ(published.size(), 1U);
 }
 
 }  // namespace
