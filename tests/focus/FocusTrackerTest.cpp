@@ -165,7 +165,8 @@ TEST_F(FocusTrackerTest, SlowCapturesRaiseTheBaseInterval)
 
         fixture.desktop.setRequestCost(fixture.desktop.systemWideElement(), c.cost);
         fresh->poll();
-        EXPECT_NEAR(events.back().durationMilliseconds, c.cost * 1000, 1e-6) << "one request on the system-wide element";
+        EXPECT_NEAR(events.back().durationMilliseconds, c.cost * 1000, 1e-6)
+            << "one request on the system-wide element";
         EXPECT_EQ(events.back().pollIntervalMilliseconds, c.expectedMilliseconds) << c.pushObserver << " " << c.cost;
         EXPECT_EQ(fresh->scheduledInterval(), c.expectedMilliseconds / 1000);
         fresh->stop();
@@ -373,8 +374,18 @@ TEST_F(FocusTrackerTest, PushObserverCoalescesNotifications)
     fixture.executor.advance(0.05);
     EXPECT_EQ(tracker->observedFocusedElement(), fixture.handle(textEdit.singleLineField));
 
+    const std::size_t logged = fixture.accessibility.registrationLog().size();
     activate(standard().calendar.process);
     EXPECT_EQ(tracker->observedProcessIdentifier(), standard().calendar.process);
+    std::vector<std::string> added;
+    const auto& log = fixture.accessibility.registrationLog();
+    for (auto change = log.begin() + static_cast<std::ptrdiff_t>(logged); change != log.end(); ++change) {
+        if (change->added && change->observedProcess == standard().calendar.process) {
+            added.push_back(change->notification);
+        }
+    }
+    EXPECT_EQ(added, (std::vector<std::string>{"AXFocusedUIElementChanged", "AXFocusedWindowChanged",
+                                               "AXSelectedTextChanged", "AXValueChanged"}));
     EXPECT_EQ(tracker->pollInterval, 0.08);
     tracker->poll();
     EXPECT_EQ(tracker->pollInterval, 0.5);
