@@ -318,16 +318,42 @@ TEST_F(FocusTrackerTest, BuffersWeChatKeystrokes)
     EXPECT_TRUE(tracker->recordKeystroke(key(0, "a", command, CapturedInputEvent::Kind::shortcutMutation)));
     EXPECT_EQ(tracker->weChatFallbackBuffer().textBeforeCaret, "");
 
-    // Another application: the next capture with a field there empties the buffer, one
-    // without a focused element does not.
+    // Another application: a capture without a focused element keeps the buffer, the next
+    // capture that finds a field there empties it, and so does a keystroke there.
+    platform::SimulatedDesktop::ApplicationSpec windowless;
+    windowless.name = "Helper";
+    windowless.bundleIdentifier = "com.example.Helper";
+    windowless.bundleLocation = "/Applications/Helper.app";
+    const platform::ProcessIdentifier helper = fixture.desktop.launch(windowless);
     tracker->recordKeystroke(key(4, "h"));
     tracker->poll();
-    activate(standard().textEdit.process);
-    hideFocusedElement();
+    activate(helper);
     tracker->poll();
+    EXPECT_EQ(tracker->snapshot().capability, FocusCapability::unsupported("No focused Accessibility element."));
+    EXPECT_EQ(tracker->weChatFallbackBuffer().textBeforeCaret, "h");
+    activate(standard().textEdit.process);
+    tracker->poll();
+    EXPECT_EQ(tracker->weChatFallbackBuffer().textBeforeCaret, "");
+
+    activate(standard().weChat.process);
+    tracker->poll();
+    tracker->recordKeystroke(key(4, "h"));
+    activate(helper);
     EXPECT_EQ(tracker->weChatFallbackBuffer().textBeforeCaret, "h");
     EXPECT_TRUE(tracker->recordKeystroke(key(4, "x"))) << "a keystroke there empties it";
     EXPECT_EQ(tracker->weChatFallbackBuffer().textBeforeCaret, "");
+}
+
+TEST_F(FocusTrackerTest, AWeChatFieldWithoutAWindowFrameHasAFixedCaret)
+{
+    activate(standard().weChat.process);
+    tracker->poll();
+    tracker->recordKeystroke(key(4, "h"));
+    fixture.desktop.setAttributeError(standard().weChat.window, "AXFrame", platform::AccessibilityError::noValue);
+    tracker->poll();
+    ASSERT_TRUE(tracker->snapshot().context);
+    EXPECT_EQ(tracker->snapshot().context->caretRect, (foundation::Rect{0, 0, 2, 18}));
+    EXPECT_FALSE(tracker->snapshot().context->inputFrameRect);
 }
 
 TEST_F(FocusTrackerTest, NeverRebuildsASecureWeChatField)
@@ -340,8 +366,10 @@ TEST_F(FocusTrackerTest, NeverRebuildsASecureWeChatField)
 
     fixture.desktop.setAttribute(weChat.messageField, "AXSubrole", "AXSecureTextField");
     tracker->poll();
-    EXPECT_EQ(tracker->snapshot().capability.kind(), FocusCapability::Kind::blocked)
-        << tracker->snapshot().capability.reason();
+    EXPECT_EQ(tracker->snapshot().capability, FocusCapability::blocked("Secure text input is active."));
+    ASSERT_TRUE(tracker->snapshot().context);
+    EXPECT_EQ(tracker->snapshot().context->precedingText, "");
+    EXPECT_EQ(tracker->snapshot().context->caretQuality, CaretGeometryQuality::estimated);
     EXPECT_EQ(tracker->weChatFallbackBuffer().textBeforeCaret, "");
     EXPECT_FALSE(tracker->recordKeystroke(key(4, "p")));
     EXPECT_EQ(tracker->weChatFallbackBuffer().textBeforeCaret, "");
