@@ -35,7 +35,7 @@ void requireGuiApplication()
 
 // The Qt font of `font` on a device of that many logical dots per inch (none: the primary
 // screen's).
-QFont qtFont(const Font& font, std::optional<int> deviceDotsPerInch = std::nullopt)
+QFont qtFontAt(const Font& font, std::optional<int> deviceDotsPerInch)
 {
     requireGuiApplication();
     QFont qt;
@@ -82,6 +82,8 @@ std::optional<double> boundingBoxHeight(const QFont& font)
 
 }  // namespace
 
+QFont qtFont(const Font& font) { return qtFontAt(font, std::nullopt); }
+
 std::optional<Font> QtTextMeasurer::findFont(std::string_view name, double pointSize)
 {
     requireGuiApplication();
@@ -102,7 +104,7 @@ FontMetrics QtTextMeasurer::measureMetrics(const Font& font)
 
 double QtTextMeasurer::measureWidth(std::string_view text, const Font& font)
 {
-    return QFontMetricsF(qtFont(font))
+    return QFontMetricsF(qtFontAt(font, std::nullopt))
         .horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
@@ -116,7 +118,7 @@ void QtTextMeasurer::drawText(std::string_view text, const Font& font, const Col
     // Paints straight into the bitmap's bytes, which stay owned by the bitmap.
     QImage image(bitmap.bytes.data(), static_cast<int>(bitmap.width), static_cast<int>(bitmap.height),
                  static_cast<qsizetype>(bitmap.bytesPerRow()), QImage::Format_RGBA8888_Premultiplied);
-    const QFont qt = qtFont(font, image.logicalDpiY());
+    const QFont qt = qtFontAt(font, image.logicalDpiY());
     QPainter painter(&image);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(qt);

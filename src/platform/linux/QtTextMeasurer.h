@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+
 #include "platform/TextMeasurer.h"
 
 namespace quillora::platform {
@@ -16,6 +18,10 @@ namespace quillora::platform {
 // Qt needs a QGuiApplication for fonts: the program's main creates it (a test, its Qt
 // fixture; the offscreen platform works without a display). Measuring without one throws
 // std::logic_error saying so.
+// The Qt font that QtTextMeasurer measures `font` with, so that painters draw in exactly the
+// measured font; needs a QGuiApplication like the measurer.
+QFont qtFont(const Font& font);
+
 class QtTextMeasurer final : public TextMeasurer {
 protected:
     std::optional<Font> findFont(std::string_view name, double pointSize) override;

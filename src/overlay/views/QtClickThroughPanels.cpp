@@ -1,0 +1,212 @@
+#include "overlay/views/QtClickThroughPanels.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QPointer>
+#include <QRectF>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "overlay/GhostSuggestionView.h"
+#include "overlay/views/GhostSuggestionPainter.h"
+
+namespace quillora {
+
+namespace {
+
+class PanelWidget;
+
+}  // namespace
+
+struct QtClickThroughPanels::Registry {
+    std::vector<PanelWidget*> widgets;
+    // The last window of the application other than a panel that had the focus.
+    QPointer<QWindow> lastFocus;
+    QMetaObject::Connection focusConnection;
+
+    bool isPanel(const QWindow* window) const;
+};
+
+namespace {
+
+class PanelWidget final : public QWidget {
+public:
+    PanelWidget(int level, platform::TextMeasurer& measurer)
+        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                               Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput |
+                               Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint),
+          level_(level), measurer_(measurer)
+    {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    int level() const { return level_; }
+    const std::shared_ptr<const platform::PanelContent>& content() const { return content_; }
+    void setContent(std::shared_ptr<const platform::PanelContent> content)
+    {
+        content_ = std::move(content);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!content_) {
+            return;
+        }
+        QPainter painter(this);
+        if (const auto* ghost = dynamic_cast<const GhostSuggestionView*>(content_.get())) {
+            paintGhostSuggestion(painter, *ghost, colorScheme(palette()), measurer_);
+        }
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
+            update();
+        }
+        QWidget::changeEvent(event);
+    }
+
+private:
+    int level_;
+    platform::TextMeasurer& measurer_;
+    std::shared_ptr<const platform::PanelContent> content_;
+};
+
+// The primary screen, whose bottom-left corner is the origin of y up coordinates.
+QRect primaryScreenGeometry()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->geometry() : QRect();
+}
+
+class QtClickThroughPanel final : public platform::ClickThroughPanel {
+public:
+    QtClickThroughPanel(int level, platform::TextMeasurer& measurer,
+                        std::shared_ptr<QtClickThroughPanels::Registry> registry)
+        : widget_(level, measurer), measurer_(measurer), registry_(std::move(registry))
+    {
+        registry_->widgets.push_back(&widget_);
+    }
+
+    ~QtClickThroughPanel() override { std::erase(registry_->widgets, &widget_); }
+
+    PanelWidget& widget() { return widget_; }
+
+    void setContent(std::shared_ptr<const platform::PanelContent> content) override
+    {
+        widget_.setContent(std::move(content));
+    }
+
+    void setFrame(foundation::Rect frame, bool display) override
+    {
+        frame_ = frame;
+        const QRect screen = primaryScreenGeometry();
+        const QRectF flipped(screen.left() + frame.minX(), screen.top() + screen.height() - frame.maxY(),
+                             std::abs(frame.width), std::abs(frame.height));
+        widget_.setGeometry(flipped.toAlignedRect());
+        if (display) {
+            widget_.repaint();
+        }
+    }
+
+    void orderFrontRegardless() override
+    {
+        widget_.show();
+        widget_.raise();
+        // The panels above this one's level go back above it, lowest level first.
+        std::vector<PanelWidget*> above;
+        for (PanelWidget* other : registry_->widgets) {
+            if (other != &widget_ && other->level() > widget_.level() && other->isVisible()) {
+                above.push_back(other);
+            }
+        }
+        std::stable_sort(above.begin(), above.end(),
+                         [](const PanelWidget* a, const PanelWidget* b) { return a->level() < b->level(); });
+        for (PanelWidget* other : above) {
+            other->raise();
+        }
+    }
+
+    void orderOut() override { widget_.hide(); }
+
+    bool isVisible() const override { return widget_.isVisible(); }
+    foundation::Rect frame() const override { return frame_; }
+
+    foundation::Size fittingSize() const override
+    {
+        const auto& content = widget_.content();
+        return content ? content->idealSize(measurer_) : foundation::Size{};
+    }
+
+private:
+    PanelWidget widget_;
+    platform::TextMeasurer& measurer_;
+    std::shared_ptr<QtClickThroughPanels::Registry> registry_;
+    foundation::Rect frame_{0, 0, 10, 10};
+};
+
+}  // namespace
+
+bool QtClickThroughPanels::Registry::isPanel(const QWindow* window) const
+{
+    return std::any_of(widgets.begin(), widgets.end(),
+                       [window](const PanelWidget* widget) { return widget->windowHandle() == window; });
+}
+
+ColorScheme colorScheme(const QPalette& palette)
+{
+    return palette.color(QPalette::Window).lightnessF() < 0.5 ? ColorScheme::dark : ColorScheme::light;
+}
+
+QtClickThroughPanels::QtClickThroughPanels(platform::TextMeasurer& measurer)
+    : measurer_(measurer), registry_(std::make_shared<Registry>())
+{
+    // Window systems that ignore the panels' hints (the offscreen platform activates every
+    // window it shows) may still hand a panel the focus: it goes straight back to the window
+    // that had it, so typing never lands in a panel.
+    registry_->lastFocus = QGuiApplication::focusWindow();
+    registry_->focusConnection = QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged,
+                                                  [registry = std::weak_ptr<Registry>(registry_)](QWindow* window) {
+                                                      const std::shared_ptr<Registry> live = registry.lock();
+                                                      if (!live || window == nullptr) {
+                                                          return;
+                                                      }
+                                                      if (!live->isPanel(window)) {
+                                                          live->lastFocus = window;
+                                                      } else if (live->lastFocus) {
+                                                          live->lastFocus->requestActivate();
+                                                      }
+                                                  });
+}
+
+QtClickThroughPanels::~QtClickThroughPanels() { QObject::disconnect(registry_->focusConnection); }
+
+std::unique_ptr<platform::ClickThroughPanel> QtClickThroughPanels::makePanel(int level)
+{
+    auto panel = std::make_unique<QtClickThroughPanel>(level, measurer_, registry_);
+    const QRect screen = primaryScreenGeometry();
+    // 10 x 10 points at the origin: the bottom-left corner of the primary screen.
+    panel->widget().setGeometry(screen.left(), screen.top() + screen.height() - 10, 10, 10);
+    return panel;
+}
+
+QWidget* QtClickThroughPanels::widget(const platform::ClickThroughPanel& panel)
+{
+    auto* qt = dynamic_cast<const QtClickThroughPanel*>(&panel);
+    return qt != nullptr ? &const_cast<QtClickThroughPanel*>(qt)->widget() : nullptr;
+}
+
+}  // namespace quillora

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+
+#include "overlay/ColorScheme.h"
+#include "platform/ClickThroughPanel.h"
+#include "platform/TextMeasurer.h"
+
+class QPalette;
+class QWidget;
+
+namespace quillora {
+
+// The colour scheme a palette stands for: dark when its window colour is dark.
+ColorScheme colorScheme(const QPalette& palette);
+
+// Click-through panels as Qt top-level widgets: frameless tool windows, always on top, that
+// never take the focus and let every mouse event through (on X11 override-redirect windows
+// with an empty input shape), with a translucent background and no shadow. A panel paints its
+// content with the painter of the content's view value, in the colour scheme of its palette,
+// and repaints when the palette changes.
+//
+// Frames come in y up from the bottom-left corner of the primary screen and become Qt's y down
+// geometry. Bringing a panel to the front raises after it every visible panel of a higher
+// level, so the levels keep their order whatever was shown last.
+//
+// Needs a QApplication; the text of the contents is measured with `measurer`, which must
+// outlive the panels. Contract: main thread only.
+class QtClickThroughPanels final : public platform::ClickThroughPanels {
+public:
+    explicit QtClickThroughPanels(platform::TextMeasurer& measurer);
+    ~QtClickThroughPanels() override;
+
+    std::unique_ptr<platform::ClickThroughPanel> makePanel(int level) override;
+
+    // The widget of a panel made here, for inspection; null for any other panel.
+    static QWidget* widget(const platform::ClickThroughPanel& panel);
+
+    struct Registry;
+
+private:
+    platform::TextMeasurer& measurer_;
+    std::shared_ptr<Registry> registry_;
+};
+
+}  // namespace quillora
