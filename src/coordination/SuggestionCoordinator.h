@@ -15,6 +15,7 @@
 #include "context/VisualContextStatus.h"
 #include "context/WindowScreenshotService.h"
 #include "coordination/PostExhaustionAcceptanceWindow.h"
+#include "coordination/PostKeystrokeFocusSettlePolicy.h"
 #include "coordination/SuggestionInteractionState.h"
 #include "coordination/SuggestionWorkController.h"
 #include "core/ActiveSuggestionSession.h"
@@ -37,10 +38,13 @@
 #include "core/SuggestionOverlayControlling.h"
 #include "core/SuggestionPermissionProviding.h"
 #include "core/SuggestionPipelineDiagnostics.h"
+#include "core/SuggestionRequest.h"
+#include "core/SuggestionResult.h"
 #include "core/SuggestionSettingsProviding.h"
 #include "core/SuggestionSettingsSnapshot.h"
 #include "core/VisualContextCoordinating.h"
 #include "core/WritingHistoryProviding.h"
+#include "focus/FocusCapabilityFlickerGate.h"
 #include "foundation/Geometry.h"
 #include "foundation/MainExecutor.h"
 #include "foundation/Published.h"
@@ -56,6 +60,7 @@
 #include "platform/TextMeasurer.h"
 #include "platform/UserDefaults.h"
 #include "prompting/FrozenPromptSideContext.h"
+#include "prompting/SuggestionRequestFactory.h"
 
 namespace quillora {
 
@@ -193,6 +198,9 @@ public:
     uint64_t cacheResetSequence = 0;
     std::optional<PendingCacheReset> pendingCacheReset{};
     std::optional<std::string> lastFocusedSignature{};
+    // Damps a field that vanishes for one snapshot: one snapshot without a field right after
+    // one with a field in the same application is ignored, the second is taken.
+    FocusCapabilityFlickerGate focusFlickerGate{.requiredConsecutiveDropoutReads = 2};
     // At most 5 entries.
     std::vector<foundation::WallTime> keystrokeTimestamps{};
     // End of the accept-key ownership window; only ever moved later.
@@ -306,20 +314,98 @@ public:
     std::optional<FocusedInputContext> currentFocusedContext() const;
 
     // ---- Input and focus routing ----------------------------------------------------------
+    // Asked by the input monitor before each key: whether the coordinator wants keys at all.
     bool shouldProcessEvent();
+    // Routes one key: accept keys go to handleAcceptKey (its answer says whether the key is
+    // swallowed); any other key advances or invalidates the suggestion and is never consumed.
+    // With the focus tracking model, optimistic typing publishes the predicted field at once,
+    // so the focus handling runs inside this call before the settle check is armed.
     bool handleInputEvent(const CapturedInputEvent& event);
+    // A key while a suggestion is active: typing through it advances it, anything that changes
+    // the text or moves the caret drops it (keeping the generation details).
+    void handleKeyDuringActiveSession(CapturedInputEvent::Kind kind, const std::string& characters,
+                                      const ActiveSuggestionSession& session);
+    // The input monitor recognised one of the program's own synthetic keys: reported only.
     void handleSuppressedSyntheticInput();
+    // Every published focus snapshot: the screenshot hold, the flicker gate, the screen
+    // context and the availability gate, then handleFocusedFieldChange.
     void handleFocusSnapshotChange(const FocusSnapshot& snapshot);
+    // The field itself changed: keeps, re-anchors or drops the suggestion, or schedules a
+    // cycle when the field's text state changed.
+    void handleFocusedFieldChange(const FocusSnapshot& snapshot);
+
+    // ---- Timing -----------------------------------------------------------------------------
+    // The presentation delay of a cycle scheduled now, `elapsedMilliseconds` after its trigger.
+    int64_t effectiveDebounceMilliseconds(foundation::WallTime now, int64_t elapsedMilliseconds) const;
+    // Milliseconds between the kept keystrokes, oldest first.
+    std::vector<int64_t> recentKeystrokeIntervals() const;
+    // Keeps the time of a settled keystroke (the last five are kept).
+    void recordKeystrokeTimestamp();
 
     // ---- Lifecycle --------------------------------------------------------------------------
     void handlePermissionChange();
     void handleSettingsChange(const SuggestionSettingsSnapshot& snapshot);
 
     // ---- Scheduling -------------------------------------------------------------------------
+    // The one way a cycle begins: checks availability, leaves a visible ready suggestion of an
+    // unchanged field alone (re-pinning it when the caret moved more than half a point), and
+    // otherwise opens new work with a presentation gate and starts the cycle at once.
+    // `elapsedMilliseconds` is the time already spent since the triggering event.
     void scheduleGeneration(int64_t elapsedMilliseconds);
+    // 0 ms for a personal-dictionary expansion, 8 ms for an inline assist, else none.
+    std::optional<int64_t> inlineAssistDebounceOverride();
+    // Screen context became ready for a field: schedules when it is still the focused one.
     void handleInjectedContextReady(const FocusedInputIdentity& identity);
+    // After a text-changing key: waits, at most 60 ms, until the host application shows the key
+    // in the field, then schedules a cycle.
+    void armHostPublishSettleCheck();
+    // One look of the settle check armed as number `generation`.
+    void runHostPublishSettleCheck(uint64_t generation, const PostKeystrokeFocusSettlePolicy::Baseline& baseline,
+                                   double armedAt, const PostKeystrokeFocusSettlePolicy::Timing& timing);
+    // Starts dropping the engine's cached state; later cycles and prefills wait for it.
     void resetEngineCache();
+    // Lets a local engine evaluate a newly focused field's prompt before the user types.
+    void prefillFocusedPrompt(const FocusedInputContext& context);
     void cancelFocusPrefill();
+
+    // ---- Generation cycle -------------------------------------------------------------------
+    // The body of the cycle of work `workID`: reads the field, offers an instant result where
+    // there is one, builds the request and starts the engine call. Holds the coordinator
+    // weakly; ends quietly once the work is superseded.
+    foundation::Task<void> runDebouncedWork(uint64_t workID);
+    // The request for the field with its side texts.
+    foundation::Task<SuggestionRequestBuildResult> buildRequest(const FocusedInputContext& context);
+    // The engine call of work `workID` (run through the work controller); streams partials.
+    foundation::Task<void> generateSuggestion(SuggestionRequest request, uint64_t workID, FocusedInputContext context);
+    // Why the local engine cannot generate ("Local model issue: ..." or the download text).
+    std::optional<std::string> localModelIssueText() const;
+    void handleGenerationCancelled();
+    void handleGenerationFailure(const std::string& message, uint64_t workID);
+    // Waits for a pending engine-cache reset and forgets it when no newer one replaced it.
+    foundation::Task<void> awaitPendingCacheReset();
+
+    // ---- Result validation and presentation -------------------------------------------------
+    // Waits for the work's presentation gate, checks the result against the field and either
+    // drops it or opens a session and shows it.
+    foundation::Task<void> handleGenerationResult(SuggestionResult result, uint64_t workID);
+
+    // ---- Streaming partial results ----------------------------------------------------------
+    // The engine's partial-result callback for work `workID` built for `context`; false asks
+    // the engine to stop. `lastPresentedPartialAt` is the engine call's own throttle time.
+    static bool handleStreamingPartial(const std::weak_ptr<SuggestionCoordinator>& weakSelf,
+                                       const std::string& partialText, uint64_t workID,
+                                       std::optional<foundation::WallTime>& lastPresentedPartialAt,
+                                       const FocusedInputContext& context);
+    bool presentStreamingPartial(const std::string& partialText, const FocusedInputContext& context, uint64_t workID);
+    // Why a partial for `context` no longer fits the current snapshot, or none.
+    std::optional<std::string> streamingInvalidationReason(const FocusedInputContext& context) const;
+    void hideOverlayIfVisible(const std::string& reason);
+
+    // ---- Typed-through matching and reuse -----------------------------------------------------
+    // The typed text continued the session exactly: the session was advanced or ended.
+    bool advanceTypedThrough(const std::string& typedText, const ActiveSuggestionSession& session);
+    // A recent suggestion matching the field was brought back (stage: why it was asked).
+    bool reuseRecentSuggestion(const FocusedInputContext& context, std::string_view stage, bool afterDeletion);
 
     // ---- Accept tap (AcceptanceTapCoordinating) -------------------------------------------
     bool canAcceptSuggestion() override;
@@ -332,6 +418,33 @@ private:
 
     // Construction step 6 and 7: needs the shared object, so that callbacks can hold it weakly.
     void installObservers();
+
+    // The coroutines behind the task operations; each holds the coordinator weakly and locks
+    // it again after every suspension.
+    static foundation::Task<void> runCycle(std::weak_ptr<SuggestionCoordinator> weakSelf, uint64_t workID);
+    static foundation::Task<void> callEngine(std::weak_ptr<SuggestionCoordinator> weakSelf, SuggestionRequest request,
+                                             uint64_t workID, FocusedInputContext context);
+    static foundation::Task<void> validateResult(std::weak_ptr<SuggestionCoordinator> weakSelf, SuggestionResult result,
+                                                 uint64_t workID);
+    static foundation::Task<void> waitForCacheReset(std::weak_ptr<SuggestionCoordinator> weakSelf);
+    static foundation::Task<void> runFocusPrefill(std::weak_ptr<SuggestionCoordinator> weakSelf,
+                                                  FocusedInputContext context);
+    static foundation::Task<void> cancelEnginePrefill(std::weak_ptr<SuggestionCoordinator> weakSelf);
+
+    // Cancels all work, forgets the suggestion and hides the overlay with `reason`.
+    void invalidateAndHide(const std::string& reason, bool clearingGenerationDetails);
+    // The instant result of an inline assist for the field, ready for validation.
+    static SuggestionResult inlineAssistResult(const InlineAssistSuggestion& suggestion,
+                                               const FocusedInputContext& context);
+    // Validation's dropping ways share their tail: the stage with the output dumps.
+    void reportResultStage(std::string_view stage, const std::string& message, const SuggestionResult& result,
+                           uint64_t workID);
+    // A prediction log record of `outcome` for the field's text before the caret.
+    void writePrediction(PredictionDiagnosticRecord::Outcome outcome, const FocusedInputContext& context,
+                         const SuggestionResult& result);
+    // Stores a stage duration rounded half away from zero and stamps the diagnostics.
+    void recordRoundedDuration(std::optional<int64_t> SuggestionPipelineDiagnostics::*field,
+                               double elapsedMilliseconds);
 
     // enterDisabledState, resetting the screen context or not.
     void disable(const std::string& reason, bool resettingVisualContext);

@@ -1,15 +1,240 @@
-// Input event and focus routing.
+// Input event and focus routing: what each key and each focus snapshot does to the suggestion
+// on screen.
 
+#include "coordination/AdaptiveDebounce.h"
 #include "coordination/SuggestionCoordinator.h"
+#include "focus/FocusTrackingModel.h"
+#include "focus/KeystrokeTextFallback.h"
 
 namespace quillora {
 
-bool SuggestionCoordinator::shouldProcessEvent() { return false; }
+namespace {
 
-bool SuggestionCoordinator::handleInputEvent(const CapturedInputEvent& /*event*/) { return false; }
+// The screenshot tool's own field, which takes focus while a screenshot is being taken.
+constexpr std::string_view screenshotLauncherBundleIdentifier = "com.apple.screenshot.launcher";
 
-void SuggestionCoordinator::handleSuppressedSyntheticInput() {}
+const std::string typingInvalidated = "Overlay hidden because typing invalidated the current suggestion.";
+const std::string navigationInvalidated = "Overlay hidden because caret navigation invalidated the current suggestion.";
+const std::string dismissalPressed = "Overlay hidden because a dismissal key was pressed.";
 
-void SuggestionCoordinator::handleFocusSnapshotChange(const FocusSnapshot& /*snapshot*/) {}
+}  // namespace
+
+bool SuggestionCoordinator::shouldProcessEvent()
+{
+    if (interactionState.activeSession || overlayState.value().isVisible()) {
+        return true;
+    }
+    const FocusSnapshot snapshot = focusModel_->snapshot();
+    // That application's field is read from the keys themselves.
+    if (isWeChatKeystrokeFallback(snapshot)) {
+        return true;
+    }
+    return !availabilityBlockReason(snapshot);
+}
+
+void SuggestionCoordinator::invalidateAndHide(const std::string& reason, bool clearingGenerationDetails)
+{
+    invalidateWork();
+    clearActiveSession(clearingGenerationDetails);
+    hideOverlay(reason);
+}
+
+bool SuggestionCoordinator::handleInputEvent(const CapturedInputEvent& event)
+{
+    using Kind = CapturedInputEvent::Kind;
+    switch (event.kind) {
+    case Kind::acceptance: return handleAcceptKey(ShortcutType::word);
+    case Kind::phraseAcceptance: return handleAcceptKey(ShortcutType::phrase);
+    case Kind::fullAcceptance: return handleAcceptKey(ShortcutType::full);
+    default: break;
+    }
+
+    const std::shared_ptr<FocusTrackingModel> trackingModel =
+        std::dynamic_pointer_cast<FocusTrackingModel>(focusModel_);
+    const bool handled = trackingModel && trackingModel->recordKeystroke(event);
+
+    const FocusSnapshot snapshot = focusModel_->snapshot();
+    if (const std::optional<std::string> reason = availabilityBlockReason(snapshot)) {
+        enterDisabledState(*reason);
+        return false;
+    }
+
+    if (interactionState.activeSession) {
+        const ActiveSuggestionSession session = *interactionState.activeSession;
+        handleKeyDuringActiveSession(event.kind, event.characters, session);
+        return false;
+    }
+
+    switch (event.kind) {
+    case Kind::textMutation:
+    case Kind::shortcutMutation:
+        // The state stays as it is: the settle check is about to schedule the next cycle.
+        invalidateAndHide(typingInvalidated, true);
+        break;
+    case Kind::navigation:
+        invalidateAndHide(navigationInvalidated, true);
+        state.set(SuggestionDebugState::idle());
+        return false;
+    case Kind::dismissal:
+        invalidateAndHide(dismissalPressed, true);
+        state.set(SuggestionDebugState::idle());
+        return false;
+    default: return false;
+    }
+
+    if (!handled && trackingModel && !event.characters.empty()) {
+        // Publishes the predicted field at once: the focus handling runs inside this call.
+        trackingModel->applyOptimisticTyping(event.characters,
+                                             snapshot.context ? snapshot.context->observedCharWidth : std::nullopt);
+    }
+    armHostPublishSettleCheck();
+    return false;
+}
+
+void SuggestionCoordinator::handleKeyDuringActiveSession(CapturedInputEvent::Kind kind, const std::string& characters,
+                                                         const ActiveSuggestionSession& session)
+{
+    using Kind = CapturedInputEvent::Kind;
+    switch (kind) {
+    case Kind::textMutation:
+        if (advanceTypedThrough(characters, session)) {
+            return;
+        }
+        invalidateAndHide(typingInvalidated, false);
+        state.set(SuggestionDebugState::idle());
+        armHostPublishSettleCheck();
+        return;
+    case Kind::navigation:
+        invalidateAndHide(navigationInvalidated, false);
+        state.set(SuggestionDebugState::idle());
+        return;
+    case Kind::shortcutMutation:
+        invalidateAndHide("Overlay hidden because a shortcut changed the text and invalidated the current suggestion.",
+                          false);
+        state.set(SuggestionDebugState::idle());
+        armHostPublishSettleCheck();
+        return;
+    case Kind::dismissal:
+        invalidateAndHide(dismissalPressed, false);
+        state.set(SuggestionDebugState::idle());
+        return;
+    default:
+        // Accept keys never arrive here; other keys change nothing.
+        return;
+    }
+}
+
+void SuggestionCoordinator::handleSuppressedSyntheticInput()
+{
+    reportStage("suppressed-synthetic-input", "Ignored Quillora's own synthetic key event.");
+}
+
+void SuggestionCoordinator::handleFocusSnapshotChange(const FocusSnapshot& snapshot)
+{
+    if (screenCaptureHold) {
+        if (overlayState.value().isVisible() && snapshot.context &&
+            snapshot.context->bundleIdentifier == screenshotLauncherBundleIdentifier) {
+            // The screenshot tool took focus: the ghost text stays.
+            return;
+        }
+        screenCaptureHold.reset();
+    }
+
+    const bool hasInput = snapshot.context.has_value();
+    if (focusFlickerGate.observe(hasInput, snapshot.bundleIdentifier)) {
+        return;
+    }
+
+    if (isScreenContextEligible(snapshot) && hasInput) {
+        visualContextCoordinator_->updateVisualContext(*snapshot.context);
+    } else {
+        visualContextCoordinator_->resetVisualContext(true);
+    }
+
+    if (const std::optional<std::string> reason = availabilityBlockReason(snapshot)) {
+        enterDisabledStateKeepingVisualContext(*reason);
+        return;
+    }
+    handleFocusedFieldChange(snapshot);
+}
+
+void SuggestionCoordinator::handleFocusedFieldChange(const FocusSnapshot& snapshot)
+{
+    if (!snapshot.context) {
+        enterDisabledState("No focused text input.");
+        lastFocusedSignature.reset();
+        return;
+    }
+    const FocusedInputSnapshot input = *snapshot.context;
+
+    if (isScreenContextEligible(snapshot)) {
+        visualContextCoordinator_->updateVisualContext(input);
+    } else {
+        visualContextCoordinator_->resetVisualContext(true);
+    }
+
+    if (state.value().kind() == SuggestionDebugState::Kind::disabled) {
+        state.set(SuggestionDebugState::idle());
+    }
+
+    const std::string key = input.identityKey();
+    const bool signatureChanged = lastFocusedSignature && *lastFocusedSignature != key;
+    lastFocusedSignature = key;
+
+    if (interactionState.activeSession) {
+        refreshActiveSession(snapshot);
+        return;
+    }
+
+    if (const std::optional<FocusedInputContext>& current = interactionState.contextBuffer.currentContext();
+        current && (current->processIdentifier != input.processIdentifier ||
+                    current->focusChangeSequence != input.focusChangeSequence)) {
+        // The user moved to another field.
+        invalidateWork();
+        resetEngineCache();
+        clearActiveSession(true);
+        hideOverlay("Overlay hidden because the focused field changed.");
+        state.set(SuggestionDebugState::idle());
+        postExhaustionArm.reset();
+        pendingQueuedAcceptSuffix.reset();
+        if (!availabilityBlockReason(snapshot)) {
+            prefillFocusedPrompt(interactionState.contextBuffer.update(input));
+        }
+    }
+
+    const FocusedInputContext context = interactionState.contextBuffer.update(input);
+    if (reuseRecentSuggestion(context, "cached-reuse-focus", false)) {
+        return;
+    }
+    if (overlayState.value().isVisible()) {
+        hideOverlay("Overlay hidden because no ready suggestion remains.");
+    }
+    // An unchanged text state, or the first snapshot after focus had left text input, does not
+    // start generation by itself.
+    if (!signatureChanged) {
+        return;
+    }
+    if (state.value().kind() == SuggestionDebugState::Kind::idle) {
+        scheduleGeneration(0);
+    }
+}
+
+int64_t SuggestionCoordinator::effectiveDebounceMilliseconds(foundation::WallTime now,
+                                                             int64_t elapsedMilliseconds) const
+{
+    return quillora::effectiveDebounceMilliseconds(
+        settingsSnapshot.effectiveDebounceMilliseconds(), keystrokeTimestamps,
+        latestPipelineDiagnostics.value().generationMilliseconds, now, elapsedMilliseconds);
+}
+
+std::vector<int64_t> SuggestionCoordinator::recentKeystrokeIntervals() const
+{
+    return quillora::recentKeystrokeIntervals(keystrokeTimestamps);
+}
+
+void SuggestionCoordinator::recordKeystrokeTimestamp()
+{
+    quillora::recordKeystrokeTimestamp(keystrokeTimestamps, executor_.now());
+}
 
 }  // namespace quillora

@@ -256,6 +256,13 @@ TEST(SuggestionCoordinatorFrozenSideContextTest, SwitchingTheWritingHistoryOnReb
 struct HeldAnchorScene {
     explicit HeldAnchorScene(CoordinatorFixture& fixture) : fixture(fixture)
     {
+        // The field is published before the session exists, so that the focus handling does
+        // not reconcile the session with it.
+        fixture.field->setText("Hello there qu");
+        fixture.field->input().observedCharWidth = 8;
+        fixture.field->input().caretRect.x = 124;
+        fixture.field->input().axFontPointSize = 13;
+        fixture.publishField();
         FocusedInputSnapshot base = testing::fieldSnapshot("Hello there");
         base.observedCharWidth = 8;
         ActiveSuggestionSession session =
@@ -264,11 +271,6 @@ struct HeldAnchorScene {
         fixture->holdAnchor = true;
         fixture->lastScheduledContextKey =
             SuggestionCoordinator::schedulingKey("Hello there qu", "", "com.apple.Notes");
-        fixture.field->setText("Hello there qu");
-        fixture.field->input().observedCharWidth = 8;
-        fixture.field->input().caretRect.x = 124;
-        fixture.field->input().axFontPointSize = 13;
-        fixture.publishField();
     }
 
     CoordinatorFixture& fixture;

@@ -75,6 +75,7 @@ TEST_P(SuggestionCoordinatorClearingTest, SwitchedOffTheCoordinatorStopsAndForge
     coordinator.postExhaustionArm = PostExhaustionAcceptanceWindow::Arm::opening(fixture.executor.now(), "Hello");
     coordinator.pendingQueuedAcceptSuffix = " next";
     const uint64_t workBefore = coordinator.workController->latestWorkID;
+    fixture.visualContext->resets.clear();
 
     coordinator.settingsSnapshot.isGloballyEnabled = false;
     coordinator.refreshAvailability();
@@ -102,6 +103,7 @@ TEST_P(SuggestionCoordinatorClearingTest, SwitchedOffTheCoordinatorStopsAndForge
 
 TEST_P(SuggestionCoordinatorClearingTest, KeepingTheScreenContextSkipsOnlyItsReset)
 {
+    fixture.visualContext->resets.clear();
     coordinator.enterDisabledStateKeepingVisualContext("No focused text input.");
     EXPECT_TRUE(fixture.visualContext->resets.empty());
     EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::disabled("No focused text input."));
@@ -173,7 +175,8 @@ TEST_P(SuggestionCoordinatorClearingTest, TheWholeSuggestionTypedEndsIt)
 
     EXPECT_EQ(coordinator.overlayState.value(),
               OverlayState::hidden("Overlay hidden because the active suggestion was fully consumed."));
-    EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::idle());
+    // The next cycle is scheduled at once.
+    EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::debouncing());
     EXPECT_FALSE(coordinator.interactionState.activeSession);
     EXPECT_EQ(coordinator.latestSuggestionPreview.value(), std::nullopt);
     // The generation details stay for the diagnostics views.
@@ -184,8 +187,8 @@ TEST_P(SuggestionCoordinatorClearingTest, ADivergingFieldDropsTheSessionWithTheR
 {
     showSuggestion();
     fixture.field->type(" x");
-    fixture.publishField();
     const uint64_t workBefore = coordinator.workController->latestWorkID;
+    fixture.publishField();
     coordinator.refreshActiveSession(fixture.focusProvider()->snapshot());
     EXPECT_FALSE(coordinator.interactionState.activeSession);
     EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::idle());

@@ -25,7 +25,7 @@ CoordinatorFixture::CoordinatorFixture(Options options)
                                                            options.screenRecordingGranted, journal);
     focus = std::make_shared<FakeFocusProvider>(field, journal);
     if (options.useFocusTrackingModel) {
-        focusTrackingModel = makeFocusTrackingModel(field);
+        focusTrackingModel = makeFocusTrackingModel(field, options.keystrokeRecorder);
     }
     inputMonitor = std::make_shared<FakeInputMonitor>(journal);
     overlay = std::make_shared<FakeOverlayController>(journal);
@@ -118,6 +118,23 @@ void CoordinatorFixture::publishField()
 FocusedInputContext CoordinatorFixture::liveContext(uint64_t generation) const
 {
     return FocusedInputContext::fromSnapshot(*field->snapshot.context, generation);
+}
+
+CapturedInputEvent CoordinatorFixture::key(CapturedInputEvent::Kind kind, std::string characters)
+{
+    return CapturedInputEvent{.kind = kind, .characters = std::move(characters)};
+}
+
+bool CoordinatorFixture::press(CapturedInputEvent::Kind kind, std::string characters)
+{
+    return inputMonitor->deliver(key(kind, std::move(characters)));
+}
+
+void CoordinatorFixture::presentSuggestion(std::string text)
+{
+    engine->script(ScriptedSuggestionEngine::answerText(std::move(text)));
+    coordinator->scheduleGeneration(0);
+    executor.runAll();
 }
 
 }  // namespace quillora::testing

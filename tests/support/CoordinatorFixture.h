@@ -36,6 +36,8 @@ public:
         // The focus provider: the focus tracking model over the scripted field instead of the
         // fake provider.
         bool useFocusTrackingModel = false;
+        // The focus tracking model's keystroke fallback: true when a key changed what it reads.
+        FocusTracker::KeystrokeRecorder keystrokeRecorder{};
         // An engine that also prefills prompts.
         bool engineSupportsPrefill = false;
         bool inputMonitoringGranted = true;
@@ -67,6 +69,8 @@ public:
     std::optional<foundation::ProcessInfo::Override> processOverride;
     platform::InMemoryUserDefaults userDefaults;
     platform::ScriptedTextMeasurer textMeasurer;
+    // Also the shared measurer, which the focus tracking model's typed width reads.
+    platform::TextMeasurer::Install textMeasurerInstall{textMeasurer};
     platform::SimulatedEventTaps eventTaps{executor};
     RecordingDebugOutput debugOutput;
     std::shared_ptr<CallJournal> journal = std::make_shared<CallJournal>();
@@ -103,6 +107,14 @@ public:
     void publishField();
     // The scripted field now, as a context of the given generation.
     FocusedInputContext liveContext(uint64_t generation = 0) const;
+
+    // A key of that kind, as the input monitor captures it.
+    static CapturedInputEvent key(CapturedInputEvent::Kind kind, std::string characters = {});
+    // Delivers the key through the input monitor; true when it was swallowed.
+    bool press(CapturedInputEvent::Kind kind, std::string characters = {});
+    // Runs one whole cycle for the field as the focus provider publishes it, the engine
+    // answering `text` at once, so that the suggestion is shown and ready.
+    void presentSuggestion(std::string text);
 };
 
 }  // namespace quillora::testing

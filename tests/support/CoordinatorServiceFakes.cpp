@@ -111,6 +111,9 @@ foundation::Task<std::optional<int64_t>> answerCount(std::optional<int64_t> coun
 foundation::Task<std::optional<int64_t>> FakeRuntimeModelProvider::tokenCount(std::string text)
 {
     record("tokenCount");
+    if (onTokenCount) {
+        onTokenCount(text);
+    }
     countedTexts.push_back(std::move(text));
     return answerCount(scriptedTokenCount);
 }

@@ -176,7 +176,8 @@ private:
     foundation::Published<SuggestionSettingsSnapshot> snapshot_;
 };
 
-// The local runtime: a settable state and model list; token counts answer the scripted count.
+// The local runtime: a settable state, model list and selected model; token counts answer the
+// scripted count.
 class FakeRuntimeModelProvider final : public RuntimeModelAvailabilityProviding, public CallRecorder {
 public:
     explicit FakeRuntimeModelProvider(std::shared_ptr<CallJournal> journal = {})
@@ -186,11 +187,15 @@ public:
 
     RuntimeBootstrapState runtimeState = RuntimeBootstrapState::ready("Ready");
     std::vector<RuntimeModelOption> models{RuntimeModelOption{.filename = "model.gguf"}};
+    std::optional<std::string> selectedModel = "model.gguf";
     std::optional<int64_t> scriptedTokenCount = 3;
     std::vector<std::string> countedTexts;
+    // Runs when a count is asked for, before it is answered.
+    std::function<void(const std::string& text)> onTokenCount;
 
     RuntimeBootstrapState state() const override { return runtimeState; }
     std::vector<RuntimeModelOption> availableModels() const override { return models; }
+    std::optional<std::string> selectedModelFilename() const override { return selectedModel; }
     foundation::Task<std::optional<int64_t>> tokenCount(std::string text) override;
 };
 

@@ -58,14 +58,18 @@ void FakeFocusProvider::refreshSnapshot()
     if (journal_) {
         journal_->record("focus.refreshSnapshot");
     }
+    if (onRefresh) {
+        onRefresh();
+    }
     if (field->snapshot != published_.value()) {
         publish(field->snapshot);
     }
 }
 
-std::shared_ptr<FocusTrackingModel> makeFocusTrackingModel(std::shared_ptr<ScriptedFocusedField> field)
+std::shared_ptr<FocusTrackingModel> makeFocusTrackingModel(std::shared_ptr<ScriptedFocusedField> field,
+                                                           FocusTracker::KeystrokeRecorder keystrokeRecorder)
 {
-    auto model = FocusTrackingModel::create([field] { return field->snapshot; });
+    auto model = FocusTrackingModel::create([field] { return field->snapshot; }, std::move(keystrokeRecorder));
     model->refreshSnapshot();
     return model;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,9 @@ public:
 
     const std::shared_ptr<ScriptedFocusedField> field;
     int refreshCount = 0;
+    // Runs at the start of every refresh, before the field is read (a slow read, a field that
+    // changes just then).
+    std::function<void()> onRefresh;
 
     // Publishes the snapshot as focus tracking would (every call delivers).
     void publish(const FocusSnapshot& snapshot);
@@ -61,7 +65,9 @@ private:
     foundation::Published<FocusSnapshot> published_;
 };
 
-// The focus tracking model over the scripted field, already showing it.
-std::shared_ptr<FocusTrackingModel> makeFocusTrackingModel(std::shared_ptr<ScriptedFocusedField> field);
+// The focus tracking model over the scripted field, already showing it; keys go to
+// `keystrokeRecorder`.
+std::shared_ptr<FocusTrackingModel> makeFocusTrackingModel(std::shared_ptr<ScriptedFocusedField> field,
+                                                           FocusTracker::KeystrokeRecorder keystrokeRecorder = {});
 
 }  // namespace quillora::testing

@@ -58,9 +58,9 @@ ScriptedSuggestionEngine::Response ScriptedSuggestionEngine::cancelled()
     return Response{.kind = Response::Kind::cancelled};
 }
 
-ScriptedSuggestionEngine::Response ScriptedSuggestionEngine::failure(std::string message)
+ScriptedSuggestionEngine::Response ScriptedSuggestionEngine::failure(std::string message, double delay)
 {
-    return Response{.kind = Response::Kind::failure, .failureMessage = std::move(message)};
+    return Response{.kind = Response::Kind::failure, .delay = delay, .failureMessage = std::move(message)};
 }
 
 ScriptedSuggestionEngine::Response ScriptedSuggestionEngine::held(SuggestionResult result)
@@ -103,6 +103,7 @@ foundation::Task<SuggestionResult> ScriptedSuggestionEngine::generate(Suggestion
         response = std::move(state_->script.front());
         state_->script.pop_front();
     }
+    response.result.generation = response.generation.value_or(request.generation);
     if (response.kind == Response::Kind::held && !state_->holdGate) {
         state_->holdGate = waitForRelease();
     }
@@ -115,7 +116,11 @@ foundation::Task<SuggestionResult> ScriptedSuggestionEngine::respond(std::shared
     try {
         switch (response.kind) {
         case Response::Kind::cancelled: throw SuggestionClientError::cancelled();
-        case Response::Kind::failure: throw SuggestionClientError::generationFailed(response.failureMessage);
+        case Response::Kind::failure:
+            if (response.delay > 0) {
+                co_await foundation::sleepFor(response.delay);
+            }
+            throw SuggestionClientError::generationFailed(response.failureMessage);
         case Response::Kind::held: {
             const foundation::Task<void> gate = *state->holdGate;
             co_await gate;

@@ -15,9 +15,10 @@ namespace quillora::testing {
 
 // An engine whose every generation follows the next scripted response: a result (after an
 // optional virtual delay, with partial texts at given times since the request), a thrown
-// cancellation or failure, or a result held until the test releases it. It records the
-// requests and the cache resets. A generation without a scripted response fails with
-// "No scripted response.".
+// cancellation or failure, or a result held until the test releases it. Like every engine it
+// returns the request's generation with the result, unless the response names another. It
+// records the requests and the cache resets. A generation without a scripted response fails
+// with "No scripted response.".
 class ScriptedSuggestionEngine : public SuggestionGenerating {
 public:
     struct Partial {
@@ -32,13 +33,16 @@ public:
         double delay = 0;
         std::vector<Partial> partials{};
         std::string failureMessage{};
+        // The generation the result carries; none: the request's.
+        std::optional<uint64_t> generation{};
     };
 
     static Response answer(SuggestionResult result, double delay = 0, std::vector<Partial> partials = {});
     // A result with that text, its raw text the same, latency 0.04 s.
     static Response answerText(std::string text, double delay = 0);
     static Response cancelled();
-    static Response failure(std::string message);
+    // Thrown after the delay (virtual seconds).
+    static Response failure(std::string message, double delay = 0);
     // Returned once release() is called (advance virtual time with advance(), not runAll(),
     // while one is held).
     static Response held(SuggestionResult result);

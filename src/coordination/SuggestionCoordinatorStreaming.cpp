@@ -1,0 +1,112 @@
+// Streaming partial results: the text an engine has produced so far, shown without the accept
+// hint once the presentation gate has opened and only while the field still matches.
+
+#include "coordination/SuggestionCoordinator.h"
+#include "output/CaretContextRepairs.h"
+
+namespace quillora {
+
+namespace {
+
+// Partials closer than this to the last one shown are not drawn.
+constexpr double partialThrottleSeconds = 0.016;
+
+}  // namespace
+
+bool SuggestionCoordinator::handleStreamingPartial(const std::weak_ptr<SuggestionCoordinator>& weakSelf,
+                                                   const std::string& partialText, uint64_t workID,
+                                                   std::optional<foundation::WallTime>& lastPresentedPartialAt,
+                                                   const FocusedInputContext& context)
+{
+    const std::shared_ptr<SuggestionCoordinator> self = weakSelf.lock();
+    if (!self || workID != self->workController->latestWorkID) {
+        return false;
+    }
+    // After the first partial, later ones wait quietly for the gate.
+    if (lastPresentedPartialAt && !self->workController->isPresentationGateOpen(workID)) {
+        return true;
+    }
+    const foundation::WallTime now = self->executor_.now();
+    if (lastPresentedPartialAt) {
+        const int64_t sinceLast = std::max<int64_t>(static_cast<int64_t>((now - *lastPresentedPartialAt) * 1000.0), 0);
+        if (static_cast<double>(sinceLast) / 1000.0 < partialThrottleSeconds) {
+            // Too soon to draw: only check that the field still matches.
+            if (const std::optional<std::string> reason = self->streamingInvalidationReason(context)) {
+                self->hideOverlayIfVisible(*reason);
+                return false;
+            }
+            return true;
+        }
+    }
+    lastPresentedPartialAt = now;
+    return self->presentStreamingPartial(partialText, context, workID);
+}
+
+bool SuggestionCoordinator::presentStreamingPartial(const std::string& partialText, const FocusedInputContext& context,
+                                                    uint64_t workID)
+{
+    if (partialText.empty()) {
+        return true;
+    }
+    // A first partial before the gate opened ends the streaming.
+    if (!workController->isPresentationGateOpen(workID)) {
+        return false;
+    }
+    focusModel_->refreshSnapshot();
+    if (const std::optional<std::string> reason = streamingInvalidationReason(context)) {
+        hideOverlayIfVisible(*reason);
+        return false;
+    }
+    const FocusedInputSnapshot input = *focusModel_->snapshot().context;
+    const std::optional<FocusedInputContext> live = currentFocusedContext();
+    if (!live) {
+        return true;
+    }
+    const SuggestionOverlayGeometry geometry{
+        .caretRect = input.caretRect,
+        .inputFrameRect = input.inputFrameRect,
+        .caretQuality = input.caretQuality,
+        .observedCharWidth = input.observedCharWidth,
+        .isRightToLeft = trailingTextDirection(input.precedingText) == TextDirection::rightToLeft,
+        .showsAcceptanceHint = false,
+        .focusChangeSequence = input.focusChangeSequence,
+        .axFontPointSize = live->axFontPointSize,
+    };
+    const foundation::WallTime start = executor_.now();
+    if (const std::optional<std::string> message =
+            overlayPresenter_.present(partialText, geometry, *live, overlayState.value())) {
+        latestOverlayMessage.set(*message);
+    }
+    recordRoundedDuration(&SuggestionPipelineDiagnostics::overlayUpdateMilliseconds,
+                          (executor_.now() - start) * 1000.0);
+    return true;
+}
+
+std::optional<std::string> SuggestionCoordinator::streamingInvalidationReason(const FocusedInputContext& context) const
+{
+    const FocusSnapshot snapshot = focusModel_->snapshot();
+    if (std::optional<std::string> reason = availabilityBlockReason(snapshot)) {
+        return reason;
+    }
+    if (!snapshot.context) {
+        return "Overlay hidden because streaming focus context disappeared.";
+    }
+    const FocusedInputSnapshot& input = *snapshot.context;
+    if (input.processIdentifier != context.processIdentifier ||
+        input.focusChangeSequence != context.focusChangeSequence) {
+        return "Overlay hidden because streaming focus moved to another field.";
+    }
+    if (input.identityKey() != context.identityKey()) {
+        return "Overlay hidden because streaming suggestion no longer matched the focused text.";
+    }
+    return std::nullopt;
+}
+
+void SuggestionCoordinator::hideOverlayIfVisible(const std::string& reason)
+{
+    if (overlayState.value().isVisible()) {
+        hideOverlay(reason);
+    }
+}
+
+}  // namespace quillora

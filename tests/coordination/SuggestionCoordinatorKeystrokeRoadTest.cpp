@@ -1,0 +1,157 @@
+// The road of one keystroke to ghost text, end to end on the coordinator fixture.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "coordination/SuggestionCoordinator.h"
+#include "foundation/Task.h"
+#include "support/CoordinatorFixture.h"
+
+namespace quillora {
+namespace {
+
+using testing::CoordinatorFixture;
+using testing::ScriptedSuggestionEngine;
+using Kind = CapturedInputEvent::Kind;
+
+// Milliseconds of virtual time since `start`, rounded to whole milliseconds.
+int64_t millisecondsSince(const foundation::VirtualTimeExecutor& executor, foundation::WallTime start)
+{
+    return static_cast<int64_t>(std::llround((executor.now() - start) * 1000.0));
+}
+
+// Records when the settle check looks at the field: each time it is handed to the scheduler,
+// the moment it will run, in milliseconds since `start`.
+void recordSettleLooks(CoordinatorFixture& fixture, foundation::WallTime start, std::vector<int64_t>& looks)
+{
+    fixture->settleScheduler = [&fixture, start, &looks](double delay, foundation::Job action) {
+        looks.push_back(millisecondsSince(fixture.executor, start) + static_cast<int64_t>(std::llround(delay * 1000)));
+        fixture.executor.runAfter(delay, std::move(action));
+    };
+}
+
+TEST(SuggestionCoordinatorKeystrokeRoadTest, OneTypedCharacterBecomesGhostText)
+{
+    CoordinatorFixture fixture(
+        CoordinatorFixture::Options{.precedingText = "Hello ther", .processInfo = CoordinatorFixture::debugRun()});
+    SuggestionCoordinator& coordinator = *fixture;
+    const size_t unobservedBefore = foundation::unobservedTaskErrorCount();
+    std::vector<SuggestionDebugState::Kind> states;
+    const foundation::Subscription stateSubscription =
+        coordinator.state.publisher().sink([&](const SuggestionDebugState& state) { states.push_back(state.kind()); });
+    std::vector<std::string> stageMessages;
+    const foundation::Subscription stageSubscription = coordinator.latestStageMessage.publisher().sink(
+        [&](const std::string& message) { stageMessages.push_back(message); });
+    states.clear();
+    stageMessages.clear();
+
+    // The host shows the key 20 ms after it; the engine answers 40 ms after the request.
+    const foundation::WallTime start = fixture.executor.now();
+    std::vector<int64_t> looks;
+    recordSettleLooks(fixture, start, looks);
+    fixture.executor.runAfter(0.02, [&] { fixture.field->type("e"); });
+    fixture.engine->script(ScriptedSuggestionEngine::answerText(" Talk soon.", 0.04));
+
+    EXPECT_FALSE(fixture.press(Kind::textMutation, "e"));
+    fixture.executor.advance(0.2);
+
+    EXPECT_EQ(looks, (std::vector<int64_t>{12, 28}));
+    ASSERT_EQ(coordinator.keystrokeTimestamps.size(), 1U);
+    EXPECT_EQ(millisecondsSince(fixture.executor, coordinator.keystrokeTimestamps[0]), 200 - 28);
+    ASSERT_EQ(fixture.engine->requests().size(), 1U);
+    EXPECT_EQ(fixture.engine->requests()[0].prefixText, "Hello there");
+
+    EXPECT_EQ(states, (std::vector<SuggestionDebugState::Kind>{
+                          SuggestionDebugState::Kind::debouncing, SuggestionDebugState::Kind::debouncing,
+                          SuggestionDebugState::Kind::generating, SuggestionDebugState::Kind::ready}));
+    const std::vector<std::string> expectedStages{
+        // Publishing the field runs the focus handling, which schedules; then the settle check
+        // schedules again.
+        "Generating while coalescing presentation for 15ms (adaptive debounce).",
+        "Generating while coalescing presentation for 15ms (adaptive debounce).",
+        "Requesting a completion for field-1.",
+        "Accepted a non-empty normalized suggestion.",
+    };
+    EXPECT_EQ(stageMessages, expectedStages);
+
+    ASSERT_TRUE(coordinator.interactionState.activeSession);
+    EXPECT_EQ(coordinator.interactionState.activeSession->fullText, " Talk soon.");
+    EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::ready(" Talk soon.", 0.04));
+    EXPECT_EQ(coordinator.latestLatencyMilliseconds.value(), 40);
+    EXPECT_EQ(coordinator.latestAcceptanceAction.value(), "Generated new suggestion.");
+    EXPECT_EQ(coordinator.latestSuggestionPreview.value(), " Talk soon.");
+    EXPECT_EQ(coordinator.latestFullSuggestionPreview.value(), " Talk soon.");
+    ASSERT_EQ(fixture.overlay->shows.size(), 1U);
+    EXPECT_EQ(fixture.overlay->shows[0].text, " Talk soon.");
+    EXPECT_TRUE(fixture.overlay->shows[0].geometry.showsAcceptanceHint);
+    EXPECT_EQ(fixture.statistics->calls, (std::vector<std::string>{"recordGenerated", "recordShown"}));
+
+    const SuggestionPipelineDiagnostics& diagnostics = coordinator.latestPipelineDiagnostics.value();
+    EXPECT_EQ(diagnostics.focusRefreshMilliseconds, 0);
+    EXPECT_EQ(diagnostics.requestBuildMilliseconds, 0);
+    EXPECT_EQ(diagnostics.generationMilliseconds, 40);
+    EXPECT_EQ(diagnostics.overlayUpdateMilliseconds, 0);
+    EXPECT_EQ(diagnostics.debounceMilliseconds, 15);
+
+    ASSERT_TRUE(fixture.predictionLog);
+    ASSERT_EQ(fixture.predictionLog->records.size(), 1U);
+    EXPECT_EQ(fixture.predictionLog->records[0].outcome, PredictionDiagnosticRecord::Outcome::shown());
+    const std::vector<std::string>& output = fixture.debugOutput.writes();
+    EXPECT_TRUE(std::ranges::any_of(output, [](const std::string& write) {
+        return write.find("[Suggestion normalized-output] stage=ready") != std::string::npos;
+    }));
+    EXPECT_EQ(foundation::unobservedTaskErrorCount(), unobservedBefore);
+}
+
+// With the focus tracking model the typed key is predicted into the field at once: that
+// publication runs the focus handling, which schedules, before the settle check is armed.
+TEST(SuggestionCoordinatorKeystrokeRoadTest, OptimisticTypingRunsTheFocusHandlingBeforeTheSettleCheck)
+{
+    CoordinatorFixture fixture(
+        CoordinatorFixture::Options{.useFocusTrackingModel = true, .precedingText = "Hello ther"});
+    SuggestionCoordinator& coordinator = *fixture;
+    const size_t unobservedBefore = foundation::unobservedTaskErrorCount();
+    std::vector<std::string> order;
+    std::vector<std::string> published;
+    const foundation::Subscription focusSubscription = fixture.focusTrackingModel->snapshotPublisher().sink(
+        [&](const FocusSnapshot& snapshot) { published.push_back(snapshot.context->precedingText); });
+    // The coordinator's own subscription comes first, so the schedule is seen from the state.
+    const foundation::Subscription stateSubscription =
+        coordinator.state.publisher().sink([&](const SuggestionDebugState& state) {
+            if (state.kind() == SuggestionDebugState::Kind::debouncing) {
+                order.push_back("scheduled after predicting " +
+                                fixture.focusTrackingModel->optimisticPrecedingText.value_or("nothing"));
+            }
+        });
+    fixture->settleScheduler = [&](double delay, foundation::Job action) {
+        order.emplace_back("settle check");
+        fixture.executor.runAfter(delay, std::move(action));
+    };
+    order.clear();
+    published.clear();
+    fixture.executor.runAfter(0.02, [&] { fixture.field->type("e"); });
+    fixture.engine->script(ScriptedSuggestionEngine::answerText(" world"));
+
+    EXPECT_FALSE(fixture.press(Kind::textMutation, "e"));
+    EXPECT_EQ(published, std::vector<std::string>{"Hello there"});
+    EXPECT_EQ(order, (std::vector<std::string>{"scheduled after predicting Hello there", "settle check"}));
+    const FocusSnapshot predicted = fixture.focusTrackingModel->snapshot();
+    EXPECT_EQ(predicted.context->precedingText, "Hello there");
+    EXPECT_EQ(predicted.context->selection, (CharacterRange{11, 0}));
+
+    // The first cycle already asked for the predicted text; its ghost text appears after the
+    // debounce, and the settle check, done at 60 ms, finds it in place.
+    fixture.executor.advance(0.2);
+    ASSERT_EQ(fixture.engine->requests().size(), 1U);
+    EXPECT_EQ(fixture.engine->requests()[0].prefixText, "Hello there");
+    EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::ready(" world", 0.04));
+    ASSERT_FALSE(fixture.overlay->shows.empty());
+    EXPECT_EQ(fixture.overlay->shows.back().text, " world");
+    EXPECT_EQ(fixture.overlay->state(), OverlayState::visible(" world", fixture.overlay->shows.back().geometry));
+    EXPECT_EQ(foundation::unobservedTaskErrorCount(), unobservedBefore);
+}
+
+}  // namespace
+}  // namespace quillora
