@@ -12,6 +12,8 @@
 #include "foundation/ProcessInfo.h"
 #include "foundation/VirtualTimeExecutor.h"
 #include "platform/sim/InMemoryUserDefaults.h"
+#include "platform/sim/ScriptedLanguageRecognizer.h"
+#include "platform/sim/ScriptedSpellChecker.h"
 #include "platform/sim/ScriptedTextMeasurer.h"
 #include "platform/sim/SimulatedEventTaps.h"
 #include "support/CallJournal.h"
@@ -71,6 +73,11 @@ public:
     platform::ScriptedTextMeasurer textMeasurer;
     // Also the shared measurer, which the focus tracking model's typed width reads.
     platform::TextMeasurer::Install textMeasurerInstall{textMeasurer};
+    // The stand-ins of the shared services the inline assists and the history query reach.
+    platform::ScriptedSpellChecker spellChecker;
+    platform::SpellChecker::Install spellCheckerInstall{spellChecker};
+    platform::ScriptedLanguageRecognizer languageRecognizer;
+    platform::LanguageRecognizer::Install languageRecognizerInstall{languageRecognizer};
     platform::SimulatedEventTaps eventTaps{executor};
     RecordingDebugOutput debugOutput;
     std::shared_ptr<CallJournal> journal = std::make_shared<CallJournal>();

@@ -1,0 +1,323 @@
+// Input event and focus routing: what keys and focus snapshots do to the suggestion.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "coordination/SuggestionCoordinator.h"
+#include "support/CoordinatorFixture.h"
+#include "support/FocusedFieldFixtures.h"
+
+namespace quillora {
+namespace {
+
+using testing::CoordinatorFixture;
+using Kind = CapturedInputEvent::Kind;
+
+constexpr const char* typingInvalidated = "Overlay hidden because typing invalidated the current suggestion.";
+constexpr const char* navigationInvalidated =
+    "Overlay hidden because caret navigation invalidated the current suggestion.";
+constexpr const char* shortcutInvalidated =
+    "Overlay hidden because a shortcut changed the text and invalidated the current suggestion.";
+constexpr const char* dismissalPressed = "Overlay hidden because a dismissal key was pressed.";
+constexpr const char* fieldChanged = "Overlay hidden because the focused field changed.";
+
+FocusSnapshot snapshotWithoutField(std::string applicationName = "Notes",
+                                   std::optional<std::string> bundleIdentifier = "com.apple.Notes")
+{
+    return FocusSnapshot{.applicationName = std::move(applicationName),
+                         .bundleIdentifier = std::move(bundleIdentifier)};
+}
+
+TEST(SuggestionCoordinatorRoutingTest, EachKindOfKeyWithAndWithoutASession)
+{
+    struct Case {
+        Kind kind;
+        bool withSession;
+        // None: nothing is hidden.
+        std::optional<std::string> hideReason;
+        bool becomesIdle;
+        bool keepsGenerationDetails;
+        bool armsSettleCheck;
+    };
+    const std::vector<Case> cases{
+        {Kind::textMutation, false, typingInvalidated, false, false, true},
+        {Kind::navigation, false, navigationInvalidated, true, false, false},
+        {Kind::shortcutMutation, false, typingInvalidated, false, false, true},
+        {Kind::dismissal, false, dismissalPressed, true, false, false},
+        {Kind::other, false, std::nullopt, false, true, false},
+        {Kind::textMutation, true, typingInvalidated, true, true, true},
+        {Kind::navigation, true, navigationInvalidated, true, true, false},
+        {Kind::shortcutMutation, true, shortcutInvalidated, true, true, true},
+        {Kind::dismissal, true, dismissalPressed, true, true, false},
+        {Kind::other, true, std::nullopt, false, true, false},
+        // Accept keys go to the accept handling only, and return its answer.
+        {Kind::acceptance, false, std::nullopt, false, true, false},
+        {Kind::phraseAcceptance, true, std::nullopt, false, true, false},
+        {Kind::fullAcceptance, true, std::nullopt, false, true, false},
+    };
+    for (const Case& test : cases) {
+        const std::string name =
+            "kind " + std::to_string(static_cast<int>(test.kind)) + (test.withSession ? " with" : " without");
+        CoordinatorFixture fixture;
+        SuggestionCoordinator& coordinator = *fixture;
+        if (test.withSession) {
+            fixture.presentSuggestion(" quick reply");
+            ASSERT_TRUE(coordinator.interactionState.activeSession) << name;
+        }
+        coordinator.state.set(SuggestionDebugState::generating());
+        coordinator.latestPromptPreview.set("prompt");
+        const uint64_t work = coordinator.workController->latestWorkID;
+        const uint64_t settle = coordinator.hostPublishSettleGeneration;
+        const size_t hides = fixture.overlay->hideReasons.size();
+
+        EXPECT_FALSE(fixture.press(test.kind, test.kind == Kind::textMutation ? "x" : "")) << name;
+
+        if (test.hideReason) {
+            ASSERT_EQ(fixture.overlay->hideReasons.size(), hides + 1) << name;
+            EXPECT_EQ(fixture.overlay->hideReasons.back(), *test.hideReason) << name;
+            EXPECT_EQ(coordinator.latestOverlayMessage.value(), *test.hideReason) << name;
+            EXPECT_EQ(coordinator.workController->latestWorkID, work + 1) << name;
+            EXPECT_FALSE(coordinator.interactionState.activeSession) << name;
+            EXPECT_EQ(coordinator.latestSuggestionPreview.value(), std::nullopt) << name;
+        } else {
+            EXPECT_EQ(fixture.overlay->hideReasons.size(), hides) << name;
+            EXPECT_EQ(coordinator.workController->latestWorkID, work) << name;
+            EXPECT_EQ(coordinator.interactionState.activeSession.has_value(), test.withSession) << name;
+        }
+        EXPECT_EQ(coordinator.state.value(),
+                  test.becomesIdle ? SuggestionDebugState::idle() : SuggestionDebugState::generating())
+            << name;
+        EXPECT_EQ(coordinator.latestPromptPreview.value(),
+                  test.keepsGenerationDetails ? std::optional<std::string>("prompt") : std::nullopt)
+            << name;
+        EXPECT_EQ(coordinator.hostPublishSettleGeneration, settle + (test.armsSettleCheck ? 1 : 0)) << name;
+    }
+}
+
+TEST(SuggestionCoordinatorRoutingTest, AKeyInAFieldTheGateRefusesDisablesTheCoordinator)
+{
+    CoordinatorFixture fixture;
+    fixture.permissions->setInputMonitoringGranted(false);
+    EXPECT_FALSE(fixture->handleInputEvent(CoordinatorFixture::key(Kind::textMutation, "x")));
+    EXPECT_EQ(
+        fixture->state.value(),
+        SuggestionDebugState::disabled("Input Monitoring permission is required before Quillora can react to typing."));
+    EXPECT_EQ(fixture->hostPublishSettleGeneration, 0U);
+}
+
+TEST(SuggestionCoordinatorRoutingTest, WhetherKeysAreWantedAtAll)
+{
+    FocusedInputSnapshot weChatField = testing::fieldSnapshot("");
+    weChatField.applicationName = "WeChat";
+    weChatField.bundleIdentifier = "com.tencent.xinWeChat";
+    weChatField.caretQuality = CaretGeometryQuality::estimated;
+    FocusSnapshot secureWeChat = testing::focusSnapshotOf(weChatField);
+    secureWeChat.capability = FocusCapability::blocked("Secure text input is active.");
+    secureWeChat.context->isSecure = true;
+    FocusSnapshot weChatWithoutField = snapshotWithoutField("WeChat", "com.tencent.xinWeChat");
+    weChatWithoutField.capability = FocusCapability::unsupported("No focused text input");
+
+    struct Case {
+        const char* name;
+        bool inputMonitoring;
+        std::function<void(CoordinatorFixture&)> arrange;
+        bool wanted;
+    };
+    const std::vector<Case> cases{
+        {"a field the gate accepts", true, [](CoordinatorFixture&) {}, true},
+        {"a field the gate refuses", false, [](CoordinatorFixture&) {}, false},
+        {"an active session", false,
+         [](CoordinatorFixture& fixture) {
+             fixture->interactionState.activeSession =
+                 testing::generatedSession(testing::fieldContext("Hello there"), " quick reply");
+         },
+         true},
+        {"visible ghost text", false, [](CoordinatorFixture& fixture) { fixture.overlay->show("text", {}, {}); }, true},
+        {"the WeChat field read from keys", true,
+         [&](CoordinatorFixture& fixture) { fixture.focus->publish(weChatWithoutField); }, true},
+        {"a secure WeChat field", true, [&](CoordinatorFixture& fixture) { fixture.focus->publish(secureWeChat); },
+         false},
+    };
+    for (const Case& test : cases) {
+        CoordinatorFixture fixture(CoordinatorFixture::Options{.inputMonitoringGranted = test.inputMonitoring});
+        test.arrange(fixture);
+        EXPECT_EQ(fixture->shouldProcessEvent(), test.wanted) << test.name;
+        ASSERT_TRUE(fixture.inputMonitor->shouldProcessEvent) << test.name;
+        EXPECT_EQ(fixture.inputMonitor->shouldProcessEvent(), test.wanted) << test.name;
+    }
+}
+
+TEST(SuggestionCoordinatorRoutingTest, OwnSyntheticInputIsOnlyReported)
+{
+    CoordinatorFixture fixture;
+    fixture.presentSuggestion(" quick reply");
+    const uint64_t work = fixture->workController->latestWorkID;
+    const size_t hides = fixture.overlay->hideReasons.size();
+
+    fixture.inputMonitor->deliverSuppressedSyntheticInput();
+
+    EXPECT_EQ(fixture->latestStageMessage.value(), "Ignored Quillora's own synthetic key event.");
+    EXPECT_EQ(fixture->workController->latestWorkID, work);
+    EXPECT_EQ(fixture.overlay->hideReasons.size(), hides);
+    EXPECT_TRUE(fixture.overlay->state().isVisible());
+}
+
+TEST(SuggestionCoordinatorRoutingTest, OptimisticTypingOnlyOnTheFocusModelForTypedCharacters)
+{
+    struct Case {
+        const char* name;
+        bool focusModel;
+        bool keystrokeFallbackChanged;
+        Kind kind;
+        std::string characters;
+        // The text the focus provider publishes right after the key; none: nothing new.
+        std::optional<std::string> predicted;
+    };
+    const std::vector<Case> cases{
+        {"typed character", true, false, Kind::textMutation, "a", "helloa"},
+        {"text-changing shortcut", true, false, Kind::shortcutMutation, "v", "hellov"},
+        {"no characters", true, false, Kind::shortcutMutation, "", std::nullopt},
+        {"caret navigation", true, false, Kind::navigation, "", std::nullopt},
+        {"the keystroke fallback took the key", true, true, Kind::textMutation, "a", std::nullopt},
+        {"another focus provider", false, false, Kind::textMutation, "a", std::nullopt},
+    };
+    for (const Case& test : cases) {
+        CoordinatorFixture fixture(CoordinatorFixture::Options{
+            .useFocusTrackingModel = test.focusModel,
+            .keystrokeRecorder = [&test](const CapturedInputEvent&) { return test.keystrokeFallbackChanged; },
+            .precedingText = "hello",
+        });
+        std::vector<FocusSnapshot> published;
+        const foundation::Subscription subscription = fixture.focusProvider()->snapshotPublisher().sink(
+            [&](const FocusSnapshot& snapshot) { published.push_back(snapshot); });
+        published.clear();
+
+        fixture.press(test.kind, test.characters);
+
+        if (test.predicted) {
+            ASSERT_EQ(published.size(), 1U) << test.name;
+            EXPECT_EQ(published[0].context->precedingText, *test.predicted) << test.name;
+            EXPECT_EQ(published[0].context->selection, (CharacterRange{6, 0})) << test.name;
+        } else {
+            EXPECT_TRUE(published.empty()) << test.name;
+        }
+        if (fixture.focusTrackingModel) {
+            EXPECT_EQ(fixture.focusTrackingModel->optimisticPrecedingText, test.predicted) << test.name;
+        }
+    }
+}
+
+TEST(SuggestionCoordinatorRoutingTest, TheScreenshotLauncherKeepsTheGhostTextWhileTheHoldLasts)
+{
+    CoordinatorFixture fixture;
+    SuggestionCoordinator& coordinator = *fixture;
+    fixture.presentSuggestion(" quick reply");
+    coordinator.screenCaptureHold = SuggestionCoordinator::ScreenCaptureHold{"com.apple.Notes"};
+    FocusedInputSnapshot launcher = testing::fieldSnapshot("");
+    launcher.applicationName = "Screenshot";
+    launcher.bundleIdentifier = "com.apple.screenshot.launcher";
+    launcher.processIdentifier = 777;
+    const size_t hides = fixture.overlay->hideReasons.size();
+
+    fixture.focus->publish(testing::focusSnapshotOf(launcher));
+    EXPECT_TRUE(coordinator.screenCaptureHold);
+    EXPECT_EQ(fixture.overlay->hideReasons.size(), hides);
+    EXPECT_TRUE(coordinator.interactionState.activeSession);
+
+    // Another application: the hold ends and the snapshot is handled.
+    FocusedInputSnapshot other = testing::fieldSnapshot("Dear Sam");
+    other.applicationName = "Mail";
+    other.bundleIdentifier = "com.apple.mail";
+    other.processIdentifier = 888;
+    fixture.focus->publish(testing::focusSnapshotOf(other));
+    EXPECT_FALSE(coordinator.screenCaptureHold);
+    EXPECT_FALSE(coordinator.overlayState.value().isVisible());
+    EXPECT_FALSE(coordinator.interactionState.activeSession);
+}
+
+TEST(SuggestionCoordinatorRoutingTest, AFieldThatVanishesOnceIsKeptAndAFieldThatIsGoneIsLeft)
+{
+    CoordinatorFixture fixture;
+    SuggestionCoordinator& coordinator = *fixture;
+    ASSERT_TRUE(coordinator.lastFocusedSignature);
+
+    fixture.focus->publish(snapshotWithoutField());
+    EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::idle());
+    EXPECT_TRUE(coordinator.lastFocusedSignature);
+
+    fixture.focus->publish(snapshotWithoutField());
+    EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::disabled("No focused text input."));
+    EXPECT_EQ(coordinator.latestStageMessage.value(), "Disabled: No focused text input.");
+    EXPECT_FALSE(coordinator.lastFocusedSignature);
+
+    // The next field's first snapshot has no signature to differ from: no cycle.
+    const uint64_t work = coordinator.workController->latestWorkID;
+    fixture.publishField();
+    EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::idle());
+    EXPECT_EQ(coordinator.workController->latestWorkID, work);
+
+    // Its second snapshot, with changed text, schedules one.
+    fixture.field->type("!");
+    fixture.publishField();
+    EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::debouncing());
+    EXPECT_EQ(coordinator.workController->latestWorkID, work + 1);
+}
+
+TEST(SuggestionCoordinatorRoutingTest, MovingToAnotherFieldDropsTheWorkAndPrefillsTheNewField)
+{
+    struct Case {
+        SuggestionEngineKind engine;
+        bool prefills;
+    };
+    for (const Case& test :
+         {Case{SuggestionEngineKind::llamaOpenSource, true}, Case{SuggestionEngineKind::hybridLocalCloud, true},
+          Case{SuggestionEngineKind::openAICloud, false}}) {
+        const std::string name(toRawValue(test.engine));
+        CoordinatorFixture::Options options;
+        options.engineSupportsPrefill = true;
+        options.settings.selectedEngine = test.engine;
+        CoordinatorFixture fixture(options);
+        SuggestionCoordinator& coordinator = *fixture;
+        coordinator.postExhaustionArm = PostExhaustionAcceptanceWindow::Arm::opening(fixture.executor.now(), "x");
+        coordinator.pendingQueuedAcceptSuffix = "x";
+        const uint64_t work = coordinator.workController->latestWorkID;
+        const uint64_t resets = coordinator.cacheResetSequence;
+
+        // The same text in another field: nothing schedules after the move.
+        fixture.field->input().focusChangeSequence = 8;
+        fixture.publishField();
+
+        EXPECT_EQ(coordinator.workController->latestWorkID, work + 1) << name;
+        EXPECT_EQ(coordinator.cacheResetSequence, resets + 1) << name;
+        EXPECT_EQ(fixture.overlay->hideReasons.back(), fieldChanged) << name;
+        EXPECT_EQ(coordinator.latestOverlayMessage.value(), fieldChanged) << name;
+        EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::idle()) << name;
+        EXPECT_FALSE(coordinator.postExhaustionArm) << name;
+        EXPECT_FALSE(coordinator.pendingQueuedAcceptSuffix) << name;
+        EXPECT_EQ(coordinator.focusPrefillTask.has_value(), test.prefills) << name;
+
+        fixture.executor.runUntilIdle();
+        const auto& engine = static_cast<testing::ScriptedPrefillingSuggestionEngine&>(*fixture.engine);
+        ASSERT_EQ(engine.prefills.size(), test.prefills ? 1U : 0U) << name;
+        if (test.prefills) {
+            EXPECT_EQ(engine.prefills[0].context.focusChangeSequence, 8U) << name;
+        }
+    }
+}
+
+TEST(SuggestionCoordinatorRoutingTest, OnlyLaterPersonalizationChangesSchedule)
+{
+    CoordinatorFixture fixture;
+    EXPECT_EQ(fixture->state.value(), SuggestionDebugState::idle());
+    const uint64_t work = fixture->workController->latestWorkID;
+
+    fixture.personalization->fireChange();
+    EXPECT_EQ(fixture->state.value(), SuggestionDebugState::debouncing());
+    EXPECT_EQ(fixture->workController->latestWorkID, work + 1);
+}
+
+}  // namespace
+}  // namespace quillora
