@@ -426,7 +426,10 @@ private:
                                              uint64_t workID, FocusedInputContext context);
     static foundation::Task<void> validateResult(std::weak_ptr<SuggestionCoordinator> weakSelf, SuggestionResult result,
                                                  uint64_t workID);
+    // Takes the pending reset at the call, so that a reset started later is left to later waiters.
     static foundation::Task<void> waitForCacheReset(std::weak_ptr<SuggestionCoordinator> weakSelf);
+    static foundation::Task<void> waitForCacheResetOf(std::weak_ptr<SuggestionCoordinator> weakSelf,
+                                                      PendingCacheReset pending);
     static foundation::Task<void> runFocusPrefill(std::weak_ptr<SuggestionCoordinator> weakSelf,
                                                   FocusedInputContext context);
     static foundation::Task<void> cancelEnginePrefill(std::weak_ptr<SuggestionCoordinator> weakSelf);

@@ -247,17 +247,20 @@ Task<void> SuggestionCoordinator::awaitPendingCacheReset() { return waitForCache
 
 Task<void> SuggestionCoordinator::waitForCacheReset(std::weak_ptr<SuggestionCoordinator> weakSelf)
 {
-    std::optional<PendingCacheReset> pending;
-    if (const auto self = weakSelf.lock(); self && self->pendingCacheReset) {
-        pending = self->pendingCacheReset;
+    const auto self = weakSelf.lock();
+    if (!self || !self->pendingCacheReset) {
+        return Task<void>::run([]() -> Task<void> { co_return; });
     }
-    if (!pending) {
-        co_return;
-    }
-    co_await pending->task;
+    return waitForCacheResetOf(std::move(weakSelf), *self->pendingCacheReset);
+}
+
+Task<void> SuggestionCoordinator::waitForCacheResetOf(std::weak_ptr<SuggestionCoordinator> weakSelf,
+                                                      PendingCacheReset pending)
+{
+    co_await pending.task;
     const auto self = weakSelf.lock();
     // A newer reset replaced the pair: it stays for its own waiters.
-    if (self && self->pendingCacheReset && self->pendingCacheReset->sequence == pending->sequence) {
+    if (self && self->pendingCacheReset && self->pendingCacheReset->sequence == pending.sequence) {
         self->pendingCacheReset.reset();
     }
 }
