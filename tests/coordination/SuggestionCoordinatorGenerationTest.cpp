@@ -383,6 +383,31 @@ TEST(SuggestionCoordinatorGenerationTest, AResultSupersededAtTheGateLeavesNoTrac
     EXPECT_TRUE(fixture.overlay->shows.empty());
 }
 
+TEST(SuggestionCoordinatorGenerationTest, AResultWithoutALiveFieldIsNotDrawnButCountsAsShown)
+{
+    CoordinatorFixture fixture;
+    fixture.engine->script(ScriptedSuggestionEngine::answerText(" and more"));
+    SuggestionPipelineDiagnostics diagnostics = fixture->latestPipelineDiagnostics.value();
+    diagnostics.overlayUpdateMilliseconds = 77;
+    fixture->latestPipelineDiagnostics.set(diagnostics);
+    // The field flickers away just as the session opens: the coordinator waits for a second
+    // such snapshot, but there is no field to draw at.
+    const foundation::Subscription subscription =
+        fixture->state.publisher().sink([&](const SuggestionDebugState& state) {
+            if (state.kind() == SuggestionDebugState::Kind::ready) {
+                fixture.focus->publish(
+                    FocusSnapshot{.applicationName = "Notes", .bundleIdentifier = "com.apple.Notes"});
+            }
+        });
+    fixture->scheduleGeneration(0);
+    fixture.executor.runAll();
+
+    EXPECT_TRUE(fixture.overlay->shows.empty());
+    EXPECT_EQ(fixture->latestPipelineDiagnostics.value().overlayUpdateMilliseconds, 77);
+    EXPECT_EQ(fixture.statistics->calls, (std::vector<std::string>{"recordGenerated", "recordShown"}));
+    EXPECT_TRUE(fixture->interactionState.activeSession);
+}
+
 TEST(SuggestionCoordinatorGenerationTest, TheReplacedPrefixIsKeptWithinTheTextBeforeTheCaret)
 {
     for (const int64_t count : {int64_t{99}, int64_t{-3}}) {
