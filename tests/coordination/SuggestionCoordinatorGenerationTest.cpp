@@ -408,6 +408,44 @@ TEST(SuggestionCoordinatorGenerationTest, AResultWithoutALiveFieldIsNotDrawnButC
     EXPECT_TRUE(fixture->interactionState.activeSession);
 }
 
+TEST(SuggestionCoordinatorGenerationTest, TheLatencyBudgetLineOnlyInADebugRun)
+{
+    for (const bool debugRun : {true, false}) {
+        CoordinatorFixture::Options options;
+        if (debugRun) {
+            options.processInfo = CoordinatorFixture::debugRun();
+        }
+        CoordinatorFixture fixture(options);
+        fixture.engine->script(ScriptedSuggestionEngine::answerText(" and more"));
+        // Reading the field takes 23 ms, drawing the ghost text 9 ms.
+        bool refreshed = false;
+        fixture.focus->onRefresh = [&] {
+            if (!refreshed) {
+                refreshed = true;
+                fixture.executor.passTime(0.023);
+            }
+        };
+        const foundation::Subscription subscription =
+            fixture->overlayState.publisher().sink([&](const OverlayState& state) {
+                if (state.isVisible()) {
+                    fixture.executor.passTime(0.009);
+                }
+            });
+        fixture->scheduleGeneration(0);
+        fixture.executor.runAll();
+
+        const SuggestionPipelineDiagnostics& diagnostics = fixture->latestPipelineDiagnostics.value();
+        EXPECT_EQ(diagnostics.focusRefreshMilliseconds, 23) << debugRun;
+        EXPECT_EQ(diagnostics.overlayUpdateMilliseconds, 9) << debugRun;
+        const std::vector<std::string>& writes = fixture.debugOutput.writes();
+        const bool printed = std::ranges::any_of(writes, [](const std::string& write) {
+            return write.find("latency budget exceeded: focusRefresh 23ms>16ms, overlayUpdate 9ms>8ms") !=
+                   std::string::npos;
+        });
+        EXPECT_EQ(printed, debugRun);
+    }
+}
+
 TEST(SuggestionCoordinatorGenerationTest, TheReplacedPrefixIsKeptWithinTheTextBeforeTheCaret)
 {
     for (const int64_t count : {int64_t{99}, int64_t{-3}}) {
