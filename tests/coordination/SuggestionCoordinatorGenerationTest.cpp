@@ -521,5 +521,34 @@ TEST(SuggestionCoordinatorGenerationTest, StreamedPartials)
     }
 }
 
+TEST(SuggestionCoordinatorGenerationTest, PartialsOfOldWorkOrAnotherFieldStopTheStream)
+{
+    CoordinatorFixture fixture;
+    const std::weak_ptr<SuggestionCoordinator> weak = fixture.coordinator;
+    fixture.engine->script(ScriptedSuggestionEngine::held(SuggestionResult{.text = " and more"}));
+    fixture->scheduleGeneration(0);
+    const uint64_t work = fixture->workController->latestWorkID;
+    fixture.executor.advance(0.02);
+    const std::string message = fixture->latestOverlayMessage.value();
+    const size_t hides = fixture.overlay->hideReasons.size();
+
+    // A partial of another field, 10 ms after the last one drawn, with no ghost text visible.
+    FocusedInputContext elsewhere = fixture.liveContext(1);
+    elsewhere.focusChangeSequence += 1;
+    std::optional<foundation::WallTime> last = fixture.executor.now() - 0.01;
+    EXPECT_FALSE(SuggestionCoordinator::handleStreamingPartial(weak, " a", work, last, elsewhere));
+    EXPECT_EQ(fixture.overlay->hideReasons.size(), hides);
+    EXPECT_EQ(fixture->latestOverlayMessage.value(), message);
+
+    // Any partial of superseded work, before anything else is looked at.
+    fixture.press(CapturedInputEvent::Kind::navigation);
+    std::optional<foundation::WallTime> none;
+    EXPECT_FALSE(SuggestionCoordinator::handleStreamingPartial(weak, " a", work, none, fixture.liveContext(1)));
+    EXPECT_FALSE(none);
+    EXPECT_TRUE(fixture.overlay->shows.empty());
+    fixture.engine->release();
+    fixture.executor.advance(0.1);
+}
+
 }  // namespace
 }  // namespace quillora
