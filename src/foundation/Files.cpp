@@ -51,14 +51,15 @@ private:
     int fd_;
 };
 
-void writeAll(int fd, std::span<const uint8_t> contents, const AtomicWriteOptions& options, const fs::path& path)
+using WriteSystemCall = std::function<ssize_t(int fd, const void* buffer, size_t size)>;
+
+void writeAll(int fd, std::span<const uint8_t> contents, const WriteSystemCall& writeSystemCall, const fs::path& path)
 {
     size_t written = 0;
     while (written < contents.size()) {
         const size_t remaining = contents.size() - written;
-        const ssize_t result = options.writeSystemCall
-                                   ? options.writeSystemCall(fd, contents.data() + written, remaining)
-                                   : ::write(fd, contents.data() + written, remaining);
+        const ssize_t result = writeSystemCall ? writeSystemCall(fd, contents.data() + written, remaining)
+                                               : ::write(fd, contents.data() + written, remaining);
         if (result < 0) {
             if (errno == EINTR) {
                 continue;
@@ -136,6 +137,34 @@ void syncFolder(const fs::path& folder)
         ::fsync(fd);  // the rename has happened; a folder that cannot be flushed changes nothing
         ::close(fd);
     }
+}
+
+// Writes a new file beside `path` with `fill(fd)`, gives it `finalMode` when set, flushes it and
+// renames it over `path`; on any failure the new file is removed and FileError thrown.
+void replaceThroughTemporary(const fs::path& path, mode_t creationMode, std::optional<mode_t> finalMode,
+                             const std::function<void(int fd)>& fill)
+{
+    auto [temporary, rawFd] = createTemporaryBeside(path, creationMode);
+    FileDescriptor fd(rawFd);
+    try {
+        fill(fd.get());
+        if (finalMode && ::fchmod(fd.get(), *finalMode) != 0) {
+            fail("Cannot set the permissions of", path, errno);
+        }
+        if (::fsync(fd.get()) != 0) {
+            fail("Cannot flush", path, errno);
+        }
+        if (fd.close() != 0) {
+            fail("Cannot write", path, errno);
+        }
+        if (::rename(temporary.c_str(), path.c_str()) != 0) {
+            fail("Cannot replace", path, errno);
+        }
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    syncFolder(path.has_parent_path() ? path.parent_path() : fs::path("."));
 }
 
 fs::path homeDirectory()
@@ -232,27 +261,53 @@ Bytes readFile(const fs::path& path)
 void writeFileAtomically(const fs::path& path, std::span<const uint8_t> contents, const AtomicWriteOptions& options)
 {
     const mode_t mode = options.userOnly ? 0600 : 0666;
-    auto [temporary, rawFd] = createTemporaryBeside(path, mode);
-    FileDescriptor fd(rawFd);
-    try {
-        writeAll(fd.get(), contents, options, path);
-        if (options.userOnly && ::fchmod(fd.get(), 0600) != 0) {
-            fail("Cannot set the permissions of", path, errno);
-        }
-        if (::fsync(fd.get()) != 0) {
-            fail("Cannot flush", path, errno);
-        }
-        if (fd.close() != 0) {
-            fail("Cannot write", path, errno);
-        }
-        if (::rename(temporary.c_str(), path.c_str()) != 0) {
-            fail("Cannot replace", path, errno);
-        }
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
+    replaceThroughTemporary(path, mode, options.userOnly ? std::optional<mode_t>(0600) : std::nullopt,
+                            [&](int fd) { writeAll(fd, contents, options.writeSystemCall, path); });
+}
+
+void moveItem(const fs::path& from, const fs::path& to, const MoveOptions& options)
+{
+    const int renamed = options.renameSystemCall ? options.renameSystemCall(from.c_str(), to.c_str())
+                                                 : ::rename(from.c_str(), to.c_str());
+    if (renamed == 0) {
+        return;
     }
-    syncFolder(path.has_parent_path() ? path.parent_path() : fs::path("."));
+    if (errno != EXDEV) {
+        throw FileError("Cannot move " + from.string() + " to " + to.string() + ": " + std::strerror(errno), errno);
+    }
+    // Another file system: a copy that takes the destination's name only once it is whole.
+    FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (source.get() < 0) {
+        fail("Cannot open", from, errno);
+    }
+    if (::fstat(source.get(), &info) != 0) {
+        fail("Cannot read", from, errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        fail("Cannot move", from, EXDEV);  // only files are copied across file systems
+    }
+    replaceThroughTemporary(to, 0600, info.st_mode & 07777, [&](int copy) {
+        std::vector<uint8_t> buffer(1 << 20);
+        while (true) {
+            const ssize_t count = ::read(source.get(), buffer.data(), buffer.size());
+            if (count < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                fail("Cannot read", from, errno);
+            }
+            if (count == 0) {
+                return;
+            }
+            writeAll(copy, std::span(buffer.data(), static_cast<size_t>(count)), options.writeSystemCall, to);
+        }
+    });
+    if (::unlink(from.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(to.c_str());
+        fail("Cannot remove", from, error);
+    }
 }
 
 void createDirectories(const fs::path& path)

@@ -50,6 +50,21 @@ struct AtomicWriteOptions {
 void writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> contents,
                          const AtomicWriteOptions& options = {});
 
+struct MoveOptions {
+    // How the file is renamed to its destination: ::rename by default. Tests fail it with
+    // EXDEV to take the copy below.
+    std::function<int(const char* from, const char* to)> renameSystemCall{};
+    // How bytes reach the copy: ::write by default, as AtomicWriteOptions::writeSystemCall.
+    std::function<ssize_t(int fd, const void* buffer, size_t size)> writeSystemCall{};
+};
+
+// Moves the file `from` to `to`, replacing a file there: a rename. Across file systems
+// (EXDEV) the file is copied to a temporary file in the destination's folder, flushed, renamed
+// over the destination, and then the source is removed. On any failure FileError is thrown,
+// the source stays where it was and no copy remains (when the source cannot be removed after
+// the copy took its place, the copy is removed again). The folder of `to` must exist.
+void moveItem(const std::filesystem::path& from, const std::filesystem::path& to, const MoveOptions& options = {});
+
 // Hidden temporary files carry the process id of their writer, so that the temporaries an
 // interrupted writer left behind (a crash, a kill, a power loss) can be told from those of a
 // writer still at work: "<prefix><pid>-<tag>".

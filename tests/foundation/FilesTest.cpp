@@ -167,6 +167,61 @@ TEST_F(FilesTest, CreateDirectoriesMakesPrivateFolders)
     EXPECT_THROW(createDirectories(folder_ / "plain" / "below"), FileError);
 }
 
+// Fails the rename of a move as a second file system would, so that the copy runs.
+int renameAcrossFileSystems(const char*, const char*)
+{
+    errno = EXDEV;
+    return -1;
+}
+
+TEST_F(FilesTest, MoveRenamesOrCopiesAcrossFileSystemsReplacingTheDestination)
+{
+    const Bytes contents(3 * 1024 * 1024 + 17, 0x5a);  // several pieces of the copy
+    for (const bool acrossFileSystems : {false, true}) {
+        SCOPED_TRACE(acrossFileSystems ? "across file systems" : "one file system");
+        writeFileAtomically(folder_ / "download", contents);
+        ASSERT_EQ(::chmod((folder_ / "download").c_str(), 0640), 0);
+        writeFileAtomically(folder_ / "model.gguf", utf8Bytes("older model"));
+        MoveOptions options;
+        if (acrossFileSystems) {
+            options.renameSystemCall = renameAcrossFileSystems;
+        }
+        moveItem(folder_ / "download", folder_ / "model.gguf", options);
+        EXPECT_EQ(readFile(folder_ / "model.gguf"), contents);
+        EXPECT_EQ(permissions(folder_ / "model.gguf"), 0640u);
+        EXPECT_EQ(entries(), std::vector<std::string>{"model.gguf"});
+    }
+}
+
+TEST_F(FilesTest, AFailedMoveLeavesTheSourceWholeAndNoCopy)
+{
+    const Bytes contents(2 * 1024 * 1024 + 5, 0x11);
+    writeFileAtomically(folder_ / "download", contents);
+    int writes = 0;
+    MoveOptions options;
+    options.renameSystemCall = renameAcrossFileSystems;
+    options.writeSystemCall = [&writes](int fd, const void* buffer, size_t size) -> ssize_t {
+        if (++writes == 1) {
+            return ::write(fd, buffer, size);  // the first piece reaches the disk
+        }
+        errno = ENOSPC;
+        return -1;
+    };
+    try {
+        moveItem(folder_ / "download", folder_ / "model.gguf", options);
+        FAIL() << "expected FileError";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.errorNumber(), ENOSPC);
+        EXPECT_NE(error.message().find("No space left on device"), std::string::npos) << error.message();
+    }
+    EXPECT_EQ(readFile(folder_ / "download"), contents);
+    EXPECT_EQ(entries(), std::vector<std::string>{"download"});
+
+    // Any other failure of the rename is the move's failure, without a copy.
+    EXPECT_THROW(moveItem(folder_ / "missing", folder_ / "model.gguf"), FileError);
+    EXPECT_EQ(entries(), std::vector<std::string>{"download"});
+}
+
 // Sets or unsets environment variables for one test and puts them back afterwards.
 class ScopedEnvironment {
 public:
