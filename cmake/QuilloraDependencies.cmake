@@ -19,6 +19,11 @@ find_library(CLD2_LIBRARY cld2 REQUIRED)
 add_library(CLD2::cld2 UNKNOWN IMPORTED)
 set_target_properties(CLD2::cld2 PROPERTIES IMPORTED_LOCATION "${CLD2_LIBRARY}" INTERFACE_INCLUDE_DIRECTORIES "${CLD2_INCLUDE_DIR}")
 
+if(QUILLORA_BUILD_TESTS OR QUILLORA_BUILD_BENCHMARKS)
+  # The loopback HTTP server of the tests and benchmarks. Its pkg-config file carries the
+  # definitions its compiled library was built with; without them the library crashes.
+  pkg_check_modules(CPPHTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+endif()
 if(QUILLORA_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
