@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillora::foundation {
+
+// The parts of a URL as RFC 3986 writes them, without resolving against a base URL and without
+// decoding percent escapes: "scheme://user:password@host:port/path?query#fragment". Changing a
+// part and reading string() gives the URL with the other parts as they were.
+struct URLComponents {
+    std::optional<std::string> scheme;
+    std::optional<std::string> user;
+    std::optional<std::string> password;
+    // Present when the URL has an authority ("//..."), possibly empty ("file:///x"); an IPv6
+    // address keeps its brackets.
+    std::optional<std::string> host;
+    std::optional<int> port;
+    std::string path;
+    std::optional<std::string> query;
+    std::optional<std::string> fragment;
+
+    // None for text that is not a URL: spaces or control characters, a malformed scheme or port.
+    static std::optional<URLComponents> parse(std::string_view url);
+    std::string string() const;
+
+    bool operator==(const URLComponents&) const = default;
+};
+
+}  // namespace quillora::foundation
