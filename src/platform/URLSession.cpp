@@ -2,9 +2,6 @@
 
 #include "foundation/CancellationToken.h"
 #include "foundation/Continuation.h"
-#include "platform/SharedService.h"
-
-#include <stdexcept>
 
 namespace quillora::platform {
 
@@ -50,14 +47,6 @@ foundation::Task<URLSessionDataResult> sendRequest(URLSession& session, URLReque
 foundation::Task<URLSessionDataResult> URLSession::data(URLRequest request)
 {
     return sendRequest(*this, std::move(request), foundation::currentCancellationToken());
-}
-
-URLSession& URLSession::shared()
-{
-    return SharedService<URLSession>::get([]() -> URLSession& {
-        throw std::logic_error(
-            "URLSession::shared(): no HTTP session is installed; the program's composition function installs one");
-    });
 }
 
 }  // namespace quillora::platform

@@ -3,6 +3,7 @@
 #include "foundation/Bytes.h"
 #include "foundation/Task.h"
 #include "platform/ResumeData.h"
+#include "platform/SharedService.h"
 #include "platform/URLError.h"
 #include "platform/URLRequest.h"
 #include "platform/URLResponse.h"
@@ -125,10 +126,10 @@ public:
     // within it.
     virtual std::filesystem::path transferDirectory() const = 0;
 
-    // The process-wide session for requests that the program's composition function installed
-    // (SharedService<URLSession>::Scope). Throws std::logic_error, naming the service, when
-    // none is installed: nothing reaches the network by default.
-    static URLSession& shared();
+    // The process-wide session for requests that the program's composition function installed.
+    // Throws ServiceNotInstalled when none is: nothing reaches the network by default.
+    using Install = SharedService<URLSession>::Scope;
+    static URLSession& shared() { return SharedService<URLSession>::get("URLSession"); }
 };
 
 // Makes the session of one download attempt, with its configuration and its delegate.

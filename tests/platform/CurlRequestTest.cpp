@@ -237,18 +237,5 @@ TEST(URLErrorTest, DescriptionsAreFixedAndAFileFailureNamesItsCause)
     EXPECT_TRUE(full.downloadTaskResumeData().empty());
 }
 
-TEST(URLSessionSharedTest, WithoutAnInstalledSessionSharedFailsNamingItself)
-{
-    try {
-        (void)URLSession::shared();
-        FAIL() << "expected std::logic_error";
-    } catch (const std::logic_error& error) {
-        EXPECT_NE(std::string(error.what()).find("URLSession::shared()"), std::string::npos);
-    }
-    const std::shared_ptr<CurlURLSession> session = CurlURLSession::make();
-    SharedService<URLSession>::Scope installed(*session);
-    EXPECT_EQ(&URLSession::shared(), session.get());
-}
-
 }  // namespace
 }  // namespace quillora::platform::testing

@@ -8,6 +8,7 @@
 #include "platform/PowerState.h"
 #include "platform/SpellChecker.h"
 #include "platform/TextMeasurer.h"
+#include "platform/URLSession.h"
 #include "platform/sim/ScriptedHardwareInfo.h"
 #include "platform/sim/ScriptedSpellChecker.h"
 
@@ -32,6 +33,7 @@ TEST(SharedServiceTest, AServiceNobodyInstalledFailsNamingItself)
         {"PowerState", [] { PowerState::shared(); }},
         {"SpellChecker", [] { SpellChecker::shared(); }},
         {"TextMeasurer", [] { TextMeasurer::shared(); }},
+        {"URLSession", [] { URLSession::shared(); }},
     };
     for (const auto& [name, use] : services) {
         try {
