@@ -2,7 +2,7 @@
 
 #include "context/WindowScreenshotService.h"
 #include "core/FocusedWebContext.h"
-#include "foundation/Url.h"
+#include "foundation/URLComponents.h"
 
 #include <cmath>
 #include <unordered_set>

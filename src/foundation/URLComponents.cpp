@@ -111,4 +111,14 @@ std::string URLComponents::string() const
     return text;
 }
 
+std::optional<std::string> urlHost(std::string_view url)
+{
+    const std::optional<URLComponents> components = URLComponents::parse(url);
+    if (!components || !components->scheme || !components->host || components->host->empty()) {
+        return std::nullopt;
+    }
+    const std::string& host = *components->host;
+    return host.starts_with('[') ? host.substr(1, host.size() - 2) : host;
+}
+
 }  // namespace quillora::foundation

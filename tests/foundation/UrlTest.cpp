@@ -1,4 +1,4 @@
-#include "foundation/Url.h"
+#include "foundation/URLComponents.h"
 
 #include <gtest/gtest.h>
 
