@@ -182,6 +182,30 @@ TEST_F(CurlDownloadTest, AChangedFileStartsOver)
     EXPECT_EQ(digest(resumed.delegate->finishedContents().value_or("")), digest(changed));
 }
 
+TEST_F(CurlDownloadTest, AResumedTransferThatGetsNoAnswerKeepsItsResumeData)
+{
+    const std::string contents = patternedContents(300 * 1024);
+    const ResumeData resumeData = cancelAfterPause(contents);
+    ASSERT_FALSE(resumeData.empty());
+    server_.serveFile("/model.gguf", {.contents = contents, .delivery = {.holdBeforeHeaders = true}});
+    Download stalled = startDownload(resumeData, options(kTestCeiling));
+    waitForCompletion(stalled);
+    server_.release();
+    ASSERT_TRUE(stalled.delegate->error());
+    EXPECT_EQ(stalled.delegate->error()->code(), Code::timedOut);
+    const ResumeData again = stalled.delegate->error()->downloadTaskResumeData();
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(again.length(), kPause);
+    EXPECT_EQ(again.partialFile(), resumeData.partialFile());
+    release(stalled);
+
+    server_.serveFile("/model.gguf", {.contents = contents});
+    const Download resumed = startDownload(again);
+    waitForCompletion(resumed);
+    EXPECT_EQ(server_.requests("/model.gguf").back().value("Range"), "bytes=102400-");
+    EXPECT_EQ(digest(resumed.delegate->finishedContents().value_or("")), digest(contents));
+}
+
 TEST_F(CurlDownloadTest, AResumeTheServerRefusesFailsAndRemovesThePartialFile)
 {
     const std::string contents = patternedContents(300 * 1024);

@@ -482,6 +482,7 @@ private:
         if (fd_ < 0) {
             return failWriting(errno);
         }
+        partialFileOpened_ = true;
         return true;
     }
 
@@ -546,11 +547,21 @@ private:
 
     // --- the end ------------------------------------------------------------------------------
 
-    bool canResume(Code code) const
+    // The resume data of a transfer that ends with `code`, or empty data.
+    ResumeData resumeDataAfter(Code code) const
     {
-        return (code == Code::cancelled || code == Code::timedOut || code == Code::networkConnectionLost) &&
-               !writeFailed_ && fileLength_ > 0 && (status_ == 200 || status_ == 206) && acceptsRanges_ &&
-               !validator_.empty();
+        if ((code != Code::cancelled && code != Code::timedOut && code != Code::networkConnectionLost) ||
+            writeFailed_) {
+            return {};
+        }
+        if (!partialFileOpened_ && resumeOffset_ > 0) {
+            // A resumed transfer that ended before its answer: the partial file is as it was.
+            return ResumeData(currentURL_, partialFile_, static_cast<std::uint64_t>(resumeOffset_), resumeValidator_);
+        }
+        if (fileLength_ > 0 && (status_ == 200 || status_ == 206) && acceptsRanges_ && !validator_.empty()) {
+            return ResumeData(currentURL_, partialFile_, static_cast<std::uint64_t>(fileLength_), validator_);
+        }
+        return {};
     }
 
     void finish(CurlNetworkLoop& loop, std::optional<Failure> failure)
@@ -592,9 +603,8 @@ private:
         std::optional<URLError> error;
         ResumeData resumeData;
         if (failure) {
-            if (canResume(failure->code)) {
-                resumeData = ResumeData(currentURL_, partialFile_, static_cast<std::uint64_t>(fileLength_), validator_);
-            } else if (!partialFile_.empty()) {
+            resumeData = resumeDataAfter(failure->code);
+            if (resumeData.empty() && !partialFile_.empty()) {
                 ::unlink(partialFile_.c_str());
             }
             error = URLError(failure->code, failure->systemErrorText, resumeData);
@@ -662,6 +672,7 @@ private:
     // Downloads.
     fs::path partialFile_;
     int fd_ = -1;
+    bool partialFileOpened_ = false;
     std::int64_t resumeOffset_ = 0;
     std::string resumeValidator_;
     std::int64_t fileLength_ = 0;

@@ -48,7 +48,8 @@ struct CurlURLSessionOptions {
 // Downloads write their body to a partial file in the transfer folder. A transfer that wrote
 // at least one byte of a 200 or 206 answer and ends by a cancellation, a time-out or a lost
 // connection gives resume data when the server announced "Accept-Ranges: bytes" and a
-// validator; every other failure removes its partial file. Resuming sends "Range" and
+// validator; a resumed transfer that ends so before its answer arrived gives its resume data
+// back unchanged. Every other failure removes its partial file. Resuming sends "Range" and
 // "If-Range": a 206 from the partial file's length appends, a 200 starts the file over, any
 // other answer fails with badServerResponse. A session made with a transfer folder removes
 // the partial files that processes which have ended left there.
