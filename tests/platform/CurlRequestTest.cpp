@@ -156,13 +156,15 @@ TEST_F(CurlRequestTest, TransportFailuresGiveTheirCodes)
         const char* name;
         std::string url;
         Code expected;
+        // Only the stalls wait for the capped time-out; the rest must fail on their own.
+        double ceiling = kGenerousCeiling;
     };
     const std::string https = "https://127.0.0.1:" + std::to_string(server_.port()) + "/";
     const Case cases[] = {
         {"nothing listens", server_.unreachableURL("/"), Code::cannotConnectToHost},
         {"connection cut in the body", server_.url("/cut"), Code::networkConnectionLost},
-        {"stall before the header fields", server_.url("/held"), Code::timedOut},
-        {"stall in the body", server_.url("/stalled"), Code::timedOut},
+        {"stall before the header fields", server_.url("/held"), Code::timedOut, kTestCeiling},
+        {"stall in the body", server_.url("/stalled"), Code::timedOut, kTestCeiling},
         {"HTTPS to a plain server", https, Code::secureConnectionFailed},
         {"unsupported scheme", "ftp://127.0.0.1/file", Code::unsupportedURL},
         {"malformed address", "http://[::1/", Code::badURL},
@@ -172,7 +174,7 @@ TEST_F(CurlRequestTest, TransportFailuresGiveTheirCodes)
         URLRequest built;
         built.url = testCase.url;
         built.timeoutInterval = 8.0;
-        const RequestOutcome outcome = sendAndWait(built, kTestCeiling);
+        const RequestOutcome outcome = sendAndWait(built, testCase.ceiling);
         ASSERT_TRUE(outcome.error);
         EXPECT_EQ(outcome.error->code(), testCase.expected) << outcome.error->localizedDescription();
         server_.release();
