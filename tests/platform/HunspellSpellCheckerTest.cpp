@@ -1,6 +1,7 @@
 #include "platform/linux/HunspellSpellChecker.h"
 
 #include "foundation/Text.h"
+#include "support/MissingComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,10 @@ using Range = SpellChecker::Range;
 
 class HunspellSpellCheckerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
         if (!std::filesystem::exists("/usr/share/hunspell/en_US.dic")) {
-            GTEST_SKIP() << "the en_US Hunspell dictionary (hunspell-en-us) is not installed";
+            QUILLORA_MISSING_COMPONENT("the en_US Hunspell dictionary (hunspell-en-us) is not installed");
         }
     }
 

@@ -3,11 +3,15 @@
 # gnome-keyring-daemon, whose login keyring lives in a new temporary home folder and is
 # unlocked with a fixed password. The user's own bus and keyring are never reached. Without
 # dbus-run-session or gnome-keyring-daemon the command runs as it is, and the tests that
-# need the keyring skip themselves.
+# need the keyring skip themselves; when QUILLORA_REQUIRE_FULL_TESTS=1 that is a failure.
 set -eu
 
 if ! command -v dbus-run-session >/dev/null 2>&1 || ! command -v gnome-keyring-daemon >/dev/null 2>&1; then
     echo "with-test-keyring: dbus-run-session or gnome-keyring-daemon is missing" >&2
+    if [ "${QUILLORA_REQUIRE_FULL_TESTS:-}" = 1 ]; then
+        echo "with-test-keyring: QUILLORA_REQUIRE_FULL_TESTS=1 does not allow skipping the Secret Service tests" >&2
+        exit 1
+    fi
     exec "$@"
 fi
 

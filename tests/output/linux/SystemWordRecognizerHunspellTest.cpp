@@ -4,6 +4,7 @@
 
 #include "foundation/VirtualTimeExecutor.h"
 #include "platform/linux/HunspellSpellChecker.h"
+#include "support/MissingComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace {
 TEST(SystemWordRecognizerHunspellTest, RecognisesEnglishWithTheInstalledDictionary)
 {
     if (!std::filesystem::exists("/usr/share/hunspell/en_US.dic")) {
-        GTEST_SKIP() << "the en_US Hunspell dictionary (hunspell-en-us) is not installed";
+        QUILLORA_MISSING_COMPONENT("the en_US Hunspell dictionary (hunspell-en-us) is not installed");
     }
     foundation::VirtualTimeExecutor executor;
     platform::HunspellSpellChecker checker({"/usr/share/hunspell"}, platform::Locale("en_US"));

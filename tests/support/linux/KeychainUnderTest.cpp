@@ -3,6 +3,7 @@
 #include "foundation/ProcessInfo.h"
 #include "platform/linux/SecretServiceKeychain.h"
 #include "platform/sim/InMemoryKeychain.h"
+#include "support/MissingComponent.h"
 
 namespace quillora::testing {
 
@@ -18,11 +19,11 @@ void KeychainUnderTest::SetUp()
         return;
     }
     if (foundation::ProcessInfo::current().environmentValue("QUILLORA_TEST_KEYRING") != "1") {
-        GTEST_SKIP() << "Secret Service tests run only under tests/support/with-test-keyring.sh, which gives them "
-                        "a throwaway keyring";
+        QUILLORA_MISSING_COMPONENT("Secret Service tests run only under tests/support/with-test-keyring.sh, which "
+                                   "gives them a throwaway keyring");
     }
     if (const auto problem = platform::SecretServiceKeychain::availabilityProblem()) {
-        GTEST_SKIP() << "no usable Secret Service: " << *problem;
+        QUILLORA_MISSING_COMPONENT("no usable Secret Service: " + *problem);
     }
     keychain_ = std::make_unique<platform::SecretServiceKeychain>();
 }
