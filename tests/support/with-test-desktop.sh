@@ -12,8 +12,8 @@
 # QUILLORA_TEST_DESKTOP=1 and the X server's process id in QUILLORA_TEST_DESKTOP_XVFB_PID; the user's display and session bus are never reached. Everything
 # started here ends before this script exits with the command's status.
 #
-# A missing program exits with 77 (the tests skip, naming it), except under CI=true, where a
-# missing install step must fail the run. The desktop's helper program (monitors, waiting for
+# A missing program exits with 77 (the tests skip, naming it), except under CI=true or
+# QUILLORA_REQUIRE_FULL_TESTS=1, where a missing install step must fail the run. The desktop's helper program (monitors, waiting for
 # the window manager) is QUILLORA_TEST_DESKTOP_TOOL, else quillora-test-desktop-tool on PATH.
 set -euo pipefail
 
@@ -130,7 +130,7 @@ if [ -n "$desktop_monitors" ] || [ "$desktop_wm" = 1 ]; then
     [ -n "$desktop_tool" ] && [ -x "$desktop_tool" ] || missing+=(quillora-test-desktop-tool)
 fi
 if [ ${#missing[@]} -gt 0 ]; then
-    if [ "${CI:-}" = true ]; then
+    if [ "${CI:-}" = true ] || [ "${QUILLORA_REQUIRE_FULL_TESTS:-}" = 1 ]; then
         echo "with-test-desktop: missing ${missing[*]}; scripts/setup installs them" >&2
         exit 1
     fi

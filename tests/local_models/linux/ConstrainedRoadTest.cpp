@@ -3,6 +3,7 @@
 
 #include "local_models/ConstrainedCases.h"
 #include "platform/linux/HunspellSpellChecker.h"
+#include "support/MissingComponent.h"
 
 #include <cmath>
 #include <cstdio>
@@ -61,7 +62,7 @@ void printRecorded(const ConstrainedCase& c, const RecordedResult& result)
 TEST(ConstrainedRoadTest, TheConstrainedRoadFindsWhatItFoundInAContextOfItsOwn)
 {
     if (!std::filesystem::exists("/usr/share/hunspell/en_US.dic")) {
-        GTEST_SKIP() << "the en_US Hunspell dictionary (hunspell-en-us) is not installed";
+        QUILLORA_MISSING_COMPONENT("the en_US Hunspell dictionary (hunspell-en-us) is not installed");
     }
     platform::HunspellSpellChecker checker({"/usr/share/hunspell"}, platform::Locale("en_US"));
     platform::SpellChecker::Install install(checker);

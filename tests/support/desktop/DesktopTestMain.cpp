@@ -2,6 +2,7 @@
 //     test_linux_desktop --list-desktop-suites   prints "SUITE<tab>OPTIONS" for CTest
 //     test_linux_desktop [gtest options]        runs the tests; outside a desktop that
 //                                               with-test-desktop.sh started, they skip
+#include "support/MissingComponent.h"
 #include "support/desktop/DesktopSuite.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ public:
     void SetUp() override
     {
         if (std::getenv("QUILLORA_TEST_DESKTOP") == nullptr) {
-            GTEST_SKIP() << "runs only inside tests/support/with-test-desktop.sh";
+            QUILLORA_MISSING_COMPONENT("runs only inside tests/support/with-test-desktop.sh");
         }
     }
 };

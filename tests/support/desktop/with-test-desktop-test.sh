@@ -5,7 +5,8 @@
 # - the accessibility bus answers with IsEnabled true; with --no-a11y there is none; with --wm
 #   _NET_SUPPORTING_WM_CHECK is set; with --no-xtest there is no XTEST;
 # - the command's exit status comes back unchanged;
-# - a missing program skips (77) naming it, and fails under CI=true.
+# - a missing program skips (77) naming it, and fails under CI=true or
+#   QUILLORA_REQUIRE_FULL_TESTS=1.
 set -euo pipefail
 wrapper="$1"
 scratch="$(mktemp -d)"
@@ -38,6 +39,7 @@ probe >"$scratch/probe.sh"
 
 if ! command -v xprop >/dev/null || ! command -v xdpyinfo >/dev/null; then
     echo "with-test-desktop-test: SKIPPED: xprop or xdpyinfo (x11-utils) is missing" >&2
+    [ "${QUILLORA_REQUIRE_FULL_TESTS:-}" = 1 ] && exit 1
     exit 77
 fi
 
@@ -74,12 +76,15 @@ done
 
 # A missing program: nothing on PATH.
 missing_status=0
-env PATH=/nonexistent CI= /bin/bash "$wrapper" true 2>"$scratch/missing.err" || missing_status=$?
+env PATH=/nonexistent CI= QUILLORA_REQUIRE_FULL_TESTS= /bin/bash "$wrapper" true 2>"$scratch/missing.err" || missing_status=$?
 [ "$missing_status" = 77 ] || fail "a missing program exited with $missing_status instead of 77"
 grep -q Xvfb "$scratch/missing.err" || fail "the skip did not name Xvfb"
-missing_status=0
-env PATH=/nonexistent CI=true /bin/bash "$wrapper" true 2>/dev/null || missing_status=$?
-[ "$missing_status" != 0 ] && [ "$missing_status" != 77 ] || fail "a missing program under CI=true exited with $missing_status"
+for strict in "CI=true QUILLORA_REQUIRE_FULL_TESTS=" "CI= QUILLORA_REQUIRE_FULL_TESTS=1"; do
+    missing_status=0
+    # shellcheck disable=SC2086 # the two assignments are meant to split
+    env PATH=/nonexistent $strict /bin/bash "$wrapper" true 2>/dev/null || missing_status=$?
+    [ "$missing_status" != 0 ] && [ "$missing_status" != 77 ] || fail "a missing program under $strict exited with $missing_status"
+done
 
 if [ "$failures" -gt 0 ]; then
     exit 1
