@@ -1,6 +1,7 @@
 #include "platform/linux/HunspellSpellChecker.h"
 
 #include "foundation/Text.h"
+#include "foundation/Utf8.h"
 #include "support/MissingComponent.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,18 @@ TEST_F(HunspellSpellCheckerTest, RecognisesWordsAndGuessesForMisspellings)
     EXPECT_NE(std::ranges::find(*guesses, "hello"), guesses->end());
     EXPECT_EQ(checker.correction({0, 3}, "teh", "en_US", 1), "the");
     EXPECT_EQ(checker.correction({0, 5}, "hello", "en_US", 1), std::nullopt);
+}
+
+TEST_F(HunspellSpellCheckerTest, CorrectlySpelledWordsHaveNoGuesses)
+{
+    // Hunspell itself suggests near words for correct ones ("unto" and "in to" for "into");
+    // the checker answers none for a word the dictionary accepts.
+    HunspellSpellChecker& checker = system();
+    for (const std::string word : {"hello", "into", "Thanks", "someone", "together", "the"}) {
+        EXPECT_EQ(checker.guesses({0, foundation::text::utf16Length(word)}, word, "en_US", 1),
+                  std::vector<std::string>())
+            << word;
+    }
 }
 
 TEST_F(HunspellSpellCheckerTest, CompletesPartialWordsFromTheWordList)

@@ -269,6 +269,11 @@ std::optional<std::vector<std::string>> HunspellSpellChecker::guessesFor(std::st
     if (loaded == nullptr) {
         return std::nullopt;
     }
+    // Hunspell suggests spellings for correct words too (other forms, split words); a word
+    // the dictionary accepts has no guesses, as for the platform's checker.
+    if (loaded->spell(word)) {
+        return std::vector<std::string>();
+    }
     return loaded->suggest(word);
 }
 

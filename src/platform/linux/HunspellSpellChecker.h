@@ -22,8 +22,9 @@ namespace quillora::platform {
 // Each dictionary is loaded on first use and kept. Completions come from a prefix search,
 // ignoring case, over the dictionary's stems (its word list without affix expansion),
 // keeping those the dictionary accepts as words on their own; a partial word that starts
-// with a capital gets capitalised completions. The correction of a misspelled word is
-// Hunspell's first suggestion. Dictionaries in another encoding than UTF-8 are converted.
+// with a capital gets capitalised completions. The guesses for a misspelled word are
+// Hunspell's suggestions and its correction the first of them; a word the dictionary accepts
+// has neither. Dictionaries in another encoding than UTF-8 are converted.
 class HunspellSpellChecker final : public SpellChecker {
 public:
     explicit HunspellSpellChecker(const std::vector<std::filesystem::path>& dictionaryFolders = {"/usr/share/hunspell"},
