@@ -18,4 +18,15 @@ LlamaRuntimeError LlamaRuntimeError::generationFailed(std::string message)
 
 LlamaRuntimeError LlamaRuntimeError::cancelled() { return {Kind::cancelled, "Runtime work was cancelled."}; }
 
+std::string describeError(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& described) {
+        return described.what();
+    } catch (...) {
+        return "Unknown error.";
+    }
+}
+
 }  // namespace quillora

@@ -35,4 +35,7 @@ private:
     std::string message_;
 };
 
+// The description of any error: what() of a std::exception, else "Unknown error.".
+std::string describeError(const std::exception_ptr& error);
+
 }  // namespace quillora

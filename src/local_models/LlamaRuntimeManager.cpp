@@ -18,18 +18,6 @@ using foundation::Task;
 
 namespace {
 
-// The user-facing description of an error.
-std::string messageOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& described) {
-        return described.what();
-    } catch (...) {
-        return "Unknown error.";
-    }
-}
-
 bool isCancellation(const std::exception_ptr& error)
 {
     try {
@@ -228,7 +216,7 @@ Task<PreparedLlamaRuntime> LlamaRuntimeManager::awaitStartup(Self self, Task<Pre
         self->publishStartupFailure(error.message());
         throw;
     } catch (...) {
-        LlamaRuntimeError wrapped = LlamaRuntimeError::unavailable(messageOf(failure));
+        LlamaRuntimeError wrapped = LlamaRuntimeError::unavailable(describeError(failure));
         self->publishStartupFailure(wrapped.message());
         throw wrapped;
     }
@@ -314,7 +302,7 @@ Task<void> LlamaRuntimeManager::runPrepareAutocompleteProfile(Self self)
     }
     if (failure) {
         self->setDiagnostic(&LlamaRuntimeDiagnostics::lastError,
-                            std::optional(DiagnosticRedactor::redact(messageOf(failure))));
+                            std::optional(DiagnosticRedactor::redact(describeError(failure))));
         co_return;
     }
     self->setDiagnostic(&LlamaRuntimeDiagnostics::lastLoadStatus,
@@ -387,7 +375,7 @@ void LlamaRuntimeManager::failGeneration(std::exception_ptr failure)
         scheduleIdleRelease();
         throw;
     } catch (...) {
-        LlamaRuntimeError wrapped = LlamaRuntimeError::generationFailed(messageOf(failure));
+        LlamaRuntimeError wrapped = LlamaRuntimeError::generationFailed(describeError(failure));
         setDiagnostic(&LlamaRuntimeDiagnostics::lastError,
                       std::optional(DiagnosticRedactor::redact(wrapped.message())));
         scheduleIdleRelease();
@@ -429,7 +417,7 @@ Task<bool> LlamaRuntimeManager::prefillWork(std::shared_ptr<LlamaRuntimeCoreOper
         failure = std::current_exception();
     }
     if (!isCancellation(failure)) {
-        writeRuntimeDebugLine("[Llama cache] Prefill skipped: " + messageOf(failure));
+        writeRuntimeDebugLine("[Llama cache] Prefill skipped: " + describeError(failure));
     }
     co_return false;
 }
