@@ -18,6 +18,8 @@
 namespace quillora::testing {
 namespace {
 
+constexpr float rmsNormEpsilon = 1e-5f;
+
 struct GgufDeleter {
     void operator()(gguf_context* context) const { gguf_free(context); }
 };
@@ -57,17 +59,61 @@ public:
         }
     }
 
-    static void fillOnes(ggml_tensor* tensor)
+    static void fillOnes(ggml_tensor* tensor) { fill(tensor, 1.0f); }
+
+    static void fill(ggml_tensor* tensor, float value)
     {
-        auto* data = static_cast<float*>(tensor->data);
         for (int64_t i = 0; i < ggml_nelements(tensor); ++i) {
-            data[i] = 1.0f;
+            set(tensor, i, value);
+        }
+    }
+
+    // Element `index` of a tensor of F16 or F32 values.
+    static void set(ggml_tensor* tensor, int64_t index, float value)
+    {
+        if (tensor->type == GGML_TYPE_F16) {
+            static_cast<ggml_fp16_t*>(tensor->data)[index] = ggml_fp32_to_fp16(value);
+        } else {
+            static_cast<float*>(tensor->data)[index] = value;
         }
     }
 
 private:
     std::mt19937 engine_;
 };
+
+// Writes the transition table into a model whose layers add nothing: the hidden state after a
+// token is its embedding, so the logits depend on that token alone.
+void writeTransitions(const TestModelOptions& options, int64_t vocabularySize, ggml_tensor* embeddings,
+                      ggml_tensor* outputNorm, ggml_tensor* output)
+{
+    const int64_t width = options.embeddingLength;
+    if (static_cast<int64_t>(options.transitions.size()) > width) {
+        throw std::runtime_error("the transition table has more source tokens than the model is wide");
+    }
+    const auto requireToken = [vocabularySize](int32_t token) {
+        if (token < 0 || token >= vocabularySize) {
+            throw std::runtime_error("the transition table names token " + std::to_string(token) +
+                                     ", outside the vocabulary");
+        }
+    };
+    // A source's embedding is sqrt(width) on its axis, so the RMS norm gives
+    // sqrt(width / (1 + eps)) there, which the output norm's weight brings to 1 before the
+    // output rows.
+    WeightFiller::fill(embeddings, 0.0f);
+    WeightFiller::fill(outputNorm, std::sqrt((1.0f + rmsNormEpsilon) / static_cast<float>(width)));
+    WeightFiller::fill(output, 0.0f);
+    int64_t axis = 0;
+    for (const auto& [source, successors] : options.transitions) {
+        requireToken(source);
+        WeightFiller::set(embeddings, source * width + axis, std::sqrt(static_cast<float>(width)));
+        for (const TokenSuccessor& successor : successors) {
+            requireToken(successor.token);
+            WeightFiller::set(output, successor.token * width + axis, successor.score);
+        }
+        ++axis;
+    }
+}
 
 }  // namespace
 
@@ -116,7 +162,7 @@ void buildTestModel(const std::filesystem::path& vocabulary, const std::filesyst
     gguf_set_val_u32(target.get(), "llama.rope.dimension_count",
                      static_cast<uint32_t>(options.embeddingLength / options.headCount));
     gguf_set_val_f32(target.get(), "llama.rope.freq_base", 10000.0f);
-    gguf_set_val_f32(target.get(), "llama.attention.layer_norm_rms_epsilon", 1e-5f);
+    gguf_set_val_f32(target.get(), "llama.attention.layer_norm_rms_epsilon", rmsNormEpsilon);
     gguf_set_val_u32(target.get(), "llama.vocab_size", static_cast<uint32_t>(vocabularySize));
     if (options.fimPrefixTokenId) {
         gguf_set_val_u32(target.get(), "tokenizer.ggml.fim_pre_token_id",
@@ -156,13 +202,16 @@ void buildTestModel(const std::filesystem::path& vocabulary, const std::filesyst
         ggml_set_name(tensor, name.c_str());
         if (ne1 == 0) {
             WeightFiller::fillOnes(tensor);
+        } else if (!options.transitions.empty()) {
+            WeightFiller::fill(tensor, 0.0f);
         } else {
             filler.fillRandom(tensor, 0.5f / static_cast<float>(std::sqrt(static_cast<double>(ne0))));
         }
         gguf_add_tensor(target.get(), tensor);
+        return tensor;
     };
 
-    add("token_embd.weight", embeddingType, embedding, vocabularySize);
+    ggml_tensor* embeddings = add("token_embd.weight", embeddingType, embedding, vocabularySize);
     for (int layer = 0; layer < options.blockCount; ++layer) {
         const std::string prefix = "blk." + std::to_string(layer) + ".";
         add(prefix + "attn_norm.weight", GGML_TYPE_F32, embedding, 0);
@@ -175,8 +224,11 @@ void buildTestModel(const std::filesystem::path& vocabulary, const std::filesyst
         add(prefix + "ffn_down.weight", GGML_TYPE_F32, feedForward, embedding);
         add(prefix + "ffn_up.weight", GGML_TYPE_F32, embedding, feedForward);
     }
-    add("output_norm.weight", GGML_TYPE_F32, embedding, 0);
-    add("output.weight", embeddingType, embedding, vocabularySize);
+    ggml_tensor* outputNorm = add("output_norm.weight", GGML_TYPE_F32, embedding, 0);
+    ggml_tensor* output = add("output.weight", embeddingType, embedding, vocabularySize);
+    if (!options.transitions.empty()) {
+        writeTransitions(options, vocabularySize, embeddings, outputNorm, output);
+    }
 
     std::filesystem::create_directories(destination.parent_path());
     if (!gguf_write_to_file(target.get(), destination.c_str(), false)) {

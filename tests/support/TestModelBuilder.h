@@ -2,14 +2,28 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillora::testing {
 
-// Shape and contents of a tiny llama-architecture model built for a test. The weights are
-// seeded random numbers: enough to run every llama.cpp code path, never to write sense.
+// A token that may follow another, with the logit it gets after that token.
+struct TokenSuccessor {
+    int32_t token = 0;
+    float score = 0;
+
+    bool operator==(const TokenSuccessor&) const = default;
+};
+
+// For each source token, the tokens that may follow it.
+using TokenTransitionTable = std::map<int32_t, std::vector<TokenSuccessor>>;
+
+// Shape and contents of a tiny llama-architecture model built for a test. By default the
+// weights are seeded random numbers: enough to run every llama.cpp code path, never to write
+// sense. With a transition table the model writes what the table says instead.
 struct TestModelOptions {
     int embeddingLength = 32;
     int blockCount = 2;
@@ -23,6 +37,13 @@ struct TestModelOptions {
     std::optional<int32_t> fimPrefixTokenId;
     std::optional<int32_t> fimSuffixTokenId;
     std::optional<int32_t> fimMiddleTokenId;
+    // When not empty, the next token depends on the current one alone, as the table says: the
+    // layers' weights are zero, each source token is embedded on an axis of its own, and the
+    // output rows give each listed successor of a token its score as logit after it and every
+    // other token 0 (to within half-precision rounding with halfPrecisionEmbeddings). Greedy
+    // decoding then follows each token's best successor. The sources may not outnumber
+    // embeddingLength; scores should be positive, or an unlisted token wins.
+    TokenTransitionTable transitions;
 };
 
 // The folder of vocabulary-only GGUF files that setup keeps beside the llama.cpp build
