@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iostream>
 #include <limits>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +20,7 @@
 #include "local_models/LocalGenerationPolicy.h"
 #include "output/ModelOutputSanitizer.h"
 #include "platform/sim/ScriptedSpellChecker.h"
+#include "support/CapturedStandardOutput.h"
 #include "support/ScriptedLlamaRuntimeManager.h"
 #include "support/SuggestionEngineContract.h"
 
@@ -35,18 +34,6 @@ using Operation = ScriptedLlamaRuntimeManager::Operation;
 using Reason = SuggestionSuppressionReason;
 using Status = LlamaPromptCacheHint::Status;
 using Summary = LlamaRuntimeManaging::BranchSummary;
-
-// Sends std::cout into a string for its lifetime.
-class CapturedStandardOutput {
-public:
-    CapturedStandardOutput() : previous_(std::cout.rdbuf(captured_.rdbuf())) {}
-    ~CapturedStandardOutput() { std::cout.rdbuf(previous_); }
-    std::string text() const { return captured_.str(); }
-
-private:
-    std::ostringstream captured_;
-    std::streambuf* previous_;
-};
 
 // A launch with "-quillora-debug" outside the test harness.
 ProcessInfo debugLaunch() { return ProcessInfo({}, {"quillora", "-quillora-debug"}); }
