@@ -25,6 +25,7 @@
 #include "support/BigramTestModel.h"
 #include "support/CapturedStandardOutput.h"
 #include "support/EnglishTestCorpus.h"
+#include "support/FocusedFieldFixtures.h"
 
 namespace quillora::testing {
 namespace {
@@ -102,20 +103,10 @@ protected:
         return task.value();
     }
 
-    // The request the application makes for a mail field holding `before`.
+    // The request the application makes for a notes field holding `before`.
     SuggestionRequest requestFor(const std::string& before)
     {
-        FocusedInputContext context;
-        context.applicationName = "Mail";
-        context.bundleIdentifier = "com.apple.mail";
-        context.processIdentifier = 812;
-        context.elementIdentifier = "com.apple.mail-812-compose";
-        context.role = "AXTextArea";
-        context.inputFrameRect = foundation::Rect{200, 300, 640, 360};
-        context.caretRect = foundation::Rect{260, 560, 1, 18};
-        context.precedingText = before;
-        context.generation = 3;
-        return await(SuggestionRequestFactory::buildRequest(context, SuggestionSettingsSnapshot{},
+        return await(SuggestionRequestFactory::buildRequest(fieldContext(before), SuggestionSettingsSnapshot{},
                                                             SuggestionConfiguration{}, std::nullopt, std::nullopt,
                                                             std::nullopt, {}))
             .request;

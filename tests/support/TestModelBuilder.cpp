@@ -236,6 +236,33 @@ void buildTestModel(const std::filesystem::path& vocabulary, const std::filesyst
     }
 }
 
+std::filesystem::path buildHalfBillionShapedModel(const std::filesystem::path& folder, int fileType,
+                                                  std::string_view name, TokenTransitionTable transitions)
+{
+    TestModelOptions shape;
+    shape.embeddingLength = 896;
+    shape.blockCount = 24;
+    shape.headCount = 14;
+    shape.headCountKV = 2;
+    shape.feedForwardLength = 4864;
+    shape.contextLength = 4096;
+    shape.transitions = std::move(transitions);
+    const auto unquantized = folder / (std::string(name) + "-f32.gguf");
+    buildTestModel(vocabularyPath("qwen2"), unquantized, shape);
+
+    const auto quantized = folder / (std::string(name) + ".gguf");
+    llama_log_set([](ggml_log_level, const char*, void*) {}, nullptr);  // the quantizer reports every tensor
+    llama_model_quantize_params parameters = llama_model_quantize_default_params();
+    parameters.ftype = static_cast<llama_ftype>(fileType);
+    parameters.nthread = 4;
+    const bool quantizedWell = llama_model_quantize(unquantized.c_str(), quantized.c_str(), &parameters) == 0;
+    std::filesystem::remove(unquantized);
+    if (!quantizedWell) {
+        throw std::runtime_error("llama.cpp could not quantize the benchmark model");
+    }
+    return quantized;
+}
+
 const std::filesystem::path& sharedTestModel(std::string_view tokenizerName)
 {
     static TemporaryDirectory folder;
@@ -263,32 +290,6 @@ TemporaryDirectory::~TemporaryDirectory()
 {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
-}
-
-std::filesystem::path buildHalfBillionShapedModel(const std::filesystem::path& folder, int fileType,
-                                                  std::string_view name)
-{
-    TestModelOptions shape;
-    shape.embeddingLength = 896;
-    shape.blockCount = 24;
-    shape.headCount = 14;
-    shape.headCountKV = 2;
-    shape.feedForwardLength = 4864;
-    shape.contextLength = 4096;
-    const auto unquantized = folder / (std::string(name) + "-f32.gguf");
-    buildTestModel(vocabularyPath("qwen2"), unquantized, shape);
-
-    const auto quantized = folder / (std::string(name) + ".gguf");
-    llama_log_set([](ggml_log_level, const char*, void*) {}, nullptr);  // the quantizer reports every tensor
-    llama_model_quantize_params parameters = llama_model_quantize_default_params();
-    parameters.ftype = static_cast<llama_ftype>(fileType);
-    parameters.nthread = 4;
-    const bool quantizedWell = llama_model_quantize(unquantized.c_str(), quantized.c_str(), &parameters) == 0;
-    std::filesystem::remove(unquantized);
-    if (!quantizedWell) {
-        throw std::runtime_error("llama.cpp could not quantize the benchmark model");
-    }
-    return quantized;
 }
 
 }  // namespace quillora::testing

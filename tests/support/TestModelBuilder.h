@@ -59,11 +59,12 @@ void buildTestModel(const std::filesystem::path& vocabulary, const std::filesyst
                     const TestModelOptions& options = {});
 
 // A model of the shape of a 0.5-billion-parameter model (qwen2 vocabulary, 896 wide, 24
-// layers, 14 heads of which 2 key-value heads, 4864 wide feed-forward) with random weights,
-// quantized by llama.cpp's own quantizer to `fileType` (a llama_ftype) in `folder`, for the
-// benchmarks. Throws std::runtime_error when it cannot be written or quantized.
+// layers, 14 heads of which 2 key-value heads, 4864 wide feed-forward, 4096 tokens of
+// context), quantized by llama.cpp's own quantizer to `fileType` (a llama_ftype), written to
+// `folder`/`name`.gguf for the benchmarks: random weights, or the transition table's. Throws
+// std::runtime_error when it cannot be written or quantized.
 std::filesystem::path buildHalfBillionShapedModel(const std::filesystem::path& folder, int fileType,
-                                                  std::string_view name);
+                                                  std::string_view name, TokenTransitionTable transitions = {});
 
 // A model of the default shape over one tokenizer's vocabulary (see vocabularyPath), built
 // on first use and kept for the rest of the test program in a folder removed at its end.
