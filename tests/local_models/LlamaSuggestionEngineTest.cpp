@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -20,7 +21,7 @@
 #include "local_models/LocalGenerationPolicy.h"
 #include "output/ModelOutputSanitizer.h"
 #include "platform/sim/ScriptedSpellChecker.h"
-#include "support/CapturedStandardOutput.h"
+#include "support/DebugOutputCapture.h"
 #include "support/ScriptedLlamaRuntimeManager.h"
 #include "support/SuggestionEngineContract.h"
 
@@ -34,9 +35,6 @@ using Operation = ScriptedLlamaRuntimeManager::Operation;
 using Reason = SuggestionSuppressionReason;
 using Status = LlamaPromptCacheHint::Status;
 using Summary = LlamaRuntimeManaging::BranchSummary;
-
-// A launch with "-quillora-debug" outside the test harness.
-ProcessInfo debugLaunch() { return ProcessInfo({}, {"quillora", "-quillora-debug"}); }
 
 SuggestionRequest mailRequest(std::string before = "Thanks for the update. I will send", std::string after = "")
 {
@@ -163,12 +161,12 @@ SuggestionClientError clientErrorOf(const Task<SuggestionResult>& task)
 
 TEST_F(LlamaSuggestionEngineTest, EachCallWritesItsHintBeforeTheManagerIsAskedAndPassesItsByteCount)
 {
-    const ProcessInfo::Override launch(debugLaunch());
-    const CapturedStandardOutput output;
-    std::vector<std::string> outputAtCalls;
+    DebugOutputCapture output;
+    // Marks in the output where the manager was asked.
+    const std::string asked = "(the manager is asked)";
     manager->onCall([&](const ScriptedLlamaRuntimeManager::Call& call) {
         if (call.operation == Operation::generate || call.operation == Operation::prefill) {
-            outputAtCalls.push_back(output.text());
+            std::cout << asked << std::endl;
         }
     });
 
@@ -195,23 +193,22 @@ TEST_F(LlamaSuggestionEngineTest, EachCallWritesItsHintBeforeTheManagerIsAskedAn
         {false, elsewhere, "[Llama cache] hit: reusing " + std::to_string(bytes(elsewhere)) + " prompt bytes",
          bytes(elsewhere)},
     };
-    std::string lines;
+    std::vector<std::string> lines;
     for (const auto& step : steps) {
         if (step.prefill) {
             prefill(step.request);
         } else {
             generate(step.request);
         }
-        lines += step.line + "\n";
-        ASSERT_FALSE(outputAtCalls.empty());
-        EXPECT_EQ(outputAtCalls.back(), lines) << step.line;
-        EXPECT_EQ(output.text(), lines) << step.line;
+        lines.push_back(step.line);
+        lines.push_back(asked);
         const ScriptedLlamaRuntimeManager::Call call = lastAsked();
         EXPECT_EQ(call.prompt, step.request.prompt) << step.line;
         EXPECT_EQ(call.options, localGenerationParameters(step.request, localGenerationPolicy(step.request)))
             << step.line;
         EXPECT_EQ(lastReusableBytes(), step.reusableBytes) << step.line;
     }
+    EXPECT_EQ(output.takeLines(), lines);
 }
 
 TEST_F(LlamaSuggestionEngineTest, HintLinesNeedTheDebugArgumentOutsideTheTestHarness)
@@ -223,11 +220,13 @@ TEST_F(LlamaSuggestionEngineTest, HintLinesNeedTheDebugArgumentOutsideTheTestHar
         ProcessInfo({}, {"quillora", "--quillora-debug"}),
     };
     for (const ProcessInfo& launch : launches) {
-        const ProcessInfo::Override current(launch);
-        const CapturedStandardOutput output;
-        generate(mailRequest());
-        prefill(mailRequest());
-        EXPECT_EQ(output.text(), "");
+        DebugOutputCapture output;
+        {
+            const ProcessInfo::Override current(launch);
+            generate(mailRequest());
+            prefill(mailRequest());
+        }
+        EXPECT_EQ(output.takeLines(), std::vector<std::string>());
     }
 }
 
@@ -588,8 +587,6 @@ TEST_F(LlamaSuggestionEngineTest, AFailedOrCancelledPrefillLeavesTheTrackerAsThe
 
 TEST_F(LlamaSuggestionEngineTest, AResetForgetsTheLastRequestThenDiscardsThePromptCache)
 {
-    const ProcessInfo::Override launch(debugLaunch());
-    const CapturedStandardOutput output;
     generate(mailRequest());
     bool trackerEmptyAtDiscard = false;
     manager->onCall([&](const ScriptedLlamaRuntimeManager::Call& call) {
@@ -602,9 +599,9 @@ TEST_F(LlamaSuggestionEngineTest, AResetForgetsTheLastRequestThenDiscardsTheProm
     EXPECT_TRUE(trackerEmptyAtDiscard);
     EXPECT_FALSE(manager->holdsPromptCache());
 
-    const size_t before = output.text().size();
+    DebugOutputCapture output;
     generate(mailRequest());
-    EXPECT_EQ(output.text().substr(before), "[Llama cache] miss: no previous successful request\n");
+    EXPECT_EQ(output.takeLines(), std::vector<std::string>{"[Llama cache] miss: no previous successful request"});
     EXPECT_EQ(lastReusableBytes(), std::nullopt);
 }
 

@@ -12,7 +12,6 @@
 
 #include "core/SuggestionConfiguration.h"
 #include "core/SuggestionSettingsSnapshot.h"
-#include "foundation/ProcessInfo.h"
 #include "foundation/Text.h"
 #include "foundation/VirtualTimeExecutor.h"
 #include "local_models/LlamaRuntimeManager.h"
@@ -23,7 +22,7 @@
 #include "platform/sim/ScriptedPowerState.h"
 #include "prompting/SuggestionRequestFactory.h"
 #include "support/BigramTestModel.h"
-#include "support/CapturedStandardOutput.h"
+#include "support/DebugOutputCapture.h"
 #include "support/EnglishTestCorpus.h"
 #include "support/FocusedFieldFixtures.h"
 
@@ -157,19 +156,18 @@ TEST_F(LocalEngineEndToEndTest, TheStreamingVariantFirstDeliversThePhrasesNextWo
 
 TEST_F(LocalEngineEndToEndTest, TheNextKeystrokeInTheFieldReusesTheSharedPromptPrefix)
 {
-    const foundation::ProcessInfo::Override launch(foundation::ProcessInfo({}, {"quillora", "-quillora-debug"}));
-    const CapturedStandardOutput captured;
     const PhraseCut cut = cutBeforeLastWord(englishTestCorpusPhrases().front());
     const SuggestionRequest first = requestFor(cut.before);
     const SuggestionRequest next = requestFor(cut.before + " h");
     (void)await(engine->generate(first));
-    const size_t linesBefore = captured.text().size();
+    DebugOutputCapture output;
     const SuggestionResult result = await(engine->generate(next));
+    const std::vector<std::string> lines = output.takeLines();
 
     const auto shared = std::ranges::mismatch(first.prompt, next.prompt).in1 - first.prompt.begin();
     ASSERT_GT(shared, 0);
-    const std::string hint = "[Llama cache] hit: reusing " + std::to_string(shared) + " prompt bytes\n";
-    EXPECT_TRUE(captured.text().substr(linesBefore).starts_with(hint)) << captured.text().substr(linesBefore);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "[Llama cache] hit: reusing " + std::to_string(shared) + " prompt bytes");
     EXPECT_FALSE(result.rawText.empty());
 }
 
