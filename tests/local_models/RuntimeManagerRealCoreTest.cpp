@@ -4,10 +4,8 @@
 #include "foundation/VirtualTimeExecutor.h"
 #include "local_models/LlamaRuntimeCoreJobs.h"
 #include "local_models/LlamaRuntimeManager.h"
-#include "platform/sim/ScriptedHardwareInfo.h"
-#include "platform/sim/ScriptedMemoryPressureSource.h"
-#include "platform/sim/ScriptedPowerState.h"
 #include "support/LoadedLlamaModel.h"
+#include "support/ScriptedRuntimeMachine.h"
 #include "support/TestModelBuilder.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +21,7 @@ protected:
         std::filesystem::copy_file(sharedTestModel("llama-spm"), modelURL);
         LlamaRuntimeConfiguration configuration;
         configuration.runtimeDirectoryPath = folder.path().string();
-        manager = LlamaRuntimeManager::create(configuration, BundledRuntimeLocator{}, pressure, jobs);
+        manager = LlamaRuntimeManager::create(configuration, BundledRuntimeLocator{}, machine.pressure, jobs);
         // The smallest runtime: 768 tokens of context, batches of 64, 2 threads.
         manager->updatePowerModes(false, true);
     }
@@ -49,11 +47,7 @@ protected:
     }
 
     foundation::VirtualTimeExecutor executor;
-    platform::ScriptedPowerState power;
-    platform::PowerState::Install powerInstall{power};
-    platform::ScriptedHardwareInfo hardware{{16ull << 30, 4, platform::ChipFamily::appleSilicon}};
-    platform::HardwareInfo::Install hardwareInstall{hardware};
-    platform::ScriptedMemoryPressureSource pressure;
+    ScriptedRuntimeMachine machine;
     TemporaryDirectory folder;
     std::filesystem::path modelURL = folder / "tiny-model.gguf";
     std::shared_ptr<LlamaRuntimeCoreJobs> jobs = std::make_shared<LlamaRuntimeCoreJobs>();

@@ -17,14 +17,14 @@
 #include "local_models/LlamaRuntimeManager.h"
 #include "local_models/LlamaSuggestionEngine.h"
 #include "output/SystemWordRecognizer.h"
-#include "platform/sim/ScriptedHardwareInfo.h"
-#include "platform/sim/ScriptedMemoryPressureSource.h"
-#include "platform/sim/ScriptedPowerState.h"
+#include "platform/linux/Cld2LanguageRecognizer.h"
+#include "platform/linux/HunspellSpellChecker.h"
 #include "prompting/SuggestionRequestFactory.h"
 #include "support/BigramTestModel.h"
 #include "support/DebugOutputCapture.h"
 #include "support/EnglishTestCorpus.h"
 #include "support/FocusedFieldFixtures.h"
+#include "support/ScriptedRuntimeMachine.h"
 
 namespace quillora::testing {
 namespace {
@@ -82,7 +82,7 @@ protected:
         }
         LlamaRuntimeConfiguration configuration;
         configuration.runtimeDirectoryPath = runtimeFolder->path().string();
-        manager = LlamaRuntimeManager::create(configuration, BundledRuntimeLocator{}, pressure);
+        manager = LlamaRuntimeManager::create(configuration, BundledRuntimeLocator{}, machine.pressure);
         // The smallest runtime: 768 tokens of context, batches of 64, 2 threads.
         manager->updatePowerModes(false, true);
         engine = std::make_unique<LlamaSuggestionEngine>(manager);
@@ -113,11 +113,11 @@ protected:
 
     static TemporaryDirectory* runtimeFolder;
     foundation::VirtualTimeExecutor executor;
-    platform::ScriptedPowerState power;
-    platform::PowerState::Install powerInstall{power};
-    platform::ScriptedHardwareInfo hardware{{16ull << 30, 4, platform::ChipFamily::appleSilicon}};
-    platform::HardwareInfo::Install hardwareInstall{hardware};
-    platform::ScriptedMemoryPressureSource pressure;
+    ScriptedRuntimeMachine machine;
+    platform::HunspellSpellChecker spellChecker{{"/usr/share/hunspell"}, platform::Locale("en_US")};
+    platform::SpellChecker::Install spellCheckerInstall{spellChecker};
+    platform::Cld2LanguageRecognizer languageRecognizer;
+    platform::LanguageRecognizer::Install languageRecognizerInstall{languageRecognizer};
     std::shared_ptr<LlamaRuntimeManager> manager;
     std::unique_ptr<LlamaSuggestionEngine> engine;
 };
