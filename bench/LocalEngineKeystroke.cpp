@@ -17,7 +17,8 @@
 // corpus bigram table, so the engine writes real words and its output checks see them. The
 // runtime manager sizes the runtime for this machine; QUILLORA_BENCH_THREADS=n sizes it as for
 // a machine of n processors instead: on a busy shared machine the spinning threads of one
-// decode wait for each other, which swamps every other cost.
+// decode wait for each other, which swamps every other cost. QUILLORA_BENCH_KEYSTROKES=n types
+// only the first n characters of the sentence.
 
 #include <llama.h>
 
@@ -41,7 +42,11 @@
 #include "local_models/LlamaRuntimeManager.h"
 #include "local_models/LlamaSuggestionEngine.h"
 #include "local_models/LocalGenerationPolicy.h"
-#include "platform/HardwareInfo.h"
+#include "platform/InstalledServices.h"
+#include "platform/linux/Cld2LanguageRecognizer.h"
+#include "platform/linux/HunspellSpellChecker.h"
+#include "platform/linux/LinuxHardwareInfo.h"
+#include "platform/linux/LinuxPowerState.h"
 #include "platform/sim/ScriptedHardwareInfo.h"
 #include "platform/sim/ScriptedMemoryPressureSource.h"
 #include "prompting/SuggestionRequestFactory.h"
@@ -232,6 +237,22 @@ const std::string fieldText =
     "and the party was a lot of fun. ";
 const std::string typedSentence = "Thank you for your help with the report.";
 
+// The Linux implementations the application runs on; QUILLORA_BENCH_THREADS=n stands in a
+// machine of n processors for this one.
+platform::InstalledServices composeBenchmark()
+{
+    platform::InstalledServices services;
+    const auto& machine = services.install<platform::HardwareInfo, platform::LinuxHardwareInfo>();
+    if (const char* threads = std::getenv("QUILLORA_BENCH_THREADS")) {
+        services.install<platform::HardwareInfo, platform::ScriptedHardwareInfo>(platform::ScriptedHardwareInfo::Facts{
+            machine.physicalMemory(), std::max(std::atoi(threads), 1), machine.chipFamily()});
+    }
+    services.install<platform::PowerState, platform::LinuxPowerState>();
+    services.install<platform::SpellChecker, platform::HunspellSpellChecker>();
+    services.install<platform::LanguageRecognizer, platform::Cld2LanguageRecognizer>();
+    return services;
+}
+
 }  // namespace
 
 int main()
@@ -244,14 +265,7 @@ int main()
         testing::buildHalfBillionShapedModel(folder.path(), LLAMA_FTYPE_MOSTLY_Q4_K_M, "english-bigrams-q4_k_m",
                                              testing::learnedTransitionTable(testing::vocabularyPath("qwen2")));
 
-    std::optional<platform::ScriptedHardwareInfo> limitedMachine;
-    std::optional<platform::HardwareInfo::Install> limitedMachineInstall;
-    if (const char* threads = std::getenv("QUILLORA_BENCH_THREADS")) {
-        const platform::HardwareInfo& machine = platform::HardwareInfo::shared();
-        limitedMachine.emplace(platform::ScriptedHardwareInfo::Facts{
-            machine.physicalMemory(), std::max(std::atoi(threads), 1), machine.chipFamily()});
-        limitedMachineInstall.emplace(*limitedMachine);
-    }
+    const platform::InstalledServices services = composeBenchmark();
 
     // The engine as the application builds it, over a core whose decodes are timed. Virtual
     // time stands still, so the idle release never interrupts the run.
@@ -306,7 +320,11 @@ int main()
     Series ours;
     Series theirs;
     size_t longestPrompt = 0;
-    for (size_t length = 1; length <= typedSentence.size(); ++length) {
+    size_t keystrokes = typedSentence.size();
+    if (const char* count = std::getenv("QUILLORA_BENCH_KEYSTROKES")) {
+        keystrokes = std::clamp<size_t>(static_cast<size_t>(std::max(std::atoi(count), 1)), 1, keystrokes);
+    }
+    for (size_t length = 1; length <= keystrokes; ++length) {
         const SuggestionRequest built = request(fieldText + typedSentence.substr(0, length));
         const std::vector<int32_t> tokens = promptTokens(built);
         longestPrompt = std::max(longestPrompt, tokens.size());
@@ -336,7 +354,7 @@ int main()
                                      : "");
     }
 
-    std::printf("\n%zu keystrokes, prompts of up to %zu tokens\n", typedSentence.size(), longestPrompt);
+    std::printf("\n%zu keystrokes, prompts of up to %zu tokens\n", keystrokes, longestPrompt);
     ours.print("engine", true);
     theirs.print("raw llama.cpp", false);
     std::printf("Load average at the end: %s\n", loadAverage().c_str());
