@@ -30,6 +30,11 @@
 #include "foundation/VirtualTimeExecutor.h"
 #include "local_models/LlamaRuntimeCore.h"
 #include "local_models/LocalGenerationPolicy.h"
+#include "platform/InstalledServices.h"
+#include "platform/linux/Cld2LanguageRecognizer.h"
+#include "platform/linux/HunspellSpellChecker.h"
+#include "platform/linux/LinuxHardwareInfo.h"
+#include "platform/linux/LinuxPowerState.h"
 #include "prompting/SuggestionRequestFactory.h"
 #include "support/RuntimeTestValues.h"
 #include "support/TestModelBuilder.h"
@@ -190,6 +195,13 @@ int main()
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows as it happens, also in a file
     llama_log_set([](ggml_log_level, const char*, void*) {}, nullptr);
+    // The request factory and the output checks reach the Linux implementations the
+    // application runs on.
+    platform::InstalledServices services;
+    services.install<platform::HardwareInfo, platform::LinuxHardwareInfo>();
+    services.install<platform::PowerState, platform::LinuxPowerState>();
+    services.install<platform::SpellChecker, platform::HunspellSpellChecker>();
+    services.install<platform::LanguageRecognizer, platform::Cld2LanguageRecognizer>();
     std::printf("Building and quantizing the benchmark model...\n");
     testing::TemporaryDirectory folder;
     const std::filesystem::path model =
