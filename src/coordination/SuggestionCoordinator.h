@@ -407,14 +407,56 @@ public:
     // A recent suggestion matching the field was brought back (stage: why it was asked).
     bool reuseRecentSuggestion(const FocusedInputContext& context, std::string_view stage, bool afterDeletion);
 
+    // What the coordinator showed before an accepted chunk was previewed, so that a failed
+    // insertion can take the preview back.
+    struct AcceptancePreviewRollback {
+        OverlayState overlayState = OverlayState::hidden("");
+        SuggestionDebugState coordinatorState = SuggestionDebugState::idle();
+        bool holdAnchor = false;
+        ActiveSuggestionSession session{};
+        FocusedInputContext liveContext{};
+        // The pending insertion count of the interaction state before the accept key.
+        std::optional<int64_t> pendingInsertionConsumedCount{};
+    };
+    // Restores the ghost text, published state, stored session and optimistic focus of the
+    // record after the inserter failed to write the previewed chunk.
+    void rollBackFailedInsertion(const AcceptancePreviewRollback& record);
+
+    // Which tap reported a physical key-down first and what that report did, so that one key
+    // changes a suggestion at most once although both taps report it.
+    struct KeyDownReport {
+        enum class Reporter { inputMonitor, acceptTap };
+        uint64_t serial = 0;
+        Reporter firstReporter = Reporter::inputMonitor;
+        // The accept tap's report advanced, ended or brought back a suggestion.
+        bool changedSuggestion = false;
+    };
+    std::optional<KeyDownReport> lastKeyDownReport{};
+
     // ---- Accept tap (AcceptanceTapCoordinating) -------------------------------------------
     bool canAcceptSuggestion() override;
     bool handleAcceptKey(ShortcutType shortcut) override;
     void holdForScreenshotShortcut() override;
     void handlePassThroughKey(const KeystrokeEditAction& action) override;
 
+    // Whether the snapshot's application has a high or host-reserved Tab conflict risk.
+    static bool hasTabConflictRisk(const FocusSnapshot& snapshot);
+
 private:
     SuggestionCoordinator(Services services, Environment environment);
+
+    // The accept tap's handling of a key that is not an accept shortcut; true when it
+    // advanced, ended or brought back a suggestion.
+    bool applyPassThroughKey(const KeystrokeEditAction& action);
+    // A backward delete: brings back a recent suggestion for the field without its last
+    // character.
+    bool reuseAfterDeleteBackward();
+    // The field as it will be once `typed` is in, when its selection is empty.
+    std::optional<FocusedInputContext> optimisticContextAfterTyping(const std::string& typed);
+    // Cancels work, forgets the suggestion, hides the ghost text with `reason` and goes idle.
+    void dropVisibleSuggestion(const std::string& reason);
+    // The accept handling from the ready preparation on (steps after the gates).
+    bool acceptPreparedChunk(ShortcutType shortcut, const SuggestionAcceptancePreparation::Ready& ready);
 
     // Construction step 6 and 7: needs the shared object, so that callbacks can hold it weakly.
     void installObservers();
@@ -475,6 +517,10 @@ private:
 
     foundation::MainExecutor& executor_;
     platform::TextMeasurer& textMeasurer_;
+    // Set while an accept key's preview, insertion and follow-up run: the focus snapshots they
+    // publish describe the field the accept handling is already settling, so the focus
+    // handling only notes their text state.
+    bool handlingAcceptedChunk_ = false;
 
     // Services.
     const std::shared_ptr<SuggestionPermissionProviding> permissionManager_;

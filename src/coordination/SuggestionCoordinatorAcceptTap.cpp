@@ -1,13 +1,133 @@
 // The accept tap's entry points and the screenshot hold.
 
 #include "coordination/SuggestionCoordinator.h"
+#include "foundation/Text.h"
+#include "input/KeyDownDeliveryScope.h"
+#include "output/SuggestionSuppressionEvaluation.h"
+#include "prompting/CompletionCompatibilityPolicy.h"
 
 namespace quillora {
 
-bool SuggestionCoordinator::canAcceptSuggestion() { return false; }
+bool SuggestionCoordinator::canAcceptSuggestion()
+{
+    if (screenCaptureHold) {
+        return false;
+    }
+    const OverlayState overlay = overlayState.value();
+    if (!overlay.isVisible()) {
+        return false;
+    }
+    if (!permissionManager_->inputMonitoringGranted()) {
+        return false;
+    }
+    const FocusSnapshot snapshot = focusModel_->snapshot();
+    if (!snapshot.context) {
+        return false;
+    }
+    const FocusedInputContext context =
+        FocusedInputContext::fromSnapshot(*snapshot.context, latestGenerationNumber.value().value_or(0));
+    if (!CompletionCompatibilityPolicy::resolve(context).allowsTabAcceptance) {
+        return false;
+    }
+    if (overlay.geometry().showsAcceptanceHint) {
+        return true;
+    }
+    return interactionState.prepareAcceptance(*snapshot.context, overlay, ShortcutType::word).ready() != nullptr;
+}
 
-void SuggestionCoordinator::holdForScreenshotShortcut() {}
+void SuggestionCoordinator::holdForScreenshotShortcut()
+{
+    if (!overlayState.value().isVisible()) {
+        return;
+    }
+    const FocusSnapshot snapshot = focusModel_->snapshot();
+    screenCaptureHold = ScreenCaptureHold{
+        .originalBundleIdentifier = snapshot.context ? std::optional<std::string>(snapshot.context->bundleIdentifier)
+                                                     : std::nullopt,
+    };
+    invalidateWork();
+    reportStage("screen-capture-hold", "Preserving visible suggestion during screenshot shortcut.");
+}
 
-void SuggestionCoordinator::handlePassThroughKey(const KeystrokeEditAction& /*action*/) {}
+void SuggestionCoordinator::handlePassThroughKey(const KeystrokeEditAction& action)
+{
+    const std::optional<uint64_t> serial = currentKeyDownSerial();
+    if (serial && lastKeyDownReport && lastKeyDownReport->serial == *serial) {
+        // The input monitor has already handled this key-down.
+        return;
+    }
+    const bool changed = applyPassThroughKey(action);
+    if (serial) {
+        lastKeyDownReport = KeyDownReport{
+            .serial = *serial,
+            .firstReporter = KeyDownReport::Reporter::acceptTap,
+            .changedSuggestion = changed,
+        };
+    }
+}
+
+bool SuggestionCoordinator::applyPassThroughKey(const KeystrokeEditAction& action)
+{
+    if (!overlayState.value().isVisible()) {
+        return false;
+    }
+    switch (action.kind()) {
+    case KeystrokeEditAction::Kind::deleteBackward:
+        if (reuseAfterDeleteBackward()) {
+            return true;
+        }
+        break;
+    case KeystrokeEditAction::Kind::deleteForward:
+        dropVisibleSuggestion("Overlay hidden because forward delete invalidated the active suggestion.");
+        return false;
+    case KeystrokeEditAction::Kind::insert:
+        if (action.text().empty()) {
+            break;
+        }
+        if (const std::optional<FocusedInputContext> context = optimisticContextAfterTyping(action.text())) {
+            if (reuseRecentSuggestion(*context, "cached-reuse-keystroke", false)) {
+                return true;
+            }
+            if (interactionState.activeSession) {
+                const ActiveSuggestionSession session = *interactionState.activeSession;
+                if (advanceTypedThrough(action.text(), session)) {
+                    return true;
+                }
+            }
+        }
+        break;
+    case KeystrokeEditAction::Kind::other: break;
+    }
+    dropVisibleSuggestion("Overlay hidden because the visible suggestion became stale.");
+    return false;
+}
+
+void SuggestionCoordinator::dropVisibleSuggestion(const std::string& reason)
+{
+    invalidateAndHide(reason, true);
+    state.set(SuggestionDebugState::idle());
+    holdAnchor = false;
+}
+
+bool SuggestionCoordinator::reuseAfterDeleteBackward()
+{
+    const FocusSnapshot snapshot = focusModel_->snapshot();
+    if (!snapshot.context || snapshot.context->selection.length != 0 || snapshot.context->precedingText.empty()) {
+        return false;
+    }
+    const FocusedInputContext base = interactionState.contextBuffer.update(*snapshot.context);
+    return reuseRecentSuggestion(optimisticFocusContext(base, foundation::text::dropLast(base.precedingText, 1)),
+                                 "cached-reuse-delete", true);
+}
+
+std::optional<FocusedInputContext> SuggestionCoordinator::optimisticContextAfterTyping(const std::string& typed)
+{
+    const FocusSnapshot snapshot = focusModel_->snapshot();
+    if (!snapshot.context || snapshot.context->selection.length != 0) {
+        return std::nullopt;
+    }
+    const FocusedInputContext base = interactionState.contextBuffer.update(*snapshot.context);
+    return optimisticFocusContext(base, base.precedingText + typed);
+}
 
 }  // namespace quillora

@@ -3,7 +3,6 @@
 
 #include "coordination/SuggestionCoordinator.h"
 #include "foundation/Text.h"
-#include "prompting/CompatibilityCenterEntry.h"
 
 namespace quillora {
 
@@ -66,13 +65,8 @@ std::string SuggestionCoordinator::acceptanceBlockStage(const std::string& reaso
     if (foundation::text::containsCaseInsensitive(reason, "secure")) {
         return "secureFieldBlocked";
     }
-    const std::optional<std::string_view> bundleIdentifier =
-        snapshot.bundleIdentifier ? std::optional<std::string_view>(*snapshot.bundleIdentifier) : std::nullopt;
-    if (const CompatibilityCenterEntry* entry = CompatibilityCenterEntry::entryForBundleIdentifier(bundleIdentifier)) {
-        if (entry->tabConflictRisk == CompatibilityCenterEntry::TabConflictRisk::high ||
-            entry->tabConflictRisk == CompatibilityCenterEntry::TabConflictRisk::reservedByHost) {
-            return "tabConflictLikely";
-        }
+    if (hasTabConflictRisk(snapshot)) {
+        return "tabConflictLikely";
     }
     return "acceptanceDisabled";
 }

@@ -5,6 +5,7 @@
 #include "coordination/SuggestionCoordinator.h"
 #include "focus/FocusTrackingModel.h"
 #include "focus/KeystrokeTextFallback.h"
+#include "input/KeyDownDeliveryScope.h"
 
 namespace quillora {
 
@@ -52,6 +53,20 @@ bool SuggestionCoordinator::handleInputEvent(const CapturedInputEvent& event)
     const std::shared_ptr<FocusTrackingModel> trackingModel =
         std::dynamic_pointer_cast<FocusTrackingModel>(focusModel_);
     const bool handled = trackingModel && trackingModel->recordKeystroke(event);
+
+    // One physical key-down changes the suggestion once, whichever tap reports it first.
+    if (const std::optional<uint64_t> serial = currentKeyDownSerial()) {
+        const bool acceptTapChanged = lastKeyDownReport && lastKeyDownReport->serial == *serial &&
+                                      lastKeyDownReport->firstReporter == KeyDownReport::Reporter::acceptTap &&
+                                      lastKeyDownReport->changedSuggestion;
+        if (!lastKeyDownReport || lastKeyDownReport->serial != *serial) {
+            lastKeyDownReport =
+                KeyDownReport{.serial = *serial, .firstReporter = KeyDownReport::Reporter::inputMonitor};
+        }
+        if (acceptTapChanged) {
+            return false;
+        }
+    }
 
     const FocusSnapshot snapshot = focusModel_->snapshot();
     if (const std::optional<std::string> reason = availabilityBlockReason(snapshot)) {
@@ -131,6 +146,12 @@ void SuggestionCoordinator::handleSuppressedSyntheticInput()
 
 void SuggestionCoordinator::handleFocusSnapshotChange(const FocusSnapshot& snapshot)
 {
+    if (handlingAcceptedChunk_) {
+        if (snapshot.context) {
+            lastFocusedSignature = snapshot.context->identityKey();
+        }
+        return;
+    }
     if (screenCaptureHold) {
         if (overlayState.value().isVisible() && snapshot.context &&
             snapshot.context->bundleIdentifier == screenshotLauncherBundleIdentifier) {

@@ -53,10 +53,6 @@ TEST(SuggestionCoordinatorRoutingTest, EachKindOfKeyWithAndWithoutASession)
         {Kind::shortcutMutation, true, shortcutInvalidated, true, true, true},
         {Kind::dismissal, true, dismissalPressed, true, true, false},
         {Kind::other, true, std::nullopt, false, true, false},
-        // Accept keys go to the accept handling only, and return its answer.
-        {Kind::acceptance, false, std::nullopt, false, true, false},
-        {Kind::phraseAcceptance, true, std::nullopt, false, true, false},
-        {Kind::fullAcceptance, true, std::nullopt, false, true, false},
     };
     for (const Case& test : cases) {
         const std::string name =
@@ -95,6 +91,26 @@ TEST(SuggestionCoordinatorRoutingTest, EachKindOfKeyWithAndWithoutASession)
             << name;
         EXPECT_EQ(coordinator.hostPublishSettleGeneration, settle + (test.armsSettleCheck ? 1 : 0)) << name;
     }
+}
+
+TEST(SuggestionCoordinatorRoutingTest, AcceptKeysGoToTheAcceptHandlingAndReturnItsAnswer)
+{
+    struct Case {
+        Kind kind;
+        std::string inserted;
+    };
+    for (const Case& test : {Case{Kind::acceptance, " quick"}, Case{Kind::phraseAcceptance, " quick reply"},
+                             Case{Kind::fullAcceptance, " quick reply"}}) {
+        CoordinatorFixture fixture;
+        fixture.presentSuggestion(" quick reply");
+        EXPECT_TRUE(fixture.press(test.kind)) << test.inserted;
+        ASSERT_EQ(fixture.inserter->insertions.size(), 1U);
+        EXPECT_EQ(fixture.inserter->insertions[0].plan.text, test.inserted);
+    }
+    // Nothing to accept: the key goes on to the application.
+    CoordinatorFixture fixture;
+    EXPECT_FALSE(fixture.press(Kind::acceptance));
+    EXPECT_TRUE(fixture.inserter->insertions.empty());
 }
 
 TEST(SuggestionCoordinatorRoutingTest, AKeyInAFieldTheGateRefusesDisablesTheCoordinator)

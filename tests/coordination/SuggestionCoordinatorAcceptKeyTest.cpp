@@ -1,0 +1,325 @@
+// Accept keys on the coordinator fixture: the gates, chunked acceptance, the window after the
+// final chunk, failed insertions and their rollback.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "coordination/SuggestionCoordinator.h"
+#include "support/CoordinatorFixture.h"
+
+namespace quillora {
+namespace {
+
+using testing::CoordinatorFixture;
+using Kind = CapturedInputEvent::Kind;
+
+// Every stage label reported while it lives, in order.
+class StageRecorder {
+public:
+    explicit StageRecorder(SuggestionCoordinator& coordinator)
+        : subscription_(coordinator.latestStageMessage.publisher().dropFirst().sink(
+              [this](const std::string& message) { messages.push_back(message); }))
+    {
+    }
+    std::vector<std::string> messages;
+
+private:
+    foundation::Subscription subscription_;
+};
+
+std::vector<std::string> gateStages(const SuggestionCoordinator& coordinator)
+{
+    return coordinator.latestPipelineDiagnostics.value().acceptanceGateStages;
+}
+
+TEST(SuggestionCoordinatorAcceptKeyTest, MissingInputMonitoringPassesTheKeyAndHidesVisibleGhostText)
+{
+    CoordinatorFixture fixture;
+    fixture.presentSuggestion(" quick fox");
+    ASSERT_TRUE(fixture->overlayState.value().isVisible());
+    ASSERT_TRUE(fixture->overlayState.value().geometry().showsAcceptanceHint);
+    fixture.permissions->setInputMonitoringGranted(false);
+
+    EXPECT_FALSE(fixture->handleAcceptKey(ShortcutType::word));
+
+    EXPECT_FALSE(fixture->overlayState.value().isVisible());
+    EXPECT_EQ(gateStages(*fixture).back(), "inputMonitoringMissing");
+    EXPECT_EQ(fixture->latestOverlayMessage.value(),
+              "Input Monitoring permission is required before Quillora can accept the configured key.");
+    EXPECT_TRUE(fixture.inserter->insertions.empty());
+}
+
+TEST(SuggestionCoordinatorAcceptKeyTest, WordAcceptsKeepTheTailUntilTheLastWord)
+{
+    CoordinatorFixture fixture;
+    fixture.presentSuggestion(" quick fox");
+    const std::vector<std::string> gatesBefore = gateStages(*fixture);
+
+    ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
+
+    ASSERT_EQ(fixture.inserter->insertions.size(), 1U);
+    EXPECT_EQ(fixture.inserter->insertions[0].plan.text, " quick");
+    EXPECT_EQ(fixture->overlayState.value().text(), " fox");
+    std::vector<std::string> gates = gateStages(*fixture);
+    ASSERT_GE(gates.size(), 2U);
+    EXPECT_EQ(std::vector<std::string>(gates.end() - 2, gates.end()),
+              (std::vector<std::string>{"acceptHintVisible", "finalReadyAcceptable"}));
+    EXPECT_EQ(fixture->latestStageMessage.value(), "Inserted next word and kept the remaining tail active.");
+    EXPECT_EQ(fixture->latestAcceptanceAction.value(), "Accepted next word with the configured key.");
+    EXPECT_TRUE(fixture->holdAnchor);
+    EXPECT_EQ(fixture->interactionState.pendingInsertionConsumedCount, 6);
+    EXPECT_EQ(fixture->latestRemainingSuggestionPreview.value(), " fox");
+
+    // The host shows the chunk; the post-insertion checks find it there.
+    fixture.field->type(" quick");
+    fixture.publishField();
+    fixture.executor.advance(0.2);
+    ASSERT_TRUE(fixture->interactionState.activeSession);
+    EXPECT_EQ(fixture->interactionState.activeSession->remainingText(), " fox");
+
+    const StageRecorder stages(*fixture);
+    ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
+    EXPECT_EQ(fixture.inserter->insertions.back().plan.text, " fox");
+    EXPECT_FALSE(fixture->interactionState.activeSession);
+    EXPECT_FALSE(fixture->overlayState.value().isVisible());
+    EXPECT_NE(std::find(stages.messages.begin(), stages.messages.end(),
+                        "Inserted the final suggestion chunk and queued a refresh."),
+              stages.messages.end());
+}
+
+TEST(SuggestionCoordinatorAcceptKeyTest, FullAcceptOfAGeneratedSuggestionLearnsArmsAndSchedules)
+{
+    CoordinatorFixture fixture;
+    fixture.presentSuggestion(" quick fox");
+    const StageRecorder stages(*fixture);
+
+    ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::full));
+
+    EXPECT_EQ(fixture.inserter->insertions.back().plan.text, " quick fox");
+    EXPECT_EQ(fixture->latestOverlayMessage.value(),
+              "Overlay hidden because the accept key committed the final suggestion chunk.");
+    EXPECT_EQ(fixture->latestAcceptanceAction.value(), "Accepted final chunk with the configured key.");
+    ASSERT_EQ(fixture.personalization->learned.size(), 1U);
+    EXPECT_EQ(fixture.personalization->learned[0].text, " quick fox");
+    ASSERT_TRUE(fixture->postExhaustionArm);
+    EXPECT_EQ(fixture->postExhaustionArm->expectedPrecedingTextSuffix, "Hello there quick fox");
+    EXPECT_NEAR(fixture->postExhaustionArm->expiresAt - fixture.executor.now(), 0.8, 1e-6);
+    // The final chunk's report, then the next cycle.
+    ASSERT_GE(stages.messages.size(), 2U);
+    EXPECT_EQ(stages.messages[stages.messages.size() - 2], "Inserted the final suggestion chunk and queued a refresh.");
+    EXPECT_EQ(fixture->state.value().kind(), SuggestionDebugState::Kind::debouncing);
+    EXPECT_FALSE(fixture->holdAnchor);
+    ASSERT_EQ(fixture.statistics->acceptedTexts.size(), 1U);
+    EXPECT_EQ(fixture.statistics->acceptedTexts[0].second, "com.apple.Notes");
+}
+
+TEST(SuggestionCoordinatorAcceptKeyTest, ThreeWordChunksRecordThreeAcceptancesAndOneLearnedPhrase)
+{
+    CoordinatorFixture fixture;
+    fixture.presentSuggestion(" quick brown fox");
+    fixture.inserter->writeDelay = 0;
+
+    for (const char* chunk : {" quick", " brown", " fox"}) {
+        ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::word)) << chunk;
+        EXPECT_EQ(fixture.inserter->insertions.back().plan.text, chunk);
+        fixture.executor.advance(0.2);
+    }
+
+    EXPECT_EQ(fixture.statistics->acceptanceLatencies.size(), 3U);
+    ASSERT_EQ(fixture.statistics->acceptedTexts.size(), 3U);
+    EXPECT_EQ(fixture.statistics->acceptedTexts[1].first, " brown");
+    ASSERT_EQ(fixture.personalization->learned.size(), 1U);
+    EXPECT_EQ(fixture.personalization->learned[0].text, " quick brown fox");
+    EXPECT_TRUE(fixture.journal->withPrefix("history.record").empty());
+    EXPECT_EQ(fixture.field->input().precedingText, "Hello there quick brown fox");
+}
+
+TEST(SuggestionCoordinatorAcceptKeyTest, AcceptsAfterTheFinalChunkAreQueuedOnceWithinTheWindow)
+{
+    CoordinatorFixture fixture;
+    fixture.presentSuggestion(" quick fox");
+    fixture.engine->script(testing::ScriptedSuggestionEngine::answerText(" jumps", 5.0));
+    ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::full));
+
+    // The field does not show the final chunk yet.
+    EXPECT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
+    EXPECT_EQ(fixture->latestStageMessage.value(),
+              "Accept key swallowed while the follow-up prediction was still regenerating.");
+    EXPECT_FALSE(fixture->pendingQueuedAcceptSuffix);
+
+    fixture.field->type(" quick fox");
+    fixture.publishField();
+    EXPECT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
+    EXPECT_EQ(fixture->pendingQueuedAcceptSuffix, "Hello there quick fox");
+    EXPECT_EQ(fixture->latestStageMessage.value(),
+              "Accept key queued; the next ready suggestion will accept its first chunk immediately.");
+    EXPECT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
+    EXPECT_EQ(fixture->latestStageMessage.value(),
+              "Additional accept key swallowed while one queued accept was already pending.");
+    EXPECT_EQ(fixture.inserter->insertions.size(), 1U);
+
+    fixture.executor.advance(0.81);
+    fixture->pendingQueuedAcceptSuffix.reset();
+    fixture->acceptKeyOwnedUntil = foundation::WallTime::distantPast();
+    EXPECT_FALSE(fixture->handleAcceptKey(ShortcutType::word));
+    EXPECT_EQ(fixture->latestStageMessage.value(), "Accept key passed through because no valid suggestion was ready.");
+}
+
+struct PlanErrorCase {
+    std::string suggestion;
+    std::string message;
+};
+
+TEST(SuggestionCoordinatorAcceptKeyTest, PlanErrorsFailTheInsertionWithTheirMessage)
+{
+    const std::vector<PlanErrorCase> cases{
+        {" a\xEF\xBF\xBD\x1B", "Suggestion contained invalid replacement text."},
+        {" a\x1B", "Suggestion contained unsupported control characters."},
+    };
+    for (const PlanErrorCase& testCase : cases) {
+        SCOPED_TRACE(testCase.message);
+        CoordinatorFixture fixture;
+        fixture.presentSuggestion(" placeholder");
+        // The planner sees the stored session's text as accepted.
+        ActiveSuggestionSession session = *fixture->interactionState.activeSession;
+        session.fullText = testCase.suggestion;
+        fixture->interactionState.activeSession = session;
+        fixture.overlay->show(testCase.suggestion, fixture->overlayState.value().geometry(), {});
+        fixture->overlayState.set(fixture.overlay->state());
+
+        fixture->handleAcceptKey(ShortcutType::full);
+
+        EXPECT_TRUE(fixture.inserter->insertions.empty());
+        EXPECT_EQ(fixture.inserter->lastErrorMessage, testCase.message);
+        EXPECT_EQ(fixture.journal->withPrefix("statistics.recordDropped").size(), 1U);
+    }
+}
+
+TEST(SuggestionCoordinatorAcceptKeyTest, AnInserterFailureWithoutAMessageHasTheDefaultText)
+{
+    CoordinatorFixture fixture;
+    fixture.presentSuggestion(" quick fox");
+    fixture.inserter->succeeds = false;
+    fixture.inserter->failureMessage.reset();
+
+    fixture->handleAcceptKey(ShortcutType::word);
+
+    EXPECT_NE(fixture->latestStageMessage.value().find("Suggestion insertion failed."), std::string::npos);
+}
+
+TEST(SuggestionCoordinatorAcceptKeyTest, AFailedChunkRollsBackAndARetryInsertsTheSameChunk)
+{
+    CoordinatorFixture fixture;
+    fixture.presentSuggestion(" quick fox");
+    const OverlayState overlayBefore = fixture->overlayState.value();
+    const SuggestionDebugState stateBefore = fixture->state.value();
+    const ActiveSuggestionSession sessionBefore = *fixture->interactionState.activeSession;
+    fixture.inserter->succeeds = false;
+
+    // The hint is visible: the key stays swallowed.
+    EXPECT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
+
+    EXPECT_EQ(fixture->overlayState.value().text(), overlayBefore.text());
+    EXPECT_TRUE(fixture->overlayState.value().geometry().showsAcceptanceHint);
+    EXPECT_EQ(fixture->state.value(), stateBefore);
+    EXPECT_EQ(fixture->interactionState.activeSession, sessionBefore);
+    EXPECT_FALSE(fixture->interactionState.pendingInsertionConsumedCount);
+    EXPECT_FALSE(fixture->holdAnchor);
+    EXPECT_GT(fixture->acceptKeyOwnedUntil, fixture.executor.now());
+
+    fixture.inserter->succeeds = true;
+    ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
+    ASSERT_EQ(fixture.inserter->insertions.size(), 2U);
+    EXPECT_EQ(fixture.inserter->insertions[1].plan.text, " quick");
+}
+
+TEST(SuggestionCoordinatorAcceptKeyTest, ASecondFailedChunkKeepsTheFirstPendingInsertion)
+{
+    CoordinatorFixture fixture;
+    fixture.presentSuggestion(" quick brown fox");
+    ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
+    fixture.inserter->succeeds = false;
+
+    EXPECT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
+
+    EXPECT_EQ(fixture->interactionState.pendingInsertionConsumedCount, 6);
+    EXPECT_EQ(fixture->interactionState.activeSession->remainingText(), " brown fox");
+    // The host shows the first chunk: the ghost text survives.
+    fixture.field->type(" quick");
+    fixture.publishField();
+    EXPECT_TRUE(fixture->overlayState.value().isVisible());
+    EXPECT_EQ(fixture->interactionState.activeSession->remainingText(), " brown fox");
+}
+
+TEST(SuggestionCoordinatorAcceptKeyTest, AMidLineChunkLandsAtTheAnchoredCaret)
+{
+    CoordinatorFixture fixture(CoordinatorFixture::Options{.precedingText = "I like", .trailingText = " pie"});
+    fixture.presentSuggestion(" apple tart");
+    fixture.inserter->writeDelay = 0;
+
+    ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
+
+    const FocusedInputContext& handed = fixture.inserter->insertions.at(0).context;
+    EXPECT_EQ(handed.precedingText, "I like");
+    EXPECT_EQ(handed.trailingText, " pie");
+    EXPECT_EQ(handed.selection.location, 6);
+    EXPECT_EQ(handed.selection.length, 0);
+    EXPECT_EQ(fixture.field->input().precedingText, "I like apple");
+    EXPECT_EQ(fixture.field->input().trailingText, " pie");
+}
+
+TEST(SuggestionCoordinatorAcceptKeyTest, AMidLineFinalChunkIsLearnedWithTheOptimisticField)
+{
+    CoordinatorFixture fixture(CoordinatorFixture::Options{.precedingText = "I like", .trailingText = " pie"});
+    fixture.presentSuggestion(" apple");
+    fixture.inserter->writeDelay = 0;
+
+    ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
+
+    EXPECT_EQ(fixture.inserter->insertions.at(0).context.selection.location, 6);
+    EXPECT_EQ(fixture.field->input().precedingText, "I like apple");
+    ASSERT_EQ(fixture.personalization->learned.size(), 1U);
+    ASSERT_TRUE(fixture.personalization->learned[0].context);
+    EXPECT_EQ(fixture.personalization->learned[0].context->precedingText, "I like apple");
+}
+
+TEST(SuggestionCoordinatorAcceptKeyTest, AFailedFinalChunkWhileOwnedPublishesTheRealFieldAndStartsNothing)
+{
+    CoordinatorFixture fixture(CoordinatorFixture::Options{.useFocusTrackingModel = true});
+    fixture.presentSuggestion(" fox");
+    const size_t requestsBefore = fixture.engine->requests().size();
+    fixture.inserter->succeeds = false;
+
+    EXPECT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
+
+    EXPECT_EQ(fixture.focusProvider()->snapshot().context->precedingText, "Hello there");
+    EXPECT_TRUE(fixture->interactionState.activeSession);
+    EXPECT_FALSE(fixture->holdAnchor);
+    fixture.executor.runAll();
+    EXPECT_EQ(fixture.engine->requests().size(), requestsBefore);
+}
+
+TEST(SuggestionCoordinatorAcceptKeyTest, AFailedFinalChunkWithoutOwnershipHidesTheGhostText)
+{
+    CoordinatorFixture fixture(CoordinatorFixture::Options{.useFocusTrackingModel = true});
+    fixture.presentSuggestion(" fox");
+    fixture.inserter->succeeds = false;
+    // Ghost text without the hint, the ownership window closed.
+    SuggestionOverlayGeometry geometry = fixture->overlayState.value().geometry();
+    geometry.showsAcceptanceHint = false;
+    fixture.overlay->show(" fox", geometry, {});
+    fixture->overlayState.set(fixture.overlay->state());
+    fixture.executor.advance(1.0);
+
+    EXPECT_FALSE(fixture->handleAcceptKey(ShortcutType::word));
+
+    EXPECT_EQ(fixture->latestOverlayMessage.value(), "Overlay hidden because suggestion insertion failed.");
+    EXPECT_FALSE(fixture->interactionState.activeSession);
+    EXPECT_EQ(fixture.focusProvider()->snapshot().context->precedingText, "Hello there");
+}
+
+}  // namespace
+}  // namespace quillora

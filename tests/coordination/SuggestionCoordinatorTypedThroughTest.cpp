@@ -1,0 +1,227 @@
+// Typing through a suggestion, bringing a recent one back, the accept tap's entry points and
+// one key-down reported by both taps.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "coordination/SuggestionCoordinator.h"
+#include "input/KeyDownDeliveryScope.h"
+#include "support/CoordinatorFixture.h"
+
+namespace quillora {
+namespace {
+
+using testing::CoordinatorFixture;
+using Kind = CapturedInputEvent::Kind;
+
+TEST(SuggestionCoordinatorTypedThroughTest, TypingTheNextLetterAdvancesByOneCharacter)
+{
+    CoordinatorFixture fixture;
+    fixture.presentSuggestion(" quick");
+    const double caretBefore = fixture.overlay->shows.back().geometry.caretRect.x;
+    const ActiveSuggestionSession session = *fixture->interactionState.activeSession;
+
+    ASSERT_TRUE(fixture->advanceTypedThrough(" ", session));
+
+    EXPECT_EQ(fixture->interactionState.activeSession->consumedCharacterCount, 1);
+    EXPECT_EQ(fixture.overlay->shows.back().text, "quick");
+    EXPECT_GT(fixture.overlay->shows.back().geometry.caretRect.x, caretBefore);
+    EXPECT_EQ(fixture->latestStageMessage.value(), "User typing matched the active suggestion tail exactly.");
+}
+
+TEST(SuggestionCoordinatorTypedThroughTest, TypingTheRestEndsTheSuggestionAndSchedules)
+{
+    CoordinatorFixture fixture;
+    fixture.presentSuggestion(" ok");
+    ASSERT_TRUE(fixture->advanceTypedThrough(" ok", *fixture->interactionState.activeSession));
+
+    EXPECT_EQ(fixture->latestOverlayMessage.value(),
+              "Overlay hidden because the user typed through the rest of the suggestion.");
+    EXPECT_EQ(fixture->latestAcceptanceAction.value(), "User typed through the rest of the suggestion.");
+    EXPECT_FALSE(fixture->interactionState.activeSession);
+    // The next cycle is scheduled.
+    EXPECT_EQ(fixture->state.value().kind(), SuggestionDebugState::Kind::debouncing);
+}
+
+TEST(SuggestionCoordinatorTypedThroughTest, NonMatchingTypingChangesNothing)
+{
+    CoordinatorFixture fixture;
+    fixture.presentSuggestion(" quick");
+    const ActiveSuggestionSession session = *fixture->interactionState.activeSession;
+    ActiveSuggestionSession other = session;
+    other.fullText = " quack";
+    ActiveSuggestionSession replacing = session;
+    replacing.prefixReplacementCharacterCount = 2;
+
+    EXPECT_FALSE(fixture->advanceTypedThrough("x", session));
+    EXPECT_FALSE(fixture->advanceTypedThrough(" ", other));
+    fixture->interactionState.activeSession = replacing;
+    EXPECT_FALSE(fixture->advanceTypedThrough(" ", replacing));
+    EXPECT_EQ(fixture->interactionState.activeSession, replacing);
+}
+
+TEST(SuggestionCoordinatorTypedThroughTest, AFocusChangeBringsBackARecentSuggestion)
+{
+    CoordinatorFixture fixture;
+    SuggestionCoordinator& coordinator = *fixture;
+    fixture.publishField();
+    const FocusedInputContext context = *coordinator.interactionState.contextBuffer.currentContext();
+    coordinator.interactionState.recordReuseSnapshot(
+        {SuggestionPromotionBranch{
+            .displayText = " quick reply", .logProbability = -0.1, .sourceRank = 0, .tokenCount = 2}},
+        context);
+
+    fixture.field->type(" qu");
+    fixture.publishField();
+
+    ASSERT_TRUE(coordinator.interactionState.activeSession);
+    EXPECT_EQ(coordinator.latestStageMessage.value(),
+              "Reused a recent suggestion after the user typed 3 matching characters.");
+    EXPECT_EQ(coordinator.latestPipelineDiagnostics.value().requestBuildMilliseconds, 0);
+    EXPECT_EQ(coordinator.latestPipelineDiagnostics.value().generationMilliseconds, 0);
+    EXPECT_EQ(fixture.overlay->shows.back().text, "ick reply");
+    EXPECT_EQ(fixture.overlay->shows.back().geometry.caretRect, fixture.field->input().caretRect);
+
+    // Not while a session is active.
+    EXPECT_FALSE(coordinator.reuseRecentSuggestion(*coordinator.interactionState.contextBuffer.currentContext(),
+                                                   "cached-reuse-focus", false));
+}
+
+TEST(SuggestionCoordinatorTypedThroughTest, CanAcceptFollowsItsRules)
+{
+    CoordinatorFixture fixture;
+    EXPECT_FALSE(fixture->canAcceptSuggestion());
+    fixture.presentSuggestion(" quick");
+    EXPECT_TRUE(fixture->canAcceptSuggestion());
+
+    fixture->holdForScreenshotShortcut();
+    EXPECT_EQ(fixture->latestStageMessage.value(), "Preserving visible suggestion during screenshot shortcut.");
+    EXPECT_TRUE(fixture->overlayState.value().isVisible());
+    EXPECT_FALSE(fixture->canAcceptSuggestion());
+    fixture->screenCaptureHold.reset();
+
+    fixture.permissions->setInputMonitoringGranted(false);
+    EXPECT_FALSE(fixture->canAcceptSuggestion());
+}
+
+struct DropCase {
+    const char* name;
+    KeystrokeEditAction action;
+    std::string precedingText;
+    std::string reason;
+};
+
+TEST(SuggestionCoordinatorTypedThroughTest, PassThroughKeysDropStaleGhostText)
+{
+    const std::string stale = "Overlay hidden because the visible suggestion became stale.";
+    const std::vector<DropCase> cases{
+        {"forward delete", KeystrokeEditAction::deleteForward(), "Hello there",
+         "Overlay hidden because forward delete invalidated the active suggestion."},
+        {"backspace without a recent branch", KeystrokeEditAction::deleteBackward(), "Hello there", stale},
+        {"other key", KeystrokeEditAction::other(), "Hello there", stale},
+        {"diverging letter", KeystrokeEditAction::insert("x"), "Hello there", stale},
+    };
+    for (const DropCase& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        CoordinatorFixture fixture(CoordinatorFixture::Options{.precedingText = testCase.precedingText});
+        fixture.presentSuggestion(" quick");
+        ASSERT_TRUE(fixture->overlayState.value().isVisible());
+        fixture->holdAnchor = true;
+
+        fixture->handlePassThroughKey(testCase.action);
+
+        EXPECT_EQ(fixture->latestOverlayMessage.value(), testCase.reason);
+        EXPECT_FALSE(fixture->interactionState.activeSession);
+        EXPECT_FALSE(fixture->holdAnchor);
+        // Hidden ghost text: nothing more happens.
+        const std::string message = fixture->latestStageMessage.value();
+        fixture->handlePassThroughKey(testCase.action);
+        EXPECT_EQ(fixture->latestStageMessage.value(), message);
+    }
+}
+
+// One key-down reported by both taps, in either order.
+enum class Order { monitorFirst, tapFirst };
+
+struct DoubleReportCase {
+    const char* name;
+    std::string suggestion;
+    std::string typed;
+    // The consumed count afterwards; none when the suggestion ended or was dropped.
+    std::optional<int64_t> consumed;
+};
+
+class SuggestionCoordinatorDoubleReportTest : public ::testing::TestWithParam<Order> {};
+
+INSTANTIATE_TEST_SUITE_P(Orders, SuggestionCoordinatorDoubleReportTest,
+                         ::testing::Values(Order::monitorFirst, Order::tapFirst), [](const auto& info) {
+                             return info.param == Order::monitorFirst ? "MonitorFirst" : "TapFirst";
+                         });
+
+TEST_P(SuggestionCoordinatorDoubleReportTest, OneKeyChangesTheSuggestionOnce)
+{
+    const std::vector<DoubleReportCase> cases{
+        {"next character", " quick", " ", 1},
+        {"repeated letter", "ee", "e", 1},
+        {"last character", "e", "e", std::nullopt},
+        {"diverging character", " quick", "x", std::nullopt},
+    };
+    for (const DoubleReportCase& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        CoordinatorFixture fixture(CoordinatorFixture::Options{.useFocusTrackingModel = true});
+        fixture.presentSuggestion(testCase.suggestion);
+        ASSERT_TRUE(fixture->interactionState.activeSession);
+        int settleChecks = 0;
+        fixture->settleScheduler = [&](double delay, foundation::Job action) {
+            ++settleChecks;
+            fixture.executor.runAfter(delay, std::move(action));
+        };
+        int schedules = 0;
+        const foundation::Subscription stages =
+            fixture->state.publisher().dropFirst().sink([&](const SuggestionDebugState& state) {
+                schedules += state.kind() == SuggestionDebugState::Kind::debouncing ? 1 : 0;
+            });
+
+        {
+            const KeyDownDeliveryScope scope(41);
+            if (GetParam() == Order::monitorFirst) {
+                fixture.press(Kind::textMutation, testCase.typed);
+                fixture->handlePassThroughKey(KeystrokeEditAction::insert(testCase.typed));
+            } else {
+                fixture->handlePassThroughKey(KeystrokeEditAction::insert(testCase.typed));
+                fixture.press(Kind::textMutation, testCase.typed);
+            }
+        }
+
+        if (testCase.consumed) {
+            ASSERT_TRUE(fixture->interactionState.activeSession);
+            EXPECT_EQ(fixture->interactionState.activeSession->consumedCharacterCount, *testCase.consumed);
+        } else {
+            EXPECT_FALSE(fixture->interactionState.activeSession);
+        }
+        if (testCase.typed == "x") {
+            EXPECT_EQ(settleChecks, 1);
+        } else if (!testCase.consumed) {
+            EXPECT_EQ(schedules, 1);
+            EXPECT_EQ(settleChecks, 0);
+        }
+    }
+}
+
+TEST(SuggestionCoordinatorTypedThroughTest, WithoutASerialBothReportsAct)
+{
+    CoordinatorFixture fixture(CoordinatorFixture::Options{.useFocusTrackingModel = true});
+    fixture.presentSuggestion(" quick");
+
+    fixture.press(Kind::textMutation, " ");
+    ASSERT_TRUE(fixture->interactionState.activeSession);
+    EXPECT_EQ(fixture->interactionState.activeSession->consumedCharacterCount, 1);
+    // The second report types the space again, which the rest "quick" does not continue.
+    fixture->handlePassThroughKey(KeystrokeEditAction::insert(" "));
+    EXPECT_FALSE(fixture->interactionState.activeSession);
+}
+
+}  // namespace
+}  // namespace quillora
