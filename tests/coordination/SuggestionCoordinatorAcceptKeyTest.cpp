@@ -321,5 +321,139 @@ TEST(SuggestionCoordinatorAcceptKeyTest, AFailedFinalChunkWithoutOwnershipHidesT
     EXPECT_EQ(fixture.focusProvider()->snapshot().context->precedingText, "Hello there");
 }
 
+// Shows `text` as the ghost text the coordinator believes is on screen.
+void showGhostText(CoordinatorFixture& fixture, const std::string& text, bool hint)
+{
+    SuggestionOverlayGeometry geometry{.caretRect = fixture.field->input().caretRect, .showsAcceptanceHint = hint};
+    fixture.overlay->show(text, geometry, {});
+    fixture->overlayState.set(fixture.overlay->state());
+}
+
+struct DeclineCase {
+    const char* name;
+    std::string bundleIdentifier;
+    bool supported;
+    bool ghostText;
+    std::string stage;
+    std::string message;
+    bool swallowed;
+};
+
+TEST(SuggestionCoordinatorAcceptKeyTest, DeclinedKeysReportWhyAndAreSwallowedOnlyAtVisibleGhostText)
+{
+    const std::string spreadsheet = "Spreadsheet cells do not expose a reliable caret for inline ghost text.";
+    const std::vector<DeclineCase> cases{
+        {"policy refusing Tab at ghost text", "com.microsoft.Excel", true, true, "tabConflictLikely", spreadsheet,
+         true},
+        {"policy refusing Tab without ghost text", "com.microsoft.Excel", true, false, "tabConflictLikely", spreadsheet,
+         false},
+        {"unsupported field, high Tab risk", "com.microsoft.VSCode", false, true, "tabConflictLikely", "No caret.",
+         true},
+        {"unsupported field elsewhere", "com.apple.Notes", false, true, "acceptanceDisabled", "No caret.", true},
+    };
+    for (const DeclineCase& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        CoordinatorFixture fixture;
+        fixture.field->snapshot.bundleIdentifier = testCase.bundleIdentifier;
+        fixture.field->input().bundleIdentifier = testCase.bundleIdentifier;
+        if (!testCase.supported) {
+            fixture.field->snapshot.capability = FocusCapability::unsupported("No caret.");
+        }
+        fixture.publishField();
+        if (testCase.ghostText) {
+            showGhostText(fixture, " quick", true);
+        } else {
+            fixture->acceptKeyOwnedUntil = foundation::WallTime::distantPast();
+        }
+
+        EXPECT_EQ(fixture->handleAcceptKey(ShortcutType::phrase), testCase.swallowed);
+
+        const std::vector<std::string> gates = gateStages(*fixture);
+        if (SuggestionCoordinator::isAcceptanceGateStage(testCase.stage)) {
+            ASSERT_FALSE(gates.empty());
+            EXPECT_EQ(gates.back(), testCase.stage);
+        } else {
+            EXPECT_TRUE(gates.empty());
+        }
+        EXPECT_FALSE(fixture->overlayState.value().isVisible());
+        EXPECT_TRUE(fixture.inserter->insertions.empty());
+        EXPECT_NE(fixture->latestStageMessage.value().find(testCase.message), std::string::npos)
+            << fixture->latestStageMessage.value();
+    }
+}
+
+TEST(SuggestionCoordinatorAcceptKeyTest, AnInlineAssistInsertsItsWholeTextReplacingItsPrefix)
+{
+    for (const ShortcutType shortcut : {ShortcutType::word, ShortcutType::phrase, ShortcutType::full}) {
+        SCOPED_TRACE(static_cast<int>(shortcut));
+        CoordinatorFixture fixture(CoordinatorFixture::Options{.precedingText = "I saw teh"});
+        fixture.presentSuggestion(" big dog");
+        ActiveSuggestionSession session = *fixture->interactionState.activeSession;
+        session.fullText = "the big dog";
+        session.inlineAssistSource = InlineAssistSuggestion::Source::autocorrect;
+        session.prefixReplacementCharacterCount = 3;
+        fixture->interactionState.activeSession = session;
+        showGhostText(fixture, "the big dog", true);
+        const StageRecorder stages(*fixture);
+
+        ASSERT_TRUE(fixture->handleAcceptKey(shortcut));
+
+        ASSERT_EQ(fixture.inserter->insertions.size(), 1U);
+        EXPECT_EQ(fixture.inserter->insertions[0].plan.text, "the big dog");
+        EXPECT_EQ(fixture.inserter->insertions[0].plan.replacementCharacterCount, 3);
+        EXPECT_EQ(fixture->latestStageMessage.value(),
+                  "Inserted the final local assist chunk without an immediate generation retry.");
+        EXPECT_EQ(fixture->state.value().kind(), SuggestionDebugState::Kind::idle);
+        EXPECT_TRUE(fixture.personalization->learned.empty());
+    }
+}
+
+TEST(SuggestionCoordinatorAcceptKeyTest, AnAcceptedEmojiBecomesTheFirstRecentEmoji)
+{
+    CoordinatorFixture fixture(CoordinatorFixture::Options{.precedingText = "Great "});
+    fixture.presentSuggestion(" job");
+    ActiveSuggestionSession session = *fixture->interactionState.activeSession;
+    session.fullText = "\xF0\x9F\x8E\x89";
+    session.inlineAssistSource = InlineAssistSuggestion::Source::emoji;
+    fixture->interactionState.activeSession = session;
+    showGhostText(fixture, session.fullText, true);
+
+    ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::full));
+
+    EXPECT_EQ(fixture.settings->recentEmojiSelections, std::vector<std::string>{"\xF0\x9F\x8E\x89"});
+}
+
+TEST(SuggestionCoordinatorAcceptKeyTest, TheAcceptedChunkIsPublishedOnceInOrder)
+{
+    CoordinatorFixture fixture(CoordinatorFixture::Options{.useFocusTrackingModel = true});
+    fixture.presentSuggestion(" quick fox");
+    std::vector<std::string> published;
+    const foundation::Subscription focus =
+        fixture.focusProvider()->snapshotPublisher().dropFirst().sink([&](const FocusSnapshot& snapshot) {
+            published.push_back("focus " + (snapshot.context ? snapshot.context->precedingText : std::string("none")));
+        });
+    const foundation::Subscription stages = fixture->latestStageMessage.publisher().dropFirst().sink(
+        [&](const std::string& message) { published.push_back("stage " + message); });
+    const foundation::Subscription previews = fixture->latestRemainingSuggestionPreview.publisher().dropFirst().sink(
+        [&](const std::optional<std::string>& remaining) {
+            published.push_back("remaining " + remaining.value_or("-"));
+        });
+
+    ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
+
+    const std::vector<std::string> expected{
+        "stage Accept-key hint was visible for a final suggestion.",
+        "stage Final visible suggestion validated for accept-key insertion.",
+        // The optimistic field, which the focus handling leaves to the accept handling.
+        "focus Hello there quick",
+        "remaining  fox",
+        "remaining  fox",
+        "stage Inserted next word and kept the remaining tail active.",
+    };
+    EXPECT_EQ(published, expected);
+    EXPECT_EQ(fixture->interactionState.activeSession->consumedCharacterCount, 6);
+    EXPECT_EQ(fixture.overlay->state().text(), " fox");
+}
+
 }  // namespace
 }  // namespace quillora
