@@ -455,5 +455,58 @@ TEST(SuggestionCoordinatorAcceptKeyTest, TheAcceptedChunkIsPublishedOnceInOrder)
     EXPECT_EQ(fixture.overlay->state().text(), " fox");
 }
 
+TEST(SuggestionCoordinatorAcceptKeyTest, AQueuedAcceptTakesTheFirstWordOfTheNextGeneratedSuggestionInTime)
+{
+    struct Case {
+        const char* name;
+        double wait;
+        bool takes;
+    };
+    for (const Case& testCase : {Case{"within the window", 0.0, true}, Case{"after the window", 0.9, false}}) {
+        SCOPED_TRACE(testCase.name);
+        CoordinatorFixture fixture;
+        fixture.presentSuggestion(" quick fox");
+        fixture.inserter->writeDelay = 0;
+        ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::full));
+        fixture.publishField();
+        ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
+        ASSERT_TRUE(fixture->pendingQueuedAcceptSuffix);
+        fixture.executor.advance(testCase.wait);
+
+        fixture.presentSuggestion(" jumps high");
+
+        if (testCase.takes) {
+            EXPECT_EQ(fixture.inserter->insertions.back().plan.text, " jumps");
+            EXPECT_FALSE(fixture->pendingQueuedAcceptSuffix);
+        } else {
+            EXPECT_EQ(fixture.inserter->insertions.size(), 1U);
+            EXPECT_TRUE(fixture->pendingQueuedAcceptSuffix);
+        }
+    }
+}
+
+TEST(SuggestionCoordinatorAcceptKeyTest, ARollbackOfHiddenGhostTextHidesIt)
+{
+    CoordinatorFixture fixture;
+    fixture.presentSuggestion(" quick fox");
+    const FocusedInputContext live = fixture.liveContext();
+    SuggestionCoordinator::AcceptancePreviewRollback record{
+        .overlayState = OverlayState::hidden("Overlay idle."),
+        .coordinatorState = SuggestionDebugState::idle(),
+        .holdAnchor = true,
+        .session = *fixture->interactionState.activeSession,
+        .liveContext = live,
+        .pendingInsertionConsumedCount = 4,
+    };
+
+    fixture->rollBackFailedInsertion(record);
+
+    EXPECT_EQ(fixture->latestOverlayMessage.value(), "Overlay hidden because suggestion insertion failed.");
+    EXPECT_FALSE(fixture->overlayState.value().isVisible());
+    EXPECT_EQ(fixture->interactionState.activeSession, record.session);
+    EXPECT_EQ(fixture->interactionState.pendingInsertionConsumedCount, 4);
+    EXPECT_EQ(fixture->state.value(), SuggestionDebugState::idle());
+}
+
 }  // namespace
 }  // namespace quillora

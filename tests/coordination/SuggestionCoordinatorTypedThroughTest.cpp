@@ -104,6 +104,15 @@ TEST(SuggestionCoordinatorTypedThroughTest, CanAcceptFollowsItsRules)
 
     fixture.permissions->setInputMonitoringGranted(false);
     EXPECT_FALSE(fixture->canAcceptSuggestion());
+    fixture.permissions->setInputMonitoringGranted(true);
+
+    // Visible ghost text with the hint in an application whose policy refuses Tab.
+    fixture.field->input().bundleIdentifier = "com.microsoft.Excel";
+    fixture.focus->publish(fixture.field->snapshot);
+    SuggestionOverlayGeometry geometry{.caretRect = fixture.field->input().caretRect, .showsAcceptanceHint = true};
+    fixture.overlay->show(" quick", geometry, {});
+    fixture->overlayState.set(fixture.overlay->state());
+    EXPECT_FALSE(fixture->canAcceptSuggestion());
 }
 
 struct DropCase {
