@@ -151,6 +151,70 @@ TEST(SuggestionCoordinatorTypedThroughTest, PassThroughKeysDropStaleGhostText)
     }
 }
 
+TEST(SuggestionCoordinatorTypedThroughTest, ABackspaceBringsBackTheBranchOfTheShorterText)
+{
+    CoordinatorFixture fixture;
+    SuggestionCoordinator& coordinator = *fixture;
+    fixture.publishField();
+    coordinator.interactionState.recordReuseSnapshot(
+        {SuggestionPromotionBranch{.displayText = " quick", .logProbability = -0.1, .sourceRank = 0, .tokenCount = 1}},
+        *coordinator.interactionState.contextBuffer.currentContext());
+    fixture.field->type("x");
+    fixture.publishField();
+    SuggestionOverlayGeometry geometry{.caretRect = fixture.field->input().caretRect, .showsAcceptanceHint = true};
+    fixture.overlay->show("yz", geometry, {});
+    coordinator.overlayState.set(fixture.overlay->state());
+    coordinator.interactionState.activeSession.reset();
+
+    coordinator.handlePassThroughKey(KeystrokeEditAction::deleteBackward());
+
+    ASSERT_TRUE(coordinator.interactionState.activeSession);
+    EXPECT_EQ(coordinator.interactionState.activeSession->remainingText(), " quick");
+    EXPECT_TRUE(coordinator.latestStageMessage.value().starts_with("Reused a recent suggestion after the user typed "));
+    EXPECT_EQ(fixture.overlay->state().text(), " quick");
+}
+
+TEST(SuggestionCoordinatorTypedThroughTest, KeysThatCannotContinueFromTheFieldDropAsStale)
+{
+    struct Case {
+        const char* name;
+        KeystrokeEditAction action;
+        std::string precedingText;
+        int64_t selectionLength;
+    };
+    const std::vector<Case> cases{
+        {"backspace with a selection", KeystrokeEditAction::deleteBackward(), "Hello there", 2},
+        {"backspace at the start of the field", KeystrokeEditAction::deleteBackward(), "", 0},
+        {"typing over a selection", KeystrokeEditAction::insert(" "), "Hello there", 2},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        CoordinatorFixture fixture;
+        SuggestionCoordinator& coordinator = *fixture;
+        fixture.publishField();
+        coordinator.interactionState.recordReuseSnapshot(
+            {SuggestionPromotionBranch{
+                .displayText = " quick", .logProbability = -0.1, .sourceRank = 0, .tokenCount = 1}},
+            *coordinator.interactionState.contextBuffer.currentContext());
+        fixture.field->setText(testCase.precedingText, " tail");
+        fixture.field->input().selection.length = testCase.selectionLength;
+        fixture.publishField();
+        // Ghost text left on screen without a session.
+        SuggestionOverlayGeometry geometry{.caretRect = fixture.field->input().caretRect, .showsAcceptanceHint = true};
+        fixture.overlay->show(" quick", geometry, {});
+        coordinator.overlayState.set(fixture.overlay->state());
+        coordinator.interactionState.activeSession.reset();
+        coordinator.holdAnchor = true;
+
+        coordinator.handlePassThroughKey(testCase.action);
+
+        EXPECT_EQ(coordinator.latestOverlayMessage.value(),
+                  "Overlay hidden because the visible suggestion became stale.");
+        EXPECT_FALSE(coordinator.interactionState.activeSession);
+        EXPECT_FALSE(coordinator.holdAnchor);
+    }
+}
+
 // One key-down reported by both taps, in either order.
 enum class Order { monitorFirst, tapFirst };
 
