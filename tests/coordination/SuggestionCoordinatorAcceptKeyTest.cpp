@@ -187,8 +187,7 @@ TEST(SuggestionCoordinatorAcceptKeyTest, PlanErrorsFailTheInsertionWithTheirMess
         ActiveSuggestionSession session = *fixture->interactionState.activeSession;
         session.fullText = testCase.suggestion;
         fixture->interactionState.activeSession = session;
-        fixture.overlay->show(testCase.suggestion, fixture->overlayState.value().geometry(), {});
-        fixture->overlayState.set(fixture.overlay->state());
+        fixture.showGhostText(testCase.suggestion);
 
         fixture->handleAcceptKey(ShortcutType::full);
 
@@ -308,10 +307,7 @@ TEST(SuggestionCoordinatorAcceptKeyTest, AFailedFinalChunkWithoutOwnershipHidesT
     fixture.presentSuggestion(" fox");
     fixture.inserter->succeeds = false;
     // Ghost text without the hint, the ownership window closed.
-    SuggestionOverlayGeometry geometry = fixture->overlayState.value().geometry();
-    geometry.showsAcceptanceHint = false;
-    fixture.overlay->show(" fox", geometry, {});
-    fixture->overlayState.set(fixture.overlay->state());
+    fixture.showGhostText(" fox", false);
     fixture.executor.advance(1.0);
 
     EXPECT_FALSE(fixture->handleAcceptKey(ShortcutType::word));
@@ -319,14 +315,6 @@ TEST(SuggestionCoordinatorAcceptKeyTest, AFailedFinalChunkWithoutOwnershipHidesT
     EXPECT_EQ(fixture->latestOverlayMessage.value(), "Overlay hidden because suggestion insertion failed.");
     EXPECT_FALSE(fixture->interactionState.activeSession);
     EXPECT_EQ(fixture.focusProvider()->snapshot().context->precedingText, "Hello there");
-}
-
-// Shows `text` as the ghost text the coordinator believes is on screen.
-void showGhostText(CoordinatorFixture& fixture, const std::string& text, bool hint)
-{
-    SuggestionOverlayGeometry geometry{.caretRect = fixture.field->input().caretRect, .showsAcceptanceHint = hint};
-    fixture.overlay->show(text, geometry, {});
-    fixture->overlayState.set(fixture.overlay->state());
 }
 
 struct DeclineCase {
@@ -361,7 +349,7 @@ TEST(SuggestionCoordinatorAcceptKeyTest, DeclinedKeysReportWhyAndAreSwallowedOnl
         }
         fixture.publishField();
         if (testCase.ghostText) {
-            showGhostText(fixture, " quick", true);
+            fixture.showGhostText(" quick", true);
         } else {
             fixture->acceptKeyOwnedUntil = foundation::WallTime::distantPast();
         }
@@ -393,7 +381,7 @@ TEST(SuggestionCoordinatorAcceptKeyTest, AnInlineAssistInsertsItsWholeTextReplac
         session.inlineAssistSource = InlineAssistSuggestion::Source::autocorrect;
         session.prefixReplacementCharacterCount = 3;
         fixture->interactionState.activeSession = session;
-        showGhostText(fixture, "the big dog", true);
+        fixture.showGhostText("the big dog", true);
         const StageRecorder stages(*fixture);
 
         ASSERT_TRUE(fixture->handleAcceptKey(shortcut));
@@ -416,7 +404,7 @@ TEST(SuggestionCoordinatorAcceptKeyTest, AnAcceptedEmojiBecomesTheFirstRecentEmo
     session.fullText = "\xF0\x9F\x8E\x89";
     session.inlineAssistSource = InlineAssistSuggestion::Source::emoji;
     fixture->interactionState.activeSession = session;
-    showGhostText(fixture, session.fullText, true);
+    fixture.showGhostText(session.fullText, true);
 
     ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::full));
 

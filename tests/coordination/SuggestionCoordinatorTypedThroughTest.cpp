@@ -109,9 +109,7 @@ TEST(SuggestionCoordinatorTypedThroughTest, CanAcceptFollowsItsRules)
     // Visible ghost text with the hint in an application whose policy refuses Tab.
     fixture.field->input().bundleIdentifier = "com.microsoft.Excel";
     fixture.focus->publish(fixture.field->snapshot);
-    SuggestionOverlayGeometry geometry{.caretRect = fixture.field->input().caretRect, .showsAcceptanceHint = true};
-    fixture.overlay->show(" quick", geometry, {});
-    fixture->overlayState.set(fixture.overlay->state());
+    fixture.showGhostText(" quick");
     EXPECT_FALSE(fixture->canAcceptSuggestion());
 }
 
@@ -161,9 +159,7 @@ TEST(SuggestionCoordinatorTypedThroughTest, ABackspaceBringsBackTheBranchOfTheSh
         *coordinator.interactionState.contextBuffer.currentContext());
     fixture.field->type("x");
     fixture.publishField();
-    SuggestionOverlayGeometry geometry{.caretRect = fixture.field->input().caretRect, .showsAcceptanceHint = true};
-    fixture.overlay->show("yz", geometry, {});
-    coordinator.overlayState.set(fixture.overlay->state());
+    fixture.showGhostText("yz");
     coordinator.interactionState.activeSession.reset();
 
     coordinator.handlePassThroughKey(KeystrokeEditAction::deleteBackward());
@@ -200,9 +196,7 @@ TEST(SuggestionCoordinatorTypedThroughTest, KeysThatCannotContinueFromTheFieldDr
         fixture.field->input().selection.length = testCase.selectionLength;
         fixture.publishField();
         // Ghost text left on screen without a session.
-        SuggestionOverlayGeometry geometry{.caretRect = fixture.field->input().caretRect, .showsAcceptanceHint = true};
-        fixture.overlay->show(" quick", geometry, {});
-        coordinator.overlayState.set(fixture.overlay->state());
+        fixture.showGhostText(" quick");
         coordinator.interactionState.activeSession.reset();
         coordinator.holdAnchor = true;
 

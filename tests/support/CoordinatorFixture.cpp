@@ -130,6 +130,14 @@ bool CoordinatorFixture::press(CapturedInputEvent::Kind kind, std::string charac
     return inputMonitor->deliver(key(kind, std::move(characters)));
 }
 
+void CoordinatorFixture::showGhostText(const std::string& text, bool showsAcceptanceHint)
+{
+    const SuggestionOverlayGeometry geometry{.caretRect = field->input().caretRect,
+                                             .showsAcceptanceHint = showsAcceptanceHint};
+    overlay->show(text, geometry, {});
+    coordinator->overlayState.set(overlay->state());
+}
+
 void CoordinatorFixture::presentSuggestion(std::string text)
 {
     engine->script(ScriptedSuggestionEngine::answerText(std::move(text)));

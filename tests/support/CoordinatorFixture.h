@@ -119,6 +119,9 @@ public:
     static CapturedInputEvent key(CapturedInputEvent::Kind kind, std::string characters = {});
     // Delivers the key through the input monitor; true when it was swallowed.
     bool press(CapturedInputEvent::Kind kind, std::string characters = {});
+    // Puts `text` on screen at the field's caret as the ghost text the coordinator believes it
+    // shows (its overlay state follows), leaving the session alone.
+    void showGhostText(const std::string& text, bool showsAcceptanceHint = true);
     // Runs one whole cycle for the field as the focus provider publishes it, the engine
     // answering `text` at once, so that the suggestion is shown and ready.
     void presentSuggestion(std::string text);
