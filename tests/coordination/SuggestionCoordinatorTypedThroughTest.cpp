@@ -8,7 +8,9 @@
 
 #include "coordination/SuggestionCoordinator.h"
 #include "input/KeyDownDeliveryScope.h"
+#include "platform/KeyCodes.h"
 #include "support/CoordinatorFixture.h"
+#include "support/KeyTapsFixture.h"
 
 namespace quillora {
 namespace {
@@ -96,7 +98,11 @@ TEST(SuggestionCoordinatorTypedThroughTest, CanAcceptFollowsItsRules)
     fixture.presentSuggestion(" quick");
     EXPECT_TRUE(fixture->canAcceptSuggestion());
 
+    const uint64_t work = fixture->workController->latestWorkID;
     fixture->holdForScreenshotShortcut();
+    EXPECT_EQ(fixture->workController->latestWorkID, work + 1);
+    EXPECT_EQ(fixture->screenCaptureHold,
+              SuggestionCoordinator::ScreenCaptureHold{.originalBundleIdentifier = "com.apple.Notes"});
     EXPECT_EQ(fixture->latestStageMessage.value(), "Preserving visible suggestion during screenshot shortcut.");
     EXPECT_TRUE(fixture->overlayState.value().isVisible());
     EXPECT_FALSE(fixture->canAcceptSuggestion());
@@ -288,6 +294,33 @@ TEST(SuggestionCoordinatorTypedThroughTest, WithoutASerialBothReportsAct)
     // The second report types the space again, which the rest "quick" does not continue.
     fixture->handlePassThroughKey(KeystrokeEditAction::insert(" "));
     EXPECT_FALSE(fixture->interactionState.activeSession);
+}
+
+TEST(SuggestionCoordinatorTypedThroughTest, TheAcceptTapAndTheMonitorReportOneKeyDownOnce)
+{
+    CoordinatorFixture fixture(CoordinatorFixture::Options{.useFocusTrackingModel = true});
+    fixture.presentSuggestion(" quick");
+    const std::shared_ptr<SuggestionAcceptanceController>& tap = fixture->acceptanceController();
+
+    platform::InputEvent space = testing::simulatedKeyDown(keyCode::space);
+    space.serial = 5;
+    EXPECT_TRUE(tap->handle(platform::InputEventType::keyDown, space));
+    {
+        const KeyDownDeliveryScope monitorDelivery(5);
+        EXPECT_FALSE(fixture.press(Kind::textMutation, " "));
+    }
+    ASSERT_TRUE(fixture->interactionState.activeSession);
+    EXPECT_EQ(fixture->interactionState.activeSession->consumedCharacterCount, 1);
+
+    // The host shows the space; the accept key is swallowed by the tap and takes the next word.
+    fixture.field->type(" ");
+    fixture.publishField();
+    fixture.executor.advance(0.2);
+    platform::InputEvent tab = testing::simulatedKeyDown(keyCode::tab);
+    tab.serial = 6;
+    EXPECT_FALSE(tap->handle(platform::InputEventType::keyDown, tab));
+    ASSERT_EQ(fixture.inserter->insertions.size(), 1U);
+    EXPECT_EQ(fixture.inserter->insertions[0].plan.text, "quick");
 }
 
 }  // namespace
