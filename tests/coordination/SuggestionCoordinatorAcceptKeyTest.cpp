@@ -448,9 +448,12 @@ TEST(SuggestionCoordinatorAcceptKeyTest, AQueuedAcceptTakesTheFirstWordOfTheNext
     struct Case {
         const char* name;
         double wait;
+        bool inlineAssist;
         bool takes;
     };
-    for (const Case& testCase : {Case{"within the window", 0.0, true}, Case{"after the window", 0.9, false}}) {
+    for (const Case& testCase :
+         {Case{"within the window", 0.0, false, true}, Case{"after the window", 0.9, false, false},
+          Case{"an inline assist", 0.0, true, false}}) {
         SCOPED_TRACE(testCase.name);
         CoordinatorFixture fixture;
         fixture.presentSuggestion(" quick fox");
@@ -460,9 +463,15 @@ TEST(SuggestionCoordinatorAcceptKeyTest, AQueuedAcceptTakesTheFirstWordOfTheNext
         ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
         ASSERT_TRUE(fixture->pendingQueuedAcceptSuffix);
         fixture.executor.advance(testCase.wait);
+        if (testCase.inlineAssist) {
+            fixture.personalization->scriptedDictionaryMatch =
+                InlineAssistSuggestion{.text = " jumps high", .source = InlineAssistSuggestion::Source::dictionary};
+        }
 
         fixture.presentSuggestion(" jumps high");
 
+        ASSERT_TRUE(fixture->interactionState.activeSession);
+        EXPECT_EQ(fixture->interactionState.activeSession->inlineAssistSource.has_value(), testCase.inlineAssist);
         if (testCase.takes) {
             EXPECT_EQ(fixture.inserter->insertions.back().plan.text, " jumps");
             EXPECT_FALSE(fixture->pendingQueuedAcceptSuffix);
