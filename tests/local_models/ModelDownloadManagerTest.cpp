@@ -1,0 +1,408 @@
+#include "local_models/ModelDownloadManager.h"
+
+#include "local_models/ModelDownloadSessionDelegate.h"
+
+#include "foundation/Crypto.h"
+#include "foundation/Files.h"
+#include "foundation/VirtualTimeExecutor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace quillora {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ResumeData;
+using platform::URLError;
+
+// A download task whose transfer the test plays itself.
+class ScriptedDownloadTask final : public platform::URLSessionDownloadTask {
+public:
+    void resume() override { ++resumes; }
+    void cancel() override {}
+    std::optional<platform::URLResponse> response() const override { return scriptedResponse; }
+    void cancelByProducingResumeData(std::function<void(ResumeData)> completionHandler) override
+    {
+        pendingCancellation = std::move(completionHandler);
+    }
+
+    std::optional<platform::URLResponse> scriptedResponse;
+    std::function<void(ResumeData)> pendingCancellation;
+    int resumes = 0;
+};
+
+// The session of one attempt, keeping its delegate so that the test can report to it.
+class ScriptedDownloadSession final : public platform::URLSession {
+public:
+    ScriptedDownloadSession(fs::path folder, std::shared_ptr<platform::URLSessionDownloadDelegate> delegate)
+        : delegate(std::move(delegate)), folder_(std::move(folder))
+    {
+    }
+    std::shared_ptr<platform::URLSessionTask> dataTask(platform::URLRequest, DataTaskCompletion) override
+    {
+        throw std::logic_error("not a request session");
+    }
+    std::shared_ptr<platform::URLSessionDownloadTask> downloadTask(const std::string& url) override
+    {
+        madeFrom = url;
+        return task;
+    }
+    std::shared_ptr<platform::URLSessionDownloadTask> downloadTask(const ResumeData& resumeData) override
+    {
+        madeFrom = resumeData;
+        return task;
+    }
+    void finishTasksAndInvalidate() override {}
+    fs::path transferDirectory() const override { return folder_; }
+
+    // The whole body arrived with `status`; the transfer completes.
+    void finish(const std::string& body, int status = 200)
+    {
+        task->scriptedResponse =
+            platform::URLResponse{std::get<std::string>(madeFrom), platform::HTTPURLResponse{status, {}}};
+        const fs::path location = folder_ / "body";
+        foundation::files::writeFileAtomically(location, foundation::utf8Bytes(body));
+        delegate->didFinishDownloadingTo(*this, *task, location);
+        delegate->didCompleteWithError(*this, *task, std::nullopt);
+    }
+    void fail(URLError error) { delegate->didCompleteWithError(*this, *task, error); }
+
+    const std::shared_ptr<platform::URLSessionDownloadDelegate> delegate;
+    const std::shared_ptr<ScriptedDownloadTask> task = std::make_shared<ScriptedDownloadTask>();
+    std::variant<std::monostate, std::string, ResumeData> madeFrom;
+
+private:
+    fs::path folder_;
+};
+
+const std::string kBody = "GGUF and then the weights of a small model";
+const std::string kURL = "https://huggingface.co/acme/tiny/resolve/main/tiny.gguf?download=true";
+
+class ModelDownloadManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::path(::testing::TempDir()) / "quillora-models-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        if (const char* previous = std::getenv("XDG_DATA_HOME")) {
+            previousDataHome_ = previous;
+        }
+        ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+        fs::create_directories(root_ / "transfers");
+        model_.filename = "tiny.gguf";
+        model_.downloadURL = kURL;
+        model_.expectedSizeBytes = static_cast<int64_t>(kBody.size());
+        model_.sha256 = foundation::crypto::sha256Hex(std::string_view(kBody));
+        model_.alternateFilenames = {"tiny-alias.gguf"};
+    }
+    void TearDown() override
+    {
+        manager_.reset();
+        executor_.runUntilIdle();
+        if (previousDataHome_) {
+            ::setenv("XDG_DATA_HOME", previousDataHome_->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_DATA_HOME");
+        }
+        fs::remove_all(root_);
+    }
+
+    fs::path runtime() const { return root_ / "runtime"; }
+    fs::path defaultFolder() const { return root_ / "data" / "Quillora" / "LlamaRuntime"; }
+
+    void makeManager()
+    {
+        manager_ = ModelDownloadManager::create(
+            [this](const platform::URLSessionConfiguration&,
+                   std::shared_ptr<platform::URLSessionDownloadDelegate> delegate) {
+                sessions_.push_back(
+                    std::make_shared<ScriptedDownloadSession>(root_ / "transfers", std::move(delegate)));
+                return sessions_.back();
+            },
+            {.runtimeDirectory = runtime(), .catalog = std::vector{model_}});
+        manager_->onModelDirectoryChanged = [this] { ++directoryChanges_; };
+    }
+    std::string state() { return manager_->modelStates().value().at(model_.filename).displayText(); }
+    std::vector<std::string> filesIn(const fs::path& folder) const
+    {
+        std::vector<std::string> names;
+        if (fs::exists(folder)) {
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static void write(const fs::path& path, const std::string& contents)
+    {
+        fs::create_directories(path.parent_path());
+        foundation::files::writeFileAtomically(path, foundation::utf8Bytes(contents));
+    }
+    static std::string read(const fs::path& path)
+    {
+        const foundation::Bytes bytes = foundation::files::readFile(path);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    // Runs until the download task of the model has ended (the checks run on a worker).
+    void settle()
+    {
+        ASSERT_TRUE(executor_.runUntil([this] { return manager_->downloadTasks().empty(); }));
+        executor_.runUntilIdle();
+    }
+
+    foundation::VirtualTimeExecutor executor_;
+    fs::path root_;
+    std::optional<std::string> previousDataHome_;
+    DownloadableRuntimeModel model_;
+    std::shared_ptr<ModelDownloadManager> manager_;
+    std::vector<std::shared_ptr<ScriptedDownloadSession>> sessions_;
+    int directoryChanges_ = 0;
+};
+
+TEST_F(ModelDownloadManagerTest, StatesComeFromTheFirstExistingFileOfTheSearchFolders)
+{
+    const std::string truncated = kBody.substr(0, 10);
+    const struct {
+        const char* label;
+        std::vector<std::pair<fs::path, std::string>> files;
+        std::string state;
+    } cases[] = {
+        {"nothing", {}, "Not installed"},
+        {"the model in the runtime folder", {{"runtime/tiny.gguf", kBody}}, "Installed"},
+        {"an alternate name in the default folder",
+         {{"data/Quillora/LlamaRuntime/tiny-alias.gguf", kBody}},
+         "Installed"},
+        // Names are the outer loop: the default folder's model file decides before the alias.
+        {"names before folders",
+         {{"data/Quillora/LlamaRuntime/tiny.gguf", truncated}, {"runtime/tiny-alias.gguf", kBody}},
+         "Installed model failed validation: Downloaded file is 10 bytes; expected " + std::to_string(kBody.size()) +
+             ". The download may have been truncated. Download it again to replace the local file."},
+        {"a bad header", {{"runtime/tiny.gguf", "GGUX" + kBody.substr(4)}}, ""},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.label);
+        fs::remove_all(runtime());
+        fs::remove_all(root_ / "data");
+        for (const auto& [path, contents] : testCase.files) {
+            write(root_ / path, contents);
+        }
+        makeManager();
+        EXPECT_EQ(manager_->runtimeSearchDirectories(), (std::vector{runtime(), defaultFolder()}));
+        if (testCase.state.empty()) {
+            EXPECT_TRUE(state().starts_with("Installed model failed validation: ")) << state();
+        } else {
+            EXPECT_EQ(state(), testCase.state);
+        }
+    }
+}
+
+TEST_F(ModelDownloadManagerTest, WithTheDefaultsTheSearchListHoldsOneFolder)
+{
+    manager_ = ModelDownloadManager::create([](auto&&...) -> std::shared_ptr<platform::URLSession> { return nullptr; },
+                                            {.catalog = std::vector{model_}});
+    EXPECT_EQ(manager_->runtimeSearchDirectories(), std::vector{defaultFolder()});
+}
+
+TEST_F(ModelDownloadManagerTest, ADownloadReportsProgressAndInstallsTheCheckedFile)
+{
+    makeManager();
+    manager_->startDownload(model_);
+    EXPECT_EQ(state(), "Downloading 0%");
+    manager_->startDownload(model_);  // already running: nothing changes
+    executor_.runUntilIdle();
+    ASSERT_EQ(sessions_.size(), 1u);
+    EXPECT_EQ(sessions_[0]->madeFrom, (decltype(sessions_[0]->madeFrom){kURL}));
+
+    auto& delegate = dynamic_cast<ModelDownloadSessionDelegate&>(*sessions_[0]->delegate);
+    for (const int64_t written : {16, 20, 30}) {
+        delegate.didWriteData(*sessions_[0], *sessions_[0]->task, written, written, 40);
+    }
+    executor_.runUntilIdle();
+    EXPECT_EQ(state(), "Downloading 75%") << "reports coalesce to the latest";
+    manager_->refreshModelStates();
+    EXPECT_EQ(state(), "Downloading 75%");
+    delegate.didWriteData(*sessions_[0], *sessions_[0]->task, 10, 40, -1);
+    executor_.runUntilIdle();
+    EXPECT_EQ(state(), "Downloading");
+
+    sessions_[0]->finish(kBody);
+    // A report that arrives after the end changes nothing.
+    delegate.didWriteData(*sessions_[0], *sessions_[0]->task, 1, 41, 41);
+    settle();
+    EXPECT_EQ(state(), "Installed");
+    EXPECT_EQ(read(runtime() / "tiny.gguf"), kBody);
+    EXPECT_EQ(filesIn(runtime()), std::vector<std::string>{"tiny.gguf"});
+    EXPECT_EQ(filesIn(root_ / "transfers"), std::vector<std::string>{});
+    EXPECT_EQ(directoryChanges_, 1);
+
+    // A valid file on disk: "Installed" at once, nothing sent.
+    manager_->startDownload(model_);
+    executor_.runUntilIdle();
+    EXPECT_EQ(sessions_.size(), 1u);
+    EXPECT_TRUE(manager_->downloadTasks().empty());
+}
+
+TEST_F(ModelDownloadManagerTest, ACancelledDownloadKeepsItsResumeDataAndTheNextStartResumes)
+{
+    makeManager();
+    manager_->startDownload(model_);
+    executor_.runUntilIdle();
+    manager_->cancelDownload(model_);
+    ASSERT_TRUE(sessions_[0]->task->pendingCancellation);
+    write(root_ / "transfers" / "partial", kBody.substr(0, 16));
+    const ResumeData resumeData(kURL, root_ / "transfers" / "partial", 16, "\"etag\"");
+    sessions_[0]->task->pendingCancellation(resumeData);
+    sessions_[0]->fail(URLError(URLError::Code::cancelled));
+    settle();
+    EXPECT_EQ(state(), "Not installed");
+    ASSERT_TRUE(manager_->resumeDataByFilename().contains(model_.filename));
+    EXPECT_EQ(manager_->resumeDataByFilename().at(model_.filename), resumeData);
+    EXPECT_EQ(directoryChanges_, 0);
+
+    manager_->startDownload(model_);
+    executor_.runUntilIdle();
+    ASSERT_EQ(sessions_.size(), 2u);
+    EXPECT_EQ(sessions_[1]->madeFrom, (decltype(sessions_[1]->madeFrom){resumeData}));
+    sessions_[1]->madeFrom = kURL;
+    sessions_[1]->finish(kBody);
+    settle();
+    EXPECT_EQ(state(), "Installed");
+    EXPECT_EQ(read(runtime() / "tiny.gguf"), kBody);
+    EXPECT_TRUE(manager_->resumeDataByFilename().empty());
+}
+
+TEST_F(ModelDownloadManagerTest, AResumeThatFailsDropsItsDataAndTransfersAgainFromTheCatalogueURL)
+{
+    // A host without a mirror: the lost connection ends the attempt.
+    const std::string url = "https://models.example.org/tiny.gguf";
+    model_.downloadURL = url;
+    makeManager();
+    manager_->startDownload(model_);
+    executor_.runUntilIdle();
+    write(root_ / "transfers" / "partial", kBody.substr(0, 16));
+    sessions_[0]->fail(URLError(URLError::Code::networkConnectionLost, "",
+                                ResumeData(url, root_ / "transfers" / "partial", 16, "\"etag\"")));
+    settle();
+    EXPECT_EQ(state(), URLError(URLError::Code::networkConnectionLost).what());
+    ASSERT_TRUE(manager_->resumeDataByFilename().contains(model_.filename));
+
+    manager_->startDownload(model_);
+    executor_.runUntilIdle();
+    ASSERT_EQ(sessions_.size(), 2u);
+    ASSERT_TRUE(std::holds_alternative<ResumeData>(sessions_[1]->madeFrom));
+    sessions_[1]->madeFrom = url;  // the refused resume hands its partial file back
+    sessions_[1]->task->scriptedResponse = platform::URLResponse{url, platform::HTTPURLResponse{416, {}}};
+    sessions_[1]->fail(URLError(URLError::Code::badServerResponse));
+    executor_.runUntilIdle();
+    EXPECT_TRUE(manager_->resumeDataByFilename().empty());
+    EXPECT_FALSE(fs::exists(root_ / "transfers" / "partial"));
+    EXPECT_EQ(state(), "Downloading 0%");
+    ASSERT_EQ(sessions_.size(), 3u);
+    EXPECT_EQ(sessions_[2]->madeFrom, (decltype(sessions_[2]->madeFrom){url}));
+    sessions_[2]->finish(kBody);
+    settle();
+    EXPECT_EQ(state(), "Installed");
+}
+
+TEST_F(ModelDownloadManagerTest, AFailedCheckOrStatusLeavesTheInstalledFileAlone)
+{
+    const struct {
+        const char* label;
+        std::string body;
+        int status;
+        std::string text;
+    } cases[] = {
+        {"404", kBody, 404, "Model download failed with status code 404."},
+        {"wrong size", kBody + "x", 200, ""},
+        {"wrong digest", "GGUF" + std::string(kBody.size() - 4, 'z'), 200, ""},
+        {"wrong header", "GGUX" + kBody.substr(4), 200, ""},
+    };
+    write(runtime() / "tiny.gguf", "GGUF old");
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.label);
+        sessions_.clear();
+        makeManager();
+        manager_->startDownload(model_);
+        executor_.runUntilIdle();
+        ASSERT_EQ(sessions_.size(), 1u);
+        sessions_[0]->finish(testCase.body, testCase.status);
+        settle();
+        if (!testCase.text.empty()) {
+            EXPECT_EQ(state(), testCase.text);
+        } else {
+            EXPECT_FALSE(state().starts_with("Installed")) << state();
+        }
+        EXPECT_EQ(read(runtime() / "tiny.gguf"), "GGUF old");
+        EXPECT_EQ(filesIn(runtime()), std::vector<std::string>{"tiny.gguf"});
+        EXPECT_EQ(filesIn(root_ / "transfers"), std::vector<std::string>{});
+        EXPECT_EQ(directoryChanges_, 0);
+    }
+}
+
+TEST_F(ModelDownloadManagerTest, AnUnreachableHostIsRetriedOnceThroughTheMirror)
+{
+    makeManager();
+    manager_->startDownload(model_);
+    executor_.runUntilIdle();
+    sessions_[0]->fail(URLError(URLError::Code::cannotConnectToHost));
+    executor_.runUntilIdle();
+    ASSERT_EQ(sessions_.size(), 2u);
+    const std::string mirrorURL = *mirrorDownloadURL(kURL);
+    EXPECT_EQ(sessions_[1]->madeFrom, (decltype(sessions_[1]->madeFrom){mirrorURL}));
+    EXPECT_EQ(state(), "Downloading 0%");
+    sessions_[1]->fail(URLError(URLError::Code::timedOut));
+    settle();
+    EXPECT_EQ(sessions_.size(), 2u) << "no further retry";
+    EXPECT_EQ(state(), URLError(URLError::Code::timedOut).what());
+}
+
+TEST_F(ModelDownloadManagerTest, AManagerDestroyedDuringItsDownloadCancelsTheTransfer)
+{
+    makeManager();
+    manager_->startDownload(model_);
+    executor_.runUntilIdle();
+    const auto session = sessions_[0];
+    manager_.reset();
+    EXPECT_TRUE(session->task->pendingCancellation);
+    session->task->pendingCancellation(ResumeData());
+    session->fail(URLError(URLError::Code::cancelled));
+    executor_.runUntilIdle();
+    EXPECT_EQ(directoryChanges_, 0);
+}
+
+TEST(ModelDownloadStateTest, DisplayTextFollowsTheCase)
+{
+    const struct {
+        ModelDownloadState state;
+        std::string text;
+    } cases[] = {
+        {ModelDownloadState::idle(), "Not installed"},
+        {ModelDownloadState::downloading(std::nullopt), "Downloading"},
+        {ModelDownloadState::downloaded(), "Installed"},
+        {ModelDownloadState::downloading(0.0), "Downloading 0%"},
+        {ModelDownloadState::downloading(0.125), "Downloading 13%"},
+        {ModelDownloadState::downloading(1.5), "Downloading 150%"},
+        {ModelDownloadState::failed("Cannot read tiny.gguf now"),
+         "Cannot read <redacted local file: 9 chars, .gguf> now"},
+    };
+    for (const auto& [state, text] : cases) {
+        EXPECT_EQ(state.displayText(), text);
+    }
+    EXPECT_NE(ModelDownloadState::downloading(std::nullopt), ModelDownloadState::downloading(0.0));
+    EXPECT_EQ(ModelDownloadState::downloading(0.5), ModelDownloadState::downloading(0.5));
+    EXPECT_NE(ModelDownloadState::failed("a"), ModelDownloadState::failed("b"));
+}
+
+}  // namespace
+}  // namespace quillora
