@@ -2,6 +2,7 @@
 
 #include "app/DiagnosticRedactor.h"
 #include "foundation/CancellationToken.h"
+#include "foundation/Continuation.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Files.h"
 #include "foundation/MainExecutor.h"
@@ -356,7 +357,8 @@ foundation::Task<void> ModelDownloadManager::performDownload(std::weak_ptr<Model
         co_return;
     }
 
-    // The install. Nothing after the checks of the staging file looks at cancellation.
+    // The install. Only its first step looks at cancellation: once the file is being
+    // checked, it is installed or refused on its merits.
     self->resumeDataByFilename_.erase(name);
     self.reset();
     fs::path staging;
@@ -375,12 +377,20 @@ foundation::Task<void> ModelDownloadManager::performDownload(std::weak_ptr<Model
         removeIgnoringErrors(result->temporaryURL);
     }
     if (!failure) {
-        // Hashing a model of several gigabytes would freeze the main thread for seconds.
+        // Hashing a model of several gigabytes would freeze the main thread for seconds. The
+        // checks are submitted rather than performed so that a cancellation cannot drop them.
         try {
-            co_await foundation::WorkQueue::background().perform([staging, model] {
-                ModelFileValidator::validateGGUFHeader(staging);
-                (void)ModelFileValidator::validateSize(staging, model.expectedSizeBytes);
-                (void)ModelFileValidator::validateSHA256(staging, model.sha256);
+            co_await foundation::withContinuation<void>([&](foundation::Continuation<void> continuation) {
+                foundation::WorkQueue::background().submit("model file checks", [continuation, staging, model] {
+                    try {
+                        ModelFileValidator::validateGGUFHeader(staging);
+                        (void)ModelFileValidator::validateSize(staging, model.expectedSizeBytes);
+                        (void)ModelFileValidator::validateSHA256(staging, model.sha256);
+                        continuation.resume();
+                    } catch (...) {
+                        continuation.fail(std::current_exception());
+                    }
+                });
             });
         } catch (...) {
             failure = std::current_exception();

@@ -1,6 +1,7 @@
 #include "local_models/ModelDownloadManager.h"
 
 #include "local_models/ModelDownloadSessionDelegate.h"
+#include "support/ScriptedDownloadSession.h"
 
 #include "foundation/Crypto.h"
 #include "foundation/Files.h"
@@ -24,65 +25,7 @@ namespace fs = std::filesystem;
 using platform::ResumeData;
 using platform::URLError;
 
-// A download task whose transfer the test plays itself.
-class ScriptedDownloadTask final : public platform::URLSessionDownloadTask {
-public:
-    void resume() override { ++resumes; }
-    void cancel() override {}
-    std::optional<platform::URLResponse> response() const override { return scriptedResponse; }
-    void cancelByProducingResumeData(std::function<void(ResumeData)> completionHandler) override
-    {
-        pendingCancellation = std::move(completionHandler);
-    }
-
-    std::optional<platform::URLResponse> scriptedResponse;
-    std::function<void(ResumeData)> pendingCancellation;
-    int resumes = 0;
-};
-
-// The session of one attempt, keeping its delegate so that the test can report to it.
-class ScriptedDownloadSession final : public platform::URLSession {
-public:
-    ScriptedDownloadSession(fs::path folder, std::shared_ptr<platform::URLSessionDownloadDelegate> delegate)
-        : delegate(std::move(delegate)), folder_(std::move(folder))
-    {
-    }
-    std::shared_ptr<platform::URLSessionTask> dataTask(platform::URLRequest, DataTaskCompletion) override
-    {
-        throw std::logic_error("not a request session");
-    }
-    std::shared_ptr<platform::URLSessionDownloadTask> downloadTask(const std::string& url) override
-    {
-        madeFrom = url;
-        return task;
-    }
-    std::shared_ptr<platform::URLSessionDownloadTask> downloadTask(const ResumeData& resumeData) override
-    {
-        madeFrom = resumeData;
-        return task;
-    }
-    void finishTasksAndInvalidate() override {}
-    fs::path transferDirectory() const override { return folder_; }
-
-    // The whole body arrived with `status`; the transfer completes.
-    void finish(const std::string& body, int status = 200)
-    {
-        task->scriptedResponse =
-            platform::URLResponse{std::get<std::string>(madeFrom), platform::HTTPURLResponse{status, {}}};
-        const fs::path location = folder_ / "body";
-        foundation::files::writeFileAtomically(location, foundation::utf8Bytes(body));
-        delegate->didFinishDownloadingTo(*this, *task, location);
-        delegate->didCompleteWithError(*this, *task, std::nullopt);
-    }
-    void fail(URLError error) { delegate->didCompleteWithError(*this, *task, error); }
-
-    const std::shared_ptr<platform::URLSessionDownloadDelegate> delegate;
-    const std::shared_ptr<ScriptedDownloadTask> task = std::make_shared<ScriptedDownloadTask>();
-    std::variant<std::monostate, std::string, ResumeData> madeFrom;
-
-private:
-    fs::path folder_;
-};
+using testing::ScriptedDownloadSession;
 
 const std::string kBody = "GGUF and then the weights of a small model";
 const std::string kURL = "https://huggingface.co/acme/tiny/resolve/main/tiny.gguf?download=true";
@@ -236,7 +179,7 @@ TEST_F(ModelDownloadManagerTest, ADownloadReportsProgressAndInstallsTheCheckedFi
     executor_.runUntilIdle();
     EXPECT_EQ(state(), "Downloading");
 
-    sessions_[0]->finish(kBody);
+    sessions_[0]->finish(kURL, kBody);
     // A report that arrives after the end changes nothing.
     delegate.didWriteData(*sessions_[0], *sessions_[0]->task, 1, 41, 41);
     settle();
@@ -274,8 +217,7 @@ TEST_F(ModelDownloadManagerTest, ACancelledDownloadKeepsItsResumeDataAndTheNextS
     executor_.runUntilIdle();
     ASSERT_EQ(sessions_.size(), 2u);
     EXPECT_EQ(sessions_[1]->madeFrom, (decltype(sessions_[1]->madeFrom){resumeData}));
-    sessions_[1]->madeFrom = kURL;
-    sessions_[1]->finish(kBody);
+    sessions_[1]->finish(kURL, kBody);
     settle();
     EXPECT_EQ(state(), "Installed");
     EXPECT_EQ(read(runtime() / "tiny.gguf"), kBody);
@@ -310,7 +252,7 @@ TEST_F(ModelDownloadManagerTest, AResumeThatFailsDropsItsDataAndTransfersAgainFr
     EXPECT_EQ(state(), "Downloading 0%");
     ASSERT_EQ(sessions_.size(), 3u);
     EXPECT_EQ(sessions_[2]->madeFrom, (decltype(sessions_[2]->madeFrom){url}));
-    sessions_[2]->finish(kBody);
+    sessions_[2]->finish(url, kBody);
     settle();
     EXPECT_EQ(state(), "Installed");
 }
@@ -336,7 +278,7 @@ TEST_F(ModelDownloadManagerTest, AFailedCheckOrStatusLeavesTheInstalledFileAlone
         manager_->startDownload(model_);
         executor_.runUntilIdle();
         ASSERT_EQ(sessions_.size(), 1u);
-        sessions_[0]->finish(testCase.body, testCase.status);
+        sessions_[0]->finish(kURL, testCase.body, testCase.status);
         settle();
         if (!testCase.text.empty()) {
             EXPECT_EQ(state(), testCase.text);

@@ -4,6 +4,7 @@
 #include "foundation/Uuid.h"
 #include "foundation/VirtualTimeExecutor.h"
 #include "local_models/ModelDownloadSessionError.h"
+#include "support/ScriptedDownloadSession.h"
 
 #include <gtest/gtest.h>
 
@@ -25,53 +26,7 @@ using platform::URLError;
 using Code = URLError::Code;
 using DownloadResult = ModelDownloadSessionDelegate::DownloadResult;
 
-// A download task that records how it was driven and hands out scripted resume data.
-class ScriptedDownloadTask final : public platform::URLSessionDownloadTask {
-public:
-    void resume() override { ++resumes; }
-    void cancel() override { ++cancels; }
-    std::optional<platform::URLResponse> response() const override { return scriptedResponse; }
-    void cancelByProducingResumeData(std::function<void(ResumeData)> completionHandler) override
-    {
-        ++cancels;
-        pendingCancellation = std::move(completionHandler);
-    }
-
-    std::optional<platform::URLResponse> scriptedResponse;
-    std::function<void(ResumeData)> pendingCancellation;
-    int resumes = 0;
-    int cancels = 0;
-};
-
-// A session whose callbacks the test makes itself, on the test's thread.
-class ScriptedDownloadSession final : public platform::URLSession {
-public:
-    explicit ScriptedDownloadSession(fs::path folder) : folder_(std::move(folder)) {}
-
-    std::shared_ptr<platform::URLSessionTask> dataTask(platform::URLRequest, DataTaskCompletion) override
-    {
-        throw std::logic_error("not a request session");
-    }
-    std::shared_ptr<platform::URLSessionDownloadTask> downloadTask(const std::string& url) override
-    {
-        madeFrom = url;
-        return task;
-    }
-    std::shared_ptr<platform::URLSessionDownloadTask> downloadTask(const ResumeData& resumeData) override
-    {
-        madeFrom = resumeData;
-        return task;
-    }
-    void finishTasksAndInvalidate() override { ++invalidations; }
-    fs::path transferDirectory() const override { return folder_; }
-
-    const std::shared_ptr<ScriptedDownloadTask> task = std::make_shared<ScriptedDownloadTask>();
-    std::variant<std::monostate, std::string, ResumeData> madeFrom;
-    int invalidations = 0;
-
-private:
-    fs::path folder_;
-};
+using testing::ScriptedDownloadSession;
 
 const platform::URLResponse kResponse{"https://huggingface.co/a/b/resolve/main/m.gguf",
                                       platform::HTTPURLResponse{200, {}}};
