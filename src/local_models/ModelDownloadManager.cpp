@@ -210,6 +210,30 @@ ModelDownloadState ModelDownloadManager::installedState(const DownloadableRuntim
 
 void ModelDownloadManager::ensureRuntimeDirectoryExists() { fileOperations_.createDirectories(runtimeDirectoryURL_); }
 
+void ModelDownloadManager::deleteInstalledModel(const std::string& filename)
+{
+    if (filename.empty() || filename == "." || filename == ".." || filename.find('/') != std::string::npos) {
+        return;
+    }
+    const fs::path path = runtimeDirectoryURL_ / filename;
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(path, error))) {
+        return;
+    }
+    try {
+        fileOperations_.removeItem(path);
+    } catch (...) {
+        writeRuntimeDebugLine("Failed to delete model " + DiagnosticRedactor::redactModelFileName(filename) + ": " +
+                              DiagnosticRedactor::redact(foundation::describeError(std::current_exception())));
+        return;
+    }
+    resumeDataByFilename_.erase(filename);
+    refreshModelStates();
+    if (onModelDirectoryChanged) {
+        onModelDirectoryChanged();
+    }
+}
+
 void ModelDownloadManager::startDownload(const DownloadableRuntimeModel& model)
 {
     if (downloadTasks_.contains(model.filename)) {

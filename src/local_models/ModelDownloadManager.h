@@ -53,7 +53,7 @@ public:
     ModelDownloadManager& operator=(const ModelDownloadManager&) = delete;
 
     const foundation::Published<std::map<std::string, ModelDownloadState>>& modelStates() const { return modelStates_; }
-    // Called after a download was installed.
+    // Called after a download was installed or a file was deleted.
     std::function<void()> onModelDirectoryChanged;
 
     const std::filesystem::path& runtimeDirectoryURL() const { return runtimeDirectoryURL_; }
@@ -69,6 +69,9 @@ public:
     void startDownload(const DownloadableRuntimeModel& model);
     // Cancels the running download of `model`, if any; its task then sets the state.
     void cancelDownload(const DownloadableRuntimeModel& model);
+    // Removes the file of that name from the runtime folder, if there is one. A name that is
+    // not a single path component counts as missing: it would reach outside the folder.
+    void deleteInstalledModel(const std::string& filename);
     // Creates the runtime folder with its missing parents.
     void ensureRuntimeDirectoryExists();
 

@@ -1,6 +1,7 @@
 #include "local_models/ModelDownloadManager.h"
 
 #include "local_models/ModelDownloadSessionDelegate.h"
+#include "support/DebugOutputCapture.h"
 #include "support/ScriptedDownloadSession.h"
 
 #include "foundation/Crypto.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -63,7 +65,7 @@ protected:
     fs::path runtime() const { return root_ / "runtime"; }
     fs::path defaultFolder() const { return root_ / "data" / "Quillora" / "LlamaRuntime"; }
 
-    void makeManager()
+    void makeManager(std::optional<ModelFileOperations> fileOperations = std::nullopt)
     {
         manager_ = ModelDownloadManager::create(
             [this](const platform::URLSessionConfiguration&,
@@ -72,7 +74,7 @@ protected:
                     std::make_shared<ScriptedDownloadSession>(root_ / "transfers", std::move(delegate)));
                 return sessions_.back();
             },
-            {.runtimeDirectory = runtime(), .catalog = std::vector{model_}});
+            {.runtimeDirectory = runtime(), .catalog = std::vector{model_}, .fileOperations = fileOperations});
         manager_->onModelDirectoryChanged = [this] { ++directoryChanges_; };
     }
     std::string state() { return manager_->modelStates().value().at(model_.filename).displayText(); }
@@ -292,8 +294,100 @@ TEST_F(ModelDownloadManagerTest, AFailedCheckOrStatusLeavesTheInstalledFileAlone
     }
 }
 
+TEST_F(ModelDownloadManagerTest, AFailedFinalRenameKeepsTheOldFileAndLeavesNoStagingFile)
+{
+    write(runtime() / "tiny.gguf", "GGUF old");
+    ModelFileOperations failingRename = ModelFileOperations::standard();
+    failingRename.moveItem = [move = failingRename.moveItem](const fs::path& from, const fs::path& to) {
+        if (to.filename() == "tiny.gguf") {
+            throw foundation::files::FileError("Cannot move the file: Permission denied", EACCES);
+        }
+        move(from, to);
+    };
+    makeManager(failingRename);
+    manager_->startDownload(model_);
+    executor_.runUntilIdle();
+    sessions_[0]->finish(kURL, kBody);
+    settle();
+    EXPECT_EQ(state(), "Cannot move the file: Permission denied");
+    EXPECT_EQ(read(runtime() / "tiny.gguf"), "GGUF old");
+    EXPECT_EQ(filesIn(runtime()), std::vector<std::string>{"tiny.gguf"});
+    EXPECT_EQ(directoryChanges_, 0);
+}
+
+TEST_F(ModelDownloadManagerTest, ACancellationOnceTheFileIsStagedStillInstallsIt)
+{
+    ModelFileOperations cancellingMove = ModelFileOperations::standard();
+    cancellingMove.moveItem = [this, move = cancellingMove.moveItem](const fs::path& from, const fs::path& to) {
+        move(from, to);
+        if (to.filename().string().find(".staging-") != std::string::npos) {
+            manager_->cancelDownload(model_);
+        }
+    };
+    makeManager(cancellingMove);
+    manager_->startDownload(model_);
+    executor_.runUntilIdle();
+    sessions_[0]->finish(kURL, kBody);
+    settle();
+    EXPECT_EQ(state(), "Installed");
+    EXPECT_EQ(read(runtime() / "tiny.gguf"), kBody);
+    EXPECT_EQ(directoryChanges_, 1);
+}
+
+TEST_F(ModelDownloadManagerTest, DeletingRemovesOnlyASingleNamedFileOfTheRuntimeFolder)
+{
+    // Resume data of an interrupted transfer, on a host without a mirror.
+    const std::string url = "https://models.example.org/tiny.gguf";
+    model_.downloadURL = url;
+    makeManager();
+    manager_->startDownload(model_);
+    executor_.runUntilIdle();
+    write(root_ / "transfers" / "partial", kBody.substr(0, 16));
+    sessions_[0]->fail(URLError(URLError::Code::networkConnectionLost, "",
+                                ResumeData(url, root_ / "transfers" / "partial", 16, "\"etag\"")));
+    settle();
+    ASSERT_FALSE(manager_->resumeDataByFilename().empty());
+
+    for (const std::string name : {"missing.gguf", "../x.gguf", "..", ""}) {
+        manager_->deleteInstalledModel(name);
+    }
+    write(root_ / "x.gguf", kBody);
+    manager_->deleteInstalledModel("../x.gguf");
+    EXPECT_TRUE(fs::exists(root_ / "x.gguf"));
+    EXPECT_EQ(directoryChanges_, 0);
+    EXPECT_FALSE(manager_->resumeDataByFilename().empty());
+
+    // A copy under an alternate name in the default folder keeps the model installed.
+    write(runtime() / "tiny.gguf", kBody);
+    write(defaultFolder() / "tiny-alias.gguf", kBody);
+    manager_->deleteInstalledModel("tiny.gguf");
+    EXPECT_FALSE(fs::exists(runtime() / "tiny.gguf"));
+    EXPECT_TRUE(manager_->resumeDataByFilename().empty());
+    EXPECT_EQ(state(), "Installed");
+    EXPECT_EQ(directoryChanges_, 1);
+}
+
+TEST_F(ModelDownloadManagerTest, AFailedRemovalIsOnlyADebugLine)
+{
+    ModelFileOperations failingRemoval = ModelFileOperations::standard();
+    failingRemoval.removeItem = [](const fs::path&) {
+        throw foundation::files::FileError("Cannot remove /home/ada/tiny.gguf: Permission denied", EACCES);
+    };
+    write(runtime() / "tiny.gguf", kBody);
+    makeManager(failingRemoval);
+    testing::DebugOutputCapture capture;
+    manager_->deleteInstalledModel("tiny.gguf");
+    EXPECT_EQ(capture.takeLines(),
+              std::vector<std::string>{"Failed to delete model <redacted local file: 9 chars, .gguf>: Cannot remove "
+                                       "<redacted local file: 9 chars, .gguf>: Permission denied"});
+    EXPECT_TRUE(fs::exists(runtime() / "tiny.gguf"));
+    EXPECT_EQ(state(), "Installed");
+    EXPECT_EQ(directoryChanges_, 0);
+}
+
 TEST_F(ModelDownloadManagerTest, AnUnreachableHostIsRetriedOnceThroughTheMirror)
 {
+    testing::DebugOutputCapture capture;
     makeManager();
     manager_->startDownload(model_);
     executor_.runUntilIdle();
@@ -303,6 +397,9 @@ TEST_F(ModelDownloadManagerTest, AnUnreachableHostIsRetriedOnceThroughTheMirror)
     const std::string mirrorURL = *mirrorDownloadURL(kURL);
     EXPECT_EQ(sessions_[1]->madeFrom, (decltype(sessions_[1]->madeFrom){mirrorURL}));
     EXPECT_EQ(state(), "Downloading 0%");
+    EXPECT_EQ(capture.takeLines(), std::vector<std::string>{"Model download host unreachable; retrying via " +
+                                                            ModelDownloadMirrorConfiguration::standard().mirrorHost() +
+                                                            " for <redacted local file: 9 chars, .gguf>."});
     sessions_[1]->fail(URLError(URLError::Code::timedOut));
     settle();
     EXPECT_EQ(sessions_.size(), 2u) << "no further retry";
