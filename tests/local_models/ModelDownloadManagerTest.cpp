@@ -106,6 +106,22 @@ protected:
         executor_.runUntilIdle();
     }
 
+    // A download from a host without a mirror whose connection is lost after 16 bytes: the
+    // attempt fails and leaves resume data. Gives the model's URL.
+    std::string interruptOnAHostWithoutMirror()
+    {
+        const std::string url = "https://models.example.org/tiny.gguf";
+        model_.downloadURL = url;
+        makeManager();
+        manager_->startDownload(model_);
+        executor_.runUntilIdle();
+        write(root_ / "transfers" / "partial", kBody.substr(0, 16));
+        sessions_[0]->fail(URLError(URLError::Code::networkConnectionLost, "",
+                                    ResumeData(url, root_ / "transfers" / "partial", 16, "\"etag\"")));
+        settle();
+        return url;
+    }
+
     foundation::VirtualTimeExecutor executor_;
     fs::path root_;
     std::optional<std::string> previousDataHome_;
@@ -228,16 +244,7 @@ TEST_F(ModelDownloadManagerTest, ACancelledDownloadKeepsItsResumeDataAndTheNextS
 
 TEST_F(ModelDownloadManagerTest, AResumeThatFailsDropsItsDataAndTransfersAgainFromTheCatalogueURL)
 {
-    // A host without a mirror: the lost connection ends the attempt.
-    const std::string url = "https://models.example.org/tiny.gguf";
-    model_.downloadURL = url;
-    makeManager();
-    manager_->startDownload(model_);
-    executor_.runUntilIdle();
-    write(root_ / "transfers" / "partial", kBody.substr(0, 16));
-    sessions_[0]->fail(URLError(URLError::Code::networkConnectionLost, "",
-                                ResumeData(url, root_ / "transfers" / "partial", 16, "\"etag\"")));
-    settle();
+    const std::string url = interruptOnAHostWithoutMirror();
     EXPECT_EQ(state(), URLError(URLError::Code::networkConnectionLost).what());
     ASSERT_TRUE(manager_->resumeDataByFilename().contains(model_.filename));
 
@@ -336,16 +343,7 @@ TEST_F(ModelDownloadManagerTest, ACancellationOnceTheFileIsStagedStillInstallsIt
 
 TEST_F(ModelDownloadManagerTest, DeletingRemovesOnlyASingleNamedFileOfTheRuntimeFolder)
 {
-    // Resume data of an interrupted transfer, on a host without a mirror.
-    const std::string url = "https://models.example.org/tiny.gguf";
-    model_.downloadURL = url;
-    makeManager();
-    manager_->startDownload(model_);
-    executor_.runUntilIdle();
-    write(root_ / "transfers" / "partial", kBody.substr(0, 16));
-    sessions_[0]->fail(URLError(URLError::Code::networkConnectionLost, "",
-                                ResumeData(url, root_ / "transfers" / "partial", 16, "\"etag\"")));
-    settle();
+    interruptOnAHostWithoutMirror();
     ASSERT_FALSE(manager_->resumeDataByFilename().empty());
 
     for (const std::string name : {"missing.gguf", "../x.gguf", "..", ""}) {
