@@ -16,6 +16,7 @@
 #include "local_models/RuntimeDebugLog.h"
 #include "platform/ApplicationBundle.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <system_error>
@@ -37,6 +38,7 @@ ModelFileOperations ModelFileOperations::standard()
                     throw fs::filesystem_error("Cannot remove the file", path, error);
                 }
             },
+        .copyItem = [](const fs::path& from, const fs::path& to) { fs::copy_file(from, to); },
     };
 }
 
@@ -209,6 +211,79 @@ ModelDownloadState ModelDownloadManager::installedState(const DownloadableRuntim
 }
 
 void ModelDownloadManager::ensureRuntimeDirectoryExists() { fileOperations_.createDirectories(runtimeDirectoryURL_); }
+
+namespace {
+
+// The file work of an import; any thread. Gives the name the file was installed under.
+std::string importModelFile(const fs::path& url, const std::vector<DownloadableRuntimeModel>& catalog,
+                            const fs::path& runtimeDirectory, const ModelFileOperations& files)
+{
+    ModelFileValidator::validateFileExtension(url);
+    ModelFileValidator::validateGGUFHeader(url);
+    const std::string name = url.filename().string();
+    const DownloadableRuntimeModel* match = nullptr;
+    for (const DownloadableRuntimeModel& model : catalog) {
+        if (model.filename == name || std::find(model.alternateFilenames.begin(), model.alternateFilenames.end(),
+                                                name) != model.alternateFilenames.end()) {
+            match = &model;
+            break;
+        }
+    }
+    const auto checkAgainstMatch = [match](const fs::path& file) {
+        if (match) {
+            (void)ModelFileValidator::validateSize(file, match->expectedSizeBytes);
+            (void)ModelFileValidator::validateSHA256(file, match->sha256);
+        }
+    };
+    checkAgainstMatch(url);
+    files.createDirectories(runtimeDirectory);
+    const fs::path destination = runtimeDirectory / name;
+    if (fs::absolute(url).lexically_normal() == fs::absolute(destination).lexically_normal()) {
+        return name;
+    }
+    const fs::path copy = runtimeDirectory / (name + ".import-" + foundation::Uuid::random().uuidString());
+    try {
+        files.copyItem(url, copy);
+        ModelFileValidator::validateGGUFHeader(copy);
+        checkAgainstMatch(copy);
+        // One rename over an installed file of that name: a failure leaves it in place.
+        files.moveItem(copy, destination);
+    } catch (...) {
+        removeIgnoringErrors(copy);
+        throw;
+    }
+    return name;
+}
+
+}  // namespace
+
+foundation::Task<std::string> ModelDownloadManager::importLocalModel(fs::path url)
+{
+    return runImport(weak_from_this(), std::move(url));
+}
+
+foundation::Task<std::string> ModelDownloadManager::runImport(std::weak_ptr<ModelDownloadManager> weak, fs::path url)
+{
+    std::vector<DownloadableRuntimeModel> catalog;
+    fs::path runtimeDirectory;
+    ModelFileOperations files;
+    if (const auto self = weak.lock()) {
+        catalog = self->catalogModels_;
+        runtimeDirectory = self->runtimeDirectoryURL_;
+        files = self->fileOperations_;
+    } else {
+        throw foundation::CancellationError();
+    }
+    const std::string name = co_await foundation::WorkQueue::background().perform(
+        [url, catalog, runtimeDirectory, files] { return importModelFile(url, catalog, runtimeDirectory, files); });
+    if (const auto self = weak.lock()) {
+        self->refreshModelStates();
+        if (self->onModelDirectoryChanged) {
+            self->onModelDirectoryChanged();
+        }
+    }
+    co_return name;
+}
 
 void ModelDownloadManager::deleteInstalledModel(const std::string& filename)
 {

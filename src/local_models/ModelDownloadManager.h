@@ -24,6 +24,8 @@ struct ModelFileOperations {
     std::function<void(const std::filesystem::path&)> createDirectories;
     std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)> moveItem;
     std::function<void(const std::filesystem::path&)> removeItem;
+    // Copies a file to a path where none exists.
+    std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)> copyItem;
 
     // The real file system.
     static ModelFileOperations standard();
@@ -69,6 +71,11 @@ public:
     void startDownload(const DownloadableRuntimeModel& model);
     // Cancels the running download of `model`, if any; its task then sets the state.
     void cancelDownload(const DownloadableRuntimeModel& model);
+    // Installs the GGUF file the user chose in the runtime folder, after the checks of its
+    // catalogue model when its name is one, and gives the name it was installed under. The
+    // file work runs off the main thread. Throws the validator's or the file system's error;
+    // a failure changes no state and leaves no copy.
+    foundation::Task<std::string> importLocalModel(std::filesystem::path url);
     // Removes the file of that name from the runtime folder, if there is one. A name that is
     // not a single path component counts as missing: it would reach outside the folder.
     void deleteInstalledModel(const std::string& filename);
@@ -82,6 +89,7 @@ private:
 
     static foundation::Task<void> performDownload(std::weak_ptr<ModelDownloadManager> weak,
                                                   DownloadableRuntimeModel model);
+    static foundation::Task<std::string> runImport(std::weak_ptr<ModelDownloadManager> weak, std::filesystem::path url);
     void setState(const std::string& filename, ModelDownloadState state);
     void handleFailure(const DownloadableRuntimeModel& model, std::exception_ptr error);
     void applyDownloadProgress(const std::string& filename, std::optional<double> fraction);

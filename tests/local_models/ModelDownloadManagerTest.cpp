@@ -383,6 +383,93 @@ TEST_F(ModelDownloadManagerTest, AFailedRemovalIsOnlyADebugLine)
     EXPECT_EQ(directoryChanges_, 0);
 }
 
+// Imports of chosen files: the name installed under, or the error's text.
+TEST_F(ModelDownloadManagerTest, ImportsInstallCheckedFilesAndRefuseOthersWithoutACopy)
+{
+    const struct {
+        const char* label;
+        std::string chosenName;
+        std::string contents;
+        std::string outcome;
+    } cases[] = {
+        {"capital extension, header only", "model.GGUF", "GGUF anything", "model.GGUF"},
+        {"other extension", "model.bin", "GGUF anything", "Model file must be a .gguf file, not .bin."},
+        {"bad header", "model.gguf", "GGUX anything", "error"},
+        {"catalogue name, checked in full", "tiny.gguf", kBody, "tiny.gguf"},
+        {"catalogue name, wrong size", "tiny.gguf", kBody + "x", "error"},
+        {"alternate name, wrong digest", "tiny-alias.gguf", "GGUF" + std::string(kBody.size() - 4, 'z'), "error"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.label);
+        fs::remove_all(runtime());
+        bool fileWorkOnMainThread = false;
+        ModelFileOperations recording = ModelFileOperations::standard();
+        recording.copyItem = [this, &fileWorkOnMainThread, copy = recording.copyItem](const fs::path& from,
+                                                                                      const fs::path& to) {
+            fileWorkOnMainThread = fileWorkOnMainThread || executor_.isMainThread();
+            copy(from, to);
+        };
+        makeManager(recording);
+        directoryChanges_ = 0;
+        const auto statesBefore = manager_->modelStates().value();
+        const fs::path chosen = root_ / "chosen" / testCase.chosenName;
+        write(chosen, testCase.contents);
+        const auto task = manager_->importLocalModel(chosen);
+        ASSERT_TRUE(executor_.runUntil([&] { return task.isFinished(); }));
+        EXPECT_FALSE(fileWorkOnMainThread);
+        try {
+            EXPECT_EQ(task.value(), testCase.outcome);
+            EXPECT_EQ(read(runtime() / testCase.chosenName), testCase.contents);
+            EXPECT_EQ(filesIn(runtime()), std::vector<std::string>{testCase.chosenName});
+            EXPECT_EQ(directoryChanges_, 1);
+        } catch (const std::exception& error) {
+            if (testCase.outcome != "error") {
+                EXPECT_EQ(error.what(), testCase.outcome);
+            }
+            EXPECT_EQ(filesIn(runtime()), std::vector<std::string>{});
+            EXPECT_EQ(manager_->modelStates().value(), statesBefore);
+            EXPECT_EQ(directoryChanges_, 0);
+        }
+        fs::remove_all(root_ / "chosen");
+    }
+    EXPECT_EQ(state(), "Not installed");
+}
+
+TEST_F(ModelDownloadManagerTest, ImportingTheInstalledFileItselfCopiesNothingYetRefreshes)
+{
+    makeManager();
+    EXPECT_EQ(state(), "Not installed");
+    write(runtime() / "tiny.gguf", kBody);
+    const auto task = manager_->importLocalModel(runtime() / "." / "tiny.gguf");
+    ASSERT_TRUE(executor_.runUntil([&] { return task.isFinished(); }));
+    EXPECT_EQ(task.value(), "tiny.gguf");
+    EXPECT_EQ(filesIn(runtime()), std::vector<std::string>{"tiny.gguf"});
+    EXPECT_EQ(state(), "Installed");
+    EXPECT_EQ(directoryChanges_, 1);
+}
+
+TEST_F(ModelDownloadManagerTest, AnImportWhoseCopyFailsThrowsAndLeavesNoCopy)
+{
+    ModelFileOperations diskFull = ModelFileOperations::standard();
+    diskFull.copyItem = [](const fs::path&, const fs::path& to) {
+        foundation::files::writeFileAtomically(to, foundation::utf8Bytes("GG"));
+        throw fs::filesystem_error("Cannot copy", to, std::error_code(ENOSPC, std::generic_category()));
+    };
+    makeManager(diskFull);
+    write(root_ / "chosen" / "tiny.gguf", kBody);
+    const auto task = manager_->importLocalModel(root_ / "chosen" / "tiny.gguf");
+    ASSERT_TRUE(executor_.runUntil([&] { return task.isFinished(); }));
+    try {
+        (void)task.value();
+        ADD_FAILURE() << "the import succeeded";
+    } catch (const fs::filesystem_error& error) {
+        EXPECT_NE(std::string(error.what()).find("No space left on device"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(filesIn(runtime()), std::vector<std::string>{});
+    EXPECT_EQ(state(), "Not installed");
+    EXPECT_EQ(directoryChanges_, 0);
+}
+
 TEST_F(ModelDownloadManagerTest, AnUnreachableHostIsRetriedOnceThroughTheMirror)
 {
     testing::DebugOutputCapture capture;
