@@ -470,6 +470,37 @@ TEST_F(ModelDownloadManagerTest, AnImportWhoseCopyFailsThrowsAndLeavesNoCopy)
     EXPECT_EQ(directoryChanges_, 0);
 }
 
+TEST_F(ModelDownloadManagerTest, APermissionErrorOfTheRuntimeFolderEndsTheDownloadWithItsText)
+{
+    for (const bool failCreation : {true, false}) {
+        SCOPED_TRACE(failCreation ? "creating the folder" : "moving into it");
+        sessions_.clear();
+        ModelFileOperations denied = ModelFileOperations::standard();
+        if (failCreation) {
+            denied.createDirectories = [](const fs::path& path) {
+                throw foundation::files::FileError("Cannot create " + path.filename().string() + ": Permission denied",
+                                                   EACCES);
+            };
+        } else {
+            denied.moveItem = [](const fs::path&, const fs::path&) {
+                throw foundation::files::FileError("Cannot move the file: Permission denied", EACCES);
+            };
+        }
+        makeManager(denied);
+        manager_->startDownload(model_);
+        executor_.runUntilIdle();
+        if (!failCreation) {
+            ASSERT_EQ(sessions_.size(), 1u);
+            sessions_[0]->finish(kURL, kBody);
+        }
+        settle();
+        EXPECT_NE(state().find("Permission denied"), std::string::npos) << state();
+        EXPECT_EQ(sessions_.size(), failCreation ? 0u : 1u);
+        EXPECT_EQ(filesIn(root_ / "transfers"), std::vector<std::string>{});
+        EXPECT_EQ(filesIn(runtime()), std::vector<std::string>{});
+    }
+}
+
 TEST_F(ModelDownloadManagerTest, AnUnreachableHostIsRetriedOnceThroughTheMirror)
 {
     testing::DebugOutputCapture capture;
@@ -489,6 +520,19 @@ TEST_F(ModelDownloadManagerTest, AnUnreachableHostIsRetriedOnceThroughTheMirror)
     settle();
     EXPECT_EQ(sessions_.size(), 2u) << "no further retry";
     EXPECT_EQ(state(), URLError(URLError::Code::timedOut).what());
+}
+
+TEST_F(ModelDownloadManagerTest, AHostWithoutAMirrorIsNotRetried)
+{
+    model_.downloadURL = "https://models.example.org/tiny.gguf";
+    makeManager();
+    manager_->startDownload(model_);
+    executor_.runUntilIdle();
+    sessions_[0]->fail(URLError(URLError::Code::cannotConnectToHost));
+    settle();
+    EXPECT_EQ(sessions_.size(), 1u);
+    EXPECT_EQ(state(), URLError(URLError::Code::cannotConnectToHost).what());
+    EXPECT_TRUE(manager_->resumeDataByFilename().empty());
 }
 
 TEST_F(ModelDownloadManagerTest, AManagerDestroyedDuringItsDownloadCancelsTheTransfer)
