@@ -4,6 +4,10 @@
 #include "foundation/VirtualTimeExecutor.h"
 #include "local_models/LlamaRuntimeCoreJobs.h"
 #include "local_models/LlamaRuntimeManager.h"
+#include "local_models/RuntimeBootstrapModel.h"
+#include "platform/sim/InMemoryUserDefaults.h"
+#include "platform/sim/ScriptedModalAlerts.h"
+#include "profile/ACPFProfileLocation.h"
 #include "support/LoadedLlamaModel.h"
 #include "support/ScriptedRuntimeMachine.h"
 #include "support/TestModelBuilder.h"
@@ -100,6 +104,27 @@ TEST_F(RuntimeManagerRealCoreTest, ShutdownReturnsWhenTheCoreHasUnloadedWithoutR
     // Read without a job: the unload's signal orders it before this read.
     EXPECT_FALSE(jobs->core().preparedRuntime());
     EXPECT_EQ(manager->state().value(), RuntimeBootstrapState::idle());
+}
+
+TEST_F(RuntimeManagerRealCoreTest, TheBootstrapModelStartsAndSwitchesRealModels)
+{
+    const std::filesystem::path secondURL = folder / "tiny-second.gguf";
+    std::filesystem::copy_file(sharedTestModel("llama-spm"), secondURL);
+    manager->refreshAvailableModels();
+    platform::InMemoryUserDefaults defaults;
+    const std::shared_ptr<RuntimeBootstrapModel> model =
+        RuntimeBootstrapModel::create(manager, defaults, std::make_shared<platform::ScriptedModalAlerts>());
+    ASSERT_EQ(model->selectedModelFilename(), "tiny-model.gguf");
+
+    model->startIfNeeded();
+    EXPECT_TRUE(executor.runUntil([&model] { return !model->runtimeTask(); }, 300));
+    EXPECT_EQ(model->state(), RuntimeBootstrapState::ready("Loaded tiny-model"));
+    EXPECT_TRUE(std::filesystem::exists(ACPFProfileLocation::profileURL(modelURL)));
+
+    await(model->selectModel("tiny-second.gguf"));
+    EXPECT_EQ(model->state(), RuntimeBootstrapState::ready("Loaded tiny-second"));
+    EXPECT_EQ(model->diagnostics().modelFilePath, secondURL.string());
+    EXPECT_TRUE(std::filesystem::exists(ACPFProfileLocation::profileURL(secondURL)));
 }
 
 }  // namespace
