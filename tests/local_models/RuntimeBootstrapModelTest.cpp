@@ -274,6 +274,7 @@ TEST_F(RuntimeBootstrapModelTest, AReloadIsNeverTheRuntimeTask)
     EXPECT_EQ(count(Operation::load), 1u) << "the reload shares the start-up";
     settle();
     EXPECT_FALSE(model->runtimeTask());
+    EXPECT_EQ(count(Operation::bindLoadedModelProfile), 2u) << "the start-up's and the reload's";
 
     manager->stop();
     model->reloadSelectedModel();
