@@ -75,7 +75,14 @@ template <class T>
 class ContinuationOwner {
 public:
     explicit ContinuationOwner(std::shared_ptr<ContinuationState<T>> state) : state(std::move(state)) {}
-    ~ContinuationOwner() { state->settle(std::nullopt, std::make_exception_ptr(AbandonedContinuationError())); }
+    ~ContinuationOwner()
+    {
+        // Usually the outcome was given: no error is made then, so the thread that drops the
+        // last copy never touches an exception object of the awaiting task's thread.
+        if (!state->isSettled()) {
+            state->settle(std::nullopt, std::make_exception_ptr(AbandonedContinuationError()));
+        }
+    }
     ContinuationOwner(const ContinuationOwner&) = delete;
     ContinuationOwner& operator=(const ContinuationOwner&) = delete;
 
