@@ -139,6 +139,7 @@ ModelDownloadManager::ModelDownloadManager(platform::URLSessionMaker sessionMake
     : sessionMaker_(std::move(sessionMaker)),
       mirror_(options.mirror.value_or(ModelDownloadMirrorConfiguration::standard())),
       fileOperations_(options.fileOperations.value_or(ModelFileOperations::standard())),
+      fileWorkQueue_(options.fileWorkQueue ? **options.fileWorkQueue : foundation::WorkQueue::background()),
       runtimeDirectoryURL_(options.runtimeDirectory.value_or(defaultRuntimeDirectory())),
       catalogModels_(options.catalog.value_or(DownloadableRuntimeModel::catalog()))
 {
@@ -267,14 +268,16 @@ foundation::Task<std::string> ModelDownloadManager::runImport(std::weak_ptr<Mode
     std::vector<DownloadableRuntimeModel> catalog;
     fs::path runtimeDirectory;
     ModelFileOperations files;
+    foundation::WorkQueue* queue = nullptr;
     if (const auto self = weak.lock()) {
         catalog = self->catalogModels_;
         runtimeDirectory = self->runtimeDirectoryURL_;
         files = self->fileOperations_;
+        queue = &self->fileWorkQueue_;
     } else {
         throw foundation::CancellationError();
     }
-    const std::string name = co_await foundation::WorkQueue::background().perform(
+    const std::string name = co_await queue->perform(
         [url, catalog, runtimeDirectory, files] { return importModelFile(url, catalog, runtimeDirectory, files); });
     if (const auto self = weak.lock()) {
         self->refreshModelStates();
@@ -370,6 +373,7 @@ foundation::Task<void> ModelDownloadManager::performDownload(std::weak_ptr<Model
     const platform::URLSessionMaker maker = self->sessionMaker_;
     const ModelFileOperations files = self->fileOperations_;
     const ModelDownloadMirrorConfiguration mirror = self->mirror_;
+    foundation::WorkQueue& fileWorkQueue = self->fileWorkQueue_;
     std::exception_ptr failure;
     std::optional<DownloadResult> result;
     fs::path destination;
@@ -480,7 +484,7 @@ foundation::Task<void> ModelDownloadManager::performDownload(std::weak_ptr<Model
         // checks are submitted rather than performed so that a cancellation cannot drop them.
         try {
             co_await foundation::withContinuation<void>([&](foundation::Continuation<void> continuation) {
-                foundation::WorkQueue::background().submit("model file checks", [continuation, staging, model] {
+                fileWorkQueue.submit("model file checks", [continuation, staging, model] {
                     try {
                         ModelFileValidator::validateGGUFHeader(staging);
                         (void)ModelFileValidator::validateSize(staging, model.expectedSizeBytes);

@@ -2,6 +2,7 @@
 
 #include "foundation/Published.h"
 #include "foundation/Task.h"
+#include "foundation/WorkQueue.h"
 #include "local_models/DownloadableRuntimeModel.h"
 #include "local_models/ModelDownloadMirror.h"
 #include "local_models/ModelDownloadState.h"
@@ -44,6 +45,9 @@ public:
         std::optional<std::vector<DownloadableRuntimeModel>> catalog;
         std::optional<ModelDownloadMirrorConfiguration> mirror;
         std::optional<ModelFileOperations> fileOperations;
+        // Where the checks of a downloaded file and the file work of an import run (the
+        // background queue when none); it outlives the manager and its tasks.
+        std::optional<foundation::WorkQueue*> fileWorkQueue;
     };
 
     // `sessionMaker` makes the session of each transfer attempt.
@@ -97,6 +101,7 @@ private:
     const platform::URLSessionMaker sessionMaker_;
     const ModelDownloadMirrorConfiguration mirror_;
     const ModelFileOperations fileOperations_;
+    foundation::WorkQueue& fileWorkQueue_;
     foundation::Published<std::map<std::string, ModelDownloadState>> modelStates_;
     std::filesystem::path runtimeDirectoryURL_;
     std::vector<std::filesystem::path> runtimeSearchDirectories_;

@@ -8,6 +8,7 @@
 #include "local_models/BundledRuntimeLocatorError.h"
 #include "local_models/DownloadableRuntimeModel.h"
 #include "platform/Locale.h"
+#include "support/TestFolders.h"
 #include "support/TestModelBuilder.h"
 
 namespace quillora {
@@ -17,29 +18,6 @@ namespace fs = std::filesystem;
 using testing::TemporaryDirectory;
 
 const std::string kQwen08 = "Qwen3.5-0.8B-Base.i1-Q6_K.gguf";
-
-// Points XDG_DATA_HOME at a folder for the test's lifetime.
-class DataHome {
-public:
-    explicit DataHome(const fs::path& folder)
-    {
-        if (const char* value = std::getenv("XDG_DATA_HOME")) {
-            previous_ = value;
-        }
-        ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
-    }
-    ~DataHome()
-    {
-        if (previous_) {
-            ::setenv("XDG_DATA_HOME", previous_->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_DATA_HOME");
-        }
-    }
-
-private:
-    std::optional<std::string> previous_;
-};
 
 class BundledRuntimeLocatorTest : public ::testing::Test {
 protected:
@@ -97,7 +75,7 @@ protected:
 
 TEST_F(BundledRuntimeLocatorTest, DefaultFolderIsInTheApplicationDataFolderUnderTheBundleName)
 {
-    const DataHome dataHome(temporary.path());
+    const testing::ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", temporary.path().string());
     const fs::path standard = temporary / "Quillora" / "LlamaRuntime";
     EXPECT_EQ(BundledRuntimeLocator::applicationSupportRuntimeDirectory({}), standard);
     EXPECT_EQ(BundledRuntimeLocator::applicationSupportRuntimeDirectory({"Other"}),

@@ -3,6 +3,8 @@
 #include "local_models/ModelDownloadSessionDelegate.h"
 #include "support/DebugOutputCapture.h"
 #include "support/ScriptedDownloadSession.h"
+#include "support/TestFolders.h"
+#include "support/TestModelBuilder.h"
 
 #include "foundation/Crypto.h"
 #include "foundation/Files.h"
@@ -36,13 +38,7 @@ class ModelDownloadManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::path(::testing::TempDir()) / "quillora-models-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        if (const char* previous = std::getenv("XDG_DATA_HOME")) {
-            previousDataHome_ = previous;
-        }
-        ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+        dataHome_.emplace("XDG_DATA_HOME", (root_ / "data").string());
         fs::create_directories(root_ / "transfers");
         model_.filename = "tiny.gguf";
         model_.downloadURL = kURL;
@@ -54,12 +50,7 @@ protected:
     {
         manager_.reset();
         executor_.runUntilIdle();
-        if (previousDataHome_) {
-            ::setenv("XDG_DATA_HOME", previousDataHome_->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_DATA_HOME");
-        }
-        fs::remove_all(root_);
+        dataHome_.reset();
     }
 
     fs::path runtime() const { return root_ / "runtime"; }
@@ -78,27 +69,6 @@ protected:
         manager_->onModelDirectoryChanged = [this] { ++directoryChanges_; };
     }
     std::string state() { return manager_->modelStates().value().at(model_.filename).displayText(); }
-    std::vector<std::string> filesIn(const fs::path& folder) const
-    {
-        std::vector<std::string> names;
-        if (fs::exists(folder)) {
-            for (const auto& entry : fs::directory_iterator(folder)) {
-                names.push_back(entry.path().filename().string());
-            }
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    static void write(const fs::path& path, const std::string& contents)
-    {
-        fs::create_directories(path.parent_path());
-        foundation::files::writeFileAtomically(path, foundation::utf8Bytes(contents));
-    }
-    static std::string read(const fs::path& path)
-    {
-        const foundation::Bytes bytes = foundation::files::readFile(path);
-        return std::string(bytes.begin(), bytes.end());
-    }
     // Runs until the download task of the model has ended (the checks run on a worker).
     void settle()
     {
@@ -115,7 +85,7 @@ protected:
         makeManager();
         manager_->startDownload(model_);
         executor_.runUntilIdle();
-        write(root_ / "transfers" / "partial", kBody.substr(0, 16));
+        testing::writeText(root_ / "transfers" / "partial", kBody.substr(0, 16));
         sessions_[0]->fail(URLError(URLError::Code::networkConnectionLost, "",
                                     ResumeData(url, root_ / "transfers" / "partial", 16, "\"etag\"")));
         settle();
@@ -123,8 +93,9 @@ protected:
     }
 
     foundation::VirtualTimeExecutor executor_;
-    fs::path root_;
-    std::optional<std::string> previousDataHome_;
+    const testing::TemporaryDirectory temporary_;
+    const fs::path root_ = temporary_.path();
+    std::optional<testing::ScopedEnvironmentVariable> dataHome_;
     DownloadableRuntimeModel model_;
     std::shared_ptr<ModelDownloadManager> manager_;
     std::vector<std::shared_ptr<ScriptedDownloadSession>> sessions_;
@@ -156,7 +127,7 @@ TEST_F(ModelDownloadManagerTest, StatesComeFromTheFirstExistingFileOfTheSearchFo
         fs::remove_all(runtime());
         fs::remove_all(root_ / "data");
         for (const auto& [path, contents] : testCase.files) {
-            write(root_ / path, contents);
+            testing::writeText(root_ / path, contents);
         }
         makeManager();
         EXPECT_EQ(manager_->runtimeSearchDirectories(), (std::vector{runtime(), defaultFolder()}));
@@ -202,9 +173,9 @@ TEST_F(ModelDownloadManagerTest, ADownloadReportsProgressAndInstallsTheCheckedFi
     delegate.didWriteData(*sessions_[0], *sessions_[0]->task, 1, 41, 41);
     settle();
     EXPECT_EQ(state(), "Installed");
-    EXPECT_EQ(read(runtime() / "tiny.gguf"), kBody);
-    EXPECT_EQ(filesIn(runtime()), std::vector<std::string>{"tiny.gguf"});
-    EXPECT_EQ(filesIn(root_ / "transfers"), std::vector<std::string>{});
+    EXPECT_EQ(testing::readText(runtime() / "tiny.gguf"), kBody);
+    EXPECT_EQ(testing::fileNamesIn(runtime()), std::vector<std::string>{"tiny.gguf"});
+    EXPECT_EQ(testing::fileNamesIn(root_ / "transfers"), std::vector<std::string>{});
     EXPECT_EQ(directoryChanges_, 1);
 
     // A valid file on disk: "Installed" at once, nothing sent.
@@ -221,7 +192,7 @@ TEST_F(ModelDownloadManagerTest, ACancelledDownloadKeepsItsResumeDataAndTheNextS
     executor_.runUntilIdle();
     manager_->cancelDownload(model_);
     ASSERT_TRUE(sessions_[0]->task->pendingCancellation);
-    write(root_ / "transfers" / "partial", kBody.substr(0, 16));
+    testing::writeText(root_ / "transfers" / "partial", kBody.substr(0, 16));
     const ResumeData resumeData(kURL, root_ / "transfers" / "partial", 16, "\"etag\"");
     sessions_[0]->task->pendingCancellation(resumeData);
     sessions_[0]->fail(URLError(URLError::Code::cancelled));
@@ -238,7 +209,7 @@ TEST_F(ModelDownloadManagerTest, ACancelledDownloadKeepsItsResumeDataAndTheNextS
     sessions_[1]->finish(kURL, kBody);
     settle();
     EXPECT_EQ(state(), "Installed");
-    EXPECT_EQ(read(runtime() / "tiny.gguf"), kBody);
+    EXPECT_EQ(testing::readText(runtime() / "tiny.gguf"), kBody);
     EXPECT_TRUE(manager_->resumeDataByFilename().empty());
 }
 
@@ -279,7 +250,7 @@ TEST_F(ModelDownloadManagerTest, AFailedCheckOrStatusLeavesTheInstalledFileAlone
         {"wrong digest", "GGUF" + std::string(kBody.size() - 4, 'z'), 200, ""},
         {"wrong header", "GGUX" + kBody.substr(4), 200, ""},
     };
-    write(runtime() / "tiny.gguf", "GGUF old");
+    testing::writeText(runtime() / "tiny.gguf", "GGUF old");
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.label);
         sessions_.clear();
@@ -294,16 +265,16 @@ TEST_F(ModelDownloadManagerTest, AFailedCheckOrStatusLeavesTheInstalledFileAlone
         } else {
             EXPECT_FALSE(state().starts_with("Installed")) << state();
         }
-        EXPECT_EQ(read(runtime() / "tiny.gguf"), "GGUF old");
-        EXPECT_EQ(filesIn(runtime()), std::vector<std::string>{"tiny.gguf"});
-        EXPECT_EQ(filesIn(root_ / "transfers"), std::vector<std::string>{});
+        EXPECT_EQ(testing::readText(runtime() / "tiny.gguf"), "GGUF old");
+        EXPECT_EQ(testing::fileNamesIn(runtime()), std::vector<std::string>{"tiny.gguf"});
+        EXPECT_EQ(testing::fileNamesIn(root_ / "transfers"), std::vector<std::string>{});
         EXPECT_EQ(directoryChanges_, 0);
     }
 }
 
 TEST_F(ModelDownloadManagerTest, AFailedFinalRenameKeepsTheOldFileAndLeavesNoStagingFile)
 {
-    write(runtime() / "tiny.gguf", "GGUF old");
+    testing::writeText(runtime() / "tiny.gguf", "GGUF old");
     ModelFileOperations failingRename = ModelFileOperations::standard();
     failingRename.moveItem = [move = failingRename.moveItem](const fs::path& from, const fs::path& to) {
         if (to.filename() == "tiny.gguf") {
@@ -317,8 +288,8 @@ TEST_F(ModelDownloadManagerTest, AFailedFinalRenameKeepsTheOldFileAndLeavesNoSta
     sessions_[0]->finish(kURL, kBody);
     settle();
     EXPECT_EQ(state(), "Cannot move the file: Permission denied");
-    EXPECT_EQ(read(runtime() / "tiny.gguf"), "GGUF old");
-    EXPECT_EQ(filesIn(runtime()), std::vector<std::string>{"tiny.gguf"});
+    EXPECT_EQ(testing::readText(runtime() / "tiny.gguf"), "GGUF old");
+    EXPECT_EQ(testing::fileNamesIn(runtime()), std::vector<std::string>{"tiny.gguf"});
     EXPECT_EQ(directoryChanges_, 0);
 }
 
@@ -337,7 +308,7 @@ TEST_F(ModelDownloadManagerTest, ACancellationOnceTheFileIsStagedStillInstallsIt
     sessions_[0]->finish(kURL, kBody);
     settle();
     EXPECT_EQ(state(), "Installed");
-    EXPECT_EQ(read(runtime() / "tiny.gguf"), kBody);
+    EXPECT_EQ(testing::readText(runtime() / "tiny.gguf"), kBody);
     EXPECT_EQ(directoryChanges_, 1);
 }
 
@@ -349,15 +320,15 @@ TEST_F(ModelDownloadManagerTest, DeletingRemovesOnlyASingleNamedFileOfTheRuntime
     for (const std::string name : {"missing.gguf", "../x.gguf", "..", ""}) {
         manager_->deleteInstalledModel(name);
     }
-    write(root_ / "x.gguf", kBody);
+    testing::writeText(root_ / "x.gguf", kBody);
     manager_->deleteInstalledModel("../x.gguf");
     EXPECT_TRUE(fs::exists(root_ / "x.gguf"));
     EXPECT_EQ(directoryChanges_, 0);
     EXPECT_FALSE(manager_->resumeDataByFilename().empty());
 
     // A copy under an alternate name in the default folder keeps the model installed.
-    write(runtime() / "tiny.gguf", kBody);
-    write(defaultFolder() / "tiny-alias.gguf", kBody);
+    testing::writeText(runtime() / "tiny.gguf", kBody);
+    testing::writeText(defaultFolder() / "tiny-alias.gguf", kBody);
     manager_->deleteInstalledModel("tiny.gguf");
     EXPECT_FALSE(fs::exists(runtime() / "tiny.gguf"));
     EXPECT_TRUE(manager_->resumeDataByFilename().empty());
@@ -371,7 +342,7 @@ TEST_F(ModelDownloadManagerTest, AFailedRemovalIsOnlyADebugLine)
     failingRemoval.removeItem = [](const fs::path&) {
         throw foundation::files::FileError("Cannot remove /home/ada/tiny.gguf: Permission denied", EACCES);
     };
-    write(runtime() / "tiny.gguf", kBody);
+    testing::writeText(runtime() / "tiny.gguf", kBody);
     makeManager(failingRemoval);
     testing::DebugOutputCapture capture;
     manager_->deleteInstalledModel("tiny.gguf");
@@ -413,20 +384,20 @@ TEST_F(ModelDownloadManagerTest, ImportsInstallCheckedFilesAndRefuseOthersWithou
         directoryChanges_ = 0;
         const auto statesBefore = manager_->modelStates().value();
         const fs::path chosen = root_ / "chosen" / testCase.chosenName;
-        write(chosen, testCase.contents);
+        testing::writeText(chosen, testCase.contents);
         const auto task = manager_->importLocalModel(chosen);
         ASSERT_TRUE(executor_.runUntil([&] { return task.isFinished(); }));
         EXPECT_FALSE(fileWorkOnMainThread);
         try {
             EXPECT_EQ(task.value(), testCase.outcome);
-            EXPECT_EQ(read(runtime() / testCase.chosenName), testCase.contents);
-            EXPECT_EQ(filesIn(runtime()), std::vector<std::string>{testCase.chosenName});
+            EXPECT_EQ(testing::readText(runtime() / testCase.chosenName), testCase.contents);
+            EXPECT_EQ(testing::fileNamesIn(runtime()), std::vector<std::string>{testCase.chosenName});
             EXPECT_EQ(directoryChanges_, 1);
         } catch (const std::exception& error) {
             if (testCase.outcome != "error") {
                 EXPECT_EQ(error.what(), testCase.outcome);
             }
-            EXPECT_EQ(filesIn(runtime()), std::vector<std::string>{});
+            EXPECT_EQ(testing::fileNamesIn(runtime()), std::vector<std::string>{});
             EXPECT_EQ(manager_->modelStates().value(), statesBefore);
             EXPECT_EQ(directoryChanges_, 0);
         }
@@ -439,11 +410,11 @@ TEST_F(ModelDownloadManagerTest, ImportingTheInstalledFileItselfCopiesNothingYet
 {
     makeManager();
     EXPECT_EQ(state(), "Not installed");
-    write(runtime() / "tiny.gguf", kBody);
+    testing::writeText(runtime() / "tiny.gguf", kBody);
     const auto task = manager_->importLocalModel(runtime() / "." / "tiny.gguf");
     ASSERT_TRUE(executor_.runUntil([&] { return task.isFinished(); }));
     EXPECT_EQ(task.value(), "tiny.gguf");
-    EXPECT_EQ(filesIn(runtime()), std::vector<std::string>{"tiny.gguf"});
+    EXPECT_EQ(testing::fileNamesIn(runtime()), std::vector<std::string>{"tiny.gguf"});
     EXPECT_EQ(state(), "Installed");
     EXPECT_EQ(directoryChanges_, 1);
 }
@@ -456,7 +427,7 @@ TEST_F(ModelDownloadManagerTest, AnImportWhoseCopyFailsThrowsAndLeavesNoCopy)
         throw fs::filesystem_error("Cannot copy", to, std::error_code(ENOSPC, std::generic_category()));
     };
     makeManager(diskFull);
-    write(root_ / "chosen" / "tiny.gguf", kBody);
+    testing::writeText(root_ / "chosen" / "tiny.gguf", kBody);
     const auto task = manager_->importLocalModel(root_ / "chosen" / "tiny.gguf");
     ASSERT_TRUE(executor_.runUntil([&] { return task.isFinished(); }));
     try {
@@ -465,7 +436,7 @@ TEST_F(ModelDownloadManagerTest, AnImportWhoseCopyFailsThrowsAndLeavesNoCopy)
     } catch (const fs::filesystem_error& error) {
         EXPECT_NE(std::string(error.what()).find("No space left on device"), std::string::npos) << error.what();
     }
-    EXPECT_EQ(filesIn(runtime()), std::vector<std::string>{});
+    EXPECT_EQ(testing::fileNamesIn(runtime()), std::vector<std::string>{});
     EXPECT_EQ(state(), "Not installed");
     EXPECT_EQ(directoryChanges_, 0);
 }
@@ -496,8 +467,8 @@ TEST_F(ModelDownloadManagerTest, APermissionErrorOfTheRuntimeFolderEndsTheDownlo
         settle();
         EXPECT_NE(state().find("Permission denied"), std::string::npos) << state();
         EXPECT_EQ(sessions_.size(), failCreation ? 0u : 1u);
-        EXPECT_EQ(filesIn(root_ / "transfers"), std::vector<std::string>{});
-        EXPECT_EQ(filesIn(runtime()), std::vector<std::string>{});
+        EXPECT_EQ(testing::fileNamesIn(root_ / "transfers"), std::vector<std::string>{});
+        EXPECT_EQ(testing::fileNamesIn(runtime()), std::vector<std::string>{});
     }
 }
 

@@ -51,6 +51,7 @@ struct LoopbackHttpServer::Impl {
     mutable std::mutex mutex;
     std::condition_variable releasedSignal;
     std::uint64_t releases = 0;
+    std::size_t held = 0;
     bool stopping = false;
     std::map<std::pair<std::string, std::string>, Responder> routes;
     std::map<std::string, ServedFile, std::less<>> files;
@@ -62,8 +63,20 @@ struct LoopbackHttpServer::Impl {
     {
         std::unique_lock lock(mutex);
         const std::uint64_t seen = releases;
+        ++held;
+        wakeMainExecutor();
         releasedSignal.wait(lock, [&] { return stopping || releases != seen; });
+        --held;
+        wakeMainExecutor();
         return !stopping;
+    }
+
+    // A test that waits with runUntil() for what the server does looks again.
+    static void wakeMainExecutor()
+    {
+        if (foundation::MainExecutor* executor = foundation::MainExecutor::installed()) {
+            executor->post([] {});
+        }
     }
 
     static Request record(const httplib::Request& request)
@@ -192,10 +205,7 @@ struct LoopbackHttpServer::Impl {
                 reply.body = "not found";
             }
         }
-        // A test that waits with runUntil() for the request to arrive looks again now.
-        if (foundation::MainExecutor* executor = foundation::MainExecutor::installed()) {
-            executor->post([] {});
-        }
+        wakeMainExecutor();
         if (reply.delivery.holdBeforeHeaders && !hold()) {
             response.status = 503;
             return;
@@ -310,6 +320,12 @@ void LoopbackHttpServer::release()
         ++impl_->releases;
     }
     impl_->releasedSignal.notify_all();
+}
+
+std::size_t LoopbackHttpServer::heldAnswers() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->held;
 }
 
 std::vector<LoopbackHttpServer::Request> LoopbackHttpServer::requests() const

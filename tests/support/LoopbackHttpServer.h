@@ -15,8 +15,9 @@ namespace quillora::testing {
 // A real HTTP server on 127.0.0.1 for the tests of the HTTP client and of what uses it: it
 // binds a free port, serves on threads of its own, records every request, and answers with
 // scripted replies or served files. Nothing of it reaches beyond the loopback interface. Each
-// recorded request wakes the installed main executor (an empty job), so that a test waiting
-// with runUntil() for a request sees it; the executor must outlive the server.
+// recorded request, and each answer that reaches or leaves a hold, wakes the installed main
+// executor (an empty job), so that a test waiting with runUntil() for it sees it; the executor
+// must outlive the server.
 //
 // Served files carry an ETag (derived from their contents), a Last-Modified date and
 // "Accept-Ranges: bytes", each of which can be switched off, and answer "Range: bytes=N-"
@@ -91,6 +92,8 @@ public:
 
     // Lets every answer held now go on (answers that reach a hold later wait again).
     void release();
+    // How many answers wait at a hold now.
+    std::size_t heldAnswers() const;
 
     std::vector<Request> requests() const;
     std::vector<Request> requests(std::string_view path) const;
