@@ -290,10 +290,13 @@ TEST_F(ModelDownloadLoopbackTest, ADownloadShowsItsProgressAndInstallsTheServedB
     EXPECT_EQ(server_.requests().size(), 1u);
 }
 
+// It also replaces a truncated file of the model, and nothing else stays beside the model.
 TEST_F(ModelDownloadLoopbackTest, AServerWithoutALengthShowsDownloadingWithoutAPercentage)
 {
+    testing::writeText(runtime() / model_.filename, contents_.substr(0, 1000));
     server_.serveFile(kPath, {.contents = contents_, .delivery = {.chunked = true, .pauseAfter = kPause}});
     makeManager();
+    EXPECT_TRUE(state().starts_with("Installed model failed validation: ")) << state();
     manager_->startDownload(model_);
     waitForThePause();
     ASSERT_TRUE(executor_.runUntil([this] { return state() == "Downloading"; }, 30.0)) << state();
@@ -301,6 +304,7 @@ TEST_F(ModelDownloadLoopbackTest, AServerWithoutALengthShowsDownloadingWithoutAP
     settle();
     EXPECT_EQ(state(), "Installed");
     EXPECT_EQ(installedDigest(), foundation::crypto::sha256Hex(std::string_view(contents_)));
+    EXPECT_EQ(testing::fileNamesIn(runtime()), std::vector<std::string>{model_.filename});
 }
 
 TEST_F(ModelDownloadLoopbackTest, ACancelledDownloadResumesWithRangeAndIfRange)
