@@ -17,8 +17,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -26,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillora {
@@ -257,7 +256,7 @@ TEST_F(ModelDownloadLoopbackTest, ADownloadShowsItsProgressAndInstallsTheServedB
         },
         30.0));
     executor_.runUntilIdle();
-    EXPECT_EQ(manager_->downloadTasks().size(), 1u) << "the main thread is free while the file is checked";
+    EXPECT_EQ(manager_->downloadTasks().size(), 1u) << "the install waits for the checks on their worker";
     EXPECT_TRUE(state().starts_with("Downloading")) << state();
     releaseChecks();
     settle();
