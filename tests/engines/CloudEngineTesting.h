@@ -4,6 +4,7 @@
 // and running a task to its end on the virtual-time executor.
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -15,7 +16,13 @@
 #include "foundation/VirtualTimeExecutor.h"
 #include "platform/URLRequest.h"
 #include "platform/URLSession.h"
-#include "support/SuggestionEngineContract.h"
+
+namespace quillora {
+// Of support/SuggestionEngineContract.h, which is not included here: it defines the contract's
+// typed suite, which a program that includes it must instantiate.
+void driveEngineUntil(foundation::VirtualTimeExecutor& executor, const std::function<bool()>& done);
+SuggestionRequest engineContractRequest();
+}  // namespace quillora
 
 namespace quillora::testing {
 
