@@ -9,8 +9,11 @@
 #include <string>
 
 #include "app/DiagnosticRedactor.h"
+#include "core/SecureCredentialStore.h"
 #include "engines/CloudEngineTesting.h"
 #include "platform/URLError.h"
+#include "platform/sim/InMemoryKeychain.h"
+#include "platform/sim/InMemoryUserDefaults.h"
 
 namespace quillora {
 namespace {
@@ -142,6 +145,71 @@ TEST(CloudConnectionTest, TheStoredModelIDIsUsedTrimmed)
     EXPECT_EQ(test.value(), CloudConnectionTestResult::success(Provider::openAI, "my-model", 0.0));
     ASSERT_TRUE(sent.has_value());
     EXPECT_TRUE(testing::authenticatesWith(sent->allHTTPHeaderFields, false, kTestKey));
+}
+
+// A request session that answers every request at once with a scripted reply.
+class AnsweringSession final : public platform::URLSession {
+public:
+    class AnsweredTask final : public platform::URLSessionTask {
+    public:
+        AnsweredTask(URLSessionDataResult reply, DataTaskCompletion completion)
+            : reply_(std::move(reply)), completion_(std::move(completion))
+        {
+        }
+        void resume() override { completion_(reply_.data, reply_.response, std::nullopt); }
+        void cancel() override {}
+        std::optional<platform::URLResponse> response() const override { return reply_.response; }
+
+    private:
+        URLSessionDataResult reply_;
+        DataTaskCompletion completion_;
+    };
+
+    std::shared_ptr<platform::URLSessionTask> dataTask(URLRequest request, DataTaskCompletion completion) override
+    {
+        requests.push_back(std::move(request));
+        return std::make_shared<AnsweredTask>(reply, std::move(completion));
+    }
+    std::shared_ptr<platform::URLSessionDownloadTask> downloadTask(const std::string&) override
+    {
+        throw std::logic_error("not a download session");
+    }
+    std::shared_ptr<platform::URLSessionDownloadTask> downloadTask(const platform::ResumeData&) override
+    {
+        throw std::logic_error("not a download session");
+    }
+    void finishTasksAndInvalidate() override {}
+    std::filesystem::path transferDirectory() const override { return {}; }
+
+    URLSessionDataResult reply = httpReply(200, R"({"output_text":"OK"})");
+    std::vector<URLRequest> requests;
+};
+
+TEST(CloudConnectionTest, TheApplicationsFormUsesTheStoredKeyTheConfiguredModelAndTheSharedSession)
+{
+    foundation::VirtualTimeExecutor executor;
+    platform::InMemoryKeychain keychain;
+    platform::InMemoryUserDefaults defaults;
+    const SecureCredentialStore credentials(keychain, defaults, [] { return std::optional<std::string>("device"); });
+    AnsweringSession session;
+    const platform::URLSession::Install install(session);
+    const auto perform = [&] {
+        const Task<CloudConnectionTestResult> test =
+            CloudSuggestionEngine::performConnectionTestRequest(Provider::openAI, credentials, defaults);
+        finish(executor, test);
+        return test.value();
+    };
+
+    EXPECT_EQ(perform(), CloudConnectionTestResult::notConfigured(Provider::openAI));
+    EXPECT_TRUE(session.requests.empty());
+
+    const std::string savedKey = "\n" + std::string(kTestKey) + " ";
+    ASSERT_TRUE(credentials.write(foundation::Bytes(savedKey.begin(), savedKey.end()), "cloud-openai"));
+    defaults.set("cloud-openai-model-id", "gpt-custom");
+    EXPECT_EQ(perform(), CloudConnectionTestResult::success(Provider::openAI, "gpt-custom", 0.0));
+    ASSERT_EQ(session.requests.size(), 1u);
+    EXPECT_EQ(session.requests[0].url, endpointURL(Provider::openAI));
+    EXPECT_TRUE(testing::authenticatesWith(session.requests[0].allHTTPHeaderFields, false, kTestKey));
 }
 
 }  // namespace
