@@ -162,8 +162,11 @@ TEST_F(CloudSuggestionEngineTest, TheResultCarriesTheReplyTheSanitizersVerdictAn
         EXPECT_EQ(result.prefixReplacementCharacterCount, 0);
         EXPECT_TRUE(result.promotionBranches.empty());
     }
-    // The empty answer is cleaned, not a reading error.
+    // The empty answer is cleaned, not a reading error; the repeated prompt is recognised only
+    // as the text the engine sent.
     EXPECT_TRUE(sanitizedCompletion("", request, {userText}).reason.has_value());
+    EXPECT_NE(sanitizedCompletion(userText + " to you tomorrow.", request, {userText}),
+              sanitizedCompletion(userText + " to you tomorrow.", request));
 }
 
 TEST_F(CloudSuggestionEngineTest, TheReplyTextOnEachProvidersPaths)
