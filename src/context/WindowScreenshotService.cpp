@@ -7,8 +7,14 @@ namespace quillora {
 foundation::Rect WindowScreenshotService::flipRectToTopLeftScreenSpace(platform::Screens& screens,
                                                                        const foundation::Rect& rect)
 {
+    return flipRectToTopLeftScreenSpace(screens.screens(), rect);
+}
+
+foundation::Rect WindowScreenshotService::flipRectToTopLeftScreenSpace(const std::vector<platform::Screen>& screens,
+                                                                       const foundation::Rect& rect)
+{
     std::optional<foundation::Rect> all;
-    for (const platform::Screen& screen : screens.screens()) {
+    for (const platform::Screen& screen : screens) {
         all = all ? all->united(screen.frame) : screen.frame;
     }
     if (!all) {

@@ -8,6 +8,8 @@ namespace quillora::testing {
 struct ScriptedWindowScreenshotService::State {
     std::deque<Response> script;
     std::vector<Request> requests;
+    std::deque<std::variant<FrontmostWindowRegion, WindowScreenshotError>> regions;
+    std::vector<std::pair<FocusedInputSnapshot, int64_t>> regionRequests;
     // Held crops wait for this gate, a long sleep that release() cuts short.
     std::optional<foundation::Task<void>> holdGate;
 };
@@ -57,6 +59,34 @@ foundation::Task<CalibrationCrop> ScriptedWindowScreenshotService::captureCalibr
         gate = state_->holdGate;
     }
     return respond(std::move(response), std::move(gate));
+}
+
+void ScriptedWindowScreenshotService::scriptRegion(std::variant<FrontmostWindowRegion, WindowScreenshotError> outcome)
+{
+    state_->regions.push_back(std::move(outcome));
+}
+
+const std::vector<std::pair<FocusedInputSnapshot, int64_t>>& ScriptedWindowScreenshotService::regionRequests() const
+{
+    return state_->regionRequests;
+}
+
+foundation::Task<FrontmostWindowRegion> ScriptedWindowScreenshotService::captureFrontmostWindowRegion(
+    FocusedInputSnapshot snapshot, int64_t referenceDimension)
+{
+    state_->regionRequests.emplace_back(std::move(snapshot), referenceDimension);
+    std::variant<FrontmostWindowRegion, WindowScreenshotError> outcome =
+        WindowScreenshotError::captureFailed("No scripted region.");
+    if (!state_->regions.empty()) {
+        outcome = std::move(state_->regions.front());
+        state_->regions.pop_front();
+    }
+    return foundation::Task<FrontmostWindowRegion>::run([outcome = std::move(outcome)]() -> foundation::Task<FrontmostWindowRegion> {
+        if (const auto* failure = std::get_if<WindowScreenshotError>(&outcome)) {
+            throw *failure;
+        }
+        co_return std::get<FrontmostWindowRegion>(outcome);
+    });
 }
 
 foundation::Task<CalibrationCrop> ScriptedWindowScreenshotService::respond(Response response,

@@ -3,6 +3,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -38,7 +39,14 @@ public:
     void release();
     const std::vector<Request>& requests() const;
 
+    // The region captures answer these in turn, then captureFailed("No scripted region.").
+    void scriptRegion(std::variant<FrontmostWindowRegion, WindowScreenshotError> outcome);
+    // The snapshot and reference dimension of every region capture.
+    const std::vector<std::pair<FocusedInputSnapshot, int64_t>>& regionRequests() const;
+
     foundation::Task<CalibrationCrop> captureCalibrationCrop(FocusedInputContext context) override;
+    foundation::Task<FrontmostWindowRegion> captureFrontmostWindowRegion(FocusedInputSnapshot snapshot,
+                                                                         int64_t referenceDimension) override;
 
 private:
     struct State;
