@@ -64,7 +64,48 @@ const platform::PasteboardBitmap* largestBitmap(const platform::PasteboardImage&
     return largest;
 }
 
+// The copied pixels (straight alpha) as a bitmap with premultiplied alpha; none when the
+// pixels do not fill the stated size.
+std::optional<platform::RGBABitmap> premultipliedBitmap(const platform::PasteboardBitmap& bitmap)
+{
+    std::optional<platform::RGBABitmap> image = platform::RGBABitmap::make(bitmap.pixelsWide, bitmap.pixelsHigh);
+    if (!image || image->bytes.size() != bitmap.rgba.size()) {
+        return std::nullopt;
+    }
+    for (size_t offset = 0; offset < bitmap.rgba.size(); offset += 4) {
+        const unsigned alpha = bitmap.rgba[offset + 3];
+        for (size_t channel = 0; channel < 3; ++channel) {
+            image->bytes[offset + channel] = static_cast<uint8_t>((bitmap.rgba[offset + channel] * alpha + 127) / 255);
+        }
+        image->bytes[offset + 3] = static_cast<uint8_t>(alpha);
+    }
+    return image;
+}
+
 }  // namespace
+
+ClipboardContextProvider::ImageTextRecognizer ClipboardContextProvider::imageTextRecognizer(
+    ScreenTextExtractor extractor)
+{
+    return [extractor = std::move(extractor)](platform::PasteboardBitmap bitmap) {
+        return extractText(extractor, std::move(bitmap));
+    };
+}
+
+foundation::Task<std::optional<std::string>> ClipboardContextProvider::extractText(ScreenTextExtractor extractor,
+                                                                                   platform::PasteboardBitmap bitmap)
+{
+    std::optional<platform::RGBABitmap> image = premultipliedBitmap(bitmap);
+    if (!image) {
+        co_return std::nullopt;
+    }
+    std::optional<std::string> text;
+    try {
+        text = co_await extractor.recognizeText(std::move(*image), std::nullopt);
+    } catch (const ScreenTextExtractionError&) {
+    }
+    co_return text;
+}
 
 ClipboardContextProvider::ClipboardContextProvider(platform::Pasteboard& pasteboard, ImageTextRecognizer recognizer)
     : pasteboard_(pasteboard), recognizer_(std::move(recognizer))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "context/ScreenTextExtractor.h"
 #include "core/ClipboardContextProviding.h"
 #include "foundation/Task.h"
 #include "platform/Pasteboard.h"
@@ -24,6 +25,10 @@ public:
     // 1200 characters); none when recognition fails or finds nothing.
     using ImageTextRecognizer =
         std::function<foundation::Task<std::optional<std::string>>(platform::PasteboardBitmap bitmap)>;
+
+    // Reads copied images with `extractor`, without field text; none when it fails or finds
+    // nothing.
+    static ImageTextRecognizer imageTextRecognizer(ScreenTextExtractor extractor);
 
     // Characters of recognised image text kept for prompts.
     static constexpr size_t maxRecognizedCharacters = 1200;
@@ -52,6 +57,8 @@ private:
     std::optional<std::string> imageContext();
     std::optional<std::string> imageFileContext() const;
     void startRecognition(std::optional<platform::PasteboardBitmap> bitmap, int64_t changeCount);
+    static foundation::Task<std::optional<std::string>> extractText(ScreenTextExtractor extractor,
+                                                                    platform::PasteboardBitmap bitmap);
     static foundation::Task<> recognize(std::weak_ptr<Cache> cache, platform::Pasteboard* pasteboard,
                                         ImageTextRecognizer recognizer, platform::PasteboardBitmap bitmap,
                                         int64_t changeCount);
