@@ -41,6 +41,34 @@ Rect integral(const Rect& rect)
     return {left, top, std::ceil(rect.maxX()) - left, std::ceil(rect.maxY()) - top};
 }
 
+// Waits for the one completion of a capture request, which may come on any thread: its value,
+// else its error as captureFailed with the description redacted, else captureFailed(`nothing`).
+// A request that fails to start or drops its completion fails the same way.
+template <class T, class Request>
+foundation::Task<T> completion(Request request, std::string nothing)
+{
+    std::optional<T> value;
+    try {
+        value = co_await foundation::withContinuation<T>([&](foundation::Continuation<T> continuation) {
+            request(
+                [continuation, nothing](std::optional<T> answer, std::optional<platform::ScreenCaptureError> error) {
+                    if (error) {
+                        continuation.fail(redactedFailure(error->localizedDescription));
+                    } else if (!answer) {
+                        continuation.fail(WindowScreenshotError::captureFailed(nothing));
+                    } else {
+                        continuation.resume(std::move(*answer));
+                    }
+                });
+        });
+    } catch (const WindowScreenshotError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw redactedFailure(error.what());
+    }
+    co_return std::move(*value);
+}
+
 int64_t pixels(double scale, double points)
 {
     return std::max<int64_t>(1, static_cast<int64_t>(std::ceil(scale * points)));
@@ -118,19 +146,11 @@ foundation::Task<platform::ShareableWindow> ScreenCaptureWindowScreenshotService
 foundation::Task<platform::ShareableContent> ScreenCaptureWindowScreenshotService::currentShareableContent(
     Services services)
 {
-    co_return co_await foundation::withContinuation<platform::ShareableContent>(
-        [capture = services.capture](foundation::Continuation<platform::ShareableContent> continuation) {
-            capture->shareableContent([continuation](std::optional<platform::ShareableContent> content,
-                                                     std::optional<platform::ScreenCaptureError> error) {
-                if (error) {
-                    continuation.fail(redactedFailure(error->localizedDescription));
-                } else if (!content) {
-                    continuation.fail(WindowScreenshotError::captureFailed("Shareable content was unavailable."));
-                } else {
-                    continuation.resume(std::move(*content));
-                }
-            });
-        });
+    return completion<platform::ShareableContent>(
+        [capture = services.capture](platform::ShareableContentCompletion done) {
+            capture->shareableContent(std::move(done));
+        },
+        "Shareable content was unavailable.");
 }
 
 foundation::Task<platform::RGBABitmap> ScreenCaptureWindowScreenshotService::capture(Services services,
@@ -140,23 +160,12 @@ foundation::Task<platform::RGBABitmap> ScreenCaptureWindowScreenshotService::cap
     const double scale = backingScaleFactor(rect, services.screens->screens(), services.screens->mainScreen());
     const Rect source{rect.minX() - window.frame.minX(), rect.minY() - window.frame.minY(), rect.maxX() - rect.minX(),
                       rect.maxY() - rect.minY()};
-    const int64_t width = pixels(scale, source.width);
-    const int64_t height = pixels(scale, source.height);
-    co_return co_await foundation::withContinuation<platform::RGBABitmap>(
-        [&](foundation::Continuation<platform::RGBABitmap> continuation) {
-            services.capture->captureImage(
-                window, source, width, height,
-                [continuation](std::optional<platform::RGBABitmap> image,
-                               std::optional<platform::ScreenCaptureError> error) {
-                    if (error) {
-                        continuation.fail(redactedFailure(error->localizedDescription));
-                    } else if (!image) {
-                        continuation.fail(WindowScreenshotError::captureFailed("ScreenCaptureKit returned no image."));
-                    } else {
-                        continuation.resume(std::move(*image));
-                    }
-                });
-        });
+    return completion<platform::RGBABitmap>(
+        [capture = services.capture, window = std::move(window), source, width = pixels(scale, source.width),
+         height = pixels(scale, source.height)](platform::CaptureImageCompletion done) {
+            capture->captureImage(window, source, width, height, std::move(done));
+        },
+        "ScreenCaptureKit returned no image.");
 }
 
 std::optional<platform::ShareableWindow> ScreenCaptureWindowScreenshotService::bestWindow(
