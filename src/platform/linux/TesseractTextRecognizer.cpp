@@ -14,7 +14,9 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace quillora::platform {
@@ -80,16 +82,8 @@ private:
     std::filesystem::path path_;
 };
 
-struct EngineDeleter {
-    void operator()(tesseract::TessBaseAPI* engine) const
-    {
-        engine->End();
-        delete engine;
-    }
-};
-using Engine = std::unique_ptr<tesseract::TessBaseAPI, EngineDeleter>;
-
-Engine startEngine(const std::filesystem::path& dataFolder, const TextRecognitionOptions& options)
+TesseractTextRecognizer::Engine startEngine(const std::filesystem::path& dataFolder,
+                                            const TextRecognitionOptions& options)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(dataFolder / languageDataFile, error)) {
@@ -110,31 +104,13 @@ Engine startEngine(const std::filesystem::path& dataFolder, const TextRecognitio
             values.emplace_back("0");
         }
     }
-    Engine engine(new tesseract::TessBaseAPI());
+    TesseractTextRecognizer::Engine engine(new tesseract::TessBaseAPI());
     if (engine->Init(dataFolder.c_str(), "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) != 0) {
         throw TextRecognitionError(std::string("The English text recognition data (") + languageDataFile + ") in " +
                                    dataFolder.string() + " could not be loaded.");
     }
     engine->SetPageSegMode(tesseract::PSM_AUTO);
     return engine;
-}
-
-// This thread's engine for a data folder and vocabulary.
-tesseract::TessBaseAPI& threadEngine(const std::filesystem::path& dataFolder, const TextRecognitionOptions& options)
-{
-    thread_local std::map<std::string, Engine> engines;
-    std::string key = dataFolder.string() + '\n' + (options.usesLanguageCorrection ? "1" : "0");
-    for (const std::string& word : options.customWords.value_or(std::vector<std::string>{})) {
-        key += '\n' + word;
-    }
-    if (const auto found = engines.find(key); found != engines.end()) {
-        return *found->second;
-    }
-    Engine engine = startEngine(dataFolder, options);
-    if (engines.size() >= maximumEnginesPerThread) {
-        engines.clear();
-    }
-    return *engines.emplace(std::move(key), std::move(engine)).first->second;
 }
 
 // Grey levels of the image laid over white, which is what Tesseract reads best.
@@ -170,9 +146,44 @@ bool cancelRequested(void* token, int /*words*/)
 
 }  // namespace
 
+void TesseractTextRecognizer::EngineDeleter::operator()(tesseract::TessBaseAPI* engine) const
+{
+    engine->End();
+    delete engine;
+}
+
 TesseractTextRecognizer::TesseractTextRecognizer(std::optional<std::filesystem::path> dataFolder)
     : dataFolder_(dataFolder ? std::move(*dataFolder) : defaultDataFolder())
 {
+}
+
+TesseractTextRecognizer::~TesseractTextRecognizer() = default;
+
+tesseract::TessBaseAPI& TesseractTextRecognizer::threadEngine(const TextRecognitionOptions& options)
+{
+    const std::thread::id thread = std::this_thread::get_id();
+    std::string vocabulary = options.usesLanguageCorrection ? "1" : "0";
+    for (const std::string& word : options.customWords.value_or(std::vector<std::string>{})) {
+        vocabulary += '\n' + word;
+    }
+    {
+        std::lock_guard lock(enginesMutex_);
+        if (const auto found = engines_.find({thread, vocabulary}); found != engines_.end()) {
+            return *found->second;
+        }
+    }
+    // Started without the lock: initialising takes a while, and other threads use their own.
+    Engine engine = startEngine(dataFolder_, options);
+    std::lock_guard lock(enginesMutex_);
+    const auto first = engines_.lower_bound({thread, std::string()});
+    auto end = first;
+    while (end != engines_.end() && end->first.first == thread) {
+        ++end;
+    }
+    if (static_cast<size_t>(std::distance(first, end)) >= maximumEnginesPerThread) {
+        engines_.erase(first, end);
+    }
+    return *engines_.emplace(std::pair{thread, std::move(vocabulary)}, std::move(engine)).first->second;
 }
 
 std::vector<RecognizedTextObservation> TesseractTextRecognizer::recognize(const RGBABitmap& image,
@@ -186,7 +197,7 @@ std::vector<RecognizedTextObservation> TesseractTextRecognizer::recognize(const 
         image.width > INT32_MAX || image.height > INT32_MAX) {
         throw TextRecognitionError("The image to read has no valid pixels.");
     }
-    tesseract::TessBaseAPI& engine = threadEngine(dataFolder_, options);
+    tesseract::TessBaseAPI& engine = threadEngine(options);
     const std::vector<uint8_t> grey = greyOverWhite(image);
     const int width = static_cast<int>(image.width);
     const int height = static_cast<int>(image.height);
