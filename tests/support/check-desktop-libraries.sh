@@ -1,11 +1,11 @@
 #!/bin/sh
-# Checks which programs load the desktop's libraries (Qt, libsecret, Hunspell, CLD2):
+# Checks which programs load the desktop's libraries (Qt, libsecret, Hunspell, CLD2, Tesseract):
 #     check-desktop-libraries.sh --with PROGRAM... --without PROGRAM...
 # Every program after --with must load at least one of them (so that the check is seen to
 # work), every program after --without none. Prints each offending program and library.
 set -eu
 
-pattern='lib(Qt6[A-Za-z]*|secret-1|hunspell[-0-9.]*|cld2)\.so'
+pattern='lib(Qt6[A-Za-z]*|secret-1|hunspell[-0-9.]*|cld2|tesseract)\.so'
 expect=""
 status=0
 for argument in "$@"; do
