@@ -81,12 +81,13 @@ foundation::Task<FrontmostWindowRegion> ScriptedWindowScreenshotService::capture
         outcome = std::move(state_->regions.front());
         state_->regions.pop_front();
     }
-    return foundation::Task<FrontmostWindowRegion>::run([outcome = std::move(outcome)]() -> foundation::Task<FrontmostWindowRegion> {
-        if (const auto* failure = std::get_if<WindowScreenshotError>(&outcome)) {
-            throw *failure;
-        }
-        co_return std::get<FrontmostWindowRegion>(outcome);
-    });
+    return foundation::Task<FrontmostWindowRegion>::run(
+        [outcome = std::move(outcome)]() -> foundation::Task<FrontmostWindowRegion> {
+            if (const auto* failure = std::get_if<WindowScreenshotError>(&outcome)) {
+                throw *failure;
+            }
+            co_return std::get<FrontmostWindowRegion>(outcome);
+        });
 }
 
 foundation::Task<CalibrationCrop> ScriptedWindowScreenshotService::respond(Response response,
