@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -69,22 +71,30 @@ bool isInTrie(const ACPFTokenEntry& entry)
     return !entry.flags.contains(TokenProfileFlags::excluded) && !entry.bytes.empty();
 }
 
-struct FlatTrie {
-    std::vector<TrieNodeRaw> nodes;
-    std::vector<TrieEdge> edges;
+// The trie tokens sorted by their bytes (stably, so equal tokens keep their input order), with
+// their bytes laid side by side: the trie is read off this order, level by level, instead of
+// chasing every token's own allocation.
+struct SortedTrieTokens {
+    struct Token {
+        uint32_t offset;  // in bytes
+        uint32_t length;
+        int32_t tokenID;
+    };
+    std::vector<Token> tokens;
+    Bytes bytes;
+    // Every distinct non-empty prefix of a trie token is a node, and so is the root.
+    uint64_t nodeCount = 1;
+
+    uint8_t byteAt(size_t index, size_t depth) const { return bytes[tokens[index].offset + depth]; }
+    std::span<const uint8_t> bytesOf(size_t index) const
+    {
+        return std::span(bytes).subspan(tokens[index].offset, tokens[index].length);
+    }
 };
 
-// A trie token's bytes become a path from the root; the last token in input order whose
-// bytes end at a node is that node's terminal. Nodes are numbered breadth-first, the children
-// of a node consecutively in ascending byte order, and each node's edges are stored together
-// in node order; the node index is recorded in the record of each terminal token while it
-// fits the record's 16-bit field.
-//
-// The trie is read off the trie tokens sorted by their bytes (stably, so equal tokens keep
-// their input order): the tokens below a node form one run of that order, in which the
-// tokens that end at the node come first and the rest fall into one run per next byte, in
-// ascending order. No node is allocated on its own.
-FlatTrie buildTrie(const std::vector<ACPFTokenEntry>& entries, std::vector<TokenProfileRecordRaw>& records)
+// The token count and the byte count, and so every index below, fit 32 bits: the token bytes'
+// total is checked before the trie tokens are sorted.
+SortedTrieTokens sortTrieTokens(const std::vector<ACPFTokenEntry>& entries)
 {
     // Sorted by a key of the first eight bytes (zeros past the end) and, where the keys tie, by
     // all the bytes: keys that differ order the bytes as the bytes do.
@@ -113,101 +123,113 @@ FlatTrie buildTrie(const std::vector<ACPFTokenEntry>& entries, std::vector<Token
         const auto order = a.entry->bytes <=> b.entry->bytes;
         return order != 0 ? order < 0 : a.entry < b.entry;
     });
-    // The sorted tokens' bytes side by side: each level of the walk below reads them in order
-    // instead of chasing every token's own allocation.
-    struct Sorted {
-        uint32_t offset;
-        uint32_t length;
-        int32_t tokenID;
-    };
-    std::vector<Sorted> sorted;
-    sorted.reserve(keyed.size());
-    adviseHugePages(sorted);
-    size_t byteCount = 0;  // every node but the root ends at least one token's byte
+    SortedTrieTokens sorted;
+    sorted.tokens.reserve(keyed.size());
+    adviseHugePages(sorted.tokens);
+    size_t byteCount = 0;
     for (const Keyed& each : keyed) {
-        sorted.push_back(
+        sorted.tokens.push_back(
             {static_cast<uint32_t>(byteCount), static_cast<uint32_t>(each.entry->bytes.size()), each.entry->tokenID});
         byteCount += each.entry->bytes.size();
     }
-    Bytes sortedBytes;
-    sortedBytes.reserve(byteCount);
+    sorted.bytes.reserve(byteCount);
     for (const Keyed& each : keyed) {
-        sortedBytes.insert(sortedBytes.end(), each.entry->bytes.begin(), each.entry->bytes.end());
+        sorted.bytes.insert(sorted.bytes.end(), each.entry->bytes.begin(), each.entry->bytes.end());
     }
-    const auto byteAt = [&](size_t index, size_t depth) { return sortedBytes[sorted[index].offset + depth]; };
-    const auto length = [&sorted](size_t index) { return sorted[index].length; };
-    // The token count, the byte count and so every index below fit 32 bits (the token bytes'
-    // total is checked before the trie is built): the queue holds a node per trie byte.
+    // In sorted order a token adds the prefixes longer than the one it shares with the token
+    // before it.
+    for (size_t index = 0; index < sorted.tokens.size(); ++index) {
+        const std::span<const uint8_t> bytes = sorted.bytesOf(index);
+        size_t shared = 0;
+        if (index > 0) {
+            const std::span<const uint8_t> previous = sorted.bytesOf(index - 1);
+            shared = static_cast<size_t>(std::ranges::mismatch(previous, bytes).in2 - bytes.begin());
+        }
+        sorted.nodeCount += bytes.size() - shared;
+    }
+    return sorted;
+}
+
+uint64_t trieLength(uint64_t nodeCount)
+{
+    return 8 + ACPF::trieNodeSize * nodeCount + ACPF::trieEdgeSize * (nodeCount - 1);
+}
+
+// Writes the trie into its section of the image, and into the records of the token table the
+// node of each terminal token while the node index fits the record's 16-bit field.
+//
+// A trie token's bytes are a path from the root; the last token in input order whose bytes end
+// at a node is that node's terminal. Nodes are numbered breadth-first, the children of a node
+// consecutively in ascending byte order, and each node's edges are stored together in node
+// order. The tokens below a node form one run of the sorted order, in which the tokens that end
+// at the node come first and the rest fall into one run per next byte, in ascending order.
+//
+// The breadth-first queue lives in the node slots of the section: from the time a node is
+// numbered until it is written, its slot holds its run. Nodes are written in queue order and
+// their children are numbered after them, so no slot is written before its run is read.
+void writeTrie(const SortedTrieTokens& sorted, std::span<uint8_t> trie, std::span<uint8_t> records)
+{
+    const auto nodeCount = static_cast<uint32_t>(sorted.nodeCount);
+    storeLittleEndian(trie, 0, nodeCount);
+    storeLittleEndian(trie, 4, nodeCount - 1);
+    const std::span<uint8_t> nodes = trie.subspan(8, ACPF::trieNodeSize * size_t{nodeCount});
+    const std::span<uint8_t> edges = trie.subspan(8 + nodes.size(), ACPF::trieEdgeSize * (size_t{nodeCount} - 1));
     struct Run {
         uint32_t begin;
         uint32_t end;
         uint32_t depth;
     };
-    std::vector<Run> queue{{0, static_cast<uint32_t>(sorted.size()), 0}};
-    queue.reserve(byteCount + 1);
-    FlatTrie flat;
-    flat.nodes.reserve(byteCount + 1);
-    flat.edges.reserve(byteCount);
-    adviseHugePages(queue);
-    adviseHugePages(flat.nodes);
-    adviseHugePages(flat.edges);
-    flat.nodes.push_back({.terminalTokenID = -1});
-    for (size_t i = 0; i < queue.size(); ++i) {
-        const Run run = queue[i];
-        size_t next = run.begin;
-        while (next < run.end && length(next) == run.depth) {
+    static_assert(sizeof(Run) == TrieNodeRaw::encodedSize);
+    const auto slot = [&nodes](uint32_t index) {
+        return nodes.subspan(size_t{index} * TrieNodeRaw::encodedSize).first<TrieNodeRaw::encodedSize>();
+    };
+    uint32_t numbered = 0;
+    const auto enqueue = [&](Run run) {
+        if (numbered == nodeCount) {
+            throw std::logic_error("ACPFWriter: the trie has more nodes than its tokens' prefixes");
+        }
+        std::memcpy(slot(numbered++).data(), &run, sizeof run);
+    };
+    enqueue({0, static_cast<uint32_t>(sorted.tokens.size()), 0});
+    uint32_t edgeCount = 0;
+    for (uint32_t index = 0; index < nodeCount; ++index) {
+        Run run{};
+        std::memcpy(&run, slot(index).data(), sizeof run);
+        uint32_t next = run.begin;
+        while (next < run.end && sorted.tokens[next].length == run.depth) {
             ++next;  // the tokens that end here
         }
-        flat.nodes[i].firstEdgeIndex = static_cast<uint32_t>(flat.edges.size());
-        uint16_t edgeCount = 0;
+        const int32_t terminal = next > run.begin ? sorted.tokens[next - 1].tokenID : -1;
+        if (terminal >= 0 && index < ACPF::noTrieTerminal) {
+            storeLittleEndian(
+                records, ACPF::recordSize * static_cast<size_t>(terminal) + TokenProfileRecordRaw::trieTerminalOffset,
+                static_cast<uint16_t>(index));
+        }
+        const uint32_t firstEdge = edgeCount;
         while (next < run.end) {
-            const uint8_t byte = byteAt(next, run.depth);
-            size_t groupEnd = next;
-            size_t endingHere = next;
-            while (groupEnd < run.end && byteAt(groupEnd, run.depth) == byte) {
-                if (length(groupEnd) == run.depth + 1) {
-                    endingHere = groupEnd + 1;
-                }
+            const uint8_t byte = sorted.byteAt(next, run.depth);
+            uint32_t groupEnd = next + 1;
+            while (groupEnd < run.end && sorted.byteAt(groupEnd, run.depth) == byte) {
                 ++groupEnd;
             }
-            const uint32_t index = checkedUInt32(queue.size(), "trie node count");
-            queue.push_back(
-                {static_cast<uint32_t>(next), static_cast<uint32_t>(groupEnd), static_cast<uint32_t>(run.depth + 1)});
-            const int32_t terminal = endingHere > next ? sorted[endingHere - 1].tokenID : -1;
-            flat.nodes.push_back({.terminalTokenID = terminal});
-            if (terminal >= 0 && index < ACPF::noTrieTerminal) {
-                records[static_cast<size_t>(terminal)].trieTerminal = static_cast<uint16_t>(index);
-            }
-            flat.edges.emplace_back(byte, index);
-            ++edgeCount;
+            TrieEdge(byte, numbered)
+                .store(edges.subspan(size_t{edgeCount++} * TrieEdge::encodedSize).first<TrieEdge::encodedSize>());
+            enqueue({next, groupEnd, run.depth + 1});
             next = groupEnd;
         }
-        flat.nodes[i].byteEdgeCount = edgeCount;
+        TrieNodeRaw{
+            .terminalTokenID = terminal,
+            .firstEdgeIndex = firstEdge,
+            .byteEdgeCount = static_cast<uint16_t>(edgeCount - firstEdge),
+        }
+            .store(slot(index));
     }
-    return flat;
 }
 
 void appendIDs(Bytes& payload, const std::vector<uint32_t>& ids)
 {
     for (uint32_t id : ids) {
         appendLittleEndian(payload, id);
-    }
-}
-
-uint64_t encodedTrieLength(const FlatTrie& trie)
-{
-    return 8 + ACPF::trieNodeSize * trie.nodes.size() + ACPF::trieEdgeSize * trie.edges.size();
-}
-
-void appendTrie(Bytes& image, const FlatTrie& trie)
-{
-    appendLittleEndian(image, static_cast<uint32_t>(trie.nodes.size()));
-    appendLittleEndian(image, static_cast<uint32_t>(trie.edges.size()));
-    for (const TrieNodeRaw& node : trie.nodes) {
-        node.encode(image);
-    }
-    for (const TrieEdge& edge : trie.edges) {
-        edge.encode(image);
     }
 }
 
@@ -298,32 +320,13 @@ Bytes encode(const ACPFProfileInput& input)
 {
     validateEntries(input);
     const auto vocabSize = static_cast<size_t>(input.vocabSize);
-
-    // Records by id; token bytes in input order. The three large sections (records, token
-    // bytes, trie) are encoded straight into the image once their lengths are known: a profile
-    // is megabytes, and each extra copy of it costs fresh pages.
-    std::vector<TokenProfileRecordRaw> records;
-    records.reserve(vocabSize);
-    adviseHugePages(records);
-    records.assign(vocabSize,
-                   TokenProfileRecordRaw{.firstByte = ACPF::noFirstByte, .trieTerminal = ACPF::noTrieTerminal});
     uint64_t blobLength = 0;
     for (const ACPFTokenEntry& entry : input.entries) {
-        records[static_cast<size_t>(entry.tokenID)] = {
-            .bytesOffset = blobLength,
-            .bytesLen = static_cast<uint32_t>(entry.bytes.size()),
-            .flags = entry.flags.rawValue,
-            .staticBias = entry.staticBias,
-            .displayWidth = static_cast<uint16_t>(std::min<int64_t>(entry.displayWidth, UINT16_MAX)),
-            .tokenType = entry.tokenType,
-            .firstByte = entry.bytes.empty() ? ACPF::noFirstByte : uint16_t{entry.bytes.front()},
-            .trieTerminal = ACPF::noTrieTerminal,
-        };
         blobLength += entry.bytes.size();
     }
     checkedUInt32(blobLength, "total token bytes");
-
-    const FlatTrie trie = buildTrie(input.entries, records);
+    const SortedTrieTokens trieTokens = sortTrieTokens(input.entries);
+    const uint32_t trieNodeCount = checkedUInt32(trieTokens.nodeCount, "trie node count");
 
     uint32_t bucketIDs = 0;
     const std::array<Bytes, 4> smallPayloads{
@@ -341,7 +344,7 @@ Bytes encode(const ACPFProfileInput& input)
 
     const std::array<uint64_t, ACPF::sectionCount> lengths{
         ACPF::recordSize * vocabSize, blobLength,
-        encodedTrieLength(trie),      smallPayloads[0].size(),
+        trieLength(trieNodeCount),    smallPayloads[0].size(),
         smallPayloads[1].size(),      smallPayloads[2].size(),
         smallPayloads[3].size(),
     };
@@ -351,7 +354,7 @@ Bytes encode(const ACPFProfileInput& input)
     const std::array<uint32_t, ACPF::sectionCount> itemCounts{
         static_cast<uint32_t>(vocabSize),
         static_cast<uint32_t>(blobLength),
-        static_cast<uint32_t>(trie.nodes.size()),
+        trieNodeCount,
         bucketIDs,
         static_cast<uint32_t>(allSpecialLists.size()),
         static_cast<uint32_t>(allBiasModes.size()),
@@ -378,26 +381,40 @@ Bytes encode(const ACPFProfileInput& input)
         };
     }
 
+    // Every section is encoded straight into the image, whose zeros are the padding between
+    // them: a profile is megabytes, and each extra copy of a section costs fresh pages.
     Bytes image;
     image.reserve(placement.fileSize);
     adviseHugePages(image);
     header.encode(image);
     image.insert(image.end(), family.begin(), family.end());
-    appendZeros(image, placement.headerSize - image.size());
-    const auto endSection = [&image] { appendZeros(image, ACPF::alignedUp(image.size()) - image.size()); };
-    for (const TokenProfileRecordRaw& record : records) {
-        record.encode(image);
-    }
-    endSection();
+    image.resize(placement.fileSize);
+    const auto section = [&](size_t index) {
+        return std::span(image).subspan(placement.offsets[index], lengths[index]);
+    };
+
+    // Records by id, token bytes in input order.
+    const std::span<uint8_t> records = section(0);
+    const std::span<uint8_t> blob = section(1);
+    uint64_t bytesOffset = 0;
     for (const ACPFTokenEntry& entry : input.entries) {
-        image.insert(image.end(), entry.bytes.begin(), entry.bytes.end());
+        TokenProfileRecordRaw{
+            .bytesOffset = bytesOffset,
+            .bytesLen = static_cast<uint32_t>(entry.bytes.size()),
+            .flags = entry.flags.rawValue,
+            .staticBias = entry.staticBias,
+            .displayWidth = static_cast<uint16_t>(std::min<int64_t>(entry.displayWidth, UINT16_MAX)),
+            .tokenType = entry.tokenType,
+            .firstByte = entry.bytes.empty() ? ACPF::noFirstByte : uint16_t{entry.bytes.front()},
+            .trieTerminal = ACPF::noTrieTerminal,
+        }
+            .store(records.subspan(ACPF::recordSize * static_cast<size_t>(entry.tokenID)).first<ACPF::recordSize>());
+        std::ranges::copy(entry.bytes, blob.begin() + static_cast<ptrdiff_t>(bytesOffset));
+        bytesOffset += entry.bytes.size();
     }
-    endSection();
-    appendTrie(image, trie);
-    endSection();
-    for (const Bytes& payload : smallPayloads) {
-        image.insert(image.end(), payload.begin(), payload.end());
-        endSection();
+    writeTrie(trieTokens, section(2), records);
+    for (size_t index = 0; index < smallPayloads.size(); ++index) {
+        std::ranges::copy(smallPayloads[index], section(3 + index).begin());
     }
     return image;
 }

@@ -28,21 +28,37 @@ struct LittleEndianBits<float> {
     using type = uint32_t;
 };
 
-// Appends the value's little-endian form; a float is stored as its IEEE 754 bit pattern.
+// Stores the value's little-endian form in the first sizeof(T) bytes of `out`; a float is
+// stored as its IEEE 754 bit pattern. The encoders of the profile write straight into the
+// image they fill, so this is the one place the byte order of a stored value is made.
 template <LittleEndianValue T>
-void appendLittleEndian(foundation::Bytes& buffer, T value)
+void storeLittleEndian(std::span<uint8_t, sizeof(T)> out, T value)
 {
     using Unsigned = typename LittleEndianBits<T>::type;
     auto bits = std::bit_cast<Unsigned>(value);
-    // Profiles hold millions of values: the bytes are placed in one step, not one at a time.
-    const size_t at = buffer.size();
-    buffer.resize(at + sizeof(T));
     for (size_t i = 0; i < sizeof(T); ++i) {
-        buffer[at + i] = static_cast<uint8_t>(bits & 0xFF);
+        out[i] = static_cast<uint8_t>(bits & 0xFF);
         if constexpr (sizeof(T) > 1) {
             bits = static_cast<Unsigned>(bits >> 8);
         }
     }
+}
+
+// Stores the value at `offset` of `out`, which the caller has sized to hold it.
+template <LittleEndianValue T>
+void storeLittleEndian(std::span<uint8_t> out, size_t offset, T value)
+{
+    storeLittleEndian<T>(out.subspan(offset).template first<sizeof(T)>(), value);
+}
+
+// Appends the value's little-endian form. Profiles hold millions of values: the bytes are
+// placed in one step, not one at a time.
+template <LittleEndianValue T>
+void appendLittleEndian(foundation::Bytes& buffer, T value)
+{
+    const size_t at = buffer.size();
+    buffer.resize(at + sizeof(T));
+    storeLittleEndian(std::span<uint8_t>(buffer), at, value);
 }
 
 inline void appendZeros(foundation::Bytes& buffer, size_t count) { buffer.insert(buffer.end(), count, 0); }
