@@ -21,6 +21,7 @@
 #include "profile/TokenProfileRecordRaw.h"
 #include "profile/TrieEdge.h"
 #include "profile/TrieNodeRaw.h"
+#include "profile/TrieOrder.h"
 
 namespace quillora::ACPFWriter {
 namespace {
@@ -96,8 +97,6 @@ struct SortedTrieTokens {
 // total is checked before the trie tokens are sorted.
 SortedTrieTokens sortTrieTokens(const std::vector<ACPFTokenEntry>& entries)
 {
-    // Sorted by a key of the first eight bytes (zeros past the end) and, where the keys tie, by
-    // all the bytes: keys that differ order the bytes as the bytes do.
     struct Keyed {
         uint64_t key;
         const ACPFTokenEntry* entry;
@@ -107,11 +106,7 @@ SortedTrieTokens sortTrieTokens(const std::vector<ACPFTokenEntry>& entries)
     adviseHugePages(keyed);
     for (const ACPFTokenEntry& entry : entries) {
         if (isInTrie(entry)) {
-            uint64_t key = 0;
-            for (size_t index = 0; index < 8; ++index) {
-                key = (key << 8) | (index < entry.bytes.size() ? entry.bytes[index] : 0);
-            }
-            keyed.push_back({key, &entry});
+            keyed.push_back({trieOrderKey(entry.bytes), &entry});
         }
     }
     // Equal bytes keep their input order, which is the order of the entries' addresses: an

@@ -5,12 +5,17 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <optional>
+#include <span>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "profile/ACPF.h"
 #include "profile/BiasMode.h"
 #include "profile/CompletionMode.h"
 #include "profile/SpecialList.h"
+#include "profile/TrieOrder.h"
 
 namespace quillora::ProfileSelfCheck {
 
@@ -59,37 +64,69 @@ void bytesBlobBounds(const MmapAutocompleteProfile& profile)
     });
 }
 
-// Lends each record's bytes in place and makes the failure texts only on failure: this runs
-// for every token of the vocabulary.
+// The failure of one token's walk, or none; the failure texts are made only on failure.
+std::optional<Failure> triePresenceOf(const MmapAutocompleteProfile& profile, int32_t id,
+                                      std::span<const uint8_t> bytes)
+{
+    const auto token = [id] { return "token " + std::to_string(id); };
+    const std::optional<TrieState> state = profile.walkTrie(bytes);
+    if (!state) {
+        return Failure{"triePresence", token() + " bytes not walkable from root"};
+    }
+    const auto node = [&state] { return std::to_string(state->nodeIndex); };
+    const std::optional<int32_t> terminal = profile.terminalToken(*state);
+    if (!terminal) {
+        return Failure{"triePresence", token() + " reached non-terminal state " + node()};
+    }
+    if (*terminal != id && !profile.tokenBytesEqual(*terminal, bytes).value_or(false)) {
+        return Failure{"triePresence", token() + " reached state " + node() +
+                                           " but terminal=" + std::to_string(*terminal) + " has different bytes"};
+    }
+    return std::nullopt;
+}
+
+// Every token is walked from the root, in the order of its bytes rather than of its id: walks
+// one after another then share the nodes of their common prefix, which stay in the cache,
+// where walks in id order reach nodes far apart in a trie of megabytes. The failure reported
+// is the one of the smallest id, as a walk in id order would find first. Bytes are lent in
+// place.
 void triePresence(const MmapAutocompleteProfile& profile)
 {
     const Flags notInTrie = Flags::special | Flags::excluded | Flags::emoji | Flags::chatMarker;
+    struct Walk {
+        uint64_t key;
+        int32_t id;
+        std::span<const uint8_t> bytes;
+    };
+    std::vector<Walk> walks;
     forEachStoredID(profile, [&](int32_t id) {
         const std::optional<TokenProfileRecordRaw> record = profile.rawRecord(id);
         if (!record || Flags(record->flags).containsAny(notInTrie)) {
             return;
         }
         profile.withTokenBytes(id, [&](std::span<const uint8_t> bytes) {
-            if (bytes.empty()) {
-                return 0;
-            }
-            const auto token = [id] { return "token " + std::to_string(id); };
-            const std::optional<TrieState> state = profile.walkTrie(bytes);
-            if (!state) {
-                throw Failure{"triePresence", token() + " bytes not walkable from root"};
-            }
-            const auto node = [&state] { return std::to_string(state->nodeIndex); };
-            const std::optional<int32_t> terminal = profile.terminalToken(*state);
-            if (!terminal) {
-                throw Failure{"triePresence", token() + " reached non-terminal state " + node()};
-            }
-            if (*terminal != id && !profile.tokenBytesEqual(*terminal, bytes).value_or(false)) {
-                throw Failure{"triePresence", token() + " reached state " + node() + " but terminal=" +
-                                                  std::to_string(*terminal) + " has different bytes"};
+            if (!bytes.empty()) {
+                walks.push_back({trieOrderKey(bytes), id, bytes});
             }
             return 0;
         });
     });
+    std::sort(walks.begin(), walks.end(), [](const Walk& a, const Walk& b) {
+        return a.key != b.key ? a.key < b.key : std::ranges::lexicographical_compare(a.bytes, b.bytes);
+    });
+    std::optional<Failure> first;
+    int32_t firstID = 0;
+    for (const Walk& walk : walks) {
+        if (!first || walk.id < firstID) {
+            if (std::optional<Failure> failure = triePresenceOf(profile, walk.id, walk.bytes)) {
+                first = std::move(failure);
+                firstID = walk.id;
+            }
+        }
+    }
+    if (first) {
+        throw *first;
+    }
 }
 
 void specialListsSorted(const MmapAutocompleteProfile& profile)

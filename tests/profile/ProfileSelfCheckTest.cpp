@@ -229,6 +229,17 @@ TEST(ProfileSelfCheck, OrdinaryTokensMustBeFoundInTheTrie)
     }
 }
 
+// The walks go in the order of the tokens' bytes; the failure told is still the smallest id's.
+TEST(ProfileSelfCheck, OfSeveralTokensMissingFromTheTrieTheSmallestIdIsReported)
+{
+    Bytes file = ACPFWriter::encode(testing::profileInput(
+        {tokenEntry(0, "ab"), tokenEntry(1, "z", Flags::excluded), tokenEntry(2, "abz", Flags::excluded)}));
+    for (const int32_t cleared : {1, 2}) {
+        patch<uint32_t>(file, testing::recordFieldOffset(file, cleared, 12), 0);
+    }
+    EXPECT_EQ(check(file).failures, (std::vector<Failure>{{"triePresence", "token 1 bytes not walkable from root"}}));
+}
+
 TEST(ProfileSelfCheck, DamagedRecordsAreReportedUnderTheirChecks)
 {
     const std::vector<ACPFTokenEntry> entries = testing::mixedEntries();
