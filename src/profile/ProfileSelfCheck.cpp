@@ -29,11 +29,16 @@ constexpr int64_t largestTokenID = std::numeric_limits<int32_t>::max();
 // the token table and representable as a token id. The reader answers every other id as
 // outside the vocabulary, so the checks that walk every id stop there; everyIDHasRecord
 // reports the rest.
+int64_t storedIDCount(const MmapAutocompleteProfile& profile)
+{
+    const auto tableRecords = static_cast<int64_t>(profile.section(SectionKind::tokenTable).length / ACPF::recordSize);
+    return std::max<int64_t>(0, std::min({profile.vocabularySize(), tableRecords, largestTokenID + 1}));
+}
+
 template <typename Body>
 void forEachStoredID(const MmapAutocompleteProfile& profile, Body&& body)
 {
-    const auto tableRecords = static_cast<int64_t>(profile.section(SectionKind::tokenTable).length / ACPF::recordSize);
-    const int64_t bound = std::min({profile.vocabularySize(), tableRecords, largestTokenID + 1});
+    const int64_t bound = storedIDCount(profile);
     for (int64_t id = 0; id < bound; ++id) {
         body(static_cast<int32_t>(id));
     }
@@ -93,12 +98,14 @@ std::optional<Failure> triePresenceOf(const MmapAutocompleteProfile& profile, in
 void triePresence(const MmapAutocompleteProfile& profile)
 {
     const Flags notInTrie = Flags::special | Flags::excluded | Flags::emoji | Flags::chatMarker;
+    // Sixteen bytes a token: these arrays are fresh memory, which costs more than the few
+    // record loads that find the bytes of each token again while walking.
     struct Walk {
         uint64_t key;
         int32_t id;
-        std::span<const uint8_t> bytes;
     };
     std::vector<Walk> walks;
+    walks.reserve(static_cast<size_t>(storedIDCount(profile)));
     forEachStoredID(profile, [&](int32_t id) {
         const std::optional<TokenProfileRecordRaw> record = profile.rawRecord(id);
         if (!record || Flags(record->flags).containsAny(notInTrie)) {
@@ -106,19 +113,22 @@ void triePresence(const MmapAutocompleteProfile& profile)
         }
         profile.withTokenBytes(id, [&](std::span<const uint8_t> bytes) {
             if (!bytes.empty()) {
-                walks.push_back({trieOrderKey(bytes), id, bytes});
+                walks.push_back({trieOrderKey(bytes), id});
             }
             return 0;
         });
     });
-    std::sort(walks.begin(), walks.end(), [](const Walk& a, const Walk& b) {
-        return a.key != b.key ? a.key < b.key : std::ranges::lexicographical_compare(a.bytes, b.bytes);
+    const auto bytesOf = [&profile](int32_t id) {
+        return *profile.withTokenBytes(id, [](std::span<const uint8_t> bytes) { return bytes; });
+    };
+    std::sort(walks.begin(), walks.end(), [&](const Walk& a, const Walk& b) {
+        return a.key != b.key ? a.key < b.key : std::ranges::lexicographical_compare(bytesOf(a.id), bytesOf(b.id));
     });
     std::optional<Failure> first;
     int32_t firstID = 0;
     for (const Walk& walk : walks) {
         if (!first || walk.id < firstID) {
-            if (std::optional<Failure> failure = triePresenceOf(profile, walk.id, walk.bytes)) {
+            if (std::optional<Failure> failure = triePresenceOf(profile, walk.id, bytesOf(walk.id))) {
                 first = std::move(failure);
                 firstID = walk.id;
             }
