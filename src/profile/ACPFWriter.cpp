@@ -188,6 +188,9 @@ void writeTrie(const SortedTrieTokens& sorted, std::span<uint8_t> trie, std::spa
     enqueue({0, static_cast<uint32_t>(sorted.tokens.size()), 0});
     uint32_t edgeCount = 0;
     for (uint32_t index = 0; index < nodeCount; ++index) {
+        if (index == numbered) {
+            throw std::logic_error("ACPFWriter: the trie has fewer nodes than its tokens' prefixes");
+        }
         Run run{};
         std::memcpy(&run, slot(index).data(), sizeof run);
         uint32_t next = run.begin;
