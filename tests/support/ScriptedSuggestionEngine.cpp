@@ -9,6 +9,7 @@ namespace quillora::testing {
 
 struct ScriptedSuggestionEngine::State {
     std::shared_ptr<CallJournal> journal;
+    std::string name;
     std::deque<Response> script;
     std::vector<SuggestionRequest> requests;
     int resets = 0;
@@ -18,7 +19,7 @@ struct ScriptedSuggestionEngine::State {
     void record(const std::string& call) const
     {
         if (journal) {
-            journal->record("engine." + call);
+            journal->record(name + "." + call);
         }
     }
 };
@@ -63,15 +64,21 @@ ScriptedSuggestionEngine::Response ScriptedSuggestionEngine::failure(std::string
     return Response{.kind = Response::Kind::failure, .delay = delay, .failureMessage = std::move(message)};
 }
 
+ScriptedSuggestionEngine::Response ScriptedSuggestionEngine::throwing(SuggestionClientError error, double delay)
+{
+    return Response{.kind = Response::Kind::failure, .delay = delay, .error = std::move(error)};
+}
+
 ScriptedSuggestionEngine::Response ScriptedSuggestionEngine::held(SuggestionResult result)
 {
     return Response{.kind = Response::Kind::held, .result = std::move(result)};
 }
 
-ScriptedSuggestionEngine::ScriptedSuggestionEngine(std::shared_ptr<CallJournal> journal)
+ScriptedSuggestionEngine::ScriptedSuggestionEngine(std::shared_ptr<CallJournal> journal, std::string name)
     : state_(std::make_shared<State>())
 {
     state_->journal = std::move(journal);
+    state_->name = std::move(name);
 }
 
 void ScriptedSuggestionEngine::script(Response response) { state_->script.push_back(std::move(response)); }
@@ -113,6 +120,7 @@ foundation::Task<SuggestionResult> ScriptedSuggestionEngine::generate(Suggestion
 foundation::Task<SuggestionResult> ScriptedSuggestionEngine::respond(std::shared_ptr<State> state, Response response,
                                                                      PartialHandler onPartial)
 {
+    state->record("start");
     try {
         switch (response.kind) {
         case Response::Kind::cancelled: throw SuggestionClientError::cancelled();
@@ -120,7 +128,7 @@ foundation::Task<SuggestionResult> ScriptedSuggestionEngine::respond(std::shared
             if (response.delay > 0) {
                 co_await foundation::sleepFor(response.delay);
             }
-            throw SuggestionClientError::generationFailed(response.failureMessage);
+            throw response.error.value_or(SuggestionClientError::generationFailed(response.failureMessage));
         case Response::Kind::held: {
             const foundation::Task<void> gate = *state->holdGate;
             co_await gate;

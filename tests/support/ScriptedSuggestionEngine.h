@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/SpeculativePromptPrefilling.h"
+#include "core/SuggestionClientError.h"
 #include "core/SuggestionGenerating.h"
 #include "support/CallJournal.h"
 
@@ -17,8 +18,9 @@ namespace quillora::testing {
 // optional virtual delay, with partial texts at given times since the request), a thrown
 // cancellation or failure, or a result held until the test releases it. Like every engine it
 // returns the request's generation with the result, unless the response names another. It
-// records the requests and the cache resets. A generation without a scripted response fails
-// with "No scripted response.".
+// records the requests and the cache resets, and in the journal "<name>.generate" when a
+// generation is asked for and "<name>.start" when its body starts running. A generation
+// without a scripted response fails with "No scripted response.".
 class ScriptedSuggestionEngine : public SuggestionGenerating {
 public:
     struct Partial {
@@ -33,6 +35,8 @@ public:
         double delay = 0;
         std::vector<Partial> partials{};
         std::string failureMessage{};
+        // The error a failure throws; none: generationFailed with `failureMessage`.
+        std::optional<SuggestionClientError> error{};
         // The generation the result carries; none: the request's.
         std::optional<uint64_t> generation{};
     };
@@ -43,11 +47,13 @@ public:
     static Response cancelled();
     // Thrown after the delay (virtual seconds).
     static Response failure(std::string message, double delay = 0);
+    // Thrown after the delay (virtual seconds).
+    static Response throwing(SuggestionClientError error, double delay = 0);
     // Returned once release() is called (advance virtual time with advance(), not runAll(),
     // while one is held).
     static Response held(SuggestionResult result);
 
-    explicit ScriptedSuggestionEngine(std::shared_ptr<CallJournal> journal = {});
+    explicit ScriptedSuggestionEngine(std::shared_ptr<CallJournal> journal = {}, std::string name = "engine");
 
     void script(Response response);
     // Lets the held generations return.
