@@ -5,7 +5,7 @@
 #include "app/DiagnosticRedactor.h"
 #include "core/SuggestionClientError.h"
 #include "focus/SharedTextPredicates.h"
-#include "foundation/CancellationToken.h"
+#include "foundation/CancellationForwarding.h"
 
 namespace quillora {
 
@@ -13,19 +13,10 @@ using foundation::Task;
 
 namespace {
 
-// Awaits an engine's task, passing a cancellation of the awaiting task on to it.
-Task<SuggestionResult> awaitEngine(Task<SuggestionResult> work)
+Task<SuggestionResult> startEngine(const SuggestionEngineRouter::Engine& engine, SuggestionRequest request,
+                                   const std::optional<SuggestionGenerating::PartialHandler>& onPartial)
 {
-    const foundation::CancellationRegistration forwarding =
-        foundation::currentCancellationToken().onCancel([work] { work.cancel(); });
-    co_return co_await work;
-}
-
-Task<SuggestionResult> callEngine(const SuggestionEngineRouter::Engine& engine, SuggestionRequest request,
-                                  const std::optional<SuggestionGenerating::PartialHandler>& onPartial)
-{
-    return awaitEngine(onPartial ? engine->generate(std::move(request), *onPartial)
-                                 : engine->generate(std::move(request)));
+    return onPartial ? engine->generate(std::move(request), *onPartial) : engine->generate(std::move(request));
 }
 
 // Awaits a hosted task that nobody else will await, so that its ending (usually a
@@ -99,7 +90,7 @@ Task<SuggestionResult> SuggestionEngineRouter::route(std::weak_ptr<SuggestionEng
                                                      SuggestionRequest request, std::optional<PartialHandler> onPartial)
 {
     foundation::assertMainThread();
-    SuggestionEngineKind selected;
+    SuggestionEngineKind selected = SuggestionEngineKind::llamaOpenSource;
     Engines engines;
     if (const std::shared_ptr<SuggestionEngineRouter> router = weak.lock()) {
         // Read once: a change of the selection while the call runs does not re-route it.
@@ -108,26 +99,39 @@ Task<SuggestionResult> SuggestionEngineRouter::route(std::weak_ptr<SuggestionEng
     } else {
         throw SuggestionClientError::cancelled();
     }
+    Engine target;
     switch (selected) {
     case SuggestionEngineKind::appleIntelligence: break;
-    case SuggestionEngineKind::llamaOpenSource: co_return co_await callEngine(engines.llama, request, onPartial);
-    case SuggestionEngineKind::hybridLocalCloud: co_return co_await awaitEngine(generateHybrid(weak, request));
-    case SuggestionEngineKind::openAICloud: co_return co_await callEngine(engines.openAICloud, request, onPartial);
-    case SuggestionEngineKind::anthropicCloud:
-        co_return co_await callEngine(engines.anthropicCloud, request, onPartial);
-    case SuggestionEngineKind::grokCloud: co_return co_await callEngine(engines.grokCloud, request, onPartial);
+    case SuggestionEngineKind::llamaOpenSource: target = engines.llama; break;
+    case SuggestionEngineKind::hybridLocalCloud: {
+        const Task<SuggestionResult> hybrid = generateHybrid(weak, std::move(request));
+        const foundation::CancellationRegistration forwarding = foundation::forwardingCancellation(hybrid);
+        co_return co_await hybrid;
+    }
+    case SuggestionEngineKind::openAICloud: target = engines.openAICloud; break;
+    case SuggestionEngineKind::anthropicCloud: target = engines.anthropicCloud; break;
+    case SuggestionEngineKind::grokCloud: target = engines.grokCloud; break;
+    }
+    if (target) {
+        const Task<SuggestionResult> work = startEngine(target, std::move(request), onPartial);
+        const foundation::CancellationRegistration forwarding = foundation::forwardingCancellation(work);
+        co_return co_await work;
     }
     std::string unsupportedMessage;
     try {
-        co_return co_await callEngine(engines.foundationModel, request, onPartial);
+        const Task<SuggestionResult> work = startEngine(engines.foundationModel, request, onPartial);
+        const foundation::CancellationRegistration forwarding = foundation::forwardingCancellation(work);
+        co_return co_await work;
     } catch (const SuggestionClientError& error) {
         if (error.kind() != SuggestionClientError::Kind::unsupportedLanguageOrLocale) {
             throw;
         }
         unsupportedMessage = error.message();
     }
-    co_return co_await awaitEngine(
-        fallBackToLocalEngine(engines.llama, std::move(request), std::move(onPartial), std::move(unsupportedMessage)));
+    const Task<SuggestionResult> fallback =
+        fallBackToLocalEngine(engines.llama, std::move(request), std::move(onPartial), std::move(unsupportedMessage));
+    const foundation::CancellationRegistration forwarding = foundation::forwardingCancellation(fallback);
+    co_return co_await fallback;
 }
 
 Task<SuggestionResult> SuggestionEngineRouter::fallBackToLocalEngine(Engine llama, SuggestionRequest request,
@@ -136,7 +140,9 @@ Task<SuggestionResult> SuggestionEngineRouter::fallBackToLocalEngine(Engine llam
 {
     std::exception_ptr localError;
     try {
-        co_return co_await callEngine(llama, std::move(request), onPartial);
+        const Task<SuggestionResult> work = startEngine(llama, std::move(request), onPartial);
+        const foundation::CancellationRegistration forwarding = foundation::forwardingCancellation(work);
+        co_return co_await work;
     } catch (const SuggestionClientError& error) {
         if (error.kind() == SuggestionClientError::Kind::cancelled) {
             throw SuggestionClientError::cancelled();
@@ -164,7 +170,9 @@ Task<SuggestionResult> SuggestionEngineRouter::generateHybrid(std::weak_ptr<Sugg
     }
     SuggestionResult localResult;
     try {
-        localResult = co_await callEngine(llama, request, std::nullopt);
+        const Task<SuggestionResult> work = llama->generate(request);
+        const foundation::CancellationRegistration forwarding = foundation::forwardingCancellation(work);
+        localResult = co_await work;
     } catch (...) {
         if (attempt) {
             cancelAndDiscard(attempt->task);
@@ -219,7 +227,9 @@ Task<void> SuggestionEngineRouter::deliverHybridRefinement(std::weak_ptr<Suggest
 {
     SuggestionResult hostedResult;
     try {
-        hostedResult = co_await awaitEngine(attempt.task);
+        // Cancelling the refinement task cancels the hosted request.
+        const foundation::CancellationRegistration forwarding = foundation::forwardingCancellation(attempt.task);
+        hostedResult = co_await attempt.task;
     } catch (...) {
         co_return;
     }

@@ -244,6 +244,27 @@ TEST(SuggestionEngineRouterTest, TheStreamingCallHandsTheCallersCallbackToItsTar
     }
 }
 
+TEST(SuggestionEngineRouterTest, CancellingACallCancelsTheWorkOfItsTarget)
+{
+    for (const DispatchCase& dispatch : kDispatchCases) {
+        SCOPED_TRACE(std::string(toRawValue(dispatch.selected)));
+        RouterRig rig(dispatch.selected);
+        rig.storedKeys[CloudSuggestionProvider::openAI] = true;
+        rig.engine(dispatch.target)->script(ScriptedSuggestionEngine::answerText(" late", 1.0));
+        rig.openAICloud->script(ScriptedSuggestionEngine::answerText(" late and hosted", 1.0));
+        const Task<SuggestionResult> call = rig.router->generate(requestFor(5));
+        rig.executor.advance(0.2);
+        call.cancel();
+        rig.executor.runUntilIdle();
+        ASSERT_TRUE(call.isFinished());
+        EXPECT_EQ(errorOf(call), SuggestionClientError::cancelled());
+        if (dispatch.selected == SuggestionEngineKind::hybridLocalCloud) {
+            ASSERT_TRUE(rig.router->hybridCloudAttemptTask());
+            EXPECT_TRUE(rig.router->hybridCloudAttemptTask()->isCancelled());
+        }
+    }
+}
+
 TEST(SuggestionEngineRouterTest, TheSelectionIsReadOnceWhenTheCallStarts)
 {
     RouterRig rig(SuggestionEngineKind::llamaOpenSource);
