@@ -17,6 +17,7 @@
 #include "platform/sim/InMemoryUserDefaults.h"
 #include "platform/sim/ScriptedOnDeviceLanguageModel.h"
 #include "prompting/InstructionPrompts.h"
+#include "support/ClientErrorOf.h"
 #include "support/FakeSuggestionEngine.h"
 #include "support/SuggestionEngineContract.h"
 
@@ -30,16 +31,6 @@ using platform::OnDeviceModelAvailability;
 using platform::ScriptedOnDeviceLanguageModel;
 using Sampling = OnDeviceGenerationOptions::Sampling;
 using ErrorKind = OnDeviceGenerationError::Kind;
-
-std::optional<SuggestionClientError> errorOf(const Task<SuggestionResult>& call)
-{
-    try {
-        call.value();
-    } catch (const SuggestionClientError& error) {
-        return error;
-    }
-    return std::nullopt;
-}
 
 // The engine over the scripted model, installed as the system's.
 struct EngineRig {
@@ -93,8 +84,8 @@ TEST(FoundationModelSuggestionEngineTest, AnUnavailableModelFailsBeforeAnySessio
     rig.model->setAvailability(
         OnDeviceModelAvailability::unavailable(OnDeviceModelAvailability::UnavailableReason::modelNotReady));
     const std::string preparing = "The Apple on-device model is still preparing or downloading.";
-    EXPECT_EQ(errorOf(rig.generate()), SuggestionClientError::unavailable(preparing));
-    EXPECT_EQ(errorOf(rig.stream([](const std::string&) { return true; })),
+    EXPECT_EQ(clientErrorOf(rig.generate()), SuggestionClientError::unavailable(preparing));
+    EXPECT_EQ(clientErrorOf(rig.stream([](const std::string&) { return true; })),
               SuggestionClientError::unavailable(preparing));
     EXPECT_TRUE(rig.model->sessions().empty());
     EXPECT_EQ(rig.service->state.value(), FoundationModelAvailabilityState::unavailable(preparing));
@@ -116,7 +107,7 @@ TEST(FoundationModelSuggestionEngineTest, AnAvailableProviderOtherThanTheSystems
     EngineRig rig;
     FoundationModelSuggestionEngine engine(
         FoundationModelAvailabilityService::make(std::make_shared<AvailableElsewhereProvider>()));
-    EXPECT_EQ(errorOf(rig.run(engine.generate(rig.request))),
+    EXPECT_EQ(clientErrorOf(rig.run(engine.generate(rig.request))),
               SuggestionClientError::unavailable("Apple Intelligence reported available, but Quillora could not "
                                                  "access the system language model."));
     EXPECT_TRUE(rig.model->sessions().empty());
@@ -234,7 +225,7 @@ TEST(FoundationModelSuggestionEngineTest, ACancelledCallEndsCancelledBeforeASnap
         rig.executor.advance(0.2);
         call.cancel();
         rig.run(call);
-        EXPECT_EQ(errorOf(call), SuggestionClientError::cancelled());
+        EXPECT_EQ(clientErrorOf(call), SuggestionClientError::cancelled());
         EXPECT_FALSE(offered);
     }
     {
@@ -248,7 +239,7 @@ TEST(FoundationModelSuggestionEngineTest, ACancelledCallEndsCancelledBeforeASnap
             return true;
         });
         rig.run(*call);
-        EXPECT_EQ(errorOf(*call), SuggestionClientError::cancelled());
+        EXPECT_EQ(clientErrorOf(*call), SuggestionClientError::cancelled());
     }
     {
         EngineRig rig;
@@ -257,7 +248,7 @@ TEST(FoundationModelSuggestionEngineTest, ACancelledCallEndsCancelledBeforeASnap
         rig.executor.advance(0.2);
         call.cancel();
         rig.run(call);
-        EXPECT_EQ(errorOf(call), SuggestionClientError::cancelled());
+        EXPECT_EQ(clientErrorOf(call), SuggestionClientError::cancelled());
     }
 }
 
@@ -311,8 +302,8 @@ TEST(FoundationModelSuggestionEngineTest, EveryErrorOfTheModelBecomesItsClientEr
         EngineRig rig;
         rig.model->script(ScriptedOnDeviceLanguageModel::failure(cases[index].error, 0.1));
         rig.model->script(ScriptedOnDeviceLanguageModel::snapshots({{0.1, " the"}}, cases[index].error));
-        EXPECT_EQ(errorOf(rig.generate()), cases[index].expected);
-        EXPECT_EQ(errorOf(rig.stream([](const std::string&) { return true; })), cases[index].expected);
+        EXPECT_EQ(clientErrorOf(rig.generate()), cases[index].expected);
+        EXPECT_EQ(clientErrorOf(rig.stream([](const std::string&) { return true; })), cases[index].expected);
     }
 }
 

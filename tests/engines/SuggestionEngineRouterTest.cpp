@@ -14,6 +14,7 @@
 #include "foundation/VirtualTimeExecutor.h"
 #include "platform/sim/InMemoryUserDefaults.h"
 #include "support/CallJournal.h"
+#include "support/ClientErrorOf.h"
 #include "support/FakeSuggestionEngine.h"
 #include "support/ScriptedSuggestionEngine.h"
 #include "support/SuggestionEngineContract.h"
@@ -42,16 +43,6 @@ SuggestionRequest requestFor(uint64_t generation)
 SuggestionResult resultWithText(std::string text)
 {
     return ScriptedSuggestionEngine::answerText(std::move(text)).result;
-}
-
-std::optional<SuggestionClientError> errorOf(const Task<SuggestionResult>& call)
-{
-    try {
-        call.value();
-    } catch (const SuggestionClientError& error) {
-        return error;
-    }
-    return std::nullopt;
 }
 
 // A hosted engine whose answer arrives after its delay even when the request was cancelled,
@@ -213,7 +204,7 @@ TEST(SuggestionEngineRouterTest, EachSelectedEngineReachesItsTargetOnlyAndItsOut
              {SuggestionClientError::generationFailed("The service is down."),
               SuggestionClientError::unavailable("No model."), SuggestionClientError::cancelled()}) {
             rig.engine(dispatch.target)->script(ScriptedSuggestionEngine::throwing(error, 0.1));
-            EXPECT_EQ(errorOf(rig.generate(requestFor(8))), error);
+            EXPECT_EQ(clientErrorOf(rig.generate(requestFor(8))), error);
         }
         EXPECT_EQ(rig.requestedEngines(), std::vector<std::string>{dispatch.target});
     }
@@ -257,7 +248,7 @@ TEST(SuggestionEngineRouterTest, CancellingACallCancelsTheWorkOfItsTarget)
         call.cancel();
         rig.executor.runUntilIdle();
         ASSERT_TRUE(call.isFinished());
-        EXPECT_EQ(errorOf(call), SuggestionClientError::cancelled());
+        EXPECT_EQ(clientErrorOf(call), SuggestionClientError::cancelled());
         if (dispatch.selected == SuggestionEngineKind::hybridLocalCloud) {
             ASSERT_TRUE(rig.router->hybridCloudAttemptTask());
             EXPECT_TRUE(rig.router->hybridCloudAttemptTask()->isCancelled());
@@ -327,7 +318,7 @@ TEST(SuggestionEngineRouterTest, AnUnsupportedLanguageFallsBackToTheLocalEngine)
                 EXPECT_EQ(call.value().text, *testCase.text);
                 EXPECT_EQ(partials, streaming ? std::vector<std::string>{" in"} : std::vector<std::string>{});
             } else {
-                EXPECT_EQ(errorOf(call), testCase.error);
+                EXPECT_EQ(clientErrorOf(call), testCase.error);
             }
         }
     }
@@ -339,7 +330,7 @@ TEST(SuggestionEngineRouterTest, TheFallbackFailureMessageIsRedacted)
     rig.onDevice->script(ScriptedSuggestionEngine::throwing(
         SuggestionClientError::unsupportedLanguageOrLocale("Unsupported for ada@example.com")));
     rig.local->script(ScriptedSuggestionEngine::failure("Model at /home/ada/model.gguf failed"));
-    const std::optional<SuggestionClientError> error = errorOf(rig.generate());
+    const std::optional<SuggestionClientError> error = clientErrorOf(rig.generate());
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), SuggestionClientError::Kind::unavailable);
     EXPECT_EQ(error->message().find("ada@example.com"), std::string::npos) << error->message();
@@ -353,7 +344,7 @@ TEST(SuggestionEngineRouterTest, AnUnavailableOnDeviceModelReachesTheCallerWitho
     const SuggestionClientError notReady =
         SuggestionClientError::unavailable("The Apple on-device model is still preparing or downloading.");
     rig.onDevice->script(ScriptedSuggestionEngine::throwing(notReady));
-    EXPECT_EQ(errorOf(rig.generate()), notReady);
+    EXPECT_EQ(clientErrorOf(rig.generate()), notReady);
     EXPECT_TRUE(rig.local->requests().empty());
 }
 
@@ -367,8 +358,8 @@ TEST(SuggestionEngineRouterTest, TheUnavailableEngineFailsEveryRequestWithItsMes
         return true;
     });
     ASSERT_TRUE(rig.finish(streaming));
-    EXPECT_EQ(errorOf(streaming), SuggestionClientError::unavailable(message));
-    EXPECT_EQ(errorOf(rig.generate()), SuggestionClientError::unavailable(message));
+    EXPECT_EQ(clientErrorOf(streaming), SuggestionClientError::unavailable(message));
+    EXPECT_EQ(clientErrorOf(rig.generate()), SuggestionClientError::unavailable(message));
     EXPECT_FALSE(called);
     EXPECT_TRUE(rig.local->requests().empty());
 }
@@ -422,7 +413,7 @@ TEST(SuggestionEngineRouterTest, HybridLocalFailureCancelsTheHostedTaskAndReache
     const SuggestionClientError failure = SuggestionClientError::unavailable("The local model is not loaded.");
     rig.local->script(ScriptedSuggestionEngine::throwing(failure, 0.2));
     rig.openAICloud->script(ScriptedSuggestionEngine::answerText(" see you at noon tomorrow", 1.0));
-    EXPECT_EQ(errorOf(rig.generate()), failure);
+    EXPECT_EQ(clientErrorOf(rig.generate()), failure);
     ASSERT_TRUE(rig.router->hybridCloudAttemptTask());
     EXPECT_TRUE(rig.router->hybridCloudAttemptTask()->isCancelled());
     rig.executor.runAll();
