@@ -650,13 +650,19 @@ TEST(SuggestionEngineRouterTest, AResetGoesThroughTheEnginesInOrderAndDropsThePe
     const std::optional<Task<void>> pending = rig.router->hybridRefinementTask();
     ASSERT_TRUE(pending);
 
+    // Each engine's reset takes a moment; the next one starts when it has ended.
+    std::vector<std::string> expected;
+    for (const std::string name : {"onDevice", "local", "openAI", "anthropic", "grok"}) {
+        rig.engine(name)->setResetDuration(0.01);
+        expected.push_back(name + ".resetCachedState");
+        expected.push_back(name + ".resetCachedState.done");
+    }
     const Task<void> reset = rig.router->resetCachedState();
     ASSERT_TRUE(rig.finish(reset));
-    std::vector<std::string> resets = rig.journal->withPrefix("");
-    std::erase_if(resets, [](const std::string& entry) { return !entry.ends_with(".resetCachedState"); });
-    EXPECT_EQ(resets, (std::vector<std::string>{"onDevice.resetCachedState", "local.resetCachedState",
-                                                "openAI.resetCachedState", "anthropic.resetCachedState",
-                                                "grok.resetCachedState"}));
+    std::vector<std::string> resets = rig.journal->entries();
+    std::erase_if(resets,
+                  [](const std::string& entry) { return entry.find(".resetCachedState") == std::string::npos; });
+    EXPECT_EQ(resets, expected);
     EXPECT_EQ(rig.router->hybridAttemptSequence(), sequence + 1);
     EXPECT_FALSE(rig.router->hybridRefinementTask());
     EXPECT_FALSE(rig.router->hybridCloudAttemptTask());

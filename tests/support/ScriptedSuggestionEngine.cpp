@@ -1,6 +1,7 @@
 #include "support/ScriptedSuggestionEngine.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "core/SuggestionClientError.h"
 #include "foundation/CancellationToken.h"
@@ -13,6 +14,7 @@ struct ScriptedSuggestionEngine::State {
     std::deque<Response> script;
     std::vector<SuggestionRequest> requests;
     int resets = 0;
+    double resetDuration = 0;
     // Held generations wait for this gate, a long sleep that release() cuts short.
     std::optional<foundation::Task<void>> holdGate;
 
@@ -27,6 +29,12 @@ struct ScriptedSuggestionEngine::State {
 namespace {
 
 foundation::Task<void> done() { co_return; }
+
+foundation::Task<void> journalAfter(double seconds, std::function<void()> record)
+{
+    co_await foundation::sleepFor(seconds);
+    record();
+}
 
 foundation::Task<void> waitForRelease()
 {
@@ -82,6 +90,8 @@ ScriptedSuggestionEngine::ScriptedSuggestionEngine(std::shared_ptr<CallJournal> 
 }
 
 void ScriptedSuggestionEngine::script(Response response) { state_->script.push_back(std::move(response)); }
+
+void ScriptedSuggestionEngine::setResetDuration(double seconds) { state_->resetDuration = seconds; }
 
 void ScriptedSuggestionEngine::release()
 {
@@ -160,6 +170,9 @@ foundation::Task<void> ScriptedSuggestionEngine::resetCachedState()
 {
     state_->record("resetCachedState");
     ++state_->resets;
+    if (state_->resetDuration > 0) {
+        return journalAfter(state_->resetDuration, [state = state_] { state->record("resetCachedState.done"); });
+    }
     return done();
 }
 

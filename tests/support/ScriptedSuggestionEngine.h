@@ -59,6 +59,10 @@ public:
     // Lets the held generations return.
     void release();
 
+    // Each cache reset from now on takes `seconds` of virtual time and then journals
+    // "<name>.resetCachedState.done".
+    void setResetDuration(double seconds);
+
     const std::vector<SuggestionRequest>& requests() const;
     int resetCount() const;
 
