@@ -137,6 +137,14 @@ public:
 
 // The model that the program's composition function installed; null when none was installed,
 // as on Linux, which has no system on-device model.
-inline OnDeviceLanguageModel* systemOnDeviceLanguageModel() { return SharedService<OnDeviceLanguageModel>::find(); }
+// (Asked once, when the availability service is made.)
+inline OnDeviceLanguageModel* systemOnDeviceLanguageModel()
+{
+    try {
+        return &SharedService<OnDeviceLanguageModel>::get("OnDeviceLanguageModel");
+    } catch (const ServiceNotInstalled&) {
+        return nullptr;
+    }
+}
 
 }  // namespace quillora::platform

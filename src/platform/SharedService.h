@@ -61,9 +61,6 @@ public:
         throw ServiceNotInstalled(serviceName);
     }
 
-    // The installed instance, or null: for a service that a program may leave out on purpose.
-    static Service* find() { return slot().load(std::memory_order_acquire); }
-
 private:
     static std::atomic<Service*>& slot()
     {
