@@ -11,6 +11,7 @@ find_package(llama CONFIG REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Gui Widgets)
 pkg_check_modules(HUNSPELL REQUIRED IMPORTED_TARGET hunspell)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xrandr)
+pkg_check_modules(X11_WINDOWS REQUIRED IMPORTED_TARGET xres xcomposite xfixes)
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gio-2.0)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
 
