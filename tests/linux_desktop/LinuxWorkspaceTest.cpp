@@ -1,0 +1,240 @@
+#include "platform/linux/LinuxWorkspace.h"
+
+#include "platform/linux/GLibMainExecutor.h"
+#include "support/DebugOutputCapture.h"
+#include "support/desktop/DesktopSuite.h"
+#include "support/desktop/TestField.h"
+#include "support/linux/MainContextWait.h"
+
+#include <gtest/gtest.h>
+
+#include <glib.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Last: Xlib defines macros (None, Bool, Status) that Qt and GoogleTest use as names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace quillora::platform {
+namespace {
+
+using foundation::MainExecutor;
+using testing::TestField;
+using testing::TestFieldOptions;
+using testing::TestFieldToolkit;
+using testing::waitUntil;
+
+QUILLORA_DESKTOP_SUITE(LinuxWorkspaceTest, "--no-a11y --wm");
+QUILLORA_DESKTOP_SUITE(LinuxWorkspaceWithoutWindowManagerTest, "--no-a11y");
+
+// The client window titled `title`, as the test finds it without the code under test.
+XWindowId windowTitled(X11Display& display, const std::string& title)
+{
+    std::vector<XWindowId> candidates =
+        display.readWindows(display.rootWindow(), "_NET_CLIENT_LIST").value_or(std::vector<XWindowId>{});
+    display.trap([&](Display* native) {
+        Window root = 0, parent = 0;
+        Window* list = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(native, display.rootWindow(), &root, &parent, &list, &count) != 0) {
+            candidates.insert(candidates.end(), list, list + count);
+            XFree(list);
+        }
+    });
+    for (const XWindowId window : candidates) {
+        if (display.readUtf8String(window, "_NET_WM_NAME") == title) {
+            return window;
+        }
+    }
+    return 0;
+}
+
+// The client window titled `title` once the window manager lists it; 0 after 5 seconds.
+XWindowId waitForWindow(X11Display& display, const std::string& title)
+{
+    XWindowId window = 0;
+    testing::waitUntil([&] { return (window = windowTitled(display, title)) != 0; });
+    return window;
+}
+
+// Lets the X server answer every request so far and runs what its events caused.
+void settle(X11Display& display)
+{
+    display.trap([](Display* native) { XSync(native, False); });
+    while (g_main_context_iteration(nullptr, FALSE)) {}
+}
+
+ProcessIdentifier processOf(X11Display& display, XWindowId window)
+{
+    return static_cast<ProcessIdentifier>(display.readCardinal(window, "_NET_WM_PID").value_or(0));
+}
+
+// Asks the window manager to activate `window`, as a pager does.
+void requestActivation(X11Display& display, XWindowId window)
+{
+    ASSERT_TRUE(display.trap([&](Display* native) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = display.atom("_NET_ACTIVE_WINDOW");
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2;  // from a pager
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(native, display.rootWindow(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    }));
+}
+
+std::unique_ptr<TestField> startField(TestFieldToolkit toolkit, const std::string& title,
+                                      std::vector<std::string> environment = {})
+{
+    TestFieldOptions options;
+    options.title = title;
+    options.instance = toolkit == TestFieldToolkit::qt ? "quillora-test-field-qt" : "quillora-test-field-gtk";
+    options.className = toolkit == TestFieldToolkit::qt ? "Quillora-test-field-qt" : "Quillora-test-field-gtk";
+    options.environment = std::move(environment);
+    options.qtAccessibility = false;
+    return TestField::start(toolkit, options);
+}
+
+class WorkspaceFixture : public ::testing::Test {
+protected:
+    GLibMainExecutor executor;
+    MainExecutor::Scope scope{executor};
+    X11Display display;
+    LinuxWorkspace workspace{display, executor, LinuxApplicationIdentity("dev.quillora.app.test")};
+};
+
+class LinuxWorkspaceTest : public WorkspaceFixture {};
+class LinuxWorkspaceWithoutWindowManagerTest : public WorkspaceFixture {};
+
+TEST_F(LinuxWorkspaceTest, FollowsTheWindowManagersActivationsWithOneNoticeEach)
+{
+    auto qt = startField(TestFieldToolkit::qt, "Workspace Qt");
+    auto gtk = startField(TestFieldToolkit::gtk, "Workspace GTK");
+    const XWindowId qtWindow = waitForWindow(display, "Workspace Qt");
+    const XWindowId gtkWindow = waitForWindow(display, "Workspace GTK");
+    ASSERT_NE(qtWindow, 0U);
+    ASSERT_NE(gtkWindow, 0U);
+    const ProcessIdentifier qtProcess = processOf(display, qtWindow);
+    const ProcessIdentifier gtkProcess = processOf(display, gtkWindow);
+
+    // openbox focuses a new window: the one started last.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto front = workspace.frontmostApplication();
+        return front && front->processIdentifier == gtkProcess;
+    }));
+    EXPECT_EQ(workspace.frontmostApplication()->bundleIdentifier, "quillora-test-field-gtk");
+    EXPECT_EQ(workspace.frontmostApplication()->activationPolicy, ActivationPolicy::regular);
+
+    std::vector<RunningApplication> notices;
+    const auto subscription =
+        workspace.didActivateApplication().sink([&](const RunningApplication& app) { notices.push_back(app); });
+    settle(display);  // the activations of the start
+    notices.clear();
+    requestActivation(display, qtWindow);
+    EXPECT_TRUE(notices.empty());  // never inside the call
+    ASSERT_TRUE(waitUntil([&] { return !notices.empty(); }));
+    settle(display);
+    ASSERT_EQ(notices.size(), 1U);
+    EXPECT_EQ(notices[0].processIdentifier, qtProcess);
+
+    // Both in launch order.
+    const auto running = workspace.runningApplications();
+    std::vector<ProcessIdentifier> order;
+    for (const auto& app : running) {
+        order.push_back(app.processIdentifier);
+    }
+    EXPECT_EQ(order, (std::vector<ProcessIdentifier>{qtProcess, gtkProcess}));
+}
+
+TEST_F(LinuxWorkspaceTest, NamesAnApplicationByItsLaunchedDesktopFile)
+{
+    const auto folder = std::filesystem::path(std::getenv("HOME")) / "launched";
+    std::filesystem::create_directories(folder);
+    const auto desktopFile = folder / "org.quillora.TestFieldQt.desktop";
+    std::ofstream(desktopFile) << "[Desktop Entry]\nType=Application\nName=Quillora Test Field\nExec=true\n";
+    auto field =
+        startField(TestFieldToolkit::qt, "Launched field", {"GIO_LAUNCHED_DESKTOP_FILE=" + desktopFile.string()});
+    const ProcessIdentifier process = processOf(display, waitForWindow(display, "Launched field"));
+
+    const auto application = workspace.runningApplication(process);
+    ASSERT_TRUE(application);
+    EXPECT_EQ(application->bundleIdentifier, "org.quillora.TestFieldQt");
+    EXPECT_EQ(application->localizedName, "Quillora Test Field");
+    EXPECT_EQ(application->bundleLocation,
+              std::filesystem::read_symlink("/proc/" + std::to_string(process) + "/exe").parent_path().string());
+}
+
+TEST_F(LinuxWorkspaceTest, NamesThisProgramByItsOwnIdentifier)
+{
+    // A window of this process whose class names another application.
+    Window window = 0;
+    ASSERT_TRUE(display.trap([&](Display* native) {
+        window = XCreateSimpleWindow(native, display.rootWindow(), 0, 0, 50, 50, 0, 0, 0);
+        const long pid = getpid();
+        XChangeProperty(native, window, display.atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&pid), 1);
+        XClassHint hint{const_cast<char*>("google-chrome"), const_cast<char*>("Google-chrome")};
+        XSetClassHint(native, window, &hint);
+        XMapWindow(native, window);
+    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return workspace.runningApplication(getpid())->activationPolicy == ActivationPolicy::regular; }));
+    EXPECT_EQ(workspace.runningApplication(getpid())->bundleIdentifier, "dev.quillora.app.test");
+    display.trap([&](Display* native) { XDestroyWindow(native, window); });
+}
+
+TEST_F(LinuxWorkspaceTest, RefusesToEndAnotherProgram)
+{
+    auto field = startField(TestFieldToolkit::gtk, "Kept field");
+    const ProcessIdentifier process = processOf(display, waitForWindow(display, "Kept field"));
+    ASSERT_GT(process, 0);
+    testing::DebugOutputCapture capture;
+    EXPECT_FALSE(workspace.terminate(process));
+    EXPECT_EQ(capture.takeLines().size(), 1U);
+    EXPECT_TRUE(field->sync());
+    EXPECT_EQ(::kill(process, 0), 0);
+}
+
+TEST_F(LinuxWorkspaceWithoutWindowManagerTest, FollowsTheInputFocus)
+{
+    auto qt = startField(TestFieldToolkit::qt, "Focus Qt");
+    auto gtk = startField(TestFieldToolkit::gtk, "Focus GTK");
+    const XWindowId qtWindow = waitForWindow(display, "Focus Qt");
+    const XWindowId gtkWindow = waitForWindow(display, "Focus GTK");
+    std::vector<ProcessIdentifier> notices;
+    const auto subscription = workspace.didActivateApplication().sink(
+        [&](const RunningApplication& app) { notices.push_back(app.processIdentifier); });
+    // A field may have taken the focus as it started: its notice comes first.
+    XWindowId first = qtWindow;
+    XWindowId second = gtkWindow;
+    if (const auto initial = workspace.frontmostApplication()) {
+        EXPECT_TRUE(waitUntil([&] { return !notices.empty() && notices.back() == initial->processIdentifier; }, 0.5));
+        if (initial->processIdentifier == processOf(display, qtWindow)) {
+            std::swap(first, second);
+        }
+    }
+    notices.clear();
+
+    for (const XWindowId window : {first, second, first}) {
+        const ProcessIdentifier expected = processOf(display, window);
+        ASSERT_TRUE(
+            display.trap([&](Display* native) { XSetInputFocus(native, window, RevertToPointerRoot, CurrentTime); }));
+        // One look every 0.25 s: the change shows within 0.5 s.
+        EXPECT_TRUE(waitUntil([&] { return !notices.empty() && notices.back() == expected; }, 0.5))
+            << "window of process " << expected;
+        EXPECT_EQ(workspace.frontmostApplication()->processIdentifier, expected);
+    }
+    EXPECT_EQ(notices.size(), 3U);
+}
+
+}  // namespace
+}  // namespace quillora::platform
