@@ -15,14 +15,9 @@
 #include <fstream>
 #include <sstream>
 
-// Last: Xlib defines macros (None, Bool, Status) that other headers use as names.
-#include <X11/Xlib.h>
-
 namespace quillora::platform {
 
 namespace {
-
-constexpr double kFocusCheckInterval = 0.25;
 
 void log(const std::string& line)
 {
@@ -253,35 +248,11 @@ LinuxWorkspace::LinuxWorkspace(X11Display& display, foundation::MainExecutor& ex
       notices_(std::make_shared<Notices>())
 {
     lastFrontmost_ = frontmostProcess();
-    // Root property changes, added to whatever else this connection selected on the root.
-    XWindowId root = display_.rootWindow();
-    display_.trap([root](Display* native) {
-        XWindowAttributes attributes{};
-        XGetWindowAttributes(native, root, &attributes);
-        XSelectInput(native, root, attributes.your_event_mask | PropertyChangeMask);
-    });
-    const XAtomId activeWindow = display_.atom("_NET_ACTIVE_WINDOW");
-    events_ = display_.addEventHandler([this, root, activeWindow](const XEvent& event) {
-        if (event.type == PropertyNotify && event.xproperty.window == root && event.xproperty.atom == activeWindow) {
-            checkActivation();
-        }
-    });
-    scheduleFocusCheck();
+    activeWindowWatch_ = std::make_unique<X11ActiveWindowWatch>(display_, executor_, [this] { checkActivation(); });
     sleepWatch_ = std::make_unique<SleepWatch>(executor_, notices_);
 }
 
-LinuxWorkspace::~LinuxWorkspace() { focusCheck_.cancel(); }
-
-void LinuxWorkspace::scheduleFocusCheck()
-{
-    focusCheck_ = executor_.runAfter(kFocusCheckInterval, [this] {
-        // Without a window manager no property tells of a focus change.
-        if (!windows_.hasWindowManager()) {
-            checkActivation();
-        }
-        scheduleFocusCheck();
-    });
-}
+LinuxWorkspace::~LinuxWorkspace() = default;
 
 void LinuxWorkspace::checkActivation()
 {

@@ -2,9 +2,9 @@
 
 #include "foundation/MainExecutor.h"
 #include "foundation/PassthroughSubject.h"
-#include "foundation/Subscription.h"
 #include "platform/Workspace.h"
 #include "platform/linux/LinuxApplicationIdentity.h"
+#include "platform/linux/X11ActiveWindowWatch.h"
 #include "platform/linux/X11ClientWindows.h"
 #include "platform/linux/X11Display.h"
 
@@ -50,7 +50,6 @@ private:
     ActivationPolicy activationPolicy(const std::vector<XWindowId>& windows);
     std::optional<ProcessIdentifier> frontmostProcess();
     void checkActivation();
-    void scheduleFocusCheck();
     // The id of an installed desktop file that WM_CLASS names, remembered per class.
     std::optional<std::string> desktopFileOfClass(const std::string& instance, const std::string& className);
 
@@ -60,8 +59,7 @@ private:
     X11ClientWindows windows_;
     std::shared_ptr<Notices> notices_;
     std::optional<ProcessIdentifier> lastFrontmost_;
-    foundation::Subscription events_;
-    foundation::TimerHandle focusCheck_;
+    std::unique_ptr<X11ActiveWindowWatch> activeWindowWatch_;
     std::unique_ptr<SleepWatch> sleepWatch_;
     std::map<std::pair<std::string, std::string>, std::optional<std::string>> desktopFilesByClass_;
 };
