@@ -52,7 +52,11 @@ constexpr std::array<std::pair<const char*, const char*>, 6> kMimeTypes{{
 }  // namespace
 
 QtPasteboard::QtPasteboard() = default;
-QtPasteboard::~QtPasteboard() = default;
+QtPasteboard::~QtPasteboard()
+{
+    // The signal outlives this object.
+    QObject::disconnect(connection_);
+}
 
 void QtPasteboard::connectIfNeeded() const
 {
@@ -60,7 +64,118 @@ void QtPasteboard::connectIfNeeded() const
         return;
     }
     connected_ = true;
-    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [this] { ++changeCount_; });
+    connection_ = QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [this] {
+        if (writing_) {
+            return;
+        }
+        ++changeCount_;
+        written_.clear();
+        writtenOrder_.clear();
+    });
+}
+
+namespace {
+
+// The MIME formats a type is written in; an unknown type keeps its own name.
+std::vector<QString> mimeFormats(std::string_view type)
+{
+    if (type == Pasteboard::plainTextType) {
+        return {QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("text/plain")};
+    }
+    if (type == Pasteboard::fileURLType) {
+        return {QStringLiteral("text/uri-list")};
+    }
+    if (type == Pasteboard::concealedType) {
+        return {QStringLiteral("x-kde-passwordManagerHint")};
+    }
+    for (const auto& [mime, uti] : kMimeTypes) {
+        if (type == uti) {
+            return {QString::fromLatin1(mime)};
+        }
+    }
+    return {QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size()))};
+}
+
+}  // namespace
+
+bool QtPasteboard::publish(const PasteboardItem& item, const std::vector<std::string>& order)
+{
+    if (QGuiApplication::instance() == nullptr) {
+        return false;
+    }
+    connectIfNeeded();
+    auto* data = new QMimeData;
+    for (const std::string& type : order) {
+        const foundation::Bytes& bytes = item.find(type)->second;
+        QByteArray value(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+        if (type == concealedType) {
+            value = "secret";
+        }
+        for (const QString& format : mimeFormats(type)) {
+            data->setData(format, value);
+        }
+    }
+    writing_ = true;
+    if (order.empty()) {
+        QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+        delete data;
+    } else {
+        QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+    }
+    writing_ = false;
+    ++changeCount_;
+    return true;
+}
+
+bool QtPasteboard::clearContents()
+{
+    if (!publish({}, {})) {
+        return false;
+    }
+    written_.clear();
+    writtenOrder_.clear();
+    return true;
+}
+
+bool QtPasteboard::setString(std::string_view string, std::string_view type)
+{
+    PasteboardItem item = written_;
+    std::vector<std::string> order = writtenOrder_;
+    const std::string key(type);
+    if (!item.contains(key)) {
+        order.push_back(key);
+    }
+    item[key] = foundation::Bytes(string.begin(), string.end());
+    if (!publish(item, order)) {
+        return false;
+    }
+    written_ = std::move(item);
+    writtenOrder_ = std::move(order);
+    return true;
+}
+
+bool QtPasteboard::writeItems(const std::vector<PasteboardItem>& items)
+{
+    PasteboardItem item = written_;
+    std::vector<std::string> order = writtenOrder_;
+    for (const PasteboardItem& added : items) {
+        for (const auto& [type, bytes] : added) {
+            if (type == fileURLType && item.contains(type)) {
+                // One URI list names every copied file.
+                foundation::Bytes& list = item[type];
+                list.insert(list.end(), {'\r', '\n'});
+                list.insert(list.end(), bytes.begin(), bytes.end());
+            } else if (item.emplace(type, bytes).second) {
+                order.push_back(type);
+            }
+        }
+    }
+    if (!publish(item, order)) {
+        return false;
+    }
+    written_ = std::move(item);
+    writtenOrder_ = std::move(order);
+    return true;
 }
 
 int64_t QtPasteboard::changeCount() const

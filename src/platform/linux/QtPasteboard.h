@@ -2,11 +2,17 @@
 
 #include "platform/Pasteboard.h"
 
+#include <QMetaObject>
+
 namespace quillora::platform {
 
-// The desktop clipboard through Qt. Without a running Qt application it reads as empty. The
-// change count is the clipboard's own count of changes since the first read. KDE's password
-// manager hint ("x-kde-passwordManagerHint" = "secret") reads as the concealed type.
+// The desktop clipboard through Qt. Without a running Qt application it reads as empty and
+// refuses writes. The change count grows by one with each clear and each write of ours and
+// whenever another program takes the clipboard (counted from the first use). KDE's password
+// manager hint ("x-kde-passwordManagerHint" = "secret") stands for the concealed type.
+//
+// X11 keeps one item with many types: several items are written as one item with their types
+// in order (the first item's bytes win for a type that several offer), and read back as one.
 class QtPasteboard final : public Pasteboard {
 public:
     QtPasteboard();
@@ -19,16 +25,26 @@ public:
     std::optional<PasteboardImage> image() const override;
     std::vector<std::string> filePaths() const override;
     std::optional<PasteboardImage> imageOfFile(const std::string& path) const override;
-    bool clearContents() override { return false; }
-    bool setString(std::string_view, std::string_view) override { return false; }
-    bool writeItems(const std::vector<PasteboardItem>&) override { return false; }
+    bool clearContents() override;
+    bool setString(std::string_view string, std::string_view type) override;
+    bool writeItems(const std::vector<PasteboardItem>& items) override;
 
 private:
     // Connects to the clipboard's change signal once a Qt application exists.
     void connectIfNeeded() const;
+    // Offers `item` as the clipboard's contents, with each type in order; false without a Qt
+    // application.
+    bool publish(const PasteboardItem& item, const std::vector<std::string>& order);
 
     mutable bool connected_ = false;
+    mutable QMetaObject::Connection connection_;
     mutable int64_t changeCount_ = 0;
+    // Set while our own write replaces the contents: its change counts once, here.
+    bool writing_ = false;
+    // What we offer now, its types in the order they were written; empty once another
+    // program took the clipboard (which the change signal tells, also to a reading call).
+    mutable PasteboardItem written_;
+    mutable std::vector<std::string> writtenOrder_;
 };
 
 }  // namespace quillora::platform

@@ -1,9 +1,12 @@
 // A Qt Widgets window with the fields every desktop test types into, driven over a line protocol
-// so that a test sees what the application itself holds (see TestField.h for the protocol):
+// so that a test sees what the application itself holds (see TestField.h for the protocol; the
+// Qt program also answers "clipboard", see reportClipboard()):
 //     quillora-test-field-qt [--title TEXT] [--instance NAME] [--class NAME] [--position X,Y]
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -110,6 +113,8 @@ public:
             reportAll();
         } else if (verb == QLatin1String("quit")) {
             qApp->quit();
+        } else if (verb == QLatin1String("clipboard")) {
+            reportClipboard();
         } else if (field == nullptr) {
             say(QStringLiteral("error unknown field or command: ") + escaped(line));
         } else if (verb == QLatin1String("focus")) {
@@ -148,6 +153,18 @@ public:
         } else {
             say(QStringLiteral("error unknown command: ") + escaped(line));
         }
+    }
+
+    // "clipboard FORMAT HEX" for each format the clipboard offers, then "clipboard end".
+    static void reportClipboard()
+    {
+        if (const QMimeData* data = QApplication::clipboard()->mimeData()) {
+            for (const QString& format : data->formats()) {
+                say(QStringLiteral("clipboard ") + format + QLatin1Char(' ') +
+                    QString::fromLatin1(data->data(format).toHex()));
+            }
+        }
+        say(QStringLiteral("clipboard end"));
     }
 
     void reportAll()
