@@ -2,16 +2,19 @@
 
 #include "platform/linux/GLibMainExecutor.h"
 #include "support/DebugOutputCapture.h"
+#include "support/MissingComponent.h"
 #include "support/desktop/DesktopSuite.h"
 #include "support/desktop/TestField.h"
 #include "support/linux/MainContextWait.h"
 
 #include <gtest/gtest.h>
 
+#include <gio/gio.h>
 #include <glib.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -234,6 +237,175 @@ TEST_F(LinuxWorkspaceWithoutWindowManagerTest, FollowsTheInputFocus)
         EXPECT_EQ(workspace.frontmostApplication()->processIdentifier, expected);
     }
     EXPECT_EQ(notices.size(), 3U);
+}
+
+}  // namespace
+}  // namespace quillora::platform
+
+namespace quillora::platform {
+namespace {
+
+QUILLORA_DESKTOP_SUITE(LinuxWorkspaceWakeTest, "--no-a11y");
+QUILLORA_DESKTOP_SUITE(LinuxWorkspaceWithoutSystemBusTest, "--no-a11y");
+
+GDBusConnection* connectToBus(const std::string& address)
+{
+    GError* error = nullptr;
+    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    EXPECT_NE(connection, nullptr) << (error != nullptr ? error->message : "");
+    g_clear_error(&error);
+    return connection;
+}
+
+void callBus(GDBusConnection* connection, const char* method, GVariant* parameters)
+{
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+        method == std::string("BecomeMonitor") ? "org.freedesktop.DBus.Monitoring" : "org.freedesktop.DBus", method,
+        parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    EXPECT_NE(reply, nullptr) << method << ": " << (error != nullptr ? error->message : "");
+    g_clear_error(&error);
+    if (reply != nullptr) {
+        g_variant_unref(reply);
+    }
+}
+
+// A message bus of the test's own, standing in for the system bus, with a fake logind on it.
+class PrivateSystemBus {
+public:
+    PrivateSystemBus()
+    {
+        GError* error = nullptr;
+        daemon_ = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error, "dbus-daemon", "--session", "--nofork",
+                                   "--print-address=1", nullptr);
+        if (daemon_ == nullptr) {
+            g_clear_error(&error);
+            return;
+        }
+        GDataInputStream* output = g_data_input_stream_new(g_subprocess_get_stdout_pipe(daemon_));
+        char* line = g_data_input_stream_read_line(output, nullptr, nullptr, nullptr);
+        g_object_unref(output);
+        if (line != nullptr) {
+            address = line;
+            g_free(line);
+        }
+    }
+    ~PrivateSystemBus()
+    {
+        for (GDBusConnection* connection : {logind, monitor}) {
+            if (connection != nullptr) {
+                g_dbus_connection_close_sync(connection, nullptr, nullptr);
+                g_object_unref(connection);
+            }
+        }
+        if (daemon_ != nullptr) {
+            g_subprocess_force_exit(daemon_);
+            g_subprocess_wait(daemon_, nullptr, nullptr);
+            g_object_unref(daemon_);
+        }
+    }
+
+    // Owns logind's name, and watches for a connection that asks for PrepareForSleep.
+    void startLogind()
+    {
+        logind = connectToBus(address);
+        callBus(logind, "RequestName", g_variant_new("(su)", "org.freedesktop.login1", 0));
+        monitor = connectToBus(address);
+        g_dbus_connection_add_filter(monitor, &PrivateSystemBus::seen, this, nullptr);
+        const char* rules[] = {"type='method_call',member='AddMatch'", nullptr};
+        callBus(monitor, "BecomeMonitor", g_variant_new("(^asu)", rules, 0));
+    }
+
+    void prepareForSleep(bool sleeping)
+    {
+        g_dbus_connection_emit_signal(logind, nullptr, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                                      "PrepareForSleep", g_variant_new("(b)", sleeping), nullptr);
+        g_dbus_connection_flush_sync(logind, nullptr, nullptr);
+    }
+
+    std::string address;
+    GDBusConnection* logind = nullptr;
+    GDBusConnection* monitor = nullptr;
+    // Set from GDBus's worker thread.
+    std::atomic<bool> sleepWatched{false};
+
+private:
+    static GDBusMessage* seen(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data)
+    {
+        GVariant* body = g_dbus_message_get_body(message);
+        if (incoming && g_strcmp0(g_dbus_message_get_member(message), "AddMatch") == 0 && body != nullptr &&
+            g_variant_is_of_type(body, G_VARIANT_TYPE("(s)"))) {
+            const char* rule = nullptr;
+            g_variant_get(body, "(&s)", &rule);
+            if (std::string(rule).find("PrepareForSleep") != std::string::npos) {
+                static_cast<PrivateSystemBus*>(data)->sleepWatched = true;
+            }
+        }
+        return message;
+    }
+
+    GSubprocess* daemon_ = nullptr;
+};
+
+TEST(LinuxWorkspaceWakeTest, WakesOnceWhenLogindSaysTheMachineWoke)
+{
+    PrivateSystemBus bus;
+    if (bus.address.empty()) {
+        QUILLORA_MISSING_COMPONENT("dbus-daemon did not start; scripts/setup installs it");
+    }
+    bus.startLogind();
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address.c_str(), 1);
+    GLibMainExecutor executor;
+    MainExecutor::Scope scope(executor);
+    X11Display display;
+    LinuxWorkspace workspace(display, executor, LinuxApplicationIdentity("dev.quillora.app.test"));
+    int wakes = 0;
+    bool onMainThread = true;
+    const auto subscription = workspace.didWake().sink([&](std::monostate) {
+        ++wakes;
+        onMainThread = onMainThread && executor.isMainThread();
+    });
+    ASSERT_TRUE(waitUntil([&] { return bus.sleepWatched.load(); }));
+
+    bus.prepareForSleep(true);
+    bus.prepareForSleep(false);
+    // Sent in order on one connection: the wake comes after the sleep was seen.
+    ASSERT_TRUE(waitUntil([&] { return wakes > 0; }));
+    settle(display);
+    EXPECT_EQ(wakes, 1);
+    EXPECT_TRUE(onMainThread);
+}
+
+TEST(LinuxWorkspaceWithoutSystemBusTest, LogsOneLineAndRunsOn)
+{
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/quillora-system-bus", 1);
+    GLibMainExecutor executor;
+    MainExecutor::Scope scope(executor);
+    X11Display display;
+    testing::DebugOutputCapture capture;
+    LinuxWorkspace workspace(display, executor, LinuxApplicationIdentity("dev.quillora.app.test"));
+    // A second request for the system bus is answered after the workspace's.
+    bool answered = false;
+    g_bus_get(
+        G_BUS_TYPE_SYSTEM, nullptr,
+        [](GObject*, GAsyncResult* result, gpointer data) {
+            GError* error = nullptr;
+            GDBusConnection* bus = g_bus_get_finish(result, &error);
+            EXPECT_EQ(bus, nullptr);
+            g_clear_error(&error);
+            *static_cast<bool*>(data) = true;
+        },
+        &answered);
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    const auto lines = capture.takeLines();
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_TRUE(lines[0].starts_with("[LinuxWorkspace] ")) << lines[0];
+    EXPECT_FALSE(workspace.frontmostApplication().has_value());
 }
 
 }  // namespace
