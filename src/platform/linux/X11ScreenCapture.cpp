@@ -148,8 +148,10 @@ void X11ScreenCapture::captureImage(const ShareableWindow& window, const foundat
         return;
     }
     if (target != redirected_) {
-        // Only a redirected window has pixels of its own; one redirected now would hold the
-        // screen's until it repaints.
+        // Only a redirected window has pixels of its own. One redirected now holds what the
+        // screen showed until it repaints; the active window is redirected again at the next
+        // look.
+        giveBack();
         redirect(target);
     }
 
