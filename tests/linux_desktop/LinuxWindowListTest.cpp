@@ -83,7 +83,8 @@ TEST_F(LinuxWindowListTest, ListsClientWindowsFrontToBackWithTheirFrames)
     ASSERT_TRUE(waitUntil([&] {
         return onScreenTitles() == std::vector<std::string>{"List second", "List first"};
     })) << ::testing::PrintToString(onScreenTitles());
-    EXPECT_TRUE(entryTitled("List second")->isActive);
+    // openbox makes a new window active once it stacked it.
+    EXPECT_TRUE(waitUntil([&] { return entryTitled("List second")->isActive; }));
     EXPECT_FALSE(entryTitled("List first")->isActive);
 
     const XWindowId firstWindow = static_cast<XWindowId>(entryTitled("List first")->number);
@@ -91,7 +92,7 @@ TEST_F(LinuxWindowListTest, ListsClientWindowsFrontToBackWithTheirFrames)
     EXPECT_TRUE(waitUntil([&] {
         return onScreenTitles() == std::vector<std::string>{"List first", "List second"};
     })) << ::testing::PrintToString(onScreenTitles());
-    EXPECT_TRUE(entryTitled("List first")->isActive);
+    EXPECT_TRUE(waitUntil([&] { return entryTitled("List first")->isActive; }));
 
     // The bounds: the window as the program reports it, with the frame the window manager
     // reports around it.
@@ -120,6 +121,7 @@ TEST_F(LinuxWindowListTest, ListsClientWindowsFrontToBackWithTheirFrames)
 TEST_F(LinuxWindowListTest, NeverListsOverrideRedirectWindows)
 {
     auto field = startField(TestFieldToolkit::gtk, "Under the panel", 40);
+    ASSERT_TRUE(waitUntil([&] { return onScreenTitles() == std::vector<std::string>{"Under the panel"}; }));
     Window panel = 0;
     ASSERT_TRUE(display.trap([&](Display* native) {
         XSetWindowAttributes attributes{};
