@@ -33,6 +33,8 @@ if(QUILLORA_BUILD_TESTS)
   find_package(Qt6 REQUIRED COMPONENTS Widgets)
   pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
   pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
+  # The overlay panels' input shape, read back through the X Shape extension.
+  pkg_check_modules(XEXT REQUIRED IMPORTED_TARGET xext)
 endif()
 if(QUILLORA_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)

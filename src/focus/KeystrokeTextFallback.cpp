@@ -16,13 +16,6 @@ constexpr double screenMargin = 24;
 
 bool isWeChat(const FocusSnapshot& snapshot) { return snapshot.bundleIdentifier == weChatBundleIdentifier; }
 
-foundation::Rect integral(const foundation::Rect& rect)
-{
-    const double left = std::floor(rect.minX());
-    const double bottom = std::floor(rect.minY());
-    return {left, bottom, std::ceil(rect.maxX()) - left, std::ceil(rect.maxY()) - bottom};
-}
-
 // One axis of clampedWindowFrame: the origin and length kept inside [boundsOrigin, boundsEnd].
 void clampAxis(double& origin, double& length, double boundsOrigin, double boundsLength)
 {
@@ -113,7 +106,7 @@ foundation::Size fittedWindowContentSize(const foundation::Size& requested, cons
 
 foundation::Rect clampedWindowFrame(const foundation::Rect& frame, const foundation::Rect& visibleFrame)
 {
-    foundation::Rect result = integral(frame);
+    foundation::Rect result = frame.integral();
     const foundation::Rect bounds = visibleFrame.insetBy(screenMargin, screenMargin);
     double x = result.minX();
     double width = result.maxX() - result.minX();
@@ -121,7 +114,7 @@ foundation::Rect clampedWindowFrame(const foundation::Rect& frame, const foundat
     double height = result.maxY() - result.minY();
     clampAxis(x, width, bounds.minX(), bounds.maxX() - bounds.minX());
     clampAxis(y, height, bounds.minY(), bounds.maxY() - bounds.minY());
-    return integral({x, y, width, height});
+    return foundation::Rect{x, y, width, height}.integral();
 }
 
 }  // namespace quillora

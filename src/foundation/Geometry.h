@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace quillora::foundation {
@@ -71,6 +72,14 @@ struct Rect {
     Rect insetBy(double dx, double dy) const
     {
         return {minX() + dx, minY() + dy, maxX() - minX() - 2 * dx, maxY() - minY() - 2 * dy};
+    }
+
+    // The smallest rectangle of whole points that holds this one.
+    Rect integral() const
+    {
+        const double left = std::floor(minX());
+        const double bottom = std::floor(minY());
+        return {left, bottom, std::ceil(maxX()) - left, std::ceil(maxY()) - bottom};
     }
 
     // Compared as rectangles: the same area of the screen, however the sides are signed.

@@ -7,31 +7,9 @@
 
 #include "focus/CaretWordHelpers.h"
 #include "overlay/GhostSuggestionLayout.h"
+#include "overlay/VisibleScreenFrame.h"
 
 namespace quillora {
-
-namespace {
-
-// The smallest rectangle of whole points that holds `rect`.
-foundation::Rect integralRect(foundation::Rect rect)
-{
-    const double left = std::floor(rect.minX());
-    const double bottom = std::floor(rect.minY());
-    return {left, bottom, std::ceil(rect.maxX()) - left, std::ceil(rect.maxY()) - bottom};
-}
-
-// Whether `rect` meets `frame`. A caret without width or height still lies on the screen
-// that holds it.
-bool meets(foundation::Rect rect, foundation::Rect frame)
-{
-    if (!rect.isEmpty()) {
-        return rect.intersects(frame);
-    }
-    return std::max(rect.minX(), frame.minX()) <= std::min(rect.maxX(), frame.maxX()) &&
-           std::max(rect.minY(), frame.minY()) <= std::min(rect.maxY(), frame.maxY()) && !frame.isEmpty();
-}
-
-}  // namespace
 
 OverlayController::OverlayController(std::shared_ptr<SuggestionSettingsModel> suggestionSettings,
                                      platform::ClickThroughPanels& panels, platform::Screens& screens,
@@ -54,15 +32,7 @@ platform::ClickThroughPanel& OverlayController::panel()
 
 foundation::Rect OverlayController::visibleScreenFrame(foundation::Rect rect)
 {
-    for (const platform::Screen& screen : screens_.screens()) {
-        if (meets(rect, screen.frame)) {
-            return screen.visibleFrame;
-        }
-    }
-    if (const std::optional<platform::Screen> main = screens_.mainScreen()) {
-        return main->visibleFrame;
-    }
-    return {0, 0, 800, 600};
+    return quillora::visibleScreenFrame(screens_, rect);
 }
 
 void OverlayController::publish(OverlayState state)
@@ -149,7 +119,7 @@ void OverlayController::show(const std::string& text, const SuggestionOverlayGeo
     if (const std::optional<double> nudge = p.verticalAlignmentOffset.amount(layout.lineHeight); nudge && *nudge != 0) {
         frame.y -= *nudge;
     }
-    ghostPanel.setFrame(integralRect(frame), true);
+    ghostPanel.setFrame(frame.integral(), true);
     ghostPanel.orderFrontRegardless();
 
     if (p.mode == SuggestionOverlayMode::inline_) {

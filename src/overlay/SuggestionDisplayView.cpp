@@ -3,30 +3,9 @@
 #include <algorithm>
 
 #include "foundation/Text.h"
+#include "overlay/PanelDrawing.h"
 
 namespace quillora {
-
-namespace {
-
-platform::Color withOpacity(platform::Color color, double opacity)
-{
-    color.alpha *= opacity;
-    return color;
-}
-
-// How far a line of the font reaches above and below its baseline.
-struct VerticalExtent {
-    double ascent = 0;
-    double descent = 0;
-};
-
-VerticalExtent lineExtent(const platform::Font& font, platform::TextMeasurer& measurer)
-{
-    const platform::FontMetrics metrics = measurer.metrics(font);
-    return {metrics.ascender, metrics.leading - metrics.descender};
-}
-
-}  // namespace
 
 std::string acceptanceKeyGlyph(const std::string& acceptanceKeyLabel)
 {
@@ -45,13 +24,13 @@ std::string acceptanceKeyGlyph(const std::string& acceptanceKeyLabel)
 
 foundation::Size AcceptanceKeycap::idealSize(platform::TextMeasurer& measurer) const
 {
-    const VerticalExtent extent = lineExtent(font, measurer);
+    const TextLineExtent extent = textLineExtent(font, measurer);
     return {measurer.width(glyph, font) + 2 * horizontalPadding, extent.ascent + extent.descent + 2 * verticalPadding};
 }
 
 double AcceptanceKeycap::baseline(platform::TextMeasurer& measurer) const
 {
-    return verticalPadding + lineExtent(font, measurer).ascent;
+    return verticalPadding + textLineExtent(font, measurer).ascent;
 }
 
 platform::Font SuggestionDisplayView::textFont() const
@@ -82,7 +61,7 @@ AcceptanceKeycap SuggestionDisplayView::acceptanceHint() const
 SuggestionDisplayView::Arrangement SuggestionDisplayView::arrangement(platform::TextMeasurer& measurer) const
 {
     const platform::Font font = textFont();
-    const VerticalExtent textExtent = lineExtent(font, measurer);
+    const TextLineExtent textExtent = textLineExtent(font, measurer);
     double ascent = textExtent.ascent;
     double descent = textExtent.descent;
 

@@ -6,22 +6,12 @@
 #include <QRectF>
 #include <QString>
 
+#include "overlay/views/PanelDrawingPainter.h"
 #include "platform/linux/QtTextMeasurer.h"
 
 namespace quillora {
 
 namespace {
-
-QColor qtColor(const platform::Color& color)
-{
-    return QColor::fromRgbF(static_cast<float>(color.red), static_cast<float>(color.green),
-                            static_cast<float>(color.blue), static_cast<float>(color.alpha));
-}
-
-QString qtString(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 void paintKeycap(QPainter& painter, const AcceptanceKeycap& keycap, QPointF topLeft, double width,
                  platform::TextMeasurer& measurer)

@@ -17,6 +17,7 @@
 
 #include "overlay/GhostSuggestionView.h"
 #include "overlay/views/GhostSuggestionPainter.h"
+#include "overlay/views/PanelDrawingPainter.h"
 
 namespace quillora {
 
@@ -68,6 +69,8 @@ protected:
         QPainter painter(this);
         if (const auto* ghost = dynamic_cast<const GhostSuggestionView*>(content_.get())) {
             paintGhostSuggestion(painter, *ghost, colorScheme(palette()), measurer_);
+        } else if (const auto* drawn = dynamic_cast<const DrawnPanelContent*>(content_.get())) {
+            paintPanelDrawing(painter, drawn->drawing(measurer_, panelAppearance(palette())));
         }
     }
 
@@ -166,10 +169,7 @@ bool QtClickThroughPanels::Registry::isPanel(const QWindow* window) const
                        [window](const PanelWidget* widget) { return widget->windowHandle() == window; });
 }
 
-ColorScheme colorScheme(const QPalette& palette)
-{
-    return palette.color(QPalette::Window).lightnessF() < 0.5 ? ColorScheme::dark : ColorScheme::light;
-}
+ColorScheme colorScheme(const QPalette& palette) { return panelAppearance(palette).colorScheme; }
 
 QtClickThroughPanels::QtClickThroughPanels(platform::TextMeasurer& measurer)
     : measurer_(measurer), registry_(std::make_shared<Registry>())

@@ -17,8 +17,9 @@ ColorScheme colorScheme(const QPalette& palette);
 // Click-through panels as Qt top-level widgets: frameless tool windows, always on top, that
 // never take the focus and let every mouse event through (on X11 override-redirect windows
 // with an empty input shape), with a translucent background and no shadow. A panel paints its
-// content with the painter of the content's view value, in the colour scheme of its palette,
-// and repaints when the palette changes.
+// content with the painter of the content's view value, in the colour scheme of its palette
+// and with the palette's highlight as the accent colour, and repaints when the palette
+// changes.
 //
 // Frames come in y up from the bottom-left corner of the primary screen and become Qt's y down
 // geometry. Bringing a panel to the front raises after it every visible panel of a higher
