@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/MainExecutor.h"
 #include "overlay/FieldEdgeIconIndicatorView.h"
 
 namespace quillora {
@@ -11,6 +12,9 @@ ActivationIndicatorController::ActivationIndicatorController(platform::ClickThro
     : panels_(panels), screens_(screens)
 {
 }
+
+// The panel belongs to the main thread: so does the last reference to its controller.
+ActivationIndicatorController::~ActivationIndicatorController() { foundation::assertMainThread(); }
 
 platform::ClickThroughPanel& ActivationIndicatorController::panel()
 {
@@ -53,6 +57,7 @@ foundation::Point ActivationIndicatorController::badgeOrigin(foundation::Size si
 void ActivationIndicatorController::show(bool enabled, std::optional<foundation::Rect> inputFrame,
                                          foundation::Rect caretRect)
 {
+    foundation::assertMainThread();
     if (!enabled || caretRect.isEmpty()) {
         hide();
         return;
@@ -72,6 +77,7 @@ void ActivationIndicatorController::show(bool enabled, std::optional<foundation:
 
 void ActivationIndicatorController::hide()
 {
+    foundation::assertMainThread();
     panel().orderOut();
     isVisible_ = false;
 }

@@ -24,6 +24,9 @@ public:
     static constexpr double screenInset = 2;
 
     ActivationIndicatorController(platform::ClickThroughPanels& panels, platform::Screens& screens);
+    ~ActivationIndicatorController();
+    ActivationIndicatorController(const ActivationIndicatorController&) = delete;
+    ActivationIndicatorController& operator=(const ActivationIndicatorController&) = delete;
 
     // Shows the badge by the field (global points, y up), or hides it when `enabled` is false
     // or the caret is empty. A badge already shown at the same frame is left alone.

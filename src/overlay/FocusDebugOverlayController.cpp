@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/MainExecutor.h"
 #include "foundation/Text.h"
 #include "overlay/BottomDebugStatusView.h"
 #include "overlay/CaretDebugView.h"
@@ -46,6 +47,7 @@ void FocusDebugOverlayController::orderOut(const std::unique_ptr<platform::Click
 
 void FocusDebugOverlayController::showFocus(const FocusSnapshot& snapshot)
 {
+    foundation::assertMainThread();
     if (!snapshot.context) {
         latestCaretRect_.reset();
         orderOut(caretPanel_);
@@ -59,6 +61,7 @@ void FocusDebugOverlayController::showFocus(const FocusSnapshot& snapshot)
 
 void FocusDebugOverlayController::recordPollEvent(const FocusPollingEvent& event)
 {
+    foundation::assertMainThread();
     latestPollEvent_ = event;
     showBottomStatus();
 }
@@ -66,6 +69,7 @@ void FocusDebugOverlayController::recordPollEvent(const FocusPollingEvent& event
 void FocusDebugOverlayController::recordVisualContextStatus(const VisualContextStatus& status,
                                                             const std::optional<std::string>& excerpt)
 {
+    foundation::assertMainThread();
     latestVisualContextStatus_ = status;
     latestVisualContextExcerptCharacterCount_ =
         excerpt ? std::optional(static_cast<int64_t>(foundation::text::characterCount(*excerpt))) : std::nullopt;
@@ -74,6 +78,7 @@ void FocusDebugOverlayController::recordVisualContextStatus(const VisualContextS
 
 void FocusDebugOverlayController::hideAll()
 {
+    foundation::assertMainThread();
     latestCaretRect_.reset();
     latestPollEvent_.reset();
     latestVisualContextExcerptCharacterCount_.reset();

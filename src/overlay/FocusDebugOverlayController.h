@@ -24,6 +24,8 @@ namespace quillora {
 class FocusDebugOverlayController {
 public:
     FocusDebugOverlayController(platform::ClickThroughPanels& panels, platform::Screens& screens);
+    FocusDebugOverlayController(const FocusDebugOverlayController&) = delete;
+    FocusDebugOverlayController& operator=(const FocusDebugOverlayController&) = delete;
 
     // Marks the caret and outlines the field of a snapshot with a focused input; hides both
     // without one. The status card stays as it is.

@@ -157,6 +157,34 @@ TEST_F(QtPanelsOnX11Test, PanelsAreOverrideRedirectWindowsWithAnEmptyInputShapeW
     EXPECT_EQ(attributes(*panel)->map_state, IsUnmapped);
 }
 
+// The test desktop has no compositing manager: the badge's window is cut to the badge, its
+// transparent corners left out, so that they do not show black.
+TEST_F(QtPanelsOnX11Test, WithoutACompositorAPanelIsCutToWhatItPaints)
+{
+    const auto panel = panels.makePanel(ClickThroughPanels::indicatorPanelLevel);
+    show(*panel, {100, 200, 20, 20});
+    std::vector<XRectangle> shape;
+    ASSERT_TRUE(display.trap([&](Display* native) {
+        int count = 0;
+        int ordering = 0;
+        XRectangle* rectangles = XShapeGetRectangles(native, windowOf(*panel), ShapeBounding, &count, &ordering);
+        if (rectangles != nullptr) {
+            shape.assign(rectangles, rectangles + count);
+            XFree(rectangles);
+        }
+    }));
+    const auto covers = [&](int x, int y) {
+        return std::any_of(shape.begin(), shape.end(), [&](const XRectangle& rectangle) {
+            return x >= rectangle.x && x < rectangle.x + rectangle.width && y >= rectangle.y &&
+                   y < rectangle.y + rectangle.height;
+        });
+    };
+    EXPECT_TRUE(covers(10, 10));
+    EXPECT_TRUE(covers(0, 10)) << "the left edge";
+    EXPECT_FALSE(covers(0, 0)) << "a rounded corner";
+    EXPECT_FALSE(covers(19, 19)) << "a rounded corner";
+}
+
 // The indicator stays below the ghost and debug panels, whichever was brought to the front last.
 TEST_F(QtPanelsOnX11Test, LowerLevelsStayBelowHigherOnesWhateverComesToTheFrontLast)
 {

@@ -1,23 +1,32 @@
 #include "overlay/views/QtClickThroughPanels.h"
 
+#include <QBitmap>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
 #include <QRectF>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QWidget>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "overlay/GhostSuggestionView.h"
 #include "overlay/views/GhostSuggestionPainter.h"
 #include "overlay/views/PanelDrawingPainter.h"
+
+// Last: Xlib defines macros (None, Bool, Status) that Qt uses as names.
+#include <X11/Xlib.h>
 
 namespace quillora {
 
@@ -38,6 +47,21 @@ struct QtClickThroughPanels::Registry {
 
 namespace {
 
+// Whether the panels are X11 windows that no compositing manager blends with what lies below.
+bool isUncompositedX11()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return false;
+    }
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display* display = x11 != nullptr ? x11->display() : nullptr;
+    if (display == nullptr) {
+        return false;
+    }
+    const std::string selection = "_NET_WM_CM_S" + std::to_string(XDefaultScreen(display));
+    return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) == 0;
+}
+
 class PanelWidget final : public QWidget {
 public:
     PanelWidget(int level, platform::TextMeasurer& measurer)
@@ -57,16 +81,44 @@ public:
     void setContent(std::shared_ptr<const platform::PanelContent> content)
     {
         content_ = std::move(content);
+        updateMask();
         update();
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        QPainter painter(this);
+        paintContent(painter);
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
+            updateMask();
+            update();
+        }
+        QWidget::changeEvent(event);
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        updateMask();
+        QWidget::resizeEvent(event);
+    }
+
+    void showEvent(QShowEvent* event) override
+    {
+        updateMask();
+        QWidget::showEvent(event);
+    }
+
+private:
+    void paintContent(QPainter& painter)
+    {
         if (!content_) {
             return;
         }
-        QPainter painter(this);
         if (const auto* ghost = dynamic_cast<const GhostSuggestionView*>(content_.get())) {
             paintGhostSuggestion(painter, *ghost, colorScheme(palette()), measurer_);
         } else if (const auto* drawn = dynamic_cast<const DrawnPanelContent*>(content_.get())) {
@@ -74,15 +126,24 @@ protected:
         }
     }
 
-    void changeEvent(QEvent* event) override
+    // Without a compositing manager the X server shows a translucent window's pixels as they
+    // are, the transparent ones black: the window is then cut to the pixels its content covers
+    // at least half.
+    void updateMask()
     {
-        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
-            update();
+        if (!content_ || size().isEmpty() || !isUncompositedX11()) {
+            clearMask();
+            return;
         }
-        QWidget::changeEvent(event);
+        QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            paintContent(painter);
+        }
+        setMask(QBitmap::fromImage(image.createAlphaMask(Qt::ThresholdAlphaDither)));
     }
 
-private:
     int level_;
     platform::TextMeasurer& measurer_;
     std::shared_ptr<const platform::PanelContent> content_;

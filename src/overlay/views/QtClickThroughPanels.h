@@ -19,7 +19,8 @@ ColorScheme colorScheme(const QPalette& palette);
 // with an empty input shape), with a translucent background and no shadow. A panel paints its
 // content with the painter of the content's view value, in the colour scheme of its palette
 // and with the palette's highlight as the accent colour, and repaints when the palette
-// changes.
+// changes. On an X server without a compositing manager, which would show translucent pixels
+// unblended, a panel is cut to the pixels its content covers.
 //
 // Frames come in y up from the bottom-left corner of the primary screen and become Qt's y down
 // geometry. Bringing a panel to the front raises after it every visible panel of a higher
