@@ -68,6 +68,8 @@ public:
     std::optional<std::string> selectedModelFilename() const override { return selectedModelFilename_.value(); }
     foundation::Task<std::optional<int64_t>> tokenCount(std::string text) override;
 
+    // The manager this model mirrors; the owner refreshes its model list through it.
+    const std::shared_ptr<LlamaRuntimeManager>& runtimeManager() const { return runtimeManager_; }
     // The start-up or model switch in progress, if any.
     const std::optional<foundation::Task<void>>& runtimeTask() const { return runtimeTask_; }
     bool isPresentingDowngradeNotice() const { return isPresentingDowngradeNotice_; }

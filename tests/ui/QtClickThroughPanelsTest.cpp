@@ -24,35 +24,15 @@
 #include "overlay/GhostSuggestionView.h"
 #include "overlay/views/QtClickThroughPanels.h"
 #include "platform/linux/QtTextMeasurer.h"
+#include "ui/QtWidgetsApplicationForTests.h"
 
 namespace quillora {
 namespace {
 
 using platform::ClickThroughPanels;
 
-// Widgets need a QApplication, created once for the run on the offscreen platform.
-void ensureQtApplication()
-{
-    if (QCoreApplication::instance() != nullptr) {
-        return;
-    }
-    static int argc = 1;
-    static char name[] = "quillora-ui-tests";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static QApplication* application = new QApplication(argc, argv);
-    (void)application;
-}
-
-// Delivers the window system's queued events and those they post in turn.
-void settle()
-{
-    for (int round = 0; round < 4; ++round) {
-        QApplication::processEvents();
-    }
-}
+using testing::ensureQtWidgetsApplication;
+using testing::settleQtEvents;
 
 QPalette paletteWithWindow(QColor window)
 {
@@ -182,7 +162,7 @@ std::map<Hue, int> huesIn(const QImage& image, QRect area)
 
 class QtClickThroughPanelsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ensureQtApplication(); }
+    static void SetUpTestSuite() { ensureQtWidgetsApplication(); }
     void SetUp() override { QApplication::setPalette(paletteWithWindow(QColor(236, 236, 236))); }
 
     QImage painted(platform::ClickThroughPanel& panel) { return QtClickThroughPanels::widget(panel)->grab().toImage(); }
@@ -225,15 +205,15 @@ TEST_F(QtClickThroughPanelsTest, ShowingMovingAndHidingKeepTheFocusWhereItWas)
     for (platform::ClickThroughPanel* panel : {ghost.get(), indicator.get()}) {
         panel->setFrame({10, 20, 100, 30}, true);
         panel->orderFrontRegardless();
-        settle();
+        settleQtEvents();
         EXPECT_TRUE(panel->isVisible());
         panel->setFrame({40, 60, 100, 30}, true);
-        settle();
+        settleQtEvents();
         EXPECT_EQ(QGuiApplication::focusWindow(), ordinary.windowHandle());
     }
     ghost->orderOut();
     indicator->orderOut();
-    settle();
+    settleQtEvents();
     EXPECT_FALSE(ghost->isVisible());
     EXPECT_EQ(QGuiApplication::focusWindow(), ordinary.windowHandle());
 }

@@ -1,0 +1,116 @@
+#include "app/views/QtModalAlerts.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include <algorithm>
+#include <vector>
+
+#include "foundation/Continuation.h"
+
+namespace quillora {
+
+// The message boxes on screen, so that the destructor can close them.
+struct QtModalAlerts::OpenBoxes {
+    std::vector<QPointer<QMessageBox>> boxes;
+
+    void forget(QMessageBox* box)
+    {
+        std::erase_if(boxes, [box](const QPointer<QMessageBox>& open) { return open.isNull() || open == box; });
+    }
+};
+
+namespace {
+
+void bringToFront(QWidget& window)
+{
+    window.raise();
+    window.activateWindow();
+}
+
+QMessageBox* makeBox(const platform::ModalAlert& alert)
+{
+    auto* box = new QMessageBox();
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QApplication::applicationDisplayName());
+    box->setText(QString::fromStdString(alert.messageText));
+    box->setInformativeText(QString::fromStdString(alert.informativeText));
+    for (const std::string& title : alert.buttons) {
+        // One role for all keeps the given order in every style's button layout.
+        box->addButton(QString::fromStdString(title), QMessageBox::AcceptRole);
+    }
+    if (alert.buttons.empty()) {
+        box->addButton(QMessageBox::Ok);
+    }
+    const QList<QAbstractButton*> buttons = box->buttons();
+    box->setDefaultButton(qobject_cast<QPushButton*>(buttons.front()));
+    if (buttons.size() == 1) {
+        box->setEscapeButton(buttons.front());
+    }
+    return box;
+}
+
+}  // namespace
+
+QtModalAlerts::QtModalAlerts() : open_(std::make_shared<OpenBoxes>()) {}
+
+QtModalAlerts::~QtModalAlerts()
+{
+    for (const QPointer<QMessageBox>& box : open_->boxes) {
+        delete box.data();
+    }
+}
+
+void QtModalAlerts::activateIgnoringOtherApps()
+{
+    // A menu-bar application usually has no window at this point; the alert shown next
+    // brings itself to the front as well.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowType() != Qt::ToolTip && window->windowType() != Qt::Popup) {
+            bringToFront(*window);
+        }
+    }
+}
+
+foundation::Task<std::size_t> QtModalAlerts::runModal(platform::ModalAlert alert)
+{
+    return show(open_, std::move(alert));
+}
+
+foundation::Task<std::size_t> QtModalAlerts::show(std::weak_ptr<OpenBoxes> weakOpen, platform::ModalAlert alert)
+{
+    const std::shared_ptr<OpenBoxes> open = weakOpen.lock();
+    if (!open) {
+        throw foundation::AbandonedContinuationError();
+    }
+    QMessageBox* box = makeBox(alert);
+    open->boxes.emplace_back(box);
+    co_return co_await foundation::withContinuation<std::size_t>(
+        [box, weakOpen](foundation::Continuation<std::size_t> continuation) {
+            QObject::connect(box, &QMessageBox::buttonClicked, box, [box, continuation](QAbstractButton* button) {
+                const QList<QAbstractButton*> buttons = box->buttons();
+                const auto pressed = std::find(buttons.begin(), buttons.end(), button);
+                continuation.resume(pressed == buttons.end() ? 0 : static_cast<std::size_t>(pressed - buttons.begin()));
+            });
+            // Closed another way than by a button (only possible where a button answers
+            // Escape, and then Qt reports that button first): the default button counts.
+            QObject::connect(box, &QMessageBox::finished, box, [box, continuation, weakOpen](int) {
+                continuation.resume(0);
+                if (const auto open = weakOpen.lock()) {
+                    open->forget(box);
+                }
+            });
+            // Not open(): it would make the box modal to its (absent) parent window only.
+            box->show();
+            bringToFront(*box);
+        });
+}
+
+}  // namespace quillora
