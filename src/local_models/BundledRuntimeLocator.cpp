@@ -85,7 +85,7 @@ std::vector<RuntimeModelOption> ordered(std::vector<RuntimeModelOption> options,
 
 fs::path BundledRuntimeLocator::applicationSupportRuntimeDirectory(const platform::ApplicationBundle& bundle)
 {
-    return foundation::files::dataDirectory() / bundle.name.value_or("Quillora") / "LlamaRuntime";
+    return foundation::files::dataDirectory() / bundle.name().value_or("Quillora") / "LlamaRuntime";
 }
 
 std::vector<BundledRuntimeLocator::RuntimeCandidate> BundledRuntimeLocator::runtimeCandidates(

@@ -77,8 +77,12 @@ TEST_F(BundledRuntimeLocatorTest, DefaultFolderIsInTheApplicationDataFolderUnder
     const testing::ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", temporary.path().string());
     const fs::path standard = temporary / "Quillora" / "LlamaRuntime";
     EXPECT_EQ(BundledRuntimeLocator::applicationSupportRuntimeDirectory({}), standard);
-    EXPECT_EQ(BundledRuntimeLocator::applicationSupportRuntimeDirectory({"Other"}),
-              temporary / "Other" / "LlamaRuntime");
+    EXPECT_EQ(
+        BundledRuntimeLocator::applicationSupportRuntimeDirectory({.infoDictionary = {{"CFBundleName", "Other"}}}),
+        temporary / "Other" / "LlamaRuntime");
+    // A name that is not text counts as none.
+    EXPECT_EQ(BundledRuntimeLocator::applicationSupportRuntimeDirectory({.infoDictionary = {{"CFBundleName", true}}}),
+              standard);
 
     const BundledRuntimeLocator locator;
     using Candidate = BundledRuntimeLocator::RuntimeCandidate;
