@@ -2,13 +2,12 @@
 
 #include "app/LaunchAtLoginService.h"
 #include "foundation/ProcessInfo.h"
-#include "support/ScopedEnvironmentVariable.h"
+#include "support/TestFolders.h"
 #include "support/TestModelBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -16,20 +15,6 @@ namespace quillora::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read(const fs::path& path)
-{
-    std::ifstream file(path);
-    std::stringstream contents;
-    contents << file.rdbuf();
-    return contents.str();
-}
-
-void write(const fs::path& path, const std::string& contents)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << contents;
-}
 
 // The program a launcher starts for an Exec value with one quoted argument, by the Desktop
 // Entry rules: string escapes first, then field codes ("%%" is "%"), then the quoting.
@@ -79,7 +64,7 @@ std::string execLine(const std::string& entry)
 
 class XdgAutostartLoginItemsTest : public ::testing::Test {
 protected:
-    XdgAutostartLoginItemsTest() { write(program, "#!/bin/sh\n"); }
+    XdgAutostartLoginItemsTest() { testing::writeText(program, "#!/bin/sh\n"); }
 
     testing::TemporaryDirectory folder;
     testing::ScopedEnvironmentVariable configHome{"XDG_CONFIG_HOME", (folder / "config").string()};
@@ -94,7 +79,7 @@ TEST_F(XdgAutostartLoginItemsTest, RegisteringWritesAnEntryThatGivesThePathBack)
     EXPECT_EQ(items.status(), LoginItemStatus::notRegistered);
     items.registerItem();
     EXPECT_EQ(items.status(), LoginItemStatus::enabled);
-    const std::string contents = read(entry);
+    const std::string contents = testing::readText(entry);
     EXPECT_TRUE(contents.starts_with("[Desktop Entry]\n")) << contents;
     for (const char* line : {"\nType=Application\n", "\nName=Quillora\n", "\nX-GNOME-Autostart-enabled=true\n"}) {
         EXPECT_NE(contents.find(line), std::string::npos) << line;
@@ -116,7 +101,7 @@ TEST_F(XdgAutostartLoginItemsTest, HiddenOrSwitchedOffEntriesAreNotRegistered)
         {head + "[Desktop Action other]\nHidden=true\n", LoginItemStatus::enabled},
     };
     for (const auto& [contents, status] : cases) {
-        write(entry, contents);
+        testing::writeText(entry, contents);
         EXPECT_EQ(items.status(), status) << contents;
     }
 }
@@ -133,7 +118,7 @@ TEST_F(XdgAutostartLoginItemsTest, UnregisteringRemovesTheEntryAndSucceedsWithou
 TEST_F(XdgAutostartLoginItemsTest, FailuresAndAMissingProgram)
 {
     // An autostart folder that cannot be written: the service shows a redacted error.
-    write(folder / "config" / "autostart", "not a folder");
+    testing::writeText(folder / "config" / "autostart", "not a folder");
     const foundation::ProcessInfo::Override home(
         foundation::ProcessInfo({{"HOME", folder.path().string()}}, {"quillora"}));
     const auto service = LaunchAtLoginService::create(items, program.string());
