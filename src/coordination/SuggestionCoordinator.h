@@ -25,6 +25,7 @@
 #include "core/FocusSnapshot.h"
 #include "core/FocusedInputContext.h"
 #include "core/FocusedInputIdentity.h"
+#include "core/HybridSuggestionRefinement.h"
 #include "core/OverlayState.h"
 #include "core/PersonalizationContextProviding.h"
 #include "core/RuntimeModelAvailabilityProviding.h"
@@ -343,8 +344,32 @@ public:
     void recordKeystrokeTimestamp();
 
     // ---- Lifecycle --------------------------------------------------------------------------
+    // Every value of either grant: starts or stops the accept tap, refreshes availability and,
+    // when the gate passes, handles the focused field at once.
     void handlePermissionChange();
+    // A new settings snapshot: an equal one changes nothing; otherwise the suggestion, the
+    // work and the screen context start over under the new settings.
     void handleSettingsChange(const SuggestionSettingsSnapshot& snapshot);
+    // Copies the three accept shortcuts of the settings store into the accept tap; any other
+    // settings provider keeps the tap's shortcuts.
+    void syncAcceptanceKeys();
+    // Called once when the application terminates: nothing restarts the coordinator.
+    void stop();
+    // The local runtime is about to switch its model: forgets every suggestion, also the
+    // recent ones that could be reused.
+    void handleRuntimeModelReload();
+    // The list of local models changed (after the application's own refreshAvailability).
+    void handleAvailableModelsChange();
+
+    // ---- Hybrid refinements -----------------------------------------------------------------
+    // A hosted refinement of the visible local suggestion. Any thread: it is judged on the main
+    // executor, against the state found there, and only while the coordinator still exists.
+    foundation::Task<void> receiveHybridRefinement(HybridSuggestionRefinement refinement);
+    // Judges the refinement now: when nothing has changed since the local suggestion was
+    // shown, the task of the result handling that presents it; else it counts and reports why
+    // it was dropped, or ignores it silently when hybrid mode is off or no field may take
+    // suggestions, and answers none.
+    std::optional<foundation::Task<void>> applyHybridRefinement(HybridSuggestionRefinement refinement);
 
     // ---- Scheduling -------------------------------------------------------------------------
     // The one way a cycle begins: checks availability, leaves a visible ready suggestion of an
@@ -460,6 +485,12 @@ private:
 
     // Construction step 6 and 7: needs the shared object, so that callbacks can hold it weakly.
     void installObservers();
+    // Cancels work, then forgets the frozen side context, the scheduling key and the hold.
+    void forgetSideStateAndWork();
+    // Why the refinement may not replace the visible suggestion, or none.
+    std::optional<std::string_view> hybridRefinementDropReason(const HybridSuggestionRefinement& refinement,
+                                                               const FocusedInputContext& live,
+                                                               int64_t elapsedMicroseconds) const;
 
     // The coroutines behind the task operations; each holds the coordinator weakly and locks
     // it again after every suspension.
@@ -475,6 +506,8 @@ private:
     static foundation::Task<void> runFocusPrefill(std::weak_ptr<SuggestionCoordinator> weakSelf,
                                                   FocusedInputContext context);
     static foundation::Task<void> cancelEnginePrefill(std::weak_ptr<SuggestionCoordinator> weakSelf);
+    static foundation::Task<void> judgeHybridRefinement(std::weak_ptr<SuggestionCoordinator> weakSelf,
+                                                        HybridSuggestionRefinement refinement);
 
     // Cancels all work, forgets the suggestion and hides the overlay with `reason`.
     void invalidateAndHide(const std::string& reason, bool clearingGenerationDetails);

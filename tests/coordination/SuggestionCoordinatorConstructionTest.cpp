@@ -40,7 +40,7 @@ TEST(SuggestionCoordinatorConstructionTest, StartsIdleAndMirrorsTheOverlayAndThe
     EXPECT_EQ(coordinator.overlayState.value(), OverlayState::hidden("Overlay hidden because of a test."));
 }
 
-TEST(SuggestionCoordinatorConstructionTest, OwnsAStoppedAcceptanceControllerWithTheDefaultShortcuts)
+TEST(SuggestionCoordinatorConstructionTest, OwnsAnAcceptanceControllerWithTheDefaultShortcuts)
 {
     CoordinatorFixture fixture;
     const auto& controller = fixture->acceptanceController();
@@ -51,7 +51,8 @@ TEST(SuggestionCoordinatorConstructionTest, OwnsAStoppedAcceptanceControllerWith
     EXPECT_EQ(controller->phraseAcceptanceModifiers, 0x20000U);
     EXPECT_EQ(controller->fullAcceptanceKeyCode, 48);
     EXPECT_EQ(controller->fullAcceptanceModifiers, 0x80000U);
-    EXPECT_FALSE(controller->isRunning());
+    // The permission handling of construction started it: Input Monitoring is granted.
+    EXPECT_TRUE(controller->isRunning());
     EXPECT_EQ(controller->suggestionCoordinator.lock().get(),
               static_cast<AcceptanceTapCoordinating*>(fixture.coordinator.get()));
 }

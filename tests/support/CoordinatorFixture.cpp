@@ -33,6 +33,9 @@ CoordinatorFixture::CoordinatorFixture(Options options)
     engine = options.engineSupportsPrefill ? std::make_shared<ScriptedPrefillingSuggestionEngine>(journal)
                                            : std::make_shared<ScriptedSuggestionEngine>(journal);
     settings = std::make_shared<FakeSettingsProvider>(options.settings, journal);
+    if (options.useSettingsStore) {
+        settingsStore = std::make_shared<SuggestionSettingsModel>(userDefaults);
+    }
     if (options.withRuntimeModelProvider) {
         runtime = std::make_shared<FakeRuntimeModelProvider>(journal);
     }
@@ -58,7 +61,8 @@ CoordinatorFixture::CoordinatorFixture(Options options)
             .overlayController = overlay,
             .suggestionInserter = inserter,
             .suggestionEngine = engine,
-            .suggestionSettings = settings,
+            .suggestionSettings = settingsStore ? std::static_pointer_cast<SuggestionSettingsProviding>(settingsStore)
+                                                : std::static_pointer_cast<SuggestionSettingsProviding>(settings),
             .runtimeModelAvailabilityProvider = runtime,
             .clipboardContextProvider = clipboard,
             .clipboardRelevanceFilter = relevanceFilter,

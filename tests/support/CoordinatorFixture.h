@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "coordination/SuggestionCoordinator.h"
+#include "core/SuggestionSettingsModel.h"
 #include "focus/FocusTrackingModel.h"
 #include "foundation/ProcessInfo.h"
 #include "foundation/VirtualTimeExecutor.h"
@@ -42,6 +43,9 @@ public:
         FocusTracker::KeystrokeRecorder keystrokeRecorder{};
         // An engine that also prefills prompts.
         bool engineSupportsPrefill = false;
+        // The settings provider: the settings store over the fixture's defaults instead of the
+        // fake provider.
+        bool useSettingsStore = false;
         bool inputMonitoringGranted = true;
         bool screenRecordingGranted = false;
         SuggestionSettingsSnapshot settings{};
@@ -91,6 +95,7 @@ public:
     std::shared_ptr<FakeSuggestionInserter> inserter;
     std::shared_ptr<ScriptedSuggestionEngine> engine;
     std::shared_ptr<FakeSettingsProvider> settings;
+    std::shared_ptr<SuggestionSettingsModel> settingsStore;
     std::shared_ptr<FakeRuntimeModelProvider> runtime;
     std::shared_ptr<FakeClipboardProvider> clipboard;
     std::shared_ptr<FakeClipboardRelevanceFilter> relevanceFilter;

@@ -58,14 +58,14 @@ private:
 };
 
 // The two grants, settable; each publisher delivers the current grant at once and every
-// change.
+// change, which the grant reads already answer.
 class FakePermissionProvider final : public SuggestionPermissionProviding, public CallRecorder {
 public:
     explicit FakePermissionProvider(bool inputMonitoring = true, bool screenRecording = false,
                                     std::shared_ptr<CallJournal> journal = {});
 
-    void setInputMonitoringGranted(bool granted) { inputMonitoring_.set(granted); }
-    void setScreenRecordingGranted(bool granted) { screenRecording_.set(granted); }
+    void setInputMonitoringGranted(bool granted) { inputMonitoring_.send(granted); }
+    void setScreenRecordingGranted(bool granted) { screenRecording_.send(granted); }
 
     bool inputMonitoringGranted() const override { return inputMonitoring_.value(); }
     bool screenRecordingGranted() const override { return screenRecording_.value(); }
@@ -73,8 +73,8 @@ public:
     foundation::Publisher<bool> screenRecordingGrantedPublisher() const override;
 
 private:
-    foundation::Published<bool> inputMonitoring_;
-    foundation::Published<bool> screenRecording_;
+    foundation::CurrentValueSubject<bool> inputMonitoring_;
+    foundation::CurrentValueSubject<bool> screenRecording_;
 };
 
 // The keyboard tap's three callback slots, and a delivery that works as the tap does.
