@@ -1,0 +1,111 @@
+// Whole keystroke scenarios on the simulated desktop: the real input monitor and accept tap
+// report every key-down, in either order, and TextEdit handles the keys and the insertions at
+// once or late.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "coordination/SuggestionCoordinator.h"
+#include "support/ScenarioApplicationFixture.h"
+
+namespace quillora {
+namespace {
+
+using testing::ScenarioApplicationFixture;
+using testing::ScriptedSuggestionEngine;
+using Creation = ScenarioApplicationFixture::Creation;
+
+struct Delivery {
+    const char* name;
+    Creation creation;
+    double hostInputDelay;
+};
+
+const std::vector<Delivery> deliveries{
+    {"monitor sees keys first, prompt host", Creation::acceptanceThenMonitor, 0},
+    {"accept tap sees keys first, prompt host", Creation::monitorThenAcceptance, 0},
+    {"monitor sees keys first, late host", Creation::acceptanceThenMonitor, 0.02},
+    {"accept tap sees keys first, late host", Creation::monitorThenAcceptance, 0.02},
+};
+
+ScenarioApplicationFixture::Options scenarioOptions(const Delivery& delivery)
+{
+    return ScenarioApplicationFixture::Options{
+        .creation = delivery.creation,
+        .hostInputDelay = delivery.hostInputDelay,
+        .initialText = "Thanks, will send ",
+    };
+}
+
+std::vector<std::string> acceptedChunks(const ScenarioApplicationFixture& fixture)
+{
+    std::vector<std::string> chunks;
+    for (const auto& [text, bundle] : fixture.statistics->acceptedTexts) {
+        chunks.push_back(text);
+    }
+    return chunks;
+}
+
+TEST(SuggestionCoordinatorScenarioTest, TypeThroughAcceptWordsAndQueueAnAcceptForTheFollowUp)
+{
+    std::vector<std::vector<std::string>> stages;
+    for (const Delivery& delivery : deliveries) {
+        SCOPED_TRACE(delivery.name);
+        ScenarioApplicationFixture fixture(scenarioOptions(delivery));
+        fixture.engine->script(ScriptedSuggestionEngine::answerText(" quick reply"));
+
+        fixture.type("a");
+        fixture.wait(0.3);
+        ASSERT_EQ(fixture.fieldText(), "Thanks, will send a");
+        ASSERT_TRUE(fixture.overlay->state().isVisible());
+        EXPECT_EQ(fixture.overlay->state().text(), " quick reply");
+        EXPECT_TRUE(fixture.overlay->shows.back().geometry.showsAcceptanceHint);
+
+        fixture.type(" q");
+        fixture.wait(0.3);
+        EXPECT_EQ(fixture.fieldText(), "Thanks, will send a q");
+        EXPECT_EQ(fixture.overlay->state().text(), "uick reply");
+        EXPECT_EQ(fixture.engine->requests().size(), 1U);
+
+        fixture.pressTab();
+        fixture.wait(0.3);
+        EXPECT_EQ(fixture.fieldText(), "Thanks, will send a quick");
+        EXPECT_EQ(fixture.overlay->state().text(), " reply");
+
+        // The final chunk starts a new cycle, whose engine takes its time.
+        fixture.engine->script(ScriptedSuggestionEngine::answerText(" and see you", 0.3));
+        fixture.pressTab();
+        fixture.wait(0.05);
+        EXPECT_EQ(fixture.fieldText(), "Thanks, will send a quick reply");
+        // Pressed before the follow-up shows: queued, then carried out on it.
+        fixture.pressTab();
+        fixture.wait(1.0);
+
+        EXPECT_EQ(fixture.fieldText(), "Thanks, will send a quick reply and");
+        EXPECT_EQ(fixture.engine->requests().size(), 2U);
+        EXPECT_EQ(std::ranges::count(fixture.statistics->calls, "recordShown"), 2);
+        EXPECT_EQ(fixture.statistics->acceptanceLatencies.size(), 3U);
+        EXPECT_EQ(acceptedChunks(fixture), (std::vector<std::string>{"uick", " reply", " and"}));
+        ASSERT_EQ(fixture.personalization->learned.size(), 1U);
+        EXPECT_EQ(fixture.personalization->learned[0].text, " quick reply");
+        EXPECT_EQ(fixture.overlay->state().text(), " see you");
+
+        // Each typed key advanced the suggestion once, although both taps reported it.
+        EXPECT_EQ(std::ranges::count(fixture.stageMessages, "User typing matched the active suggestion tail exactly."),
+                  2);
+        EXPECT_EQ(std::ranges::count(fixture.stageMessages,
+                                     "Accept key queued; the next ready suggestion will accept its first chunk "
+                                     "immediately."),
+                  1);
+        stages.push_back(fixture.stageMessages);
+    }
+    for (const std::vector<std::string>& other : stages) {
+        EXPECT_EQ(other, stages.front());
+    }
+}
+
+}  // namespace
+}  // namespace quillora
