@@ -107,5 +107,112 @@ TEST(SuggestionCoordinatorScenarioTest, TypeThroughAcceptWordsAndQueueAnAcceptFo
     }
 }
 
+const std::vector<Creation> creations{Creation::acceptanceThenMonitor, Creation::monitorThenAcceptance};
+
+const char* nameOf(Creation creation)
+{
+    return creation == Creation::acceptanceThenMonitor ? "monitor sees keys first" : "accept tap sees keys first";
+}
+
+// The scenario's field showing " quick reply" after the user typed "a".
+void showFirstSuggestion(ScenarioApplicationFixture& fixture)
+{
+    fixture.engine->script(ScriptedSuggestionEngine::answerText(" quick reply"));
+    fixture.type("a");
+    fixture.wait(0.3);
+    ASSERT_EQ(fixture.overlay->state().text(), " quick reply");
+}
+
+TEST(SuggestionCoordinatorScenarioTest, ADivergingKeyDropsTheSuggestionAndTheNextOneFollowsTheSettleCheck)
+{
+    for (const Creation creation : creations) {
+        SCOPED_TRACE(nameOf(creation));
+        ScenarioApplicationFixture fixture({.creation = creation, .initialText = "Thanks, will send "});
+        showFirstSuggestion(fixture);
+        fixture.engine->script(ScriptedSuggestionEngine::answerText(" note"));
+
+        fixture.type("n");
+        fixture.wait(0.3);
+
+        EXPECT_EQ(fixture.fieldText(), "Thanks, will send an");
+        EXPECT_EQ(fixture.engine->requests().size(), 2U);
+        EXPECT_EQ(fixture.engine->requests().back().prefixText, "Thanks, will send an");
+        EXPECT_EQ(fixture.overlay->state().text(), " note");
+    }
+}
+
+TEST(SuggestionCoordinatorScenarioTest, AFailedNonFinalChunkKeepsTheSuggestionForARetry)
+{
+    for (const Creation creation : creations) {
+        SCOPED_TRACE(nameOf(creation));
+        ScenarioApplicationFixture fixture({.creation = creation, .initialText = "Thanks, will send "});
+        showFirstSuggestion(fixture);
+        fixture.inserter->succeeds = false;
+
+        fixture.pressTab();
+        fixture.wait(0.3);
+        EXPECT_EQ(fixture.fieldText(), "Thanks, will send a");
+        EXPECT_EQ(fixture.overlay->state().text(), " quick reply");
+
+        fixture.inserter->succeeds = true;
+        fixture.pressTab();
+        fixture.wait(0.3);
+        EXPECT_EQ(fixture.inserter->insertedTexts, (std::vector<std::string>{" quick", " quick"}));
+        EXPECT_EQ(fixture.fieldText(), "Thanks, will send a quick");
+        EXPECT_EQ(fixture.overlay->state().text(), " reply");
+    }
+}
+
+TEST(SuggestionCoordinatorScenarioTest, TextPastedByAnotherProgramWhileTheEngineRunsDropsTheStaleResult)
+{
+    for (const Creation creation : creations) {
+        SCOPED_TRACE(nameOf(creation));
+        ScenarioApplicationFixture fixture({.creation = creation, .initialText = "Thanks, will send "});
+        // The settle check starts the cycle for "a" once more; each answer takes 0.2 s.
+        fixture.engine->script(ScriptedSuggestionEngine::answerText(" quick reply", 0.2));
+        fixture.engine->script(ScriptedSuggestionEngine::answerText(" quick reply", 0.2));
+        fixture.engine->script(ScriptedSuggestionEngine::answerText(" to you"));
+        fixture.type("a");
+        fixture.wait(0.1);
+        ASSERT_EQ(fixture.engine->requests().size(), 2U);
+        ASSERT_EQ(fixture.engine->requests().back().prefixText, "Thanks, will send a");
+
+        // No key reaches the coordinator: the text just changes.
+        fixture.desktop.setText(fixture.standard.textEdit.textArea, "Thanks, will send a copy");
+        fixture.wait(0.5);
+
+        const uint64_t liveGeneration = fixture->interactionState.contextBuffer.currentContext()->generation;
+        const std::string staleDrop = "Dropped stale result because live generation is ";
+        const auto dropped = std::ranges::find_if(
+            fixture.stageMessages, [&](const std::string& message) { return message.starts_with(staleDrop); });
+        ASSERT_NE(dropped, fixture.stageMessages.end());
+        EXPECT_EQ(*dropped, staleDrop + std::to_string(liveGeneration) + ".");
+        ASSERT_EQ(fixture.engine->requests().size(), 3U);
+        EXPECT_EQ(fixture.engine->requests().back().prefixText, "Thanks, will send a copy");
+        EXPECT_EQ(fixture.overlay->state().text(), " to you");
+    }
+}
+
+TEST(SuggestionCoordinatorScenarioTest, RevokingInputMonitoringHidesTheSuggestionAndLetsAcceptKeysThrough)
+{
+    for (const Creation creation : creations) {
+        SCOPED_TRACE(nameOf(creation));
+        ScenarioApplicationFixture fixture({.creation = creation, .initialText = "Thanks, will send "});
+        showFirstSuggestion(fixture);
+
+        fixture.permissions->setInputMonitoringGranted(false);
+
+        const std::string reason = "Input Monitoring permission is required before Quillora can react to typing.";
+        EXPECT_FALSE(fixture.overlay->state().isVisible());
+        EXPECT_EQ(fixture.overlay->hideReasons.back(), reason);
+        EXPECT_FALSE(fixture->acceptanceController()->isRunning());
+
+        fixture.pressTab();
+        fixture.wait(0.1);
+        EXPECT_EQ(fixture.fieldText(), "Thanks, will send a\t");
+        EXPECT_TRUE(fixture.inserter->insertedTexts.empty());
+    }
+}
+
 }  // namespace
 }  // namespace quillora
