@@ -89,6 +89,8 @@ TEST(SuggestionCoordinatorScenarioTest, TypeThroughAcceptWordsAndQueueAnAcceptFo
         EXPECT_EQ(std::ranges::count(fixture.statistics->calls, "recordShown"), 2);
         EXPECT_EQ(fixture.statistics->acceptanceLatencies.size(), 3U);
         EXPECT_EQ(acceptedChunks(fixture), (std::vector<std::string>{"uick", " reply", " and"}));
+        // Each accept key was acted on once, and none reached the field as a tab.
+        EXPECT_EQ(fixture.inserter->insertedTexts, (std::vector<std::string>{"uick", " reply", " and"}));
         ASSERT_EQ(fixture.personalization->learned.size(), 1U);
         EXPECT_EQ(fixture.personalization->learned[0].text, " quick reply");
         EXPECT_EQ(fixture.overlay->state().text(), " see you");
@@ -211,6 +213,31 @@ TEST(SuggestionCoordinatorScenarioTest, RevokingInputMonitoringHidesTheSuggestio
         fixture.wait(0.1);
         EXPECT_EQ(fixture.fieldText(), "Thanks, will send a\t");
         EXPECT_TRUE(fixture.inserter->insertedTexts.empty());
+    }
+}
+
+TEST(SuggestionCoordinatorScenarioTest, AStreamingEngineShowsLatePartialsWithoutTheHintThenItsFinalTextWithIt)
+{
+    for (const Creation creation : creations) {
+        SCOPED_TRACE(nameOf(creation));
+        ScenarioApplicationFixture fixture({.creation = creation, .initialText = "Thanks, will send "});
+        const ScriptedSuggestionEngine::Response streaming = ScriptedSuggestionEngine::answer(
+            SuggestionResult{.rawText = " quick reply", .text = " quick reply", .latency = 0.3}, 0.3,
+            {{.at = 0.1, .text = " quick"}, {.at = 0.2, .text = " quick re"}});
+        // The settle check starts the cycle for "a" once more; both partials come after the
+        // presentation gate opened.
+        fixture.engine->script(streaming);
+        fixture.engine->script(streaming);
+        fixture.type("a");
+        fixture.wait(0.6);
+
+        std::vector<std::pair<std::string, bool>> shown;
+        for (const auto& show : fixture.overlay->shows) {
+            shown.emplace_back(show.text, show.geometry.showsAcceptanceHint);
+        }
+        const std::vector<std::pair<std::string, bool>> expected{
+            {" quick", false}, {" quick re", false}, {" quick reply", true}};
+        EXPECT_EQ(shown, expected);
     }
 }
 
