@@ -1,10 +1,15 @@
 #pragma once
 
+#include "foundation/Published.h"
 #include "platform/InputEvent.h"
+#include "platform/ModifierFlags.h"
 
+#include <compare>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quillora::platform {
 
@@ -32,6 +37,21 @@ enum class EventTapOptions {
     filtering,
     // Only looks: the callback's answer is ignored.
     listenOnly,
+};
+
+// A key with the shortcut modifiers (Shift, Control, Option, Command) held with it, as an
+// accept shortcut names it.
+struct KeyChord {
+    std::uint16_t keyCode = 0;
+    ModifierFlags modifiers = 0;
+
+    // Only the four shortcut modifiers count.
+    static KeyChord of(std::uint16_t keyCode, ModifierFlags flags)
+    {
+        return {keyCode, flags & modifierFlag::shortcutModifiers};
+    }
+
+    auto operator<=>(const KeyChord&) const = default;
 };
 
 // The event taps of the user's session, and the access to listen to the keyboard that key
@@ -66,6 +86,25 @@ public:
     virtual bool preflightListenEventAccess() = 0;
     // The same, asking the system to prompt the user when access is missing.
     virtual bool requestListenEventAccess() = 0;
+
+    // Holds the key-downs of these chords (and of no others held before) back from the
+    // applications until the filtering taps have answered them, for desktops whose taps only
+    // listen unless told which keys to hold. Answers the chords that could not be held
+    // because another program holds them.
+    virtual std::vector<KeyChord> holdKeyChords(const std::vector<KeyChord>& chords) = 0;
+    // Finds which of these chords another program holds, holding none of them.
+    virtual std::vector<KeyChord> probeKeyChords(const std::vector<KeyChord>& chords) = 0;
+
+    // The chords that another program holds, sorted: for each chord, what its last hold or
+    // probe found.
+    const foundation::Published<std::vector<KeyChord>>& takenKeyChords() const { return takenKeyChords_; }
+
+protected:
+    // Brings the taken chords up to date after a hold or probe of `tried` found `taken`.
+    void noteTakenKeyChords(const std::vector<KeyChord>& tried, const std::vector<KeyChord>& taken);
+
+private:
+    foundation::Published<std::vector<KeyChord>> takenKeyChords_;
 };
 
 }  // namespace quillora::platform

@@ -275,5 +275,37 @@ TEST(EventTapsTest, AFailingCreationAnswersNothingAndPostsNothing)
     EXPECT_TRUE(taps.seen.empty());
 }
 
+TEST(EventTapsTest, HoldsAndProbesAnswerTheTakenChordsAndPublishWhatEachChordsLastTryFound)
+{
+    SimulatedDesktopFixture fixture;
+    SimulatedEventTaps& eventTaps = fixture.eventTaps;
+    const KeyChord tab{keyCode::tab, 0};
+    const KeyChord shiftTab{keyCode::tab, modifierFlag::shift};
+    const KeyChord optionTab{keyCode::tab, modifierFlag::option};
+    const KeyChord controlTab{keyCode::tab, modifierFlag::control};
+    std::vector<std::vector<KeyChord>> published;
+    const foundation::Subscription subscription = eventTaps.takenKeyChords().publisher().sink(
+        [&](const std::vector<KeyChord>& taken) { published.push_back(taken); });
+
+    eventTaps.setKeyChordTaken(optionTab, true);
+    eventTaps.setKeyChordTaken(controlTab, true);
+    EXPECT_EQ(eventTaps.holdKeyChords({tab, shiftTab, optionTab}), std::vector{optionTab});
+    EXPECT_EQ(eventTaps.heldKeyChords(), (std::set{tab, shiftTab}));
+    EXPECT_EQ(eventTaps.probeKeyChords({controlTab}), std::vector{controlTab});
+    EXPECT_EQ(eventTaps.takenKeyChords().value(), (std::vector{controlTab, optionTab}));
+    EXPECT_EQ(eventTaps.heldKeyChords(), (std::set{tab, shiftTab})) << "a probe holds nothing";
+
+    eventTaps.setKeyChordTaken(optionTab, false);
+    EXPECT_TRUE(eventTaps.probeKeyChords({tab, optionTab}).empty());
+    EXPECT_EQ(eventTaps.takenKeyChords().value(), std::vector{controlTab}) << "a chord got later leaves the set";
+    EXPECT_TRUE(eventTaps.probeKeyChords({tab}).empty());
+    EXPECT_TRUE(eventTaps.holdKeyChords({}).empty());
+    EXPECT_TRUE(eventTaps.heldKeyChords().empty());
+
+    EXPECT_EQ(eventTaps.probes(), (std::vector<std::vector<KeyChord>>{{controlTab}, {tab, optionTab}, {tab}}));
+    EXPECT_EQ(published, (std::vector<std::vector<KeyChord>>{{}, {optionTab}, {controlTab, optionTab}, {controlTab}}))
+        << "only changes are published";
+}
+
 }  // namespace
 }  // namespace quillora::platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <stdexcept>
 
 namespace quillora::platform {
@@ -139,6 +140,46 @@ bool SimulatedEventTaps::requestListenEventAccess()
     foundation::assertMainThread();
     ++accessRequests_;
     return listenEventAccess_;
+}
+
+std::vector<KeyChord> SimulatedEventTaps::takenAmong(const std::vector<KeyChord>& chords) const
+{
+    std::vector<KeyChord> taken;
+    std::ranges::copy_if(chords, std::back_inserter(taken),
+                         [this](const KeyChord& chord) { return takenByOthers_.contains(chord); });
+    return taken;
+}
+
+std::vector<KeyChord> SimulatedEventTaps::holdKeyChords(const std::vector<KeyChord>& chords)
+{
+    foundation::assertMainThread();
+    std::vector<KeyChord> taken = takenAmong(chords);
+    held_.clear();
+    for (const KeyChord& chord : chords) {
+        if (!takenByOthers_.contains(chord)) {
+            held_.insert(chord);
+        }
+    }
+    noteTakenKeyChords(chords, taken);
+    return taken;
+}
+
+std::vector<KeyChord> SimulatedEventTaps::probeKeyChords(const std::vector<KeyChord>& chords)
+{
+    foundation::assertMainThread();
+    probes_.push_back(chords);
+    std::vector<KeyChord> taken = takenAmong(chords);
+    noteTakenKeyChords(chords, taken);
+    return taken;
+}
+
+void SimulatedEventTaps::setKeyChordTaken(KeyChord chord, bool taken)
+{
+    if (taken) {
+        takenByOthers_.insert(chord);
+    } else {
+        takenByOthers_.erase(chord);
+    }
 }
 
 void SimulatedEventTaps::disableTap(EventTap& tap, InputEventType reason)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace quillora::platform {
@@ -19,7 +20,9 @@ namespace quillora::platform {
 // destination (SimulatedApplicationInput: the applications).
 //
 // For tests it lets listen-event access be withdrawn (key taps then cannot be made), tap
-// creation fail, and the system disable a tap; it counts access requests.
+// creation fail, and the system disable a tap; it counts access requests. Its taps can
+// swallow any key, so holding chords changes no delivery: it records the held chords and the
+// probes, and answers the chords that a test scripts as held by another program.
 class SimulatedEventTaps final : public EventTaps {
 public:
     using Destination = std::function<void(const InputEvent& event)>;
@@ -30,6 +33,15 @@ public:
     std::unique_ptr<EventTap> createSessionTap(EventMask mask, EventTapOptions options, Callback callback) override;
     bool preflightListenEventAccess() override { return listenEventAccess_; }
     bool requestListenEventAccess() override;
+    std::vector<KeyChord> holdKeyChords(const std::vector<KeyChord>& chords) override;
+    std::vector<KeyChord> probeKeyChords(const std::vector<KeyChord>& chords) override;
+
+    // Another program holds the chord (or no longer does); holds and probes find it so.
+    void setKeyChordTaken(KeyChord chord, bool taken);
+    // The chords held now: those of the last hold that were not taken.
+    const std::set<KeyChord>& heldKeyChords() const { return held_; }
+    // Every probe's chords, in order.
+    const std::vector<std::vector<KeyChord>>& probes() const { return probes_; }
 
     void setListenEventAccess(bool granted) { listenEventAccess_ = granted; }
     std::size_t listenEventAccessRequestCount() const { return accessRequests_; }
@@ -57,6 +69,11 @@ private:
     bool listenEventAccess_ = true;
     bool tapCreationFails_ = false;
     std::size_t accessRequests_ = 0;
+    std::set<KeyChord> takenByOthers_;
+    std::set<KeyChord> held_;
+    std::vector<std::vector<KeyChord>> probes_;
+
+    std::vector<KeyChord> takenAmong(const std::vector<KeyChord>& chords) const;
 };
 
 }  // namespace quillora::platform
