@@ -1,0 +1,118 @@
+#include "platform/linux/X11KeyTranslation.h"
+
+#include "platform/linux/X11Display.h"
+
+// Last: Xlib defines macros (None, Bool, Status) that other headers use as names.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+
+namespace quillora::platform {
+
+X11KeyTranslation::X11KeyTranslation(X11Display& display) : display_(display)
+{
+    Display* native = display_.native();
+    int opcode = 0;
+    int error = 0;
+    int major = XkbMajorVersion;
+    int minor = XkbMinorVersion;
+    if (native && XkbQueryExtension(native, &opcode, &xkbEventBase_, &error, &major, &minor)) {
+        XkbSelectEvents(native, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
+                        XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
+        events_ = display_.addEventHandler([this](const XEvent& event) {
+            if (event.type == xkbEventBase_) {
+                const auto& any = reinterpret_cast<const XkbAnyEvent&>(event);
+                if (any.xkb_type == XkbNewKeyboardNotify || any.xkb_type == XkbMapNotify) {
+                    reloadKeymap();
+                }
+            }
+        });
+    }
+    reloadKeymap();
+}
+
+X11KeyTranslation::~X11KeyTranslation()
+{
+    events_.cancel();
+    if (keymap_) {
+        XkbFreeKeyboard(keymap_, XkbAllComponentsMask, True);
+    }
+}
+
+void X11KeyTranslation::reloadKeymap()
+{
+    if (keymap_) {
+        XkbFreeKeyboard(keymap_, XkbAllComponentsMask, True);
+        keymap_ = nullptr;
+    }
+    if (display_.isConnected()) {
+        keymap_ = XkbGetMap(display_.native(), XkbAllClientInfoMask, XkbUseCoreKbd);
+    }
+}
+
+std::uint32_t X11KeyTranslation::currentGroup() const
+{
+    XkbStateRec state{};
+    if (!display_.isConnected() || XkbGetState(display_.native(), XkbUseCoreKbd, &state) != Success) {
+        return 0;
+    }
+    return state.group;
+}
+
+std::uint32_t X11KeyTranslation::keysym(std::uint32_t xKeyCode, std::uint32_t state, std::uint32_t group) const
+{
+    if (!keymap_ || xKeyCode < keymap_->min_key_code || xKeyCode > keymap_->max_key_code) {
+        return 0;
+    }
+    // Control and Alt choose no level: the text is the key's without their transformation.
+    const unsigned int levelState = state & (ShiftMask | LockMask | Mod2Mask | Mod5Mask);
+    unsigned int consumed = 0;
+    KeySym result = NoSymbol;
+    if (!XkbTranslateKeyCode(keymap_, static_cast<KeyCode>(xKeyCode), XkbBuildCoreState(levelState, group), &consumed,
+                             &result)) {
+        return 0;
+    }
+    return static_cast<std::uint32_t>(result);
+}
+
+std::optional<KeyTranslationTable::Key> X11KeyTranslation::translate(std::uint32_t xKeyCode, std::uint32_t state,
+                                                                     std::uint32_t group) const
+{
+    return KeyTranslationTable::translate(xKeyCode, keysym(xKeyCode, state, group), state);
+}
+
+std::optional<KeyTranslationTable::Key> X11KeyTranslation::translate(std::uint32_t xKeyCode, std::uint32_t state) const
+{
+    return translate(xKeyCode, state, currentGroup());
+}
+
+std::optional<std::uint32_t> X11KeyTranslation::findKey(std::uint32_t wanted, std::uint32_t group) const
+{
+    if (!keymap_) {
+        return std::nullopt;
+    }
+    for (unsigned int code = keymap_->min_key_code; code <= keymap_->max_key_code; ++code) {
+        // The first level only: shortcuts name the unshifted key.
+        if (keysym(code, 0, group) == wanted) {
+            return code;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<X11KeyTranslation::XKey> X11KeyTranslation::xKey(std::uint16_t keyCode, ModifierFlags flags) const
+{
+    const std::uint32_t state = KeyTranslationTable::xState(flags);
+    if (const std::optional<std::uint32_t> wanted = KeyTranslationTable::keysym(keyCode)) {
+        for (const std::uint32_t group : {currentGroup(), 0U}) {
+            if (const std::optional<std::uint32_t> code = findKey(*wanted, group)) {
+                return XKey{*code, state};
+            }
+        }
+    }
+    if (const std::optional<std::uint32_t> code = KeyTranslationTable::usXKeyCode(keyCode)) {
+        return XKey{*code, state};
+    }
+    return std::nullopt;
+}
+
+}  // namespace quillora::platform

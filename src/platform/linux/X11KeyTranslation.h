@@ -1,0 +1,64 @@
+#pragma once
+
+#include "foundation/Subscription.h"
+#include "platform/KeyTranslationTable.h"
+#include "platform/ModifierFlags.h"
+
+#include <cstdint>
+#include <optional>
+
+struct _XkbDesc;
+
+namespace quillora::platform {
+
+class X11Display;
+
+// Translates the keys of an X display with its current XKB key map: the keysym of a key at a
+// group and shift level goes through KeyTranslationTable, and the opposite direction finds the
+// X key that types a key code in the current group. Follows key-map changes (setxkbmap, a new
+// keyboard) as the display delivers them.
+//
+// Main thread only. The display must outlive it.
+class X11KeyTranslation {
+public:
+    // An X key code with the core modifier state to press with it.
+    struct XKey {
+        std::uint32_t keyCode = 0;
+        std::uint32_t state = 0;
+
+        bool operator==(const XKey&) const = default;
+    };
+
+    explicit X11KeyTranslation(X11Display& display);
+    ~X11KeyTranslation();
+    X11KeyTranslation(const X11KeyTranslation&) = delete;
+    X11KeyTranslation& operator=(const X11KeyTranslation&) = delete;
+
+    // The key at `xKeyCode` with the core modifier state `state` in XKB group `group`.
+    std::optional<KeyTranslationTable::Key> translate(std::uint32_t xKeyCode, std::uint32_t state,
+                                                      std::uint32_t group) const;
+    // The same in the keyboard's current group.
+    std::optional<KeyTranslationTable::Key> translate(std::uint32_t xKeyCode, std::uint32_t state) const;
+    // The keysym of the key at `group` and the level `state` selects; 0 when it has none.
+    std::uint32_t keysym(std::uint32_t xKeyCode, std::uint32_t state, std::uint32_t group) const;
+
+    // The X key and modifiers that give the key code with the flags' shortcut modifiers: the
+    // key that types its keysym in the current group, else in the first (Latin) group, else
+    // the key at its US place.
+    std::optional<XKey> xKey(std::uint16_t keyCode, ModifierFlags flags) const;
+
+    // The keyboard's locked group now.
+    std::uint32_t currentGroup() const;
+    // Reads the key map again.
+    void reloadKeymap();
+
+private:
+    std::optional<std::uint32_t> findKey(std::uint32_t keysym, std::uint32_t group) const;
+
+    X11Display& display_;
+    _XkbDesc* keymap_ = nullptr;
+    int xkbEventBase_ = 0;
+    foundation::Subscription events_;
+};
+
+}  // namespace quillora::platform
