@@ -62,7 +62,6 @@ public:
 
 private:
     struct State;
-    class Tap;
 
     foundation::MainExecutor& executor_;
     std::shared_ptr<State> state_;
