@@ -1,0 +1,384 @@
+#include "platform/linux/X11EventTaps.h"
+
+#include "foundation/DebugLog.h"
+#include "platform/linux/X11Display.h"
+#include "platform/linux/X11KeyTranslation.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+// Last: Xlib defines macros (None, Bool, Status) that other headers use as names.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+
+namespace quillora::platform {
+
+namespace {
+
+// A chord is grabbed once with each of these, so that Caps Lock and Num Lock do not matter.
+constexpr unsigned int lockCombinations[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+
+bool isWaylandSession()
+{
+    const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+    const char* sessionType = std::getenv("XDG_SESSION_TYPE");
+    return (waylandDisplay && *waylandDisplay) || (sessionType && std::string_view(sessionType) == "wayland");
+}
+
+std::string describe(KeyChord chord)
+{
+    return "key " + std::to_string(chord.keyCode) + " with modifiers 0x" + [&] {
+        char buffer[20];
+        std::snprintf(buffer, sizeof buffer, "%llx", static_cast<unsigned long long>(chord.modifiers));
+        return std::string(buffer);
+    }();
+}
+
+}  // namespace
+
+X11EventTaps::X11EventTaps(foundation::MainExecutor& executor, ScreenSpace screenSpace, const char* displayName,
+                           DebugSink debugSink)
+    : executor_(executor), screenSpace_(std::move(screenSpace)), debugSink_(std::move(debugSink))
+{
+    if (!debugSink_) {
+        debugSink_ = [](std::string_view line) {
+            if (foundation::isDebugLogEnabled()) {
+                foundation::writeDebugLine(line);
+            }
+        };
+    }
+    try {
+        display_ = std::make_unique<X11Display>(displayName);
+    } catch (const X11DisplayError&) {
+        return;
+    }
+    Display* native = display_->native();
+    int event = 0;
+    int error = 0;
+    if (XQueryExtension(native, "XInputExtension", &xiOpcode_, &event, &error)) {
+        int major = 2;
+        int minor = 2;
+        hasXInput22_ = XIQueryVersion(native, &major, &minor) == Success && (major > 2 || minor >= 2);
+    }
+    translation_ = std::make_unique<X11KeyTranslation>(*display_);
+    int opcode = 0;
+    int major = XkbMajorVersion;
+    int minor = XkbMinorVersion;
+    if (XkbQueryExtension(native, &opcode, &xkbEventBase_, &error, &major, &minor)) {
+        XkbSelectEventDetails(native, XkbUseCoreKbd, XkbStateNotify, XkbAllStateComponentsMask,
+                              XkbAllStateComponentsMask);
+        XkbStateRec state{};
+        if (XkbGetState(native, XkbUseCoreKbd, &state) == Success) {
+            modifiers_ = state.mods;
+            group_ = state.group;
+        }
+    }
+    events_ = display_->addEventHandler([this](const XEvent& event) { handle(event); });
+    if (hasXInput22_) {
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_RawKeyPress);
+        XISetMask(bits, XI_RawKeyRelease);
+        XISetMask(bits, XI_RawButtonPress);
+        XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
+        display_->trap([&](Display* d) { XISelectEvents(d, display_->rootWindow(), &mask, 1); });
+    }
+}
+
+X11EventTaps::~X11EventTaps()
+{
+    *alive_ = false;
+    repeatTimer_.cancel();
+    events_.cancel();
+    if (display_) {
+        for (const Grab& grab : held_) {
+            ungrab(grab);
+        }
+        XFlush(display_->native());
+    }
+}
+
+std::unique_ptr<EventTap> X11EventTaps::createSessionTap(EventMask mask, EventTapOptions options, Callback callback)
+{
+    foundation::assertMainThread();
+    if ((mask & eventMask::keyDownAndUp) != 0 && !preflightListenEventAccess()) {
+        return nullptr;
+    }
+    return chain_.add(mask, options, std::move(callback));
+}
+
+bool X11EventTaps::preflightListenEventAccess()
+{
+    const bool granted = display_ && display_->isConnected() && hasXInput22_;
+    if (granted && isWaylandSession() && !waylandReported_) {
+        waylandReported_ = true;
+        debugSink_("[X11EventTaps] A Wayland session: only the keys typed into X11 (XWayland) applications are seen.");
+    }
+    return granted;
+}
+
+bool X11EventTaps::requestListenEventAccess()
+{
+    ++accessRequests_;
+    return preflightListenEventAccess();
+}
+
+void X11EventTaps::handle(const XEvent& event)
+{
+    if (event.type == GenericEvent && event.xcookie.extension == xiOpcode_) {
+        XGenericEventCookie cookie = event.xcookie;
+        if (!XGetEventData(display_->native(), &cookie)) {
+            return;
+        }
+        const auto* raw = static_cast<const XIRawEvent*>(cookie.data);
+        const int type = cookie.evtype;
+        const auto detail = static_cast<std::uint32_t>(raw->detail);
+        XFreeEventData(display_->native(), &cookie);
+        if (type == XI_RawKeyPress || type == XI_RawKeyRelease) {
+            rawKey(detail, type == XI_RawKeyPress);
+        } else if (type == XI_RawButtonPress) {
+            rawButton(detail);
+        }
+        return;
+    }
+    if (event.type == xkbEventBase_) {
+        const auto& xkb = reinterpret_cast<const XkbEvent&>(event);
+        if (xkb.any.xkb_type == XkbStateNotify) {
+            modifiers_ = xkb.state.mods;
+            group_ = xkb.state.group;
+        }
+        return;
+    }
+    if (event.type == KeyPress) {
+        heldKeyPress(event.xkey.keycode, event.xkey.state, event.xkey.time);
+    }
+}
+
+std::optional<InputEvent> X11EventTaps::keyEvent(std::uint32_t xKeyCode, std::uint32_t state, bool down) const
+{
+    const std::optional<KeyTranslationTable::Key> key = translation_->translate(xKeyCode, state, group_);
+    if (!key) {
+        return std::nullopt;
+    }
+    InputEvent event;
+    event.type = down ? InputEventType::keyDown : InputEventType::keyUp;
+    event.keyCode = key->keyCode;
+    event.flags = key->flags;
+    event.characters = key->characters;
+    return event;
+}
+
+std::optional<InputEvent> X11EventTaps::deliver(InputEvent event)
+{
+    event.serial = nextSerial_++;
+    return chain_.deliver(event);
+}
+
+void X11EventTaps::rawKey(std::uint32_t xKeyCode, bool down)
+{
+    std::optional<InputEvent> event = keyEvent(xKeyCode, modifiers_, down);
+    if (!event) {
+        return;
+    }
+    if (down) {
+        stopRepeat();
+        // A held chord's press comes again as the grab's own KeyPress, which decides it.
+        const KeyChord chord = KeyChord::of(event->keyCode, event->flags);
+        if (std::ranges::any_of(held_, [&](const Grab& grab) { return grab.chord == chord; })) {
+            return;
+        }
+        const InputEvent keyDown = *event;
+        if (!deliver(*event)) {
+            debugSink_("[X11EventTaps] A tap swallowed " + describe(chord) +
+                       ", which is not held: it reaches the application all the same.");
+        }
+        startRepeat(xKeyCode, keyDown);
+        return;
+    }
+    if (repeatingKey_ == xKeyCode) {
+        stopRepeat();
+    }
+    deliver(*event);
+}
+
+void X11EventTaps::heldKeyPress(std::uint32_t xKeyCode, std::uint32_t state, unsigned long time)
+{
+    Display* native = display_->native();
+    std::optional<InputEvent> event = keyEvent(xKeyCode, state, true);
+    const bool swallowed = event && !deliver(*event);
+    if (swallowed) {
+        // The release and whatever is typed or posted next reach the focused window.
+        XAllowEvents(native, AsyncKeyboard, time);
+        XUngrabKeyboard(native, time);
+    } else {
+        XAllowEvents(native, ReplayKeyboard, time);
+    }
+    XFlush(native);
+}
+
+void X11EventTaps::rawButton(std::uint32_t button)
+{
+    InputEvent event;
+    event.type = button == 1   ? InputEventType::leftMouseDown
+                 : button == 3 ? InputEventType::rightMouseDown
+                               : InputEventType::otherMouseDown;
+    Window root = 0;
+    Window child = 0;
+    int rootX = 0;
+    int rootY = 0;
+    int x = 0;
+    int y = 0;
+    unsigned int mask = 0;
+    XQueryPointer(display_->native(), display_->rootWindow(), &root, &child, &rootX, &rootY, &x, &y, &mask);
+    const std::optional<LinuxScreenSpace> space = screenSpace_ ? screenSpace_() : std::nullopt;
+    if (space) {
+        const foundation::Rect points = space->topLeftPoints({double(rootX), double(rootY), 0, 0});
+        event.location = {points.x, points.y};
+    } else {
+        event.location = {double(rootX), double(rootY)};
+    }
+    deliver(event);
+}
+
+void X11EventTaps::startRepeat(std::uint32_t xKeyCode, const InputEvent& keyDown)
+{
+    XkbDescPtr controls = XkbGetMap(display_->native(), 0, XkbUseCoreKbd);
+    if (!controls) {
+        return;
+    }
+    bool repeats = false;
+    unsigned int delay = 0;
+    unsigned int interval = 0;
+    if (XkbGetControls(display_->native(), XkbRepeatKeysMask | XkbPerKeyRepeatMask | XkbControlsEnabledMask,
+                       controls) == Success &&
+        controls->ctrls) {
+        repeats = (controls->ctrls->enabled_ctrls & XkbRepeatKeysMask) != 0 &&
+                  (controls->ctrls->per_key_repeat[xKeyCode / 8] & (1U << (xKeyCode % 8))) != 0;
+        delay = controls->ctrls->repeat_delay;
+        interval = controls->ctrls->repeat_interval;
+    }
+    XkbFreeKeyboard(controls, XkbAllComponentsMask, True);
+    if (!repeats || interval == 0) {
+        return;
+    }
+    repeatingKey_ = xKeyCode;
+    const auto schedule = std::make_shared<std::function<void(double)>>();
+    *schedule = [this, alive = alive_, keyDown, interval, weakSchedule = std::weak_ptr(schedule)](double seconds) {
+        repeatTimer_ = executor_.runAfter(seconds, [this, alive, keyDown, interval, weakSchedule] {
+            const auto next = weakSchedule.lock();
+            if (!*alive || !next) {
+                return;
+            }
+            deliver(keyDown);
+            (*next)(interval / 1000.0);
+        });
+    };
+    repeatSchedule_ = schedule;
+    (*schedule)(delay / 1000.0);
+}
+
+void X11EventTaps::stopRepeat()
+{
+    repeatTimer_.cancel();
+    repeatSchedule_.reset();
+    repeatingKey_.reset();
+}
+
+std::optional<X11EventTaps::Grab> X11EventTaps::grabOf(KeyChord chord) const
+{
+    const std::optional<X11KeyTranslation::XKey> key = translation_ ? translation_->xKey(chord.keyCode, chord.modifiers)
+                                                                    : std::nullopt;
+    if (!key) {
+        return std::nullopt;
+    }
+    return Grab{chord, key->keyCode, key->state};
+}
+
+bool X11EventTaps::grab(const Grab& grab)
+{
+    for (const unsigned int locks : lockCombinations) {
+        const bool grabbed = display_->trap([&](Display* native) {
+            XGrabKey(native, static_cast<int>(grab.xKeyCode), grab.xState | locks, display_->rootWindow(), False,
+                     GrabModeAsync, GrabModeSync);
+        });
+        if (!grabbed) {
+            ungrab(grab);
+            return false;
+        }
+    }
+    return true;
+}
+
+void X11EventTaps::ungrab(const Grab& grab)
+{
+    display_->trap([&](Display* native) {
+        for (const unsigned int locks : lockCombinations) {
+            XUngrabKey(native, static_cast<int>(grab.xKeyCode), grab.xState | locks, display_->rootWindow());
+        }
+    });
+}
+
+void X11EventTaps::reportTaken(const std::vector<KeyChord>& taken)
+{
+    for (const KeyChord& chord : taken) {
+        if (reportedTaken_.insert(chord).second) {
+            debugSink_("[X11EventTaps] Another program holds " + describe(chord) + ".");
+        }
+    }
+}
+
+std::vector<KeyChord> X11EventTaps::holdKeyChords(const std::vector<KeyChord>& chords)
+{
+    foundation::assertMainThread();
+    if (!display_ || !display_->isConnected()) {
+        held_.clear();
+        return {};
+    }
+    for (const Grab& grab : held_) {
+        ungrab(grab);
+    }
+    held_.clear();
+    std::vector<KeyChord> taken;
+    for (const KeyChord& chord : chords) {
+        const std::optional<Grab> wanted = grabOf(chord);
+        if (!wanted) {
+            continue;
+        }
+        if (grab(*wanted)) {
+            held_.push_back(*wanted);
+        } else {
+            taken.push_back(chord);
+        }
+    }
+    reportTaken(taken);
+    noteTakenKeyChords(chords, taken);
+    return taken;
+}
+
+std::vector<KeyChord> X11EventTaps::probeKeyChords(const std::vector<KeyChord>& chords)
+{
+    foundation::assertMainThread();
+    std::vector<KeyChord> taken;
+    if (display_ && display_->isConnected()) {
+        for (const KeyChord& chord : chords) {
+            // A chord held here is ours: grabbing it again would only let go of it.
+            if (std::ranges::any_of(held_, [&](const Grab& grab) { return grab.chord == chord; })) {
+                continue;
+            }
+            const std::optional<Grab> wanted = grabOf(chord);
+            if (!wanted) {
+                continue;
+            }
+            if (grab(*wanted)) {
+                ungrab(*wanted);
+            } else {
+                taken.push_back(chord);
+            }
+        }
+    }
+    noteTakenKeyChords(chords, taken);
+    return taken;
+}
+
+}  // namespace quillora::platform

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "foundation/MainExecutor.h"
+#include "foundation/Subscription.h"
+#include "platform/EventTapChain.h"
+#include "platform/EventTaps.h"
+#include "platform/linux/LinuxScreenSpace.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+union _XEvent;
+
+namespace quillora::platform {
+
+class X11Display;
+class X11KeyTranslation;
+
+// The event taps of an X11 session, on a connection of their own. X11 has no active taps:
+// every key press and release and every button press is observed through XInput 2.2 raw
+// events and runs through the taps as it happens, so a tap's "swallow" withholds nothing.
+// Only the chords given to holdKeyChords are withheld: they are grabbed on the root window in
+// synchronous keyboard mode, and a held chord's press is released to the focused window
+// (replayed) unless a filtering tap swallows it. Raw events report no auto-repeat, so while a
+// key that repeats is held, repeat key-downs are made at the server's delay and interval. X11
+// never disables a tap.
+//
+// Main thread only; its events come from GLib's default main context.
+class X11EventTaps final : public EventTaps {
+public:
+    using ScreenSpace = std::function<std::optional<LinuxScreenSpace>()>;
+    // Receives each debug line (without its line break).
+    using DebugSink = std::function<void(std::string_view)>;
+
+    // Opens `displayName` (the DISPLAY variable's by default); without a display or without
+    // XInput 2.2 listen-event access is false and key taps cannot be made. `screenSpace`
+    // converts click positions to points (pixels when it answers none).
+    explicit X11EventTaps(foundation::MainExecutor& executor, ScreenSpace screenSpace = nullptr,
+                          const char* displayName = nullptr, DebugSink debugSink = nullptr);
+    ~X11EventTaps() override;
+
+    std::unique_ptr<EventTap> createSessionTap(EventMask mask, EventTapOptions options, Callback callback) override;
+    bool preflightListenEventAccess() override;
+    bool requestListenEventAccess() override;
+    std::vector<KeyChord> holdKeyChords(const std::vector<KeyChord>& chords) override;
+    std::vector<KeyChord> probeKeyChords(const std::vector<KeyChord>& chords) override;
+
+    std::size_t listenEventAccessRequestCount() const { return accessRequests_; }
+
+private:
+    struct Grab {
+        KeyChord chord;
+        std::uint32_t xKeyCode = 0;
+        std::uint32_t xState = 0;
+    };
+
+    void handle(const _XEvent& event);
+    void rawKey(std::uint32_t xKeyCode, bool down);
+    void rawButton(std::uint32_t button);
+    void heldKeyPress(std::uint32_t xKeyCode, std::uint32_t state, unsigned long time);
+    std::optional<InputEvent> keyEvent(std::uint32_t xKeyCode, std::uint32_t state, bool down) const;
+    std::optional<InputEvent> deliver(InputEvent event);
+    void startRepeat(std::uint32_t xKeyCode, const InputEvent& keyDown);
+    void stopRepeat();
+    // Grabs the chord with every Caps Lock and Num Lock combination: false when another
+    // program holds it (nothing of it stays grabbed then).
+    bool grab(const Grab& grab);
+    void ungrab(const Grab& grab);
+    std::optional<Grab> grabOf(KeyChord chord) const;
+    void reportTaken(const std::vector<KeyChord>& taken);
+
+    foundation::MainExecutor& executor_;
+    ScreenSpace screenSpace_;
+    DebugSink debugSink_;
+    std::unique_ptr<X11Display> display_;
+    std::unique_ptr<X11KeyTranslation> translation_;
+    EventTapChain chain_;
+    foundation::Subscription events_;
+    int xiOpcode_ = -1;
+    int xkbEventBase_ = -1;
+    bool hasXInput22_ = false;
+    std::uint32_t modifiers_ = 0;
+    std::uint32_t group_ = 0;
+    std::uint64_t nextSerial_ = 1;
+    std::size_t accessRequests_ = 0;
+    bool waylandReported_ = false;
+    std::vector<Grab> held_;
+    std::set<KeyChord> reportedTaken_;
+    // The key whose repeats are being made, and the timer of the next one.
+    std::optional<std::uint32_t> repeatingKey_;
+    foundation::TimerHandle repeatTimer_;
+    std::shared_ptr<std::function<void(double)>> repeatSchedule_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace quillora::platform

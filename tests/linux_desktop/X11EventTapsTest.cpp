@@ -1,0 +1,247 @@
+#include "platform/linux/X11EventTaps.h"
+
+#include "platform/KeyCodes.h"
+#include "platform/linux/GLibMainExecutor.h"
+#include "support/desktop/DesktopSuite.h"
+#include "support/desktop/TestField.h"
+#include "support/desktop/XTestKeyboard.h"
+#include "support/linux/MainContextWait.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+// Last: Xlib defines macros (None, Bool, Status) that GoogleTest uses as names.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace quillora::platform {
+namespace {
+
+using testing::TestField;
+using testing::TestFieldToolkit;
+using testing::waitUntil;
+using testing::XTestKeyboard;
+
+QUILLORA_DESKTOP_SUITE(X11EventTapsTest, "--no-a11y");
+QUILLORA_DESKTOP_SUITE(X11EventTapsWithWindowManagerTest, "--no-a11y --wm");
+
+const KeyChord tab{keyCode::tab, 0};
+const KeyChord shiftTab{keyCode::tab, modifierFlag::shift};
+const KeyChord altTab{keyCode::tab, modifierFlag::option};
+
+// Taps that record what they see by name; the filtering ones swallow the key-downs of the key
+// codes in `swallowing`.
+struct RecordingTaps {
+    explicit RecordingTaps(X11EventTaps& eventTaps) : eventTaps(eventTaps) {}
+
+    void add(const std::string& name, EventMask mask, EventTapOptions options)
+    {
+        auto tap = eventTaps.createSessionTap(
+            mask, options, [this, name](InputEventType type, const InputEvent& event) -> std::optional<InputEvent> {
+                seen.push_back({name, type, event});
+                if (swallowing.contains(event.keyCode) && type == InputEventType::keyDown) {
+                    return std::nullopt;
+                }
+                return event;
+            });
+        ASSERT_NE(tap, nullptr) << name;
+        tap->attachToMainLoop();
+        taps[name] = std::move(tap);
+    }
+
+    struct Seen {
+        std::string name;
+        InputEventType type;
+        InputEvent event;
+    };
+
+    X11EventTaps& eventTaps;
+    std::set<std::uint16_t> swallowing;
+    std::map<std::string, std::unique_ptr<EventTap>> taps;
+    std::vector<Seen> seen;
+};
+
+struct X11EventTapsFixture {
+    X11EventTapsFixture()
+        : eventTaps(
+              executor,
+              [] {
+                  return LinuxScreenSpace({0, 0, 1280, 1024}, 2.0);
+              },
+              nullptr, [this](std::string_view line) { lines.emplace_back(line); })
+    {
+    }
+
+    GLibMainExecutor executor;
+    foundation::MainExecutor::Scope scope{executor};
+    std::vector<std::string> lines;
+    X11EventTaps eventTaps;
+    RecordingTaps recording{eventTaps};
+};
+
+std::unique_ptr<TestField> focusedField(const std::string& name)
+{
+    auto field = TestField::start(TestFieldToolkit::qt);
+    field->send("focus " + name);
+    EXPECT_TRUE(field->waitFor([&] { return field->focused() == name; }));
+    return field;
+}
+
+TEST(X11EventTapsTest, KeysAndClicksPassTheTapsLastCreatedFirst)
+{
+    X11EventTapsFixture fixture;
+    EXPECT_TRUE(fixture.eventTaps.preflightListenEventAccess());
+    EXPECT_TRUE(fixture.eventTaps.requestListenEventAccess());
+    EXPECT_EQ(fixture.eventTaps.listenEventAccessRequestCount(), 1U);
+    RecordingTaps& taps = fixture.recording;
+    taps.add("A", 0xC00, EventTapOptions::filtering);
+    taps.add("B", 0xC00, EventTapOptions::filtering);
+    taps.add("L", 0xC00, EventTapOptions::listenOnly);
+    taps.add("D", 0x400, EventTapOptions::filtering);
+    taps.add("M", 0xA, EventTapOptions::listenOnly);
+    XTestKeyboard keyboard;
+
+    keyboard.type("xx");
+    ASSERT_TRUE(waitUntil([&] { return taps.seen.size() == 14; })) << taps.seen.size();
+    std::vector<std::string> order;
+    for (const auto& seen : taps.seen) {
+        order.push_back(seen.name + (seen.type == InputEventType::keyDown ? " down" : " up"));
+        EXPECT_EQ(seen.event.keyCode, keyCode::x);
+        EXPECT_EQ(seen.event.characters, u"x");
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"D down", "L down", "B down", "A down", "L up", "B up", "A up", "D down",
+                                               "L down", "B down", "A down", "L up", "B up", "A up"}));
+    EXPECT_EQ(taps.seen[0].event.serial, taps.seen[3].event.serial);
+    EXPECT_NE(taps.seen[0].event.serial, taps.seen[7].event.serial) << "two presses, two serials";
+
+    taps.seen.clear();
+    Display* native = XOpenDisplay(nullptr);
+    ASSERT_NE(native, nullptr);
+    XTestFakeMotionEvent(native, 0, 200, 150, CurrentTime);
+    XTestFakeButtonEvent(native, 1, True, CurrentTime);
+    XTestFakeButtonEvent(native, 1, False, CurrentTime);
+    XFlush(native);
+    ASSERT_TRUE(waitUntil([&] { return !taps.seen.empty(); }));
+    ASSERT_EQ(taps.seen.size(), 1U) << "no key tap sees the click";
+    EXPECT_EQ(taps.seen[0].name, "M");
+    EXPECT_EQ(taps.seen[0].type, InputEventType::leftMouseDown);
+    EXPECT_EQ(taps.seen[0].event.location, (foundation::Point{100, 75}));
+    XCloseDisplay(native);
+}
+
+TEST(X11EventTapsTest, AHeldChordReachesTheFieldOnlyWhenNoTapSwallowsIt)
+{
+    X11EventTapsFixture fixture;
+    RecordingTaps& taps = fixture.recording;
+    taps.add("accept", eventMask::keyDownAndUp, EventTapOptions::filtering);
+    auto field = focusedField("multi");
+    XTestKeyboard keyboard;
+    EXPECT_TRUE(fixture.eventTaps.holdKeyChords({tab, shiftTab}).empty());
+
+    const auto tabDowns = [&] {
+        return std::count_if(taps.seen.begin(), taps.seen.end(), [](const auto& seen) {
+            return seen.type == InputEventType::keyDown && seen.event.keyCode == keyCode::tab;
+        });
+    };
+    struct Case {
+        const char* description;
+        const char* locks;  // keysym names pressed once before and after
+        bool swallow;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {"swallowed", nullptr, true, "a"},
+        {"passed", nullptr, false, "a\t"},
+        {"swallowed with Caps Lock", "Caps_Lock", true, "A"},
+        {"passed with Num Lock", "Num_Lock", false, "a\t"},
+    };
+    for (const Case& c : cases) {
+        field->send("set multi ");
+        ASSERT_TRUE(field->waitFor([&] { return field->text("multi") == ""; }));
+        if (c.locks) {
+            keyboard.press(c.locks);
+            keyboard.release(c.locks);
+        }
+        taps.seen.clear();
+        taps.swallowing = c.swallow ? std::set<std::uint16_t>{keyCode::tab} : std::set<std::uint16_t>{};
+        keyboard.type("a\t");
+        const bool typed = field->waitFor([&] { return field->text("multi") == c.text && tabDowns() == 1; });
+        field->sync();
+        EXPECT_TRUE(typed && field->text("multi") == c.text)
+            << c.description << ": " << field->text("multi").value_or("(none)") << " " << tabDowns();
+        if (c.locks) {
+            keyboard.press(c.locks);
+            keyboard.release(c.locks);
+        }
+    }
+
+    fixture.eventTaps.holdKeyChords({});
+    fixture.lines.clear();
+    taps.swallowing = {keyCode::tab, 12};
+    field->send("set multi ");
+    keyboard.type("\tq");
+    EXPECT_TRUE(field->waitFor([&] { return field->text("multi") == "\tq"; }))
+        << "an unheld key cannot be withheld: " << field->text("multi").value_or("(none)");
+    EXPECT_EQ(std::count_if(fixture.lines.begin(), fixture.lines.end(),
+                            [](const std::string& line) { return line.find("not held") != std::string::npos; }),
+              2)
+        << "one line for each";
+}
+
+TEST(X11EventTapsWithWindowManagerTest, ChordsTheWindowManagerHoldsAreTaken)
+{
+    X11EventTapsFixture fixture;
+    X11EventTaps& eventTaps = fixture.eventTaps;
+    EXPECT_EQ(eventTaps.probeKeyChords({tab, shiftTab, altTab}), std::vector{altTab});
+    EXPECT_EQ(eventTaps.takenKeyChords().value(), std::vector{altTab});
+    auto field = focusedField("multi");
+    XTestKeyboard keyboard;
+    keyboard.type("\t");
+    EXPECT_TRUE(field->waitFor([&] { return field->text("multi") == "\t"; })) << "a probe holds nothing";
+
+    EXPECT_EQ(eventTaps.holdKeyChords({tab, shiftTab, altTab}), std::vector{altTab});
+    EXPECT_EQ(eventTaps.takenKeyChords().value(), std::vector{altTab});
+    EXPECT_EQ(
+        std::count_if(fixture.lines.begin(), fixture.lines.end(),
+                      [](const std::string& line) { return line.find("Another program holds") != std::string::npos; }),
+        1);
+    fixture.recording.add("accept", eventMask::keyDown, EventTapOptions::filtering);
+    fixture.recording.swallowing = {keyCode::tab};
+    keyboard.type("\t");
+    EXPECT_TRUE(waitUntil([&] { return !fixture.recording.seen.empty(); }));
+    field->sync();
+    EXPECT_EQ(field->text("multi"), "\t") << "the held Tab was swallowed";
+}
+
+TEST(X11EventTapsTest, NothingIsTakenWithoutAWindowManagerAndNoDisplayGivesNoAccess)
+{
+    X11EventTapsFixture fixture;
+    EXPECT_TRUE(fixture.eventTaps.probeKeyChords({tab, shiftTab, altTab}).empty());
+    EXPECT_TRUE(fixture.eventTaps.takenKeyChords().value().empty());
+
+    X11EventTaps withoutDisplay(fixture.executor, nullptr, ":9999");
+    EXPECT_FALSE(withoutDisplay.preflightListenEventAccess());
+    EXPECT_FALSE(withoutDisplay.requestListenEventAccess());
+    EXPECT_EQ(withoutDisplay.listenEventAccessRequestCount(), 1U);
+    EXPECT_EQ(withoutDisplay.createSessionTap(eventMask::keyDown, EventTapOptions::listenOnly,
+                                              [](InputEventType, const InputEvent& event) { return event; }),
+              nullptr);
+
+    setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+    EXPECT_TRUE(fixture.eventTaps.preflightListenEventAccess());
+    EXPECT_TRUE(fixture.eventTaps.requestListenEventAccess());
+    unsetenv("WAYLAND_DISPLAY");
+    EXPECT_EQ(std::count_if(fixture.lines.begin(), fixture.lines.end(),
+                            [](const std::string& line) { return line.find("Wayland") != std::string::npos; }),
+              1);
+}
+
+}  // namespace
+}  // namespace quillora::platform
