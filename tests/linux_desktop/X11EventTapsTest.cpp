@@ -195,6 +195,31 @@ TEST(X11EventTapsTest, AHeldChordReachesTheFieldOnlyWhenNoTapSwallowsIt)
         << "one line for each";
 }
 
+TEST(X11EventTapsTest, AHeldKeyRepeatsAtTheServersPace)
+{
+    X11EventTapsFixture fixture;
+    RecordingTaps& taps = fixture.recording;
+    taps.add("L", eventMask::keyDownAndUp, EventTapOptions::listenOnly);
+    auto field = focusedField("single");
+    const std::string text(40, 'w');
+    field->send("set single " + text);
+    ASSERT_TRUE(field->waitFor([&] { return field->text("single") == text; }));
+    XTestKeyboard keyboard;
+
+    keyboard.press("BackSpace");
+    // Held until the field's own repeats have deleted a good part of the text.
+    ASSERT_TRUE(field->waitFor([&] { return field->text("single").value_or(text).size() <= 25; }));
+    keyboard.release("BackSpace");
+    ASSERT_TRUE(waitUntil([&] { return !taps.seen.empty() && taps.seen.back().type == InputEventType::keyUp; }));
+    field->sync();
+    const long deleted = static_cast<long>(text.size() - field->text("single").value_or(text).size());
+    const long downs = std::count_if(taps.seen.begin(), taps.seen.end(), [](const auto& seen) {
+        return seen.type == InputEventType::keyDown && seen.event.keyCode == keyCode::deleteBackward;
+    });
+    EXPECT_NEAR(downs, deleted, 1) << "key-downs " << downs << ", deleted " << deleted;
+    EXPECT_GT(downs, 1);
+}
+
 TEST(X11EventTapsWithWindowManagerTest, ChordsTheWindowManagerHoldsAreTaken)
 {
     X11EventTapsFixture fixture;
