@@ -5,6 +5,7 @@
 #include "platform/linux/X11KeyTranslation.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
