@@ -1,0 +1,162 @@
+#include "context/ScreenshotContextGenerator.h"
+
+#include "app/DiagnosticRedactor.h"
+#include "app/PredictionDiagnosticRecord.h"
+#include "context/ScreenTextExtractionError.h"
+#include "context/WindowScreenshotError.h"
+#include "foundation/Text.h"
+#include "foundation/UnicodeScalar.h"
+#include "foundation/Utf8.h"
+#include "platform/BitmapScaling.h"
+#include "prompting/ContextTextSanitizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace quillora {
+
+namespace {
+
+constexpr std::string_view tooSmallMessage = "The captured region was too small to contain readable text.";
+constexpr std::string_view notEnoughTextMessage =
+    "The screenshot did not contain enough visible text to build prompt context.";
+constexpr int64_t minimumImageSide = 64;
+constexpr double thumbnailSide = 256;
+
+std::string redactedDescription(std::string_view description)
+{
+    return DiagnosticRedactor::redactLocalPaths(DiagnosticRedactor::redact(description));
+}
+
+// The description of whatever a capture or recognition threw, for the failed status.
+std::string currentErrorDescription()
+{
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return redactedDescription(error.what());
+    } catch (...) {
+        return "An unknown error occurred.";
+    }
+}
+
+void appendLittleEndian(std::string& bytes, uint64_t value)
+{
+    for (int shift = 0; shift < 64; shift += 8)
+        bytes.push_back(static_cast<char>((value >> shift) & 0xff));
+}
+
+}  // namespace
+
+ScreenshotContextGenerator::ScreenshotContextGenerator(std::shared_ptr<WindowScreenshotService> screenshotService,
+                                                       ScreenTextExtractor textExtractor,
+                                                       std::shared_ptr<VisualContextSummarizing> summarizer,
+                                                       VisualContextConfiguration configuration)
+    : screenshotService(std::move(screenshotService)), textExtractor(std::move(textExtractor)),
+      summarizer(std::move(summarizer)), configuration(configuration)
+{
+}
+
+foundation::Task<std::string> ScreenshotContextGenerator::generateScreenContext(FocusedInputSnapshot snapshot,
+                                                                                StageCallback onStageChange)
+{
+    return run(shared_from_this(), std::move(snapshot), std::move(onStageChange));
+}
+
+foundation::Task<std::string> ScreenshotContextGenerator::run(std::shared_ptr<ScreenshotContextGenerator> self,
+                                                              FocusedInputSnapshot snapshot,
+                                                              StageCallback onStageChange)
+{
+    const auto textCap = static_cast<size_t>(self->configuration.maxRecognizedCharacters);
+    const auto excerptCap = static_cast<size_t>(self->configuration.maxSummaryCharacters);
+
+    if (onStageChange) co_await onStageChange(VisualContextStatus::capturing());
+
+    FrontmostWindowRegion region;
+    try {
+        region = co_await self->screenshotService->captureFrontmostWindowRegion(snapshot,
+                                                                                self->configuration.snapshotDimension);
+    } catch (const WindowScreenshotError& error) {
+        throw ScreenshotContextGenerationError::unavailable(redactedDescription(error.message()));
+    } catch (...) {
+        throw ScreenshotContextGenerationError::failed(currentErrorDescription());
+    }
+
+    // The window title stands in when the screenshot holds too little text of its own.
+    auto titleFallback = [&](std::string_view failureMessage) -> std::string {
+        if (region.windowTitle && hasEnoughVisibleText(*region.windowTitle))
+            return sanitizedContextText(sanitizedScreenText(*region.windowTitle, textCap), excerptCap);
+        throw ScreenshotContextGenerationError::unavailable(std::string(failureMessage));
+    };
+
+    if (std::min(region.image.width, region.image.height) < minimumImageSide) co_return titleFallback(tooSmallMessage);
+
+    if (onStageChange) co_await onStageChange(VisualContextStatus::extractingText());
+
+    const std::string fieldText = snapshot.precedingText + snapshot.trailingText;
+    std::optional<RecentExtractionCache<std::string>::Key> key;
+    if (const std::optional<uint64_t> imageHash = imageContentHash(region.image))
+        key = RecentExtractionCache<std::string>::Key{*imageHash, fnv1a64Hash(fieldText)};
+
+    std::optional<std::string> rawText = key ? self->extractionCache.lookup(*key) : std::nullopt;
+    if (!rawText) {
+        bool nothingRecognized = false;
+        try {
+            rawText = co_await self->textExtractor.recognizeText(region.image, fieldText);
+        } catch (const ScreenTextExtractionError& error) {
+            if (error.kind() != ScreenTextExtractionError::Kind::noRecognizedText)
+                throw ScreenshotContextGenerationError::unavailable(redactedDescription(error.message()));
+            nothingRecognized = true;
+        } catch (...) {
+            throw ScreenshotContextGenerationError::failed(currentErrorDescription());
+        }
+        if (nothingRecognized) co_return titleFallback(notEnoughTextMessage);
+        if (key) self->extractionCache.insert(*key, *rawText);
+    }
+
+    const std::string screenText = sanitizedScreenText(*rawText, textCap);
+    if (!hasEnoughVisibleText(screenText)) co_return titleFallback(notEnoughTextMessage);
+
+    std::string result = screenText;
+    if (self->summarizer) {
+        if (onStageChange) co_await onStageChange(VisualContextStatus::summarizingText());
+        try {
+            result = co_await self->summarizer->summarize(screenText, snapshot.applicationName);
+        } catch (...) {
+            // A failed summary leaves the cleaned screen text, which is still useful context.
+            result = screenText;
+        }
+    }
+
+    std::string excerpt = sanitizedContextText(result, excerptCap);
+    if (!hasEnoughVisibleText(excerpt))
+        throw ScreenshotContextGenerationError::unavailable(std::string(notEnoughTextMessage));
+    co_return excerpt;
+}
+
+std::optional<uint64_t> ScreenshotContextGenerator::imageContentHash(const platform::RGBABitmap& image)
+{
+    if (image.width < 1 || image.height < 1) return std::nullopt;
+    const double scale = std::min(thumbnailSide / static_cast<double>(std::max(image.width, image.height)), 1.0);
+    const int64_t width = std::max<int64_t>(1, std::llround(static_cast<double>(image.width) * scale));
+    const int64_t height = std::max<int64_t>(1, std::llround(static_cast<double>(image.height) * scale));
+    const std::optional<platform::RGBABitmap> thumbnail =
+        platform::scaledBitmap(image, width, height, platform::InterpolationQuality::low);
+    if (!thumbnail) return std::nullopt;
+    std::string bytes(thumbnail->bytes.begin(), thumbnail->bytes.end());
+    appendLittleEndian(bytes, static_cast<uint64_t>(image.width));
+    appendLittleEndian(bytes, static_cast<uint64_t>(image.height));
+    return fnv1a64Hash(bytes);
+}
+
+bool ScreenshotContextGenerator::hasEnoughVisibleText(std::string_view text)
+{
+    const std::string trimmed = foundation::text::trim(text);
+    if (foundation::text::characterCount(trimmed) < 8) return false;
+    const std::u32string scalars = foundation::text::scalars(trimmed);
+    return std::count_if(scalars.begin(), scalars.end(), [](char32_t scalar) { return foundation::text::isLetter(scalar); }) >
+           3;
+}
+
+}  // namespace quillora
