@@ -297,9 +297,15 @@ Task<std::optional<int64_t>> ScriptedLlamaRuntimeManager::tokenCount(std::string
     }(std::move(text));
 }
 
-Task<std::string> ScriptedLlamaRuntimeManager::generateStandalone(std::string prompt, int64_t, double)
+Task<std::string> ScriptedLlamaRuntimeManager::generateStandalone(std::string prompt, int64_t maxPredictionTokens,
+                                                                  double temperature)
 {
-    return runGenerate(state_, Call{.operation = Operation::generateStandalone, .prompt = std::move(prompt)}, nullptr);
+    LlamaGenerationOptions options;
+    options.maxPredictionTokens = maxPredictionTokens;
+    options.temperature = temperature;
+    return runGenerate(
+        state_, Call{.operation = Operation::generateStandalone, .prompt = std::move(prompt), .options = options},
+        nullptr);
 }
 
 Task<void> ScriptedLlamaRuntimeManager::cancelSpeculativePrefill()
