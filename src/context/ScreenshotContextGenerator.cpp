@@ -4,14 +4,21 @@
 #include "app/PredictionDiagnosticRecord.h"
 #include "context/ScreenTextExtractionError.h"
 #include "context/WindowScreenshotError.h"
+#include "foundation/Files.h"
 #include "foundation/Text.h"
 #include "foundation/UnicodeScalar.h"
 #include "foundation/Utf8.h"
 #include "platform/BitmapScaling.h"
+#include "platform/PNGEncoding.h"
 #include "prompting/ContextTextSanitizer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <span>
 #include <utility>
 
 namespace quillora {
@@ -116,6 +123,8 @@ foundation::Task<std::string> ScreenshotContextGenerator::run(std::shared_ptr<Sc
     }
 
     const std::string screenText = sanitizedScreenText(*rawText, textCap);
+    if (DiagnosticRedactor::isPrivateDiagnosticsEnabled())
+        writeScreenContextDebugArtifacts(region.image, *rawText, snapshot.applicationName);
     if (!hasEnoughVisibleText(screenText)) co_return titleFallback(notEnoughTextMessage);
 
     std::string result = screenText;
@@ -150,13 +159,63 @@ std::optional<uint64_t> ScreenshotContextGenerator::imageContentHash(const platf
     return fnv1a64Hash(bytes);
 }
 
+void ScreenshotContextGenerator::writeScreenContextDebugArtifacts(const platform::RGBABitmap& image,
+                                                                  std::string_view text,
+                                                                  std::string_view applicationName)
+{
+    try {
+        const std::filesystem::path folder = foundation::files::desktopDirectory() / "quillora-debug-screenshots";
+        try {
+            foundation::files::createDirectories(folder);
+        } catch (const std::exception&) {
+            // The image write below then fails and nothing is written.
+        }
+
+        const auto now = std::chrono::system_clock::now();
+        const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+        const auto milliseconds =
+            std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+        std::tm local{};
+        localtime_r(&seconds, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+        char millis[8];
+        std::snprintf(millis, sizeof millis, "-%03d", static_cast<int>(milliseconds));
+
+        std::string component;
+        for (char32_t scalar : foundation::text::scalars(applicationName)) {
+            if (foundation::text::isAlphanumeric(scalar) || scalar == U'-' || scalar == U'_')
+                foundation::text::appendScalar(component, scalar);
+            else
+                component += '_';
+        }
+        component = foundation::text::trim(component, [](char32_t scalar) { return scalar == U'_'; });
+        if (component.empty()) component = "unknown-app";
+        const std::string base = component + "_" + stamp + millis;
+
+        const std::optional<std::vector<uint8_t>> png = platform::pngData(image);
+        if (!png) return;
+        const foundation::files::AtomicWriteOptions userOnly{.userOnly = true};
+        foundation::files::writeFileAtomically(folder / (base + ".png"), *png, userOnly);
+        try {
+            foundation::files::writeFileAtomically(
+                folder / (base + ".txt"), std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                userOnly);
+        } catch (const std::exception&) {
+            // A debugging aid: the run goes on without the text.
+        }
+    } catch (const std::exception&) {
+        // No Desktop folder or no image file: nothing is written and the run goes on.
+    }
+}
+
 bool ScreenshotContextGenerator::hasEnoughVisibleText(std::string_view text)
 {
     const std::string trimmed = foundation::text::trim(text);
     if (foundation::text::characterCount(trimmed) < 8) return false;
     const std::u32string scalars = foundation::text::scalars(trimmed);
-    return std::count_if(scalars.begin(), scalars.end(), [](char32_t scalar) { return foundation::text::isLetter(scalar); }) >
-           3;
+    return std::count_if(scalars.begin(), scalars.end(),
+                         [](char32_t scalar) { return foundation::text::isLetter(scalar); }) > 3;
 }
 
 }  // namespace quillora

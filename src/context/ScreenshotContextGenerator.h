@@ -76,6 +76,12 @@ public:
     static std::optional<uint64_t> imageContentHash(const platform::RGBABitmap& image);
     // At least 8 characters after trimming, of which at least 4 Unicode scalars are letters.
     static bool hasEnoughVisibleText(std::string_view text);
+    // Writes the screenshot as "<app>_<local time>.png" and the raw text beside it as ".txt"
+    // into "quillora-debug-screenshots" of the Desktop folder, readable by the owner only (they
+    // hold another application's content in the clear); nothing when the image cannot be
+    // written. Never throws.
+    static void writeScreenContextDebugArtifacts(const platform::RGBABitmap& image, std::string_view text,
+                                                 std::string_view applicationName);
 
 private:
     static foundation::Task<std::string> run(std::shared_ptr<ScreenshotContextGenerator> self,

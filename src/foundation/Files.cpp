@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "foundation/Crypto.h"
@@ -331,5 +333,23 @@ fs::path configurationDirectory() { return xdgDirectory("XDG_CONFIG_HOME", ".con
 fs::path dataDirectory() { return xdgDirectory("XDG_DATA_HOME", ".local/share"); }
 
 fs::path cacheDirectory() { return xdgDirectory("XDG_CACHE_HOME", ".cache"); }
+
+fs::path desktopDirectory()
+{
+    const fs::path home = homeDirectory();
+    std::ifstream file(configurationDirectory() / "user-dirs.dirs");
+    std::string line;
+    const std::string_view key = "XDG_DESKTOP_DIR=\"";
+    while (std::getline(file, line)) {
+        if (line.rfind(key, 0) != 0) continue;
+        std::string value = line.substr(key.size());
+        const size_t end = value.find('"');
+        if (end == std::string::npos) continue;
+        value.resize(end);
+        if (value.rfind("$HOME", 0) == 0) value = home.string() + value.substr(5);
+        if (fs::path(value).is_absolute()) return value;
+    }
+    return home / "Desktop";
+}
 
 }  // namespace quillora::foundation::files

@@ -89,5 +89,7 @@ void createDirectories(const std::filesystem::path& path);
 std::filesystem::path configurationDirectory();  // $XDG_CONFIG_HOME or ~/.config
 std::filesystem::path dataDirectory();  // $XDG_DATA_HOME or ~/.local/share
 std::filesystem::path cacheDirectory();  // $XDG_CACHE_HOME or ~/.cache
+// XDG_DESKTOP_DIR of the user's user-dirs.dirs (with $HOME expanded), else ~/Desktop.
+std::filesystem::path desktopDirectory();
 
 }  // namespace quillora::foundation::files

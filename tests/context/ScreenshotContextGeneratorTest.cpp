@@ -3,9 +3,16 @@
 #include "app/PredictionDiagnosticRecord.h"
 #include "context/ScreenTextExtractionError.h"
 #include "context/WindowScreenshotError.h"
+#include "foundation/Files.h"
+#include "foundation/ProcessInfo.h"
 #include "foundation/VirtualTimeExecutor.h"
 #include "platform/sim/ScriptedTextRecognizer.h"
 #include "support/ScriptedWindowScreenshotService.h"
+#include "support/TestFolders.h"
+#include "support/TestModelBuilder.h"
+
+#include <png.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -330,6 +337,84 @@ TEST_F(ScreenshotContextGeneratorTest, SummaryReplacesTheScreenTextUnlessItFails
                                        VisualContextStatus::summarizingText()}));
         EXPECT_EQ(summarizer->requests.back(), std::make_pair(text, std::string("Notes")));
     }
+}
+
+// The width and height of a PNG file; none when it does not decode.
+std::optional<std::pair<uint32_t, uint32_t>> pngSize(const std::filesystem::path& path)
+{
+    png_image decoded{};
+    decoded.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&decoded, path.c_str())) return std::nullopt;
+    decoded.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(decoded));
+    const bool read = png_image_finish_read(&decoded, nullptr, pixels.data(), 0, nullptr);
+    png_image_free(&decoded);
+    return read ? std::optional(std::pair(decoded.width, decoded.height)) : std::nullopt;
+}
+
+TEST_F(ScreenshotContextGeneratorTest, DebugArtifactsNeedBothSwitchesAndArePrivateToTheOwner)
+{
+    const testing::TemporaryDirectory home;
+    const testing::ScopedEnvironmentVariable homeVariable("HOME", home.path().string());
+    const testing::ScopedEnvironmentVariable configVariable("XDG_CONFIG_HOME", (home / "config").string());
+    const std::filesystem::path folder = home / "Desktop" / "quillora-debug-screenshots";
+    const std::string raw = "The launch moves to the second week of May";
+
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string applicationName;
+        std::string prefix;
+    };
+    const std::vector<Case> cases{
+        {{"quillora", "-quillora-debug"}, "Mail & Co.", ""},
+        {{"quillora", "-quillora-private-diagnostics"}, "Mail & Co.", ""},
+        {{"quillora", "-quillora-debug", "-quillora-private-diagnostics"}, "Mail & Co.", "Mail___Co_"},
+        {{"quillora", "-quillora-debug", "-quillora-private-diagnostics"}, " & ", "unknown-app_"},
+    };
+    for (const Case& test : cases) {
+        std::filesystem::remove_all(folder);
+        const foundation::ProcessInfo::Override process(foundation::ProcessInfo({}, test.arguments));
+        FocusedInputSnapshot snapshot = defaultSnapshot();
+        snapshot.applicationName = test.applicationName;
+        service->scriptRegion(region(image(400, 300)));
+        recognizer->script(line(raw));
+        generator->extractionCache.entries.clear();
+        EXPECT_EQ(generate(snapshot), Outcome(raw));
+
+        const std::vector<std::string> names = testing::fileNamesIn(folder);
+        if (test.prefix.empty()) {
+            EXPECT_TRUE(names.empty());
+            continue;
+        }
+        ASSERT_EQ(names.size(), 2u);
+        const std::string stem = names[0].substr(0, names[0].size() - 4);
+        EXPECT_EQ(names[0], stem + ".png");
+        EXPECT_EQ(names[1], stem + ".txt");
+        EXPECT_EQ(stem.rfind(test.prefix, 0), 0u) << stem;
+        // "yyyy-MM-dd_HH-mm-ss-SSS"
+        const std::string stamp = stem.substr(test.prefix.size());
+        ASSERT_EQ(stamp.size(), 23u);
+        EXPECT_EQ(stamp.substr(4, 1) + stamp.substr(7, 1) + stamp.substr(10, 1) + stamp.substr(13, 1) +
+                      stamp.substr(16, 1) + stamp.substr(19, 1),
+                  "--_---");
+        EXPECT_EQ(pngSize(folder / names[0]), std::pair(400u, 300u));
+        EXPECT_EQ(testing::readText(folder / names[1]), raw);
+        for (const std::string& name : names) {
+            struct stat info {};
+            ASSERT_EQ(::stat((folder / name).c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+        }
+    }
+
+    // A Desktop folder that cannot be created: nothing is written and the run is unchanged.
+    testing::writeText(home / "blocker", "a file");
+    testing::writeText(home / "config" / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/blocker/Desktop\"\n");
+    EXPECT_EQ(foundation::files::desktopDirectory(), home / "blocker" / "Desktop");
+    const foundation::ProcessInfo::Override process(
+        foundation::ProcessInfo({}, {"quillora", "-quillora-debug", "-quillora-private-diagnostics"}));
+    service->scriptRegion(region(image(400, 300)));
+    EXPECT_EQ(generate(), Outcome(raw));
+    EXPECT_TRUE(std::filesystem::is_regular_file(home / "blocker"));
 }
 
 }  // namespace
