@@ -31,6 +31,8 @@ struct ScriptedEventTaps final : platform::EventTaps {
         return granted;
     }
     bool requestListenEventAccess() override { return granted; }
+    std::vector<platform::KeyChord> holdKeyChords(const std::vector<platform::KeyChord>&) override { return {}; }
+    std::vector<platform::KeyChord> probeKeyChords(const std::vector<platform::KeyChord>&) override { return {}; }
 
     bool granted = false;
     std::function<void()> onCheck;
