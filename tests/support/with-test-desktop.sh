@@ -68,6 +68,9 @@ if [ "${1:-}" = --inside-session-bus ]; then
     fi
 
     if [ "$desktop_wm" = 1 ]; then
+        # The first XTEST key makes openbox release and grab its key chords again; done now,
+        # before it starts, a test never sees its chords free for that moment.
+        "$desktop_tool" prime-keyboard -
         openbox >"$scratch/openbox.log" 2>&1 &
         started+=($!)
         "$desktop_tool" wait-window-manager "$deadline"

@@ -4,10 +4,16 @@
  *         that output's automatic monitor and is primary; the others have no output.
  *     quillora-test-desktop-tool wait-window-manager SECONDS
  *         returns once a window manager has set _NET_SUPPORTING_WM_CHECK on the root window,
- *         watching the property's changes; fails after SECONDS. */
+ *         watching the property's changes; fails after SECONDS.
+ *     quillora-test-desktop-tool prime-keyboard -
+ *         taps Shift through XTEST. The server's keyboard then takes the XTEST device's key
+ *         map, and clients that are told of that change (a window manager releases and
+ *         grabs its key chords again) are told before they start rather than in a test. */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/keysym.h>
 
 #include <poll.h>
 #include <stdio.h>
@@ -105,10 +111,23 @@ static int waitForWindowManager(Display* display, double seconds)
     return 0;
 }
 
+static int primeKeyboard(Display* display)
+{
+    int event, error, major, minor;
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor)) {
+        return 0;
+    }
+    KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+    XTestFakeKeyEvent(display, shift, True, CurrentTime);
+    XTestFakeKeyEvent(display, shift, False, CurrentTime);
+    XSync(display, False);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        fprintf(stderr, "usage: quillora-test-desktop-tool set-monitors LIST | wait-window-manager SECONDS\n");
+        fprintf(stderr, "usage: quillora-test-desktop-tool set-monitors LIST | wait-window-manager SECONDS | prime-keyboard -\n");
         return 2;
     }
     Display* display = XOpenDisplay(NULL);
@@ -121,6 +140,8 @@ int main(int argc, char** argv)
         status = setMonitors(display, argv[2]);
     } else if (strcmp(argv[1], "wait-window-manager") == 0) {
         status = waitForWindowManager(display, atof(argv[2]));
+    } else if (strcmp(argv[1], "prime-keyboard") == 0) {
+        status = primeKeyboard(display);
     } else {
         fprintf(stderr, "quillora-test-desktop-tool: unknown command %s\n", argv[1]);
     }
