@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QPalette>
 #include <QPixmap>
@@ -25,6 +24,7 @@
 #include "overlay/views/QtClickThroughPanels.h"
 #include "platform/linux/QtTextMeasurer.h"
 #include "ui/QtWidgetsApplicationForTests.h"
+#include "ui/WidgetScreenshots.h"
 
 namespace quillora {
 namespace {
@@ -32,6 +32,7 @@ namespace {
 using platform::ClickThroughPanels;
 
 using testing::ensureQtWidgetsApplication;
+using testing::saveScreenshot;
 using testing::settleQtEvents;
 
 QPalette paletteWithWindow(QColor window)
@@ -89,13 +90,6 @@ Ink inkOf(const QImage& image)
         }
     }
     return ink;
-}
-
-// Kept as artefacts of the run, to look at when a check fails.
-void saveArtefact(const QImage& image, const std::string& name)
-{
-    QDir().mkpath(QStringLiteral(QUILLORA_UI_ARTIFACTS));
-    image.save(QStringLiteral(QUILLORA_UI_ARTIFACTS) + "/" + QString::fromStdString(name) + ".png");
 }
 
 CaretDebugView caretMarker()
@@ -267,7 +261,7 @@ TEST_F(QtClickThroughPanelsTest, PaintsTheGhostTextInTheSchemeGreyWithTheKeycapA
                 const foundation::Size size = panel->fittingSize();
                 panel->setFrame({100, 100, size.width, size.height}, true);
                 const QImage image = painted(*panel);
-                saveArtefact(image, name);
+                saveScreenshot(image, name);
 
                 const Ink ink = inkOf(image);
                 ASSERT_GT(ink.opaqueCount, 20);
@@ -312,7 +306,7 @@ TEST_F(QtClickThroughPanelsTest, PaintsTheCaretMarker)
     const foundation::Size size = panel->fittingSize();
     panel->setFrame({100, 100, size.width, size.height}, true);
     const QImage image = painted(*panel).convertToFormat(QImage::Format_ARGB32);
-    saveArtefact(image, "caret-marker");
+    saveScreenshot(image, "caret-marker");
 
     const foundation::Rect label = view->drawing(measurer, {}).shapes().front().rect;
     const QRgb bar = image.pixel(0, image.height() - 9);
@@ -353,7 +347,7 @@ TEST_F(QtClickThroughPanelsTest, PaintsTheStatusCardInTheColoursOfItsStatus)
         const foundation::Size size = panel->fittingSize();
         panel->setFrame({100, 100, size.width, size.height}, true);
         const QImage image = painted(*panel).convertToFormat(QImage::Format_ARGB32);
-        saveArtefact(image, testCase.name);
+        saveScreenshot(image, testCase.name);
 
         const QRgb background = image.pixel(6, image.height() - 5);
         EXPECT_NEAR(qAlpha(background), 209, 2) << "black at 82 %";
@@ -387,7 +381,7 @@ TEST_F(QtClickThroughPanelsTest, PaintsTheBadgeWithALetterThatContrastsWithTheSc
         ASSERT_EQ(size, (foundation::Size{20, 20}));
         panel->setFrame({100, 100, size.width, size.height}, true);
         const QImage image = painted(*panel).convertToFormat(QImage::Format_ARGB32);
-        saveArtefact(image, name);
+        saveScreenshot(image, name);
         ASSERT_EQ(image.size(), QSize(20, 20));
 
         // The letter stands left of the bar: the extreme grey there is the letter's.

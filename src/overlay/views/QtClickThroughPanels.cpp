@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QRectF>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QShowEvent>
 #include <QWidget>
 #include <QWindow>
@@ -24,6 +23,7 @@
 #include "overlay/GhostSuggestionView.h"
 #include "overlay/views/GhostSuggestionPainter.h"
 #include "overlay/views/PanelDrawingPainter.h"
+#include "overlay/views/QtScreenGeometry.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that Qt uses as names.
 #include <X11/Xlib.h>
@@ -149,13 +149,6 @@ private:
     std::shared_ptr<const platform::PanelContent> content_;
 };
 
-// The primary screen, whose bottom-left corner is the origin of y up coordinates.
-QRect primaryScreenGeometry()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen != nullptr ? screen->geometry() : QRect();
-}
-
 class QtClickThroughPanel final : public platform::ClickThroughPanel {
 public:
     QtClickThroughPanel(int level, platform::TextMeasurer& measurer,
@@ -177,10 +170,7 @@ public:
     void setFrame(foundation::Rect frame, bool display) override
     {
         frame_ = frame;
-        const QRect screen = primaryScreenGeometry();
-        const QRectF flipped(screen.left() + frame.minX(), screen.top() + screen.height() - frame.maxY(),
-                             std::abs(frame.width), std::abs(frame.height));
-        widget_.setGeometry(flipped.toAlignedRect());
+        widget_.setGeometry(qtGeometryOfYUpFrame(frame).toAlignedRect());
         if (display) {
             widget_.repaint();
         }
@@ -258,9 +248,8 @@ QtClickThroughPanels::~QtClickThroughPanels() { QObject::disconnect(registry_->f
 std::unique_ptr<platform::ClickThroughPanel> QtClickThroughPanels::makePanel(int level)
 {
     auto panel = std::make_unique<QtClickThroughPanel>(level, measurer_, registry_);
-    const QRect screen = primaryScreenGeometry();
     // 10 x 10 points at the origin: the bottom-left corner of the primary screen.
-    panel->widget().setGeometry(screen.left(), screen.top() + screen.height() - 10, 10, 10);
+    panel->widget().setGeometry(qtGeometryOfYUpFrame({0, 0, 10, 10}).toAlignedRect());
     return panel;
 }
 
