@@ -31,15 +31,6 @@ std::string secondsText(double seconds)
     return buffer.data();
 }
 
-CloudSuggestionProvider providerOf(SuggestionEngineKind engine)
-{
-    switch (engine) {
-    case SuggestionEngineKind::anthropicCloud: return CloudSuggestionProvider::anthropic;
-    case SuggestionEngineKind::grokCloud: return CloudSuggestionProvider::grok;
-    default: return CloudSuggestionProvider::openAI;
-    }
-}
-
 }  // namespace
 
 CloudPrivacyDisclosure CloudPrivacyDisclosure::build(SuggestionEngineKind engine,
@@ -75,7 +66,7 @@ CloudPrivacyDisclosure CloudPrivacyDisclosure::build(SuggestionEngineKind engine
     case SuggestionEngineKind::openAICloud:
     case SuggestionEngineKind::anthropicCloud:
     case SuggestionEngineKind::grokCloud: {
-        const std::string provider(displayName(providerOf(engine)));
+        const std::string provider(displayName(hostedProvider(engine).value_or(CloudSuggestionProvider::openAI)));
         disclosure.modeSummary =
             provider + " Cloud uses the hosted provider for autocomplete instead of a local model.";
         disclosure.providerSummary = provider + " is the selected cloud provider.";

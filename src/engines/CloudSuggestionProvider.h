@@ -1,10 +1,12 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/RawValueEnum.h"
+#include "core/SuggestionEngineKind.h"
 
 namespace quillora {
 
@@ -64,6 +66,17 @@ constexpr std::string_view credentialKey(CloudSuggestionProvider provider)
     case CloudSuggestionProvider::grok: return "cloud-grok";
     }
     return {};
+}
+
+// The provider of a cloud-only engine; none for the local, hybrid and on-device engines.
+constexpr std::optional<CloudSuggestionProvider> hostedProvider(SuggestionEngineKind engine)
+{
+    switch (engine) {
+    case SuggestionEngineKind::openAICloud: return CloudSuggestionProvider::openAI;
+    case SuggestionEngineKind::anthropicCloud: return CloudSuggestionProvider::anthropic;
+    case SuggestionEngineKind::grokCloud: return CloudSuggestionProvider::grok;
+    default: return std::nullopt;
+    }
 }
 
 // The user-defaults key of the provider's model identifier.
