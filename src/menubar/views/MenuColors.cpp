@@ -1,0 +1,74 @@
+#include "menubar/views/MenuColors.h"
+
+#include <QPalette>
+
+#include "overlay/views/QtClickThroughPanels.h"
+
+namespace quillora {
+
+namespace {
+
+QColor pick(const QPalette& palette, QColor light, QColor dark)
+{
+    return colorScheme(palette) == ColorScheme::dark ? dark : light;
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(static_cast<float>(alpha));
+    return color;
+}
+
+}  // namespace
+
+QColor MenuColors::color(MenuColor name, const QPalette& palette)
+{
+    switch (name) {
+    case MenuColor::accent: return palette.color(QPalette::Highlight);
+    case MenuColor::green: return pick(palette, QColor(52, 199, 89), QColor(48, 209, 88));
+    case MenuColor::orange: return pick(palette, QColor(255, 149, 0), QColor(255, 159, 10));
+    case MenuColor::red: return pick(palette, QColor(255, 59, 48), QColor(255, 69, 58));
+    case MenuColor::pink: return pick(palette, QColor(255, 45, 85), QColor(255, 55, 95));
+    case MenuColor::label: return pick(palette, withAlpha(Qt::black, 0.85), withAlpha(Qt::white, 0.85));
+    case MenuColor::secondaryLabel: return pick(palette, withAlpha(Qt::black, 0.50), withAlpha(Qt::white, 0.55));
+    case MenuColor::tertiaryLabel: return pick(palette, withAlpha(Qt::black, 0.26), withAlpha(Qt::white, 0.25));
+    case MenuColor::separator: return pick(palette, withAlpha(Qt::black, 0.10), withAlpha(Qt::white, 0.10));
+    case MenuColor::windowBackground: return palette.color(QPalette::Window);
+    }
+    return palette.color(QPalette::WindowText);
+}
+
+QColor MenuColors::color(MenuColor name, const QPalette& palette, double opacity)
+{
+    const QColor base = color(name, palette);
+    return withAlpha(base, base.alphaF() * opacity);
+}
+
+QColor MenuColors::color(MenuNamedColor name, const QPalette& palette, double opacity)
+{
+    switch (name) {
+    case MenuNamedColor::white: return withAlpha(Qt::white, opacity);
+    case MenuNamedColor::black: return withAlpha(Qt::black, opacity);
+    case MenuNamedColor::accent: return color(MenuColor::accent, palette, opacity);
+    case MenuNamedColor::separator: return color(MenuColor::separator, palette, opacity);
+    }
+    return withAlpha(Qt::black, opacity);
+}
+
+QColor MenuColors::color(MenuBarStatusColorRole role, const QPalette& palette)
+{
+    switch (role) {
+    case MenuBarStatusColorRole::secondary: return color(MenuColor::secondaryLabel, palette);
+    case MenuBarStatusColorRole::orange: return color(MenuColor::orange, palette);
+    case MenuBarStatusColorRole::green: return color(MenuColor::green, palette);
+    case MenuBarStatusColorRole::red: return color(MenuColor::red, palette);
+    }
+    return color(MenuColor::secondaryLabel, palette);
+}
+
+double MenuColors::opacity(const QPalette& palette, double light, double dark)
+{
+    return colorScheme(palette) == ColorScheme::dark ? dark : light;
+}
+
+}  // namespace quillora
