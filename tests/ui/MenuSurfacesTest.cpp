@@ -230,6 +230,33 @@ TEST_F(PresentationTest, ASurfaceBuiltIntoAVisibleWindowPresentsOnceShownThere)
     EXPECT_EQ(surface->presentationObserver()->observedWindow(), &window);
 }
 
+TEST_F(PresentationTest, ItFollowsAChangeOfWindowAndLeavesTheOldOneAlone)
+{
+    QWidget first;
+    QWidget second;
+    auto* surface = new MenuBarModeSurface(
+        MenuBarDisplayMode::minimal, [this] { ++presented; }, new SizedContent({200, 100}), &first);
+    first.show();
+    second.show();
+    settleQtEvents();
+    surface->setParent(&second);
+    surface->show();
+    settleQtEvents();
+    EXPECT_EQ(surface->presentationObserver()->observedWindow(), &second);
+    EXPECT_EQ(second.size(), QSize(282, 120));
+
+    QEvent activate(QEvent::WindowActivate);
+    const int before = presented;
+    QApplication::sendEvent(&first, &activate);
+    EXPECT_EQ(presented, before);
+    QApplication::sendEvent(&second, &activate);
+    EXPECT_EQ(presented, before + 1);
+
+    delete surface;
+    QApplication::sendEvent(&second, &activate);
+    EXPECT_EQ(presented, before + 1);
+}
+
 TEST_F(PresentationTest, TheWindowFollowsTheContentKeepingItsTopEdge)
 {
     QWidget window;

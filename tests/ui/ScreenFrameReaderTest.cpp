@@ -62,6 +62,12 @@ TEST_F(ScreenFrameReaderTest, AShownButtonReportsItsYUpRectangleOnTheNextTurn)
     executor.runUntilIdle();
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(frame, (foundation::Rect{10, 20, 100, 30}));
+
+    // A move of the window moves the button on the screen.
+    window.move(window.x() + 5, window.y() - 10);
+    settleQtEvents();
+    executor.runUntilIdle();
+    EXPECT_EQ(frame, (foundation::Rect{15, 30, 100, 30}));
 }
 
 TEST_F(ScreenFrameReaderTest, AButtonMovedByContentGrowingAboveItReportsItsNewRectangle)
