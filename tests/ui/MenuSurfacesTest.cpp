@@ -34,15 +34,6 @@ private:
     QSize ideal_;
 };
 
-QPalette schemePalette(bool dark)
-{
-    QPalette palette = QApplication::palette();
-    palette.setColor(QPalette::Window, dark ? QColor(36, 36, 38) : QColor(238, 238, 240));
-    palette.setColor(QPalette::WindowText, dark ? QColor(245, 245, 245) : QColor(20, 20, 20));
-    palette.setColor(QPalette::Highlight, QColor(10, 122, 255));
-    return palette;
-}
-
 class MenuSurfacesTest : public ::testing::Test {
 protected:
     void SetUp() override { ensureQtWidgetsApplication(); }

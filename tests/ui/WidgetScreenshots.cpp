@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QColor>
 #include <QDir>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QWidget>
 #include <unordered_map>
@@ -32,6 +34,15 @@ void check(const QImage& image, QSize size, double ratio, const std::string& fil
 }
 
 }  // namespace
+
+QPalette schemePalette(bool dark)
+{
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Window, dark ? QColor(36, 36, 38) : QColor(238, 238, 240));
+    palette.setColor(QPalette::WindowText, dark ? QColor(245, 245, 245) : QColor(20, 20, 20));
+    palette.setColor(QPalette::Highlight, QColor(10, 122, 255));
+    return palette;
+}
 
 void saveScreenshot(const QImage& image, const std::string& name)
 {

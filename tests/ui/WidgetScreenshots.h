@@ -6,9 +6,13 @@
 #include <string>
 
 class QColor;
+class QPalette;
 class QWidget;
 
 namespace quillora::testing {
+
+// The application's palette turned light or dark (by its window colour), with a blue accent.
+QPalette schemePalette(bool dark);
 
 // Saves an image of the run as `<build folder>/screenshots/<name>.png`, to look at when a check
 // fails or a view changes.
