@@ -12,6 +12,8 @@ find_package(llama CONFIG REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Gui Widgets)
 pkg_check_modules(HUNSPELL REQUIRED IMPORTED_TARGET hunspell)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xrandr xi)
+# Keys posted into other applications.
+pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
 pkg_check_modules(X11_WINDOWS REQUIRED IMPORTED_TARGET xres xcomposite xfixes)
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gio-2.0)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
@@ -30,10 +32,9 @@ endif()
 if(QUILLORA_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
-  # The test desktop: its Qt and GTK text-field programs and the user's keys through XTest.
+  # The test desktop: its Qt and GTK text-field programs.
   find_package(Qt6 REQUIRED COMPONENTS Widgets)
   pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
-  pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
   # The overlay panels' input shape, read back through the X Shape extension.
   pkg_check_modules(XEXT REQUIRED IMPORTED_TARGET xext)
 endif()

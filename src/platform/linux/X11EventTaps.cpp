@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
 
 // Last: Xlib defines macros (None, Bool, Status) that other headers use as names.
 #include <X11/XKBlib.h>
@@ -70,11 +73,13 @@ X11EventTaps::X11EventTaps(foundation::MainExecutor& executor, ScreenSpace scree
     if (XkbQueryExtension(native, &opcode, &xkbEventBase_, &error, &major, &minor)) {
         XkbSelectEventDetails(native, XkbUseCoreKbd, XkbStateNotify, XkbAllStateComponentsMask,
                               XkbAllStateComponentsMask);
+        XkbSelectEvents(native, XkbUseCoreKbd, XkbControlsNotifyMask, XkbControlsNotifyMask);
         XkbStateRec state{};
         if (XkbGetState(native, XkbUseCoreKbd, &state) == Success) {
             modifiers_ = state.mods;
             group_ = state.group;
         }
+        readRepeatSettings();
     }
     events_ = display_->addEventHandler([this](const XEvent& event) { handle(event); });
     if (hasXInput22_) {
@@ -91,6 +96,7 @@ X11EventTaps::~X11EventTaps()
 {
     *alive_ = false;
     repeatTimer_.cancel();
+    decidingTimeout_.cancel();
     events_.cancel();
     if (display_) {
         for (const Grab& grab : held_) {
@@ -135,9 +141,10 @@ void X11EventTaps::handle(const XEvent& event)
         const auto* raw = static_cast<const XIRawEvent*>(cookie.data);
         const int type = cookie.evtype;
         const auto detail = static_cast<std::uint32_t>(raw->detail);
+        const int source = raw->sourceid;
         XFreeEventData(display_->native(), &cookie);
         if (type == XI_RawKeyPress || type == XI_RawKeyRelease) {
-            rawKey(detail, type == XI_RawKeyPress);
+            rawKey(detail, type == XI_RawKeyPress, isXTestDevice(source));
         } else if (type == XI_RawButtonPress) {
             rawButton(detail);
         }
@@ -148,6 +155,8 @@ void X11EventTaps::handle(const XEvent& event)
         if (xkb.any.xkb_type == XkbStateNotify) {
             modifiers_ = xkb.state.mods;
             group_ = xkb.state.group;
+        } else if (xkb.any.xkb_type == XkbControlsNotify || xkb.any.xkb_type == XkbNewKeyboardNotify) {
+            readRepeatSettings();
         }
         return;
     }
@@ -176,22 +185,80 @@ std::optional<InputEvent> X11EventTaps::deliver(InputEvent event)
     return chain_.deliver(event);
 }
 
-void X11EventTaps::rawKey(std::uint32_t xKeyCode, bool down)
+void X11EventTaps::readRepeatSettings()
 {
+    repeat_ = {};
+    XkbDescPtr controls = XkbGetMap(display_->native(), 0, XkbUseCoreKbd);
+    if (!controls) {
+        return;
+    }
+    if (XkbGetControls(display_->native(), XkbRepeatKeysMask | XkbPerKeyRepeatMask | XkbControlsEnabledMask,
+                       controls) == Success &&
+        controls->ctrls) {
+        repeat_.enabled = (controls->ctrls->enabled_ctrls & XkbRepeatKeysMask) != 0;
+        repeat_.delay = controls->ctrls->repeat_delay;
+        repeat_.interval = controls->ctrls->repeat_interval;
+        repeat_.perKey.assign(std::begin(controls->ctrls->per_key_repeat), std::end(controls->ctrls->per_key_repeat));
+    }
+    XkbFreeKeyboard(controls, XkbAllComponentsMask, True);
+}
+
+bool X11EventTaps::isXTestDevice(int deviceId)
+{
+    if (const auto known = xTestDevices_.find(deviceId); known != xTestDevices_.end()) {
+        return known->second;
+    }
+    // Each master's XTest keyboard is a slave named after it ("Virtual core XTEST keyboard").
+    bool xTest = false;
+    int count = 0;
+    if (XIDeviceInfo* info = XIQueryDevice(display_->native(), deviceId, &count)) {
+        xTest = count == 1 && info->name && std::string_view(info->name).find("XTEST") != std::string_view::npos;
+        XIFreeDeviceInfo(info);
+    }
+    xTestDevices_[deviceId] = xTest;
+    return xTest;
+}
+
+void X11EventTaps::rawKey(std::uint32_t xKeyCode, bool down, bool fromXTest)
+{
+    const X11PostedKeys::Claim claim = postedKeys_ ? postedKeys_->claim(xKeyCode, down, fromXTest)
+                                                   : X11PostedKeys::Claim{};
     std::optional<InputEvent> event = keyEvent(xKeyCode, modifiers_, down);
+    const bool held = down && event && std::ranges::any_of(held_, [&](const Grab& grab) {
+                          return grab.chord == KeyChord::of(event->keyCode, event->flags);
+                      });
+    if (held) {
+        // The grab's own KeyPress comes next and decides the press; until then the keyboard is
+        // frozen and keys posted meanwhile would reach this program.
+        deciding_ = true;
+        if (claim.ours) {
+            postedHeldPress_ = claim.event;
+        }
+        decidingTimeout_.cancel();
+        decidingTimeout_ = executor_.runAfter(0.5, [this, alive = alive_] {
+            if (*alive) {
+                endDeciding();
+            }
+        });
+        if (!claim.ours) {
+            stopRepeat();
+        }
+        return;
+    }
+    if (claim.ours) {
+        if (claim.event) {
+            deliver(*claim.event);
+        }
+        return;
+    }
     if (!event) {
         return;
     }
     if (down) {
         stopRepeat();
-        // A held chord's press comes again as the grab's own KeyPress, which decides it.
-        const KeyChord chord = KeyChord::of(event->keyCode, event->flags);
-        if (std::ranges::any_of(held_, [&](const Grab& grab) { return grab.chord == chord; })) {
-            return;
-        }
         const InputEvent keyDown = *event;
         if (!deliver(*event)) {
-            debugSink_("[X11EventTaps] A tap swallowed " + describe(chord) +
+            debugSink_("[X11EventTaps] A tap swallowed " + describe(KeyChord::of(event->keyCode, event->flags)) +
                        ", which is not held: it reaches the application all the same.");
         }
         startRepeat(xKeyCode, keyDown);
@@ -203,11 +270,29 @@ void X11EventTaps::rawKey(std::uint32_t xKeyCode, bool down)
     deliver(*event);
 }
 
+void X11EventTaps::endDeciding()
+{
+    decidingTimeout_.cancel();
+    postedHeldPress_.reset();
+    if (std::exchange(deciding_, false) && postedKeys_) {
+        postedKeys_->heldKeyDecided();
+    }
+}
+
 void X11EventTaps::heldKeyPress(std::uint32_t xKeyCode, std::uint32_t state, unsigned long time)
 {
     Display* native = display_->native();
-    std::optional<InputEvent> event = keyEvent(xKeyCode, state, true);
-    const bool swallowed = event && !deliver(*event);
+    bool swallowed = false;
+    if (postedHeldPress_) {
+        // The program's own key: the taps see the posted event it carries, and it goes on to
+        // the field whatever they answer.
+        if (*postedHeldPress_) {
+            deliver(**postedHeldPress_);
+        }
+    } else {
+        std::optional<InputEvent> event = keyEvent(xKeyCode, state, true);
+        swallowed = event && !deliver(*event);
+    }
     if (swallowed) {
         // The release and whatever is typed or posted next reach the focused window.
         XAllowEvents(native, AsyncKeyboard, time);
@@ -215,7 +300,9 @@ void X11EventTaps::heldKeyPress(std::uint32_t xKeyCode, std::uint32_t state, uns
     } else {
         XAllowEvents(native, ReplayKeyboard, time);
     }
-    XFlush(native);
+    // Keys posted from now on must reach the server after the keyboard is free.
+    XSync(native, False);
+    endDeciding();
 }
 
 void X11EventTaps::rawButton(std::uint32_t button)
@@ -244,22 +331,10 @@ void X11EventTaps::rawButton(std::uint32_t button)
 
 void X11EventTaps::startRepeat(std::uint32_t xKeyCode, const InputEvent& keyDown)
 {
-    XkbDescPtr controls = XkbGetMap(display_->native(), 0, XkbUseCoreKbd);
-    if (!controls) {
-        return;
-    }
-    bool repeats = false;
-    unsigned int delay = 0;
-    unsigned int interval = 0;
-    if (XkbGetControls(display_->native(), XkbRepeatKeysMask | XkbPerKeyRepeatMask | XkbControlsEnabledMask,
-                       controls) == Success &&
-        controls->ctrls) {
-        repeats = (controls->ctrls->enabled_ctrls & XkbRepeatKeysMask) != 0 &&
-                  (controls->ctrls->per_key_repeat[xKeyCode / 8] & (1U << (xKeyCode % 8))) != 0;
-        delay = controls->ctrls->repeat_delay;
-        interval = controls->ctrls->repeat_interval;
-    }
-    XkbFreeKeyboard(controls, XkbAllComponentsMask, True);
+    const bool repeats = repeat_.enabled && xKeyCode / 8 < repeat_.perKey.size() &&
+                         (repeat_.perKey[xKeyCode / 8] & (1U << (xKeyCode % 8))) != 0;
+    const unsigned int delay = repeat_.delay;
+    const unsigned int interval = repeat_.interval;
     if (!repeats || interval == 0) {
         return;
     }

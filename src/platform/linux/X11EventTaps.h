@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -21,6 +22,25 @@ namespace quillora::platform {
 
 class X11Display;
 class X11KeyTranslation;
+
+// The program's own poster of keys, which the taps ask about every raw key event: X11 events
+// carry no user data, so the poster keeps a ledger of the X keys it sent and claims them.
+class X11PostedKeys {
+public:
+    struct Claim {
+        // One of the poster's keys: no tap sees it as a key of its own.
+        bool ours = false;
+        // The posted event that this key carries to the taps, tag included.
+        std::optional<InputEvent> event;
+    };
+
+    virtual ~X11PostedKeys() = default;
+    // Called for every raw key event, in the server's order; `fromXTest` when the XTest device
+    // sent it (only those can be the poster's).
+    virtual Claim claim(std::uint32_t xKeyCode, bool down, bool fromXTest) = 0;
+    // The held press being decided has been swallowed or replayed: posting may go on.
+    virtual void heldKeyDecided() = 0;
+};
 
 // The event taps of an X11 session, on a connection of their own. X11 has no active taps:
 // every key press and release and every button press is observed through XInput 2.2 raw
@@ -53,6 +73,13 @@ public:
 
     std::size_t listenEventAccessRequestCount() const { return accessRequests_; }
 
+    // The poster whose keys the taps recognise; null for none. It must outlive its
+    // installation.
+    void setPostedKeys(X11PostedKeys* postedKeys) { postedKeys_ = postedKeys; }
+    // Whether a held chord's press froze the keyboard and waits for the taps' answer: keys
+    // posted now would reach this program's grab instead of the focused window.
+    bool isDecidingHeldKey() const { return deciding_; }
+
 private:
     struct Grab {
         KeyChord chord;
@@ -60,8 +87,20 @@ private:
         std::uint32_t xState = 0;
     };
 
+    // Whether the server repeats a held key, and at what pace (milliseconds).
+    struct RepeatSettings {
+        bool enabled = false;
+        unsigned int delay = 0;
+        unsigned int interval = 0;
+        // One bit per X key code.
+        std::vector<std::uint8_t> perKey;
+    };
+
     void handle(const _XEvent& event);
-    void rawKey(std::uint32_t xKeyCode, bool down);
+    void readRepeatSettings();
+    bool isXTestDevice(int deviceId);
+    void rawKey(std::uint32_t xKeyCode, bool down, bool fromXTest);
+    void endDeciding();
     void rawButton(std::uint32_t button);
     void heldKeyPress(std::uint32_t xKeyCode, std::uint32_t state, unsigned long time);
     std::optional<InputEvent> keyEvent(std::uint32_t xKeyCode, std::uint32_t state, bool down) const;
@@ -92,6 +131,14 @@ private:
     bool waylandReported_ = false;
     std::vector<Grab> held_;
     std::set<KeyChord> reportedTaken_;
+    RepeatSettings repeat_;
+    // The input devices seen so far, and whether each is an XTest device.
+    std::map<int, bool> xTestDevices_;
+    X11PostedKeys* postedKeys_ = nullptr;
+    bool deciding_ = false;
+    foundation::TimerHandle decidingTimeout_;
+    // The posted event that a held press of the poster's carries, when the press is its.
+    std::optional<std::optional<InputEvent>> postedHeldPress_;
     // The key whose repeats are being made, and the timer of the next one.
     std::optional<std::uint32_t> repeatingKey_;
     foundation::TimerHandle repeatTimer_;

@@ -49,6 +49,14 @@ void X11KeyTranslation::reloadKeymap()
     }
 }
 
+std::pair<std::uint32_t, std::uint32_t> X11KeyTranslation::keyCodeRange() const
+{
+    if (!keymap_) {
+        return {0, 0};
+    }
+    return {keymap_->min_key_code, keymap_->max_key_code};
+}
+
 std::uint32_t X11KeyTranslation::currentGroup() const
 {
     XkbStateRec state{};

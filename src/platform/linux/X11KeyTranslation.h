@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 struct _XkbDesc;
 
@@ -46,6 +47,9 @@ public:
     // key that types its keysym in the current group, else in the first (Latin) group, else
     // the key at its US place.
     std::optional<XKey> xKey(std::uint16_t keyCode, ModifierFlags flags) const;
+
+    // The key codes of the key map, lowest and highest; {0, 0} without one.
+    std::pair<std::uint32_t, std::uint32_t> keyCodeRange() const;
 
     // The keyboard's locked group now.
     std::uint32_t currentGroup() const;

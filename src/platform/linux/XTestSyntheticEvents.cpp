@@ -1,0 +1,516 @@
+#include "platform/linux/XTestSyntheticEvents.h"
+
+#include "foundation/Utf8.h"
+#include "platform/KeyCodes.h"
+#include "platform/KeyTranslationTable.h"
+#include "platform/linux/X11Display.h"
+#include "platform/linux/X11KeyTranslation.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+// Last: Xlib defines macros (None, Bool, Status) that other headers use as names.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace quillora::platform {
+
+namespace {
+
+// The core modifiers that only lock (Caps Lock, Num Lock): never released around posted keys.
+constexpr std::uint32_t lockModifierIndexes = (1U << LockMapIndex) | (1U << Mod2MapIndex);
+
+// The one scalar a key's characters make, 0 when they make none or several.
+char32_t onlyScalar(const std::u16string& characters)
+{
+    if (characters.size() == 1 && (characters[0] < 0xd800 || characters[0] > 0xdfff)) {
+        return characters[0];
+    }
+    if (characters.size() == 2 && characters[0] >= 0xd800 && characters[0] <= 0xdbff && characters[1] >= 0xdc00 &&
+        characters[1] <= 0xdfff) {
+        return 0x10000 + ((characters[0] - 0xd800) << 10) + (characters[1] - 0xdc00);
+    }
+    return 0;
+}
+
+// The keysym that stands for a character: Latin-1 keysyms are their characters, the others
+// are the Unicode keysyms.
+KeySym keysymOf(char32_t character)
+{
+    if ((character >= 0x20 && character <= 0x7e) || (character >= 0xa0 && character <= 0xff)) {
+        return character;
+    }
+    return 0x01000000 | character;
+}
+
+// Key 0 carrying a string without shortcut modifiers types the string; with them it is the A
+// key (Command-A selects all).
+bool isText(const InputEvent& event)
+{
+    constexpr ModifierFlags shortcuts = modifierFlag::command | modifierFlag::control | modifierFlag::option;
+    return event.keyCode == keyCode::a && !event.characters.empty() && (event.flags & shortcuts) == 0;
+}
+
+bool isDown(const std::array<std::uint8_t, 32>& keys, std::uint32_t xKeyCode)
+{
+    return xKeyCode < 256 && (keys[xKeyCode / 8] & (1U << (xKeyCode % 8))) != 0;
+}
+
+void setDown(std::array<std::uint8_t, 32>& keys, std::uint32_t xKeyCode, bool down)
+{
+    if (xKeyCode >= 256) {
+        return;
+    }
+    const auto bit = static_cast<std::uint8_t>(1U << (xKeyCode % 8));
+    keys[xKeyCode / 8] = down ? (keys[xKeyCode / 8] | bit) : (keys[xKeyCode / 8] & ~bit);
+}
+
+}  // namespace
+
+XTestSyntheticEvents::XTestSyntheticEvents(foundation::MainExecutor& executor, X11EventTaps& taps,
+                                           const char* displayName)
+    : executor_(executor), taps_(taps)
+{
+    try {
+        display_ = std::make_unique<X11Display>(displayName);
+    } catch (const X11DisplayError&) {
+        return;
+    }
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    available_ = XTestQueryExtension(display_->native(), &eventBase, &errorBase, &major, &minor) != 0;
+    if (!available_) {
+        return;
+    }
+    translation_ = std::make_unique<X11KeyTranslation>(*display_);
+    taps_.setPostedKeys(this);
+}
+
+XTestSyntheticEvents::~XTestSyntheticEvents()
+{
+    *alive_ = false;
+    ledgerCheck_.cancel();
+    giveBack_.cancel();
+    if (!available_) {
+        return;
+    }
+    taps_.setPostedKeys(nullptr);
+    if (display_->isConnected()) {
+        for (const auto& [code, lent] : lent_) {
+            KeySym none[2] = {NoSymbol, NoSymbol};
+            XChangeKeyboardMapping(display_->native(), static_cast<int>(code), 2, none, 1);
+        }
+        XFlush(display_->native());
+    }
+}
+
+std::optional<InputEvent> XTestSyntheticEvents::createKeyboardEvent(std::uint16_t virtualKey, bool keyDown)
+{
+    foundation::assertMainThread();
+    if (!available_) {
+        return std::nullopt;
+    }
+    InputEvent event;
+    event.type = keyDown ? InputEventType::keyDown : InputEventType::keyUp;
+    event.keyCode = virtualKey;
+    if (const std::optional<std::uint32_t> keysym = KeyTranslationTable::keysym(virtualKey)) {
+        event.characters = KeyTranslationTable::characters(*keysym);
+    }
+    return event;
+}
+
+void XTestSyntheticEvents::post(const InputEvent& event)
+{
+    foundation::assertMainThread();
+    if (!available_) {
+        return;
+    }
+    queue_.push_back(event);
+    scheduleFlush();
+}
+
+void XTestSyntheticEvents::scheduleFlush()
+{
+    if (flushScheduled_) {
+        return;
+    }
+    flushScheduled_ = true;
+    executor_.post([this, alive = alive_] {
+        if (*alive) {
+            flush();
+        }
+    });
+}
+
+void XTestSyntheticEvents::heldKeyDecided()
+{
+    if (!queue_.empty()) {
+        scheduleFlush();
+    }
+}
+
+void XTestSyntheticEvents::flush()
+{
+    flushScheduled_ = false;
+    if (!display_->isConnected()) {
+        queue_.clear();
+        return;
+    }
+    if (queue_.empty() || taps_.isDecidingHeldKey()) {
+        return;
+    }
+    Keyboard keyboard = readKeyboard();
+    while (!queue_.empty() && sendHead(keyboard)) {
+        queue_.pop_front();
+        headProgress_ = 0;
+        headCarried_ = false;
+    }
+    XFlush(display_->native());
+    scheduleLedgerCheck();
+}
+
+XTestSyntheticEvents::Keyboard XTestSyntheticEvents::readKeyboard() const
+{
+    Display* native = display_->native();
+    Keyboard keyboard;
+    XkbStateRec state{};
+    if (XkbGetState(native, XkbUseCoreKbd, &state) == Success) {
+        keyboard.group = state.group;
+        keyboard.lockedModifiers = state.locked_mods;
+    }
+    if (XModifierKeymap* modifiers = XGetModifierMapping(native)) {
+        for (int index = 0; index < 8; ++index) {
+            for (int slot = 0; slot < modifiers->max_keypermod; ++slot) {
+                const auto code =
+                    static_cast<std::uint32_t>(modifiers->modifiermap[index * modifiers->max_keypermod + slot]);
+                if (code == 0) {
+                    continue;
+                }
+                if (keyboard.modifierKeys[index] == 0) {
+                    keyboard.modifierKeys[index] = code;
+                }
+                keyboard.modifierOfKey.emplace(code, static_cast<std::uint32_t>(index));
+            }
+        }
+        XFreeModifiermap(modifiers);
+    }
+    int first = 0;
+    int last = 0;
+    XDisplayKeycodes(native, &first, &last);
+    if (KeySym* keysyms =
+            XGetKeyboardMapping(native, static_cast<KeyCode>(first), last - first + 1, &keyboard.keysymsPerCode)) {
+        keyboard.firstCode = static_cast<std::uint32_t>(first);
+        keyboard.lastCode = static_cast<std::uint32_t>(last);
+        keyboard.keysyms.assign(keysyms, keysyms + (last - first + 1) * keyboard.keysymsPerCode);
+        XFree(keysyms);
+    }
+    char keys[32] = {};
+    XQueryKeymap(native, keys);
+    std::copy(std::begin(keys), std::end(keys), keyboard.keysDown.begin());
+    // The unshifted level first, so that a character on both levels needs no Shift.
+    const auto [lowest, highest] = translation_->keyCodeRange();
+    for (const std::uint32_t level : {0U, static_cast<std::uint32_t>(ShiftMask)}) {
+        for (std::uint32_t code = lowest; code != 0 && code <= highest; ++code) {
+            if (everLent_.contains(code)) {
+                continue;
+            }
+            const std::uint32_t keysym = translation_->keysym(code, level | keyboard.lockedModifiers, keyboard.group);
+            if (const char32_t character = onlyScalar(KeyTranslationTable::characters(keysym))) {
+                keyboard.typing.emplace(character, Stroke{code, level, 0});
+            }
+        }
+    }
+    return keyboard;
+}
+
+unsigned long XTestSyntheticEvents::Keyboard::keysym(std::uint32_t code, int index) const
+{
+    if (code < firstCode || code > lastCode || index >= keysymsPerCode) {
+        return NoSymbol;
+    }
+    return keysyms[(code - firstCode) * keysymsPerCode + index];
+}
+
+bool XTestSyntheticEvents::Keyboard::isSpare(std::uint32_t code) const
+{
+    if (code < firstCode || code > lastCode) {
+        return false;
+    }
+    for (int index = 0; index < keysymsPerCode; ++index) {
+        if (keysym(code, index) != NoSymbol) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<XTestSyntheticEvents::Stroke> XTestSyntheticEvents::strokesOf(const InputEvent& event,
+                                                                          const Keyboard& keyboard) const
+{
+    if (!isText(event)) {
+        ModifierFlags flags = event.flags;
+        // The clipboard holds plain text only, so pasting and matching the style are one.
+        if (event.keyCode == keyCode::v && (flags & modifierFlag::command) != 0) {
+            flags = modifierFlag::command;
+        }
+        const std::optional<X11KeyTranslation::XKey> key = translation_->xKey(event.keyCode, flags);
+        return key ? std::vector{Stroke{key->keyCode, key->state, 0}} : std::vector<Stroke>{};
+    }
+    const std::u32string scalars = foundation::text::scalars(foundation::text::fromUtf16(event.characters));
+    std::vector<Stroke> strokes;
+    for (std::size_t index = headProgress_; index < scalars.size(); ++index) {
+        char32_t character = scalars[index];
+        if (character == U'\n') {
+            // A line break is Return, once for "\r\n".
+            if (index > 0 && scalars[index - 1] == U'\r') {
+                strokes.push_back({});
+                continue;
+            }
+            character = U'\r';
+        }
+        if (const auto typed = keyboard.typing.find(character); typed != keyboard.typing.end()) {
+            strokes.push_back(typed->second);
+        } else if (character >= 0x20 && (character < 0x7f || character > 0x9f)) {
+            strokes.push_back({0, 0, character});
+        } else {
+            strokes.push_back({});
+        }
+    }
+    return strokes;
+}
+
+bool XTestSyntheticEvents::sendHead(Keyboard& keyboard)
+{
+    const InputEvent event = queue_.front();
+    if (event.type != InputEventType::keyDown) {
+        return true;
+    }
+    std::vector<Stroke> strokes = strokesOf(event, keyboard);
+    std::size_t count = 0;
+    for (; count < strokes.size(); ++count) {
+        if (strokes[count].spare == 0) {
+            continue;
+        }
+        const std::optional<std::uint32_t> code = lend(strokes[count].spare, keyboard);
+        if (!code) {
+            if (lent_.empty()) {
+                // No key code at all can type it.
+                continue;
+            }
+            break;
+        }
+        strokes[count].xKeyCode = *code;
+    }
+    if (count == 0 && !strokes.empty()) {
+        return false;
+    }
+    const bool text = isText(event);
+    releaseUserModifiers(keyboard, text || strokes.empty() ? 0 : strokes.front().state);
+    const double now = executor_.uptime();
+    const auto carrier = [&]() -> std::optional<InputEvent> {
+        if (std::exchange(headCarried_, true)) {
+            return std::nullopt;
+        }
+        return event;
+    };
+    for (std::size_t index = 0; index < count; ++index) {
+        const Stroke& stroke = strokes[index];
+        if (stroke.xKeyCode == 0) {
+            continue;
+        }
+        std::vector<std::uint32_t> pressed;
+        for (std::uint32_t modifier = 0; modifier < 8; ++modifier) {
+            if ((stroke.state & (1U << modifier)) == 0) {
+                continue;
+            }
+            const bool held = std::ranges::any_of(keyboard.modifierOfKey, [&](const auto& entry) {
+                return entry.second == modifier && isDown(keyboard.keysDown, entry.first);
+            });
+            if (!held && keyboard.modifierKeys[modifier] != 0) {
+                sendKey({keyboard.modifierKeys[modifier], true, carrier()});
+                pressed.push_back(keyboard.modifierKeys[modifier]);
+            }
+        }
+        sendKey({stroke.xKeyCode, true, carrier()});
+        sendKey({.xKeyCode = stroke.xKeyCode, .down = false});
+        for (auto code = pressed.rbegin(); code != pressed.rend(); ++code) {
+            sendKey({.xKeyCode = *code, .down = false});
+        }
+        if (const auto lent = lent_.find(stroke.xKeyCode); lent != lent_.end()) {
+            lent->second.until = now + spareKeyCodeHoldSeconds;
+        }
+    }
+    headProgress_ += count;
+    if (count < strokes.size()) {
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::uint32_t> XTestSyntheticEvents::lend(char32_t character, Keyboard& keyboard)
+{
+    const auto map = [&](std::uint32_t code) {
+        // The character on every level, so that no modifier changes what the key types.
+        KeySym keysyms[2] = {keysymOf(character), keysymOf(character)};
+        XChangeKeyboardMapping(display_->native(), static_cast<int>(code), 2, keysyms, 1);
+        if (code >= keyboard.firstCode && code <= keyboard.lastCode) {
+            keyboard.keysyms[(code - keyboard.firstCode) * keyboard.keysymsPerCode] = keysyms[0];
+        }
+    };
+    for (const auto& [code, lent] : lent_) {
+        if (lent.character == character) {
+            // A new key map (setxkbmap) may have taken the character away.
+            if (keyboard.keysym(code, 0) != keysymOf(character)) {
+                map(code);
+            }
+            return code;
+        }
+    }
+    for (std::uint32_t code = keyboard.lastCode; code >= keyboard.firstCode && code != 0; --code) {
+        if (lent_.contains(code) || !keyboard.isSpare(code)) {
+            continue;
+        }
+        map(code);
+        lent_[code] = Lent{character, executor_.uptime() + spareKeyCodeHoldSeconds};
+        everLent_.insert(code);
+        if (lent_.size() == 1) {
+            giveBack_.cancel();
+            giveBack_ = executor_.runAfter(spareKeyCodeHoldSeconds, [this, alive = alive_] {
+                if (*alive) {
+                    giveBackDue();
+                }
+            });
+        }
+        return code;
+    }
+    return std::nullopt;
+}
+
+void XTestSyntheticEvents::giveBackDue()
+{
+    const double now = executor_.uptime();
+    double next = std::numeric_limits<double>::infinity();
+    for (auto lent = lent_.begin(); lent != lent_.end();) {
+        if (lent->second.until <= now) {
+            KeySym none[2] = {NoSymbol, NoSymbol};
+            XChangeKeyboardMapping(display_->native(), static_cast<int>(lent->first), 2, none, 1);
+            lent = lent_.erase(lent);
+        } else {
+            next = std::min(next, lent->second.until);
+            ++lent;
+        }
+    }
+    XFlush(display_->native());
+    if (!lent_.empty()) {
+        giveBack_ = executor_.runAfter(next - now, [this, alive = alive_] {
+            if (*alive) {
+                giveBackDue();
+            }
+        });
+    }
+    if (!queue_.empty()) {
+        scheduleFlush();
+    }
+}
+
+void XTestSyntheticEvents::releaseUserModifiers(Keyboard& keyboard, std::uint32_t wanted)
+{
+    for (const auto& [code, modifier] : keyboard.modifierOfKey) {
+        const std::uint32_t bit = 1U << modifier;
+        if ((lockModifierIndexes & bit) != 0 || (wanted & bit) != 0 || !isDown(keyboard.keysDown, code)) {
+            continue;
+        }
+        sendKey({.xKeyCode = code, .down = false, .mayBeDropped = true});
+        setDown(keyboard.keysDown, code, false);
+        releasedModifiers_.insert(code);
+    }
+}
+
+void XTestSyntheticEvents::sendKey(const Sent& key)
+{
+    XTestFakeKeyEvent(display_->native(), key.xKeyCode, key.down ? True : False, CurrentTime);
+    ledger_.push_back(key);
+    ledger_.back().sentAt = executor_.uptime();
+}
+
+X11PostedKeys::Claim XTestSyntheticEvents::claim(std::uint32_t xKeyCode, bool down, bool fromXTest)
+{
+    dropExpired();
+    if (fromXTest) {
+        // The server may drop the release of a modifier that the user let go first.
+        std::size_t index = 0;
+        while (index < ledger_.size() && (ledger_[index].xKeyCode != xKeyCode || ledger_[index].down != down) &&
+               ledger_[index].mayBeDropped) {
+            ++index;
+        }
+        if (index < ledger_.size() && ledger_[index].xKeyCode == xKeyCode && ledger_[index].down == down) {
+            Claim claim{true, std::move(ledger_[index].carries)};
+            ledger_.erase(ledger_.begin(), ledger_.begin() + static_cast<std::ptrdiff_t>(index) + 1);
+            if (ledger_.empty()) {
+                executor_.post([this, alive = alive_] {
+                    if (*alive) {
+                        afterLedgerDrained();
+                    }
+                });
+            }
+            return claim;
+        }
+    }
+    if (!down) {
+        // The user let go of a modifier that was released around posted keys. When it was
+        // pressed again already, that press lands after the user's release: let go of it too.
+        releasedModifiers_.erase(xKeyCode);
+        if (std::ranges::any_of(ledger_, [&](const Sent& sent) { return sent.repress && sent.xKeyCode == xKeyCode; })) {
+            executor_.post([this, alive = alive_, xKeyCode] {
+                if (*alive && display_->isConnected()) {
+                    sendKey({.xKeyCode = xKeyCode, .down = false});
+                    XFlush(display_->native());
+                    scheduleLedgerCheck();
+                }
+            });
+        }
+    }
+    return {};
+}
+
+void XTestSyntheticEvents::dropExpired()
+{
+    const double oldest = executor_.uptime() - keyReturnSeconds;
+    while (!ledger_.empty() && ledger_.front().sentAt < oldest) {
+        ledger_.pop_front();
+    }
+}
+
+void XTestSyntheticEvents::scheduleLedgerCheck()
+{
+    ledgerCheck_.cancel();
+    if (ledger_.empty()) {
+        afterLedgerDrained();
+        return;
+    }
+    ledgerCheck_ = executor_.runAfter(keyReturnSeconds + 0.01, [this, alive = alive_] {
+        if (!*alive) {
+            return;
+        }
+        dropExpired();
+        scheduleLedgerCheck();
+    });
+}
+
+void XTestSyntheticEvents::afterLedgerDrained()
+{
+    if (!ledger_.empty() || !queue_.empty() || releasedModifiers_.empty() || !display_->isConnected()) {
+        return;
+    }
+    for (const std::uint32_t code : std::exchange(releasedModifiers_, {})) {
+        sendKey({.xKeyCode = code, .down = true, .repress = true});
+    }
+    XFlush(display_->native());
+    scheduleLedgerCheck();
+}
+
+}  // namespace quillora::platform

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "foundation/MainExecutor.h"
+#include "platform/SyntheticEvents.h"
+#include "platform/linux/X11EventTaps.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quillora::platform {
+
+class X11Display;
+class X11KeyTranslation;
+
+// Posts key events into an X11 session through XTest, on a connection of its own.
+//
+// Posting queues the event; the queue goes to the server once the current main-executor job
+// returns, and waits while the taps decide a held chord's press (the frozen keyboard would
+// hand the keys to this program's grab). A posted key-down becomes whole X key presses (its
+// key-up has nothing left to do):
+// - key 0 carrying a string types the string: each character through the key and Shift level
+//   that type it in the current group (Caps Lock included), else through a spare key code (one
+//   without keysyms), mapped to that character alone before the event's first key and given
+//   back a second after its last key that used it. A string that needs more spare key codes
+//   than there are waits for the first one to come back;
+// - the paste key (V with Command) is Control-V whatever its other modifiers, as the clipboard
+//   holds plain text only; any other key is its X key with the modifiers of its flags.
+// Modifiers the user holds and an event does not ask for are released before its keys and
+// pressed again once the taps have seen the last of them, unless the user let go meanwhile.
+//
+// X events carry no user data, so the taps ask this object about each raw key event: the X
+// keys it sent come back in order from the XTest device within a second, and the first
+// key-down of each posted event reaches the taps as that event (tag included); its other X
+// keys reach no tap. Keys of other XTest clients stay the user's.
+//
+// Main thread only. The taps and the executor must outlive it.
+class XTestSyntheticEvents final : public SyntheticEvents, private X11PostedKeys {
+public:
+    // How long a sent key may take to come back through the taps before it is forgotten, and
+    // how long a spare key code keeps its character after its last key.
+    static constexpr double keyReturnSeconds = 1.0;
+    static constexpr double spareKeyCodeHoldSeconds = 1.0;
+
+    // Opens `displayName` (the DISPLAY variable's by default) and installs itself in the taps.
+    XTestSyntheticEvents(foundation::MainExecutor& executor, X11EventTaps& taps, const char* displayName = nullptr);
+    ~XTestSyntheticEvents() override;
+
+    // Whether the display has XTEST; without it no event can be made.
+    bool isAvailable() const { return available_; }
+
+    std::optional<InputEvent> createKeyboardEvent(std::uint16_t virtualKey, bool keyDown) override;
+    void post(const InputEvent& event) override;
+
+private:
+    // One X key event sent, as the taps should see it come back.
+    struct Sent {
+        std::uint32_t xKeyCode = 0;
+        bool down = false;
+        // The posted event that this key carries to the taps.
+        std::optional<InputEvent> carries;
+        double sentAt = 0;
+        // The release of a modifier the user held: the server may drop it when the user let
+        // go first, so the ledger does not wait for it.
+        bool mayBeDropped = false;
+        // A modifier of the user's pressed again after the posted keys.
+        bool repress = false;
+    };
+    // One X key with the core modifiers to hold with it.
+    struct Stroke {
+        std::uint32_t xKeyCode = 0;
+        std::uint32_t state = 0;
+        // The character a spare key code types, when it needs one.
+        char32_t spare = 0;
+    };
+    // What the server's keyboard looks like at the start of a flush.
+    struct Keyboard {
+        std::uint32_t group = 0;
+        std::uint32_t lockedModifiers = 0;
+        // The first key of each of the eight core modifiers (0 for none), and every modifier key
+        // with the core modifier bit it sets.
+        std::array<std::uint32_t, 8> modifierKeys{};
+        std::map<std::uint32_t, std::uint32_t> modifierOfKey;
+        std::array<std::uint8_t, 32> keysDown{};
+        // The key and Shift level that type each character in the current group.
+        std::map<char32_t, Stroke> typing;
+        // The server's core key map now: keysymsPerCode keysyms for each code from firstCode.
+        std::uint32_t firstCode = 0;
+        std::uint32_t lastCode = 0;
+        int keysymsPerCode = 0;
+        std::vector<unsigned long> keysyms;
+
+        unsigned long keysym(std::uint32_t code, int index) const;
+        bool isSpare(std::uint32_t code) const;
+    };
+
+    Claim claim(std::uint32_t xKeyCode, bool down, bool fromXTest) override;
+    void heldKeyDecided() override;
+
+    void scheduleFlush();
+    void flush();
+    Keyboard readKeyboard() const;
+    // Sends what it can of the head event: false when the rest waits for a spare key code.
+    bool sendHead(Keyboard& keyboard);
+    std::vector<Stroke> strokesOf(const InputEvent& event, const Keyboard& keyboard) const;
+    // A spare key code for the character, mapped to it now if it is not already; none when
+    // every spare key code is lent.
+    std::optional<std::uint32_t> lend(char32_t character, Keyboard& keyboard);
+    void giveBackDue();
+    void releaseUserModifiers(Keyboard& keyboard, std::uint32_t wanted);
+    void sendKey(const Sent& key);
+    void dropExpired();
+    void afterLedgerDrained();
+    void scheduleLedgerCheck();
+
+    foundation::MainExecutor& executor_;
+    X11EventTaps& taps_;
+    std::unique_ptr<X11Display> display_;
+    std::unique_ptr<X11KeyTranslation> translation_;
+    bool available_ = false;
+    std::deque<InputEvent> queue_;
+    // How many characters of the head event went out already, and whether its carrier did.
+    std::size_t headProgress_ = 0;
+    bool headCarried_ = false;
+    bool flushScheduled_ = false;
+    std::deque<Sent> ledger_;
+    foundation::TimerHandle ledgerCheck_;
+    // Spare key codes lent to a character, with the time after which they go back; every key
+    // code ever lent (the layout never types through them).
+    struct Lent {
+        char32_t character = 0;
+        double until = 0;
+    };
+    std::map<std::uint32_t, Lent> lent_;
+    std::set<std::uint32_t> everLent_;
+    foundation::TimerHandle giveBack_;
+    // Modifier keys of the user's that were released around posted keys and are still held.
+    std::set<std::uint32_t> releasedModifiers_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace quillora::platform

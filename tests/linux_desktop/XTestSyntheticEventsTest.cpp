@@ -1,0 +1,291 @@
+#include "platform/linux/XTestSyntheticEvents.h"
+
+#include "foundation/Utf8.h"
+#include "input/SyntheticEventTag.h"
+#include "platform/KeyCodes.h"
+#include "platform/linux/GLibMainExecutor.h"
+#include "platform/linux/X11EventTaps.h"
+#include "support/desktop/DesktopSuite.h"
+#include "support/desktop/TestField.h"
+#include "support/desktop/XTestKeyboard.h"
+#include "support/linux/MainContextWait.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Last: Xlib defines macros (None, Bool, Status) that GoogleTest uses as names.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+
+namespace quillora::platform {
+namespace {
+
+using testing::TestField;
+using testing::TestFieldOptions;
+using testing::TestFieldToolkit;
+using testing::waitUntil;
+using testing::XTestKeyboard;
+
+QUILLORA_DESKTOP_SUITE(XTestSyntheticEventsTest, "--no-a11y");
+QUILLORA_DESKTOP_SUITE(XTestSyntheticEventsWithoutXTestTest, "--no-a11y --no-xtest");
+
+struct Fixture {
+    Fixture()
+    {
+        auto tap = taps.createSessionTap(
+            eventMask::keyDownAndUp, EventTapOptions::filtering,
+            [this](InputEventType type, const InputEvent& event) { return onEvent ? onEvent(type, event) : event; });
+        tap->attachToMainLoop();
+        tap_ = std::move(tap);
+    }
+
+    // A key-down and key-up as the program's inserter posts them: the tag on both.
+    void post(std::uint16_t code, ModifierFlags flags, const std::u16string& characters = {})
+    {
+        for (const bool down : {true, false}) {
+            std::optional<InputEvent> event = events.createKeyboardEvent(code, down);
+            ASSERT_TRUE(event);
+            event->flags = flags;
+            if (!characters.empty()) {
+                event->characters = characters;
+            }
+            event->sourceUserData = syntheticEventTag;
+            events.post(*event);
+        }
+    }
+    void postText(const std::string& text) { post(keyCode::a, 0, foundation::text::toUtf16(text)); }
+
+    std::vector<InputEvent> keyDowns(bool tagged) const
+    {
+        std::vector<InputEvent> found;
+        std::ranges::copy_if(seen, std::back_inserter(found), [&](const InputEvent& event) {
+            return event.type == InputEventType::keyDown && (event.sourceUserData == syntheticEventTag) == tagged;
+        });
+        return found;
+    }
+
+    GLibMainExecutor executor;
+    foundation::MainExecutor::Scope scope{executor};
+    X11EventTaps taps{executor};
+    XTestSyntheticEvents events{executor, taps};
+    std::vector<InputEvent> seen;
+    std::function<std::optional<InputEvent>(InputEventType, const InputEvent&)> onEvent =
+        [this](InputEventType, const InputEvent& event) {
+            seen.push_back(event);
+            return event;
+        };
+
+private:
+    std::unique_ptr<EventTap> tap_;
+};
+
+std::unique_ptr<TestField> focusedField(TestFieldToolkit toolkit, const std::string& name)
+{
+    TestFieldOptions options;
+    options.qtAccessibility = false;
+    auto field = TestField::start(toolkit, options);
+    field->send("focus " + name);
+    EXPECT_TRUE(field->waitFor([&] { return field->focused() == name; }));
+    field->send("set " + name + " ");
+    EXPECT_TRUE(field->waitFor([&] { return field->text(name) == ""; }));
+    return field;
+}
+
+// The core modifiers that the server's keyboard has down now.
+unsigned int modifiersNow()
+{
+    Display* display = XOpenDisplay(nullptr);
+    XkbStateRec state{};
+    XkbGetState(display, XkbUseCoreKbd, &state);
+    XCloseDisplay(display);
+    return state.mods;
+}
+
+void setLayout(const std::string& arguments)
+{
+    ASSERT_EQ(std::system(("setxkbmap " + arguments).c_str()), 0) << arguments;
+}
+
+TEST(XTestSyntheticEventsTest, TextTypesExactlyAndReachesTheTapsOnceTagged)
+{
+    Fixture fixture;
+    ASSERT_TRUE(fixture.events.isAvailable());
+    const std::string text = "Hello wörld 👍 ñ—";
+    struct Case {
+        const char* description;
+        TestFieldToolkit toolkit;
+        const char* layout;
+    };
+    for (const Case& c : {Case{"Qt, us", TestFieldToolkit::qt, "us"}, Case{"GTK, us", TestFieldToolkit::gtk, "us"},
+                          Case{"Qt, de", TestFieldToolkit::qt, "de"}}) {
+        setLayout(c.layout);
+        auto field = focusedField(c.toolkit, "single");
+        fixture.seen.clear();
+        fixture.postText(text);
+        EXPECT_TRUE(field->waitFor([&] { return field->text("single") == text; }))
+            << c.description << ": " << field->text("single").value_or("(none)");
+        ASSERT_TRUE(waitUntil([&] { return !fixture.keyDowns(true).empty(); }));
+        field->sync();
+        const std::vector<InputEvent> tagged = fixture.keyDowns(true);
+        ASSERT_EQ(tagged.size(), 1U) << c.description;
+        EXPECT_EQ(tagged[0].characters, foundation::text::toUtf16(text));
+        EXPECT_EQ(tagged[0].keyCode, keyCode::a);
+        EXPECT_TRUE(fixture.keyDowns(false).empty()) << c.description << ": no X key of the post is the user's";
+    }
+    setLayout("us");
+
+    // More distinct characters than the layout has, in one event, and the user typing between
+    // two posts.
+    auto field = focusedField(TestFieldToolkit::qt, "single");
+    const std::string greek = "αβγδεζηθικλμνξοπρστυ";
+    fixture.seen.clear();
+    fixture.postText(greek);
+    ASSERT_TRUE(field->waitFor([&] { return field->text("single") == greek; }, 10))
+        << field->text("single").value_or("(none)");
+    XTestKeyboard keyboard;
+    keyboard.type("xy");
+    fixture.post(keyCode::deleteBackward, 0);
+    EXPECT_TRUE(field->waitFor([&] { return field->text("single") == greek + "x"; }, 10))
+        << field->text("single").value_or("(none)");
+    field->sync();
+    ASSERT_EQ(fixture.keyDowns(true).size(), 2U);
+    EXPECT_EQ(fixture.keyDowns(true)[1].keyCode, keyCode::deleteBackward);
+    std::vector<std::u16string> untagged;
+    for (const InputEvent& event : fixture.keyDowns(false)) {
+        untagged.push_back(event.characters);
+    }
+    EXPECT_EQ(untagged, (std::vector<std::u16string>{u"x", u"y"}));
+}
+
+TEST(XTestSyntheticEventsTest, ModifiersTheUserHoldsDoNotChangeThePostedText)
+{
+    Fixture fixture;
+    auto field = focusedField(TestFieldToolkit::qt, "single");
+    XTestKeyboard keyboard;
+    struct Case {
+        const char* key;
+        bool lock;  // pressed and released before and after, instead of held
+        unsigned int modifier;
+    };
+    for (const Case& c :
+         {Case{"Shift_L", false, ShiftMask}, Case{"Alt_L", false, Mod1Mask}, Case{"Caps_Lock", true, LockMask}}) {
+        field->send("set single ");
+        ASSERT_TRUE(field->waitFor([&] { return field->text("single") == ""; }));
+        keyboard.press(c.key);
+        if (c.lock) {
+            keyboard.release(c.key);
+        }
+        fixture.postText("fox");
+        EXPECT_TRUE(field->waitFor([&] { return field->text("single") == "fox"; }))
+            << c.key << ": " << field->text("single").value_or("(none)");
+        EXPECT_TRUE(waitUntil([&] { return (modifiersNow() & c.modifier) != 0; })) << c.key << " is down again";
+        if (c.lock) {
+            keyboard.press(c.key);
+        }
+        keyboard.release(c.key);
+    }
+
+    // Shift still held after the post types the user's next letter in capitals.
+    field->send("set single ");
+    ASSERT_TRUE(field->waitFor([&] { return field->text("single") == ""; }));
+    keyboard.press("Shift_L");
+    fixture.postText("fox");
+    ASSERT_TRUE(field->waitFor([&] { return field->text("single") == "fox"; }));
+    ASSERT_TRUE(waitUntil([&] { return (modifiersNow() & ShiftMask) != 0; })) << "Shift is pressed again";
+    keyboard.type("a");
+    EXPECT_TRUE(field->waitFor([&] { return field->text("single") == "foxA"; }))
+        << field->text("single").value_or("(none)");
+    keyboard.release("Shift_L");
+
+    // Shift let go while the post is under way is not pressed again.
+    field->send("set single ");
+    ASSERT_TRUE(field->waitFor([&] { return field->text("single") == ""; }));
+    keyboard.press("Shift_L");
+    fixture.seen.clear();
+    fixture.onEvent = [&](InputEventType type, const InputEvent& event) {
+        fixture.seen.push_back(event);
+        if (type == InputEventType::keyDown && event.sourceUserData == syntheticEventTag) {
+            keyboard.release("Shift_L");
+        }
+        return event;
+    };
+    fixture.postText("fox");
+    ASSERT_TRUE(field->waitFor([&] { return field->text("single") == "fox"; }));
+    ASSERT_TRUE(waitUntil([&] { return !fixture.keyDowns(true).empty(); }));
+    fixture.onEvent = nullptr;
+    keyboard.type("a");
+    EXPECT_TRUE(field->waitFor([&] { return field->text("single") == "foxa"; }))
+        << field->text("single").value_or("(none)");
+    EXPECT_EQ(modifiersNow() & (ShiftMask | Mod1Mask), 0U);
+}
+
+TEST(XTestSyntheticEventsTest, PostsFromADecidingTapWaitForTheHeldKey)
+{
+    Fixture fixture;
+    auto field = focusedField(TestFieldToolkit::qt, "multi");
+    ASSERT_TRUE(fixture.taps.holdKeyChords({{keyCode::tab, 0}}).empty());
+    XTestKeyboard keyboard;
+    for (const bool swallow : {true, false}) {
+        field->send("set multi ");
+        ASSERT_TRUE(field->waitFor([&] { return field->text("multi") == ""; }));
+        fixture.onEvent = [&](InputEventType type, const InputEvent& event) -> std::optional<InputEvent> {
+            if (type == InputEventType::keyDown && event.keyCode == keyCode::tab && event.sourceUserData == 0) {
+                fixture.postText("fox");
+                if (swallow) {
+                    return std::nullopt;
+                }
+            }
+            return event;
+        };
+        keyboard.type("\t");
+        const std::string expected = swallow ? "fox" : "\tfox";
+        EXPECT_TRUE(field->waitFor([&] { return field->text("multi") == expected; }))
+            << (swallow ? "swallowed: " : "passed: ") << field->text("multi").value_or("(none)");
+        field->sync();
+        EXPECT_EQ(field->text("multi"), expected);
+    }
+}
+
+TEST(XTestSyntheticEventsTest, BackspaceAndPastePairs)
+{
+    Fixture fixture;
+    auto field = focusedField(TestFieldToolkit::qt, "single");
+    field->send("set single brown fox");
+    ASSERT_TRUE(field->waitFor([&] { return field->text("single") == "brown fox"; }));
+    fixture.post(keyCode::deleteBackward, 0);
+    fixture.post(keyCode::deleteBackward, 0);
+    EXPECT_TRUE(field->waitFor([&] { return field->text("single") == "brown f"; }));
+
+    // Select all, cut, then paste back twice: Command is Control, and the match-style paste is
+    // a plain one.
+    fixture.post(keyCode::a, modifierFlag::command);
+    fixture.post(keyCode::x, modifierFlag::command);
+    EXPECT_TRUE(field->waitFor([&] { return field->text("single") == ""; }));
+    fixture.post(keyCode::v, modifierFlag::command);
+    fixture.post(keyCode::v, modifierFlag::command | modifierFlag::option | modifierFlag::shift);
+    EXPECT_TRUE(field->waitFor([&] { return field->text("single") == "brown fbrown f"; }))
+        << field->text("single").value_or("(none)");
+    field->sync();
+    EXPECT_EQ(fixture.keyDowns(true).size(), 6U);
+    EXPECT_TRUE(fixture.keyDowns(false).empty());
+}
+
+TEST(XTestSyntheticEventsWithoutXTestTest, NoEventCanBeMade)
+{
+    GLibMainExecutor executor;
+    foundation::MainExecutor::Scope scope{executor};
+    X11EventTaps taps{executor};
+    XTestSyntheticEvents events{executor, taps};
+    EXPECT_FALSE(events.isAvailable());
+    EXPECT_EQ(events.createKeyboardEvent(keyCode::a, true), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quillora::platform
