@@ -201,23 +201,41 @@ TEST(X11EventTapsTest, AHeldKeyRepeatsAtTheServersPace)
     RecordingTaps& taps = fixture.recording;
     taps.add("L", eventMask::keyDownAndUp, EventTapOptions::listenOnly);
     auto field = focusedField("single");
-    const std::string text(40, 'w');
-    field->send("set single " + text);
-    ASSERT_TRUE(field->waitFor([&] { return field->text("single") == text; }));
     XTestKeyboard keyboard;
+    Display* native = XOpenDisplay(nullptr);
+    ASSERT_NE(native, nullptr);
+    unsigned int serverDelay = 0;
+    unsigned int serverInterval = 0;
+    XkbGetAutoRepeatRate(native, XkbUseCoreKbd, &serverDelay, &serverInterval);
 
-    keyboard.press("BackSpace");
-    // Held until the field's own repeats have deleted a good part of the text.
-    ASSERT_TRUE(field->waitFor([&] { return field->text("single").value_or(text).size() <= 25; }));
-    keyboard.release("BackSpace");
-    ASSERT_TRUE(waitUntil([&] { return !taps.seen.empty() && taps.seen.back().type == InputEventType::keyUp; }));
-    field->sync();
-    const long deleted = static_cast<long>(text.size() - field->text("single").value_or(text).size());
-    const long downs = std::count_if(taps.seen.begin(), taps.seen.end(), [](const auto& seen) {
-        return seen.type == InputEventType::keyDown && seen.event.keyCode == keyCode::deleteBackward;
-    });
-    EXPECT_NEAR(downs, deleted, 1) << "key-downs " << downs << ", deleted " << deleted;
-    EXPECT_GT(downs, 1);
+    // The server's pace, then one changed while the taps run.
+    struct Case {
+        unsigned int delay;
+        unsigned int interval;
+    };
+    for (const Case& c : {Case{serverDelay, serverInterval}, Case{250, 20}}) {
+        XkbSetAutoRepeatRate(native, XkbUseCoreKbd, c.delay, c.interval);
+        XSync(native, False);
+        const std::string text(40, 'w');
+        field->send("set single " + text);
+        ASSERT_TRUE(field->waitFor([&] { return field->text("single") == text; }));
+        taps.seen.clear();
+
+        keyboard.press("BackSpace");
+        // Held until the field's own repeats have deleted a good part of the text.
+        ASSERT_TRUE(field->waitFor([&] { return field->text("single").value_or(text).size() <= 25; }));
+        keyboard.release("BackSpace");
+        ASSERT_TRUE(waitUntil([&] { return !taps.seen.empty() && taps.seen.back().type == InputEventType::keyUp; }));
+        field->sync();
+        const long deleted = static_cast<long>(text.size() - field->text("single").value_or(text).size());
+        const long downs = std::count_if(taps.seen.begin(), taps.seen.end(), [](const auto& seen) {
+            return seen.type == InputEventType::keyDown && seen.event.keyCode == keyCode::deleteBackward;
+        });
+        EXPECT_NEAR(downs, deleted, 1) << c.interval << " ms: key-downs " << downs << ", deleted " << deleted;
+        EXPECT_GT(downs, 1);
+    }
+    XkbSetAutoRepeatRate(native, XkbUseCoreKbd, serverDelay, serverInterval);
+    XCloseDisplay(native);
 }
 
 TEST(X11EventTapsWithWindowManagerTest, ChordsTheWindowManagerHoldsAreTaken)
