@@ -1,7 +1,7 @@
 #include "platform/KeyTranslationTable.h"
 
 #include "platform/KeyCodes.h"
-#include "platform/sim/SimulatedKeyboardLayout.h"
+#include "platform/USKeyboardLayout.h"
 
 #include <string_view>
 
@@ -275,7 +275,7 @@ std::optional<std::uint16_t> KeyTranslationTable::keyCode(std::uint32_t xKeyCode
     // shifted symbols move between layouts, so their key's place decides.
     if (keysym >= 0x21 && keysym <= 0x7e) {
         const char character = static_cast<char>(keysym);
-        const auto stroke = SimulatedKeyboardLayout::keyStroke(std::string_view(&character, 1));
+        const auto stroke = USKeyboardLayout::keyStroke(std::string_view(&character, 1));
         const bool letter = (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z');
         if (stroke && (stroke->flags == 0 || letter)) {
             return stroke->keyCode;
@@ -294,7 +294,7 @@ std::optional<std::uint16_t> KeyTranslationTable::keyCode(std::uint32_t xKeyCode
 
 ModifierFlags KeyTranslationTable::flags(std::uint16_t keyCode, std::uint32_t keysym, std::uint32_t state)
 {
-    ModifierFlags flags = SimulatedKeyboardLayout::inherentFlags(keyCode);
+    ModifierFlags flags = USKeyboardLayout::inherentFlags(keyCode);
     if (isKeypad(keysym)) {
         flags |= modifierFlag::numericPad;
     }
@@ -331,7 +331,7 @@ std::optional<std::uint32_t> KeyTranslationTable::keysym(std::uint16_t keyCode)
             return entry.keysym;
         }
     }
-    const std::u16string typed = SimulatedKeyboardLayout::characters(keyCode, 0);
+    const std::u16string typed = USKeyboardLayout::characters(keyCode, 0);
     if (typed.size() == 1 && typed.front() >= 0x20 && typed.front() <= 0x7e) {
         return typed.front();
     }

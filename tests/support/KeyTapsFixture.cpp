@@ -6,7 +6,7 @@
 #include "foundation/Utf8.h"
 #include "input/KeyDownDeliveryScope.h"
 #include "input/SyntheticEventTag.h"
-#include "platform/sim/SimulatedKeyboardLayout.h"
+#include "platform/USKeyboardLayout.h"
 
 namespace quillora::testing {
 
@@ -26,9 +26,9 @@ platform::InputEvent simulatedKeyDown(uint16_t keyCode, ModifierFlags flags,
 {
     platform::InputEvent event;
     event.keyCode = keyCode;
-    event.flags = flags | platform::SimulatedKeyboardLayout::inherentFlags(keyCode);
+    event.flags = flags | platform::USKeyboardLayout::inherentFlags(keyCode);
     event.characters = characters ? foundation::text::toUtf16(*characters)
-                                  : platform::SimulatedKeyboardLayout::characters(keyCode, flags);
+                                  : platform::USKeyboardLayout::characters(keyCode, flags);
     return event;
 }
 

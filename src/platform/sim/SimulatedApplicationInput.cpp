@@ -3,7 +3,7 @@
 #include "foundation/Text.h"
 #include "foundation/Utf8.h"
 #include "platform/KeyCodes.h"
-#include "platform/sim/SimulatedKeyboardLayout.h"
+#include "platform/USKeyboardLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -178,8 +178,8 @@ void SimulatedApplicationInput::handleKeyDown(ProcessIdentifier processIdentifie
     if ((modifiers & modifierFlag::control) != 0) {
         return;
     }
-    const std::string characters = text::fromUtf16(
-        event.characters.empty() ? SimulatedKeyboardLayout::characters(event.keyCode, 0) : event.characters);
+    const std::string characters =
+        text::fromUtf16(event.characters.empty() ? USKeyboardLayout::characters(event.keyCode, 0) : event.characters);
     // Runs of text go in as one edit; each other character acts on the field focused then.
     std::string run;
     const auto flush = [&] {

@@ -1,6 +1,6 @@
 #include "platform/sim/SimulatedSyntheticEvents.h"
 
-#include "platform/sim/SimulatedKeyboardLayout.h"
+#include "platform/USKeyboardLayout.h"
 
 namespace quillora::platform {
 
@@ -14,7 +14,7 @@ std::optional<InputEvent> SimulatedSyntheticEvents::createKeyboardEvent(std::uin
     InputEvent event;
     event.type = keyDown ? InputEventType::keyDown : InputEventType::keyUp;
     event.keyCode = virtualKey;
-    event.characters = SimulatedKeyboardLayout::characters(virtualKey, 0);
+    event.characters = USKeyboardLayout::characters(virtualKey, 0);
     return event;
 }
 

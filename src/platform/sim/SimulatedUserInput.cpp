@@ -2,7 +2,7 @@
 
 #include "foundation/Text.h"
 #include "foundation/Utf8.h"
-#include "platform/sim/SimulatedKeyboardLayout.h"
+#include "platform/USKeyboardLayout.h"
 
 namespace quillora::platform {
 
@@ -13,7 +13,7 @@ void pressKeyStroke(SimulatedEventTaps& stream, std::uint16_t keyCode, ModifierF
 {
     InputEvent event;
     event.keyCode = keyCode;
-    event.flags = flags | SimulatedKeyboardLayout::inherentFlags(keyCode);
+    event.flags = flags | USKeyboardLayout::inherentFlags(keyCode);
     event.characters = characters;
     event.type = InputEventType::keyDown;
     stream.enter(event);
@@ -27,14 +27,13 @@ void SimulatedUserInput::pressKey(std::uint16_t keyCode, ModifierFlags flags,
                                   const std::optional<std::string>& characters)
 {
     pressKeyStroke(stream_, keyCode, flags,
-                   characters ? foundation::text::toUtf16(*characters)
-                              : SimulatedKeyboardLayout::characters(keyCode, flags));
+                   characters ? foundation::text::toUtf16(*characters) : USKeyboardLayout::characters(keyCode, flags));
 }
 
 void SimulatedUserInput::typeText(std::string_view text)
 {
     for (const std::string_view character : foundation::text::characters(text)) {
-        const auto stroke = SimulatedKeyboardLayout::keyStroke(character);
+        const auto stroke = USKeyboardLayout::keyStroke(character);
         if (stroke) {
             pressKeyStroke(stream_, stroke->keyCode, stroke->flags, stroke->characters);
         } else {

@@ -9,10 +9,11 @@
 
 namespace quillora::platform {
 
-// The simulated keyboard: a US ANSI keyboard with the US layout, whose special keys type the
-// characters the input code expects of them (Tab "\t", Return "\r", keypad Enter U+0003,
-// Delete U+007F, Escape U+001B, Forward Delete U+F728, the arrows U+F700 to U+F703).
-class SimulatedKeyboardLayout {
+// A US ANSI keyboard with the US layout, whose special keys type the characters the input code
+// expects of them (Tab "\t", Return "\r", keypad Enter U+0003, Delete U+007F, Escape U+001B,
+// Forward Delete U+F728, the arrows U+F700 to U+F703). The simulated desktop types with it, and
+// the X11 key translation takes the key codes of letters, digits and punctuation from it.
+class USKeyboardLayout {
 public:
     // One key with the modifiers that type a character.
     struct KeyStroke {

@@ -1,4 +1,4 @@
-#include "platform/sim/SimulatedKeyboardLayout.h"
+#include "platform/USKeyboardLayout.h"
 
 #include "platform/KeyCodes.h"
 
@@ -87,7 +87,7 @@ bool isLetter(char16_t character) { return character >= u'a' && character <= u'z
 
 }  // namespace
 
-std::optional<SimulatedKeyboardLayout::KeyStroke> SimulatedKeyboardLayout::keyStroke(std::string_view character)
+std::optional<USKeyboardLayout::KeyStroke> USKeyboardLayout::keyStroke(std::string_view character)
 {
     if (character == "\n" || character == "\r" || character == "\r\n") {
         return KeyStroke{keyCode::returnKey, 0, u"\r"};
@@ -107,7 +107,7 @@ std::optional<SimulatedKeyboardLayout::KeyStroke> SimulatedKeyboardLayout::keySt
     return std::nullopt;
 }
 
-std::u16string SimulatedKeyboardLayout::characters(std::uint16_t keyCode, ModifierFlags flags)
+std::u16string USKeyboardLayout::characters(std::uint16_t keyCode, ModifierFlags flags)
 {
     const Key* key = find(keyCode);
     if (!key) {
@@ -121,7 +121,7 @@ std::u16string SimulatedKeyboardLayout::characters(std::uint16_t keyCode, Modifi
     return std::u16string(1, shifted ? key->shifted : key->unshifted);
 }
 
-ModifierFlags SimulatedKeyboardLayout::inherentFlags(std::uint16_t keyCode)
+ModifierFlags USKeyboardLayout::inherentFlags(std::uint16_t keyCode)
 {
     switch (keyCode) {
     case keyCode::leftArrow:
