@@ -4,6 +4,7 @@
 #include "support/desktop/TestField.h"
 #include "support/desktop/XTestKeyboard.h"
 #include "support/linux/MainContextWait.h"
+#include "support/linux/QtApplicationForTests.h"
 
 #include <gtest/gtest.h>
 
@@ -26,20 +27,6 @@ using testing::waitUntil;
 
 QUILLORA_DESKTOP_SUITE(QtPasteboardTest, "--no-a11y --wm");
 QUILLORA_DESKTOP_SUITE(QtPasteboardWithoutApplicationTest, "--no-a11y");
-
-// The program's Qt application on the test desktop's X display, kept for the whole run (as
-// ensureQtGuiApplication() keeps its offscreen one: Qt must not end during static destruction).
-void ensureX11QtApplication()
-{
-    if (QGuiApplication::instance() != nullptr) {
-        return;
-    }
-    static int argc = 3;
-    static char arguments[][16] = {"test", "-platform", "xcb"};
-    static char* argv[] = {arguments[0], arguments[1], arguments[2], nullptr};
-    static QGuiApplication* application = new QGuiApplication(argc, argv);
-    (void)application;
-}
 
 std::unique_ptr<TestField> startField(TestFieldToolkit toolkit)
 {
@@ -80,7 +67,7 @@ Bytes pngBytes()
 
 class QtPasteboardTest : public ::testing::Test {
 protected:
-    void SetUp() override { ensureX11QtApplication(); }
+    void SetUp() override { testing::ensureX11QtApplication(); }
 
     QtPasteboard pasteboard;
 };

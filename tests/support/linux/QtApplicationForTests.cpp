@@ -17,4 +17,16 @@ void ensureQtGuiApplication()
     (void)application;
 }
 
+void ensureX11QtApplication()
+{
+    if (QCoreApplication::instance() != nullptr) {
+        return;
+    }
+    static int argc = 3;
+    static char arguments[][16] = {"quillora-tests", "-platform", "xcb"};
+    static char* argv[] = {arguments[0], arguments[1], arguments[2], nullptr};
+    static QGuiApplication* application = new QGuiApplication(argc, argv);
+    (void)application;
+}
+
 }  // namespace quillora::testing
