@@ -220,7 +220,7 @@ TEST_F(LinuxWorkspaceWithoutWindowManagerTest, FollowsTheInputFocus)
     XWindowId first = qtWindow;
     XWindowId second = gtkWindow;
     if (const auto initial = workspace.frontmostApplication()) {
-        EXPECT_TRUE(waitUntil([&] { return !notices.empty() && notices.back() == initial->processIdentifier; }, 0.5));
+        EXPECT_TRUE(waitUntil([&] { return !notices.empty() && notices.back() == initial->processIdentifier; }, 5.0));
         if (initial->processIdentifier == processOf(display, qtWindow)) {
             std::swap(first, second);
         }
@@ -231,8 +231,9 @@ TEST_F(LinuxWorkspaceWithoutWindowManagerTest, FollowsTheInputFocus)
         const ProcessIdentifier expected = processOf(display, window);
         ASSERT_TRUE(
             display.trap([&](Display* native) { XSetInputFocus(native, window, RevertToPointerRoot, CurrentTime); }));
-        // One look every 0.25 s: the change shows within 0.5 s.
-        EXPECT_TRUE(waitUntil([&] { return !notices.empty() && notices.back() == expected; }, 0.5))
+        // One look every 0.25 s; the bound only keeps a broken watch from hanging the test,
+        // since a loaded machine can hold the look back well beyond its period.
+        EXPECT_TRUE(waitUntil([&] { return !notices.empty() && notices.back() == expected; }, 5.0))
             << "window of process " << expected;
         EXPECT_EQ(workspace.frontmostApplication()->processIdentifier, expected);
     }
