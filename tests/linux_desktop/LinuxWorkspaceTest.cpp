@@ -388,22 +388,20 @@ TEST(LinuxWorkspaceWithoutSystemBusTest, LogsOneLineAndRunsOn)
     GLibMainExecutor executor;
     MainExecutor::Scope scope(executor);
     X11Display display;
-    testing::DebugOutputCapture capture;
+    std::optional<testing::DebugOutputCapture> capture;
+    capture.emplace();
     LinuxWorkspace workspace(display, executor, LinuxApplicationIdentity("dev.quillora.app.test"));
-    // A second request for the system bus is answered after the workspace's.
-    bool answered = false;
-    g_bus_get(
-        G_BUS_TYPE_SYSTEM, nullptr,
-        [](GObject*, GAsyncResult* result, gpointer data) {
-            GError* error = nullptr;
-            GDBusConnection* bus = g_bus_get_finish(result, &error);
-            EXPECT_EQ(bus, nullptr);
-            g_clear_error(&error);
-            *static_cast<bool*>(data) = true;
-        },
-        &answered);
-    ASSERT_TRUE(waitUntil([&] { return answered; }));
-    const auto lines = capture.takeLines();
+    // Each request for the system bus is tried on a thread of its own, so the answers come back
+    // in either order; the workspace's line is written on this thread when its answer is
+    // dispatched, so capturing afresh between turns of the main loop loses nothing.
+    std::vector<std::string> lines;
+    const bool logged = waitUntil([&] {
+        lines = capture->takeLines();
+        capture.emplace();
+        return !lines.empty();
+    });
+    capture.reset();
+    ASSERT_TRUE(logged);
     ASSERT_EQ(lines.size(), 1U);
     EXPECT_TRUE(lines[0].starts_with("[LinuxWorkspace] ")) << lines[0];
     EXPECT_FALSE(workspace.frontmostApplication().has_value());
