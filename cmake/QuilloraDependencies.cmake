@@ -16,6 +16,7 @@ pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xrandr xi)
 pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
 pkg_check_modules(X11_WINDOWS REQUIRED IMPORTED_TARGET xres xcomposite xfixes)
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gio-2.0)
+pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
 
 # CLD2 (compact language detector) ships neither a CMake package nor a pkg-config file.

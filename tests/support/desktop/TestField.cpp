@@ -4,6 +4,7 @@
 
 #include <gio/gio.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 
@@ -78,6 +79,10 @@ std::unique_ptr<TestField> TestField::start(TestFieldToolkit toolkit, const Test
     std::unique_ptr<TestField> field(new TestField());
     GSubprocessLauncher* launcher = g_subprocess_launcher_new(
         static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE));
+    // An X11 window, also when this process made its own Qt application offscreen.
+    if (toolkit == TestFieldToolkit::qt) {
+        g_subprocess_launcher_setenv(launcher, "QT_QPA_PLATFORM", "xcb", TRUE);
+    }
     if (toolkit == TestFieldToolkit::qt && options.qtAccessibility) {
         g_subprocess_launcher_setenv(launcher, "QT_ACCESSIBILITY", "1", TRUE);
         g_subprocess_launcher_setenv(launcher, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", TRUE);
@@ -128,6 +133,12 @@ TestField::~TestField()
         }
     }
     g_subprocess_wait(process_->subprocess, nullptr, nullptr);
+}
+
+int TestField::processIdentifier() const
+{
+    const char* identifier = g_subprocess_get_identifier(process_->subprocess);
+    return identifier != nullptr ? std::atoi(identifier) : 0;
 }
 
 void TestField::send(const std::string& command)

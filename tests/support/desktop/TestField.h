@@ -73,6 +73,8 @@ public:
     // Every line the program printed, in order.
     const std::vector<std::string>& lines() const { return lines_; }
     bool hasExited() const { return exited_; }
+    // The program's process identifier; 0 once it exited.
+    int processIdentifier() const;
 
 private:
     struct Process;
