@@ -7,6 +7,12 @@
 // Argument 0: the toolkit (0 Qt, 1 GTK); argument 1: the characters before the caret. The
 // counters are the median and 95th percentile of one resolution in milliseconds and the number
 // of calls into the application per resolution.
+//
+// Measured on this machine (8 cores shared with other builds, load about 30): Qt 200
+// characters p50 77 ms, p95 329 ms, 205 calls; GTK 200 p50 38 ms, p95 84 ms, 279 calls; Qt
+// 10,000 p50 224 ms, p95 468 ms, 266 calls; GTK 10,000 p50 39 ms, p95 117 ms, 279 calls. Every
+// text read fetches the whole text (the offsets of code-point toolkits convert through it), so
+// Qt's long texts cost most.
 #include <benchmark/benchmark.h>
 
 #include "focus/FocusSnapshotResolver.h"

@@ -16,8 +16,12 @@
 #include "support/linux/MainContextWait.h"
 #include "support/linux/QtApplicationForTests.h"
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
+#include <atspi/atspi.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -40,6 +44,8 @@ using testing::TestFieldToolkit;
 using testing::waitUntil;
 
 QUILLORA_DESKTOP_SUITE(AtspiWithoutAccessibilityBusTest, "--no-a11y");
+// Its own run: the process's Qt application is on the desktop's X server and its bus.
+QUILLORA_DESKTOP_SUITE(AtspiOwnWindowTest, "");
 
 std::string toolkitName(const ::testing::TestParamInfo<TestFieldToolkit>& info)
 {
@@ -540,6 +546,66 @@ TEST_F(AtspiApplicationsTest, AQtProgramScaledByItselfMatchesItsOwnReports)
     // Qt's character extents of a line edit sit 2 of its own pixels left of its cursor
     // rectangle, which its scale factor doubles.
     expectCaretMatches(*field, single, "single", 9, 4);
+}
+
+class AtspiOwnWindowTest : public AccessibilityFixture, public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (QCoreApplication::instance() == nullptr) {
+            static int argc = 1;
+            static char name[] = "quillora-accessibility-tests";
+            static char* argv[] = {name, nullptr};
+            qputenv("QT_QPA_PLATFORM", "xcb");
+            qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+            static QApplication* application = new QApplication(argc, argv);
+            (void)application;
+        }
+    }
+
+    // Whether the accessibility registry lists an application of this process, asked of the
+    // library directly (the registry and the bus answer, never the application).
+    static bool onTheBus()
+    {
+        AtspiAccessible* desktop = atspi_get_desktop(0);
+        bool found = false;
+        const gint count = atspi_accessible_get_child_count(desktop, nullptr);
+        for (gint index = 0; index < count && !found; ++index) {
+            AtspiAccessible* child = atspi_accessible_get_child_at_index(desktop, index, nullptr);
+            if (child != nullptr) {
+                found = atspi_accessible_get_process_id(child, nullptr) == static_cast<guint>(getpid());
+                g_object_unref(child);
+            }
+        }
+        g_object_unref(desktop);
+        return found;
+    }
+};
+
+TEST_F(AtspiOwnWindowTest, ThisProcessIsNeverReadNorCalled)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "the suite needs a run of its own";
+    QLineEdit own;
+    own.setWindowTitle("Own accessibility window");
+    own.setText("own text");
+    own.setGeometry(600, 500, 300, 40);
+    own.show();
+    own.activateWindow();
+    own.setFocus();
+    ASSERT_TRUE(waitUntil([&] { return accessibility.isProcessTrusted() && onTheBus(); }))
+        << "this process's window is on the accessibility bus";
+    ASSERT_TRUE(waitUntil([&] {
+        const auto frontmost = workspace.frontmostApplication();
+        return frontmost && frontmost->processIdentifier == static_cast<ProcessIdentifier>(getpid());
+    }));
+
+    EXPECT_FALSE(focusedElement());
+    const Rect frame = points(FieldBox{600, 500, 300, 40});
+    EXPECT_FALSE(accessibility.elementAtPosition(accessibility.systemWideElement(), {frame.midX(), frame.midY()}));
+    const AccessibilityElement self = accessibility.applicationElement(static_cast<ProcessIdentifier>(getpid()));
+    EXPECT_FALSE(accessibility.attributeValue(self, "AXFocusedWindow"));
+    EXPECT_FALSE(accessibility.attributeNames(self));
+    EXPECT_EQ(accessibility.callCount(static_cast<ProcessIdentifier>(getpid())), 0U);
 }
 
 class AtspiWithoutAccessibilityBusTest : public AccessibilityFixture, public ::testing::Test {};
