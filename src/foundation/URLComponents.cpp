@@ -121,4 +121,23 @@ std::optional<std::string> urlHost(std::string_view url)
     return host.starts_with('[') ? host.substr(1, host.size() - 2) : host;
 }
 
+std::string percentEncodedPathSegment(std::string_view text)
+{
+    static constexpr std::string_view kept = "-._~!$&'()*+,;=:@";
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char character : text) {
+        const auto byte = static_cast<unsigned char>(character);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+            kept.find(character) != std::string_view::npos) {
+            encoded.push_back(character);
+        } else {
+            encoded.push_back('%');
+            encoded.push_back(hex[byte >> 4]);
+            encoded.push_back(hex[byte & 0x0F]);
+        }
+    }
+    return encoded;
+}
+
 }  // namespace quillora::foundation

@@ -34,4 +34,8 @@ struct URLComponents {
 // ("about:blank", "file:///tmp").
 std::optional<std::string> urlHost(std::string_view url);
 
+// The text as one path segment: every byte but the unreserved characters, the sub-delimiters,
+// ":" and "@" percent-escaped, so that a "/", "?", "#" or "%" in it stays part of the segment.
+std::string percentEncodedPathSegment(std::string_view text);
+
 }  // namespace quillora::foundation

@@ -1,0 +1,14 @@
+#include "app/QuilloraSparkleUpdaterDelegate.h"
+
+#include "foundation/DebugLog.h"
+
+namespace quillora {
+
+void QuilloraSparkleUpdaterDelegate::updaterWillRelaunchApplication()
+{
+    if (foundation::isDebugLogEnabled()) {
+        output_("[QuilloraSparkleUpdaterDelegate] Preparing for Sparkle relaunch.");
+    }
+}
+
+}  // namespace quillora

@@ -1,0 +1,64 @@
+#include "app/SettingsCoordinator.h"
+
+namespace quillora {
+
+std::shared_ptr<SettingsCoordinator> SettingsCoordinator::create(SettingsView::Services services,
+                                                                 Environment environment)
+{
+    return std::shared_ptr<SettingsCoordinator>(new SettingsCoordinator(std::move(services), std::move(environment)));
+}
+
+SettingsCoordinator::SettingsCoordinator(SettingsView::Services services, Environment environment)
+    : services_(std::move(services)), environment_(std::move(environment))
+{
+    if (!environment_.makeSettingsView) {
+        environment_.makeSettingsView = [](SettingsView::Services viewServices, std::function<void()> onShowWelcome,
+                                           SettingsTab initialTab) -> std::unique_ptr<platform::HostedView> {
+            return std::make_unique<SettingsView>(std::move(viewServices), std::move(onShowWelcome), initialTab);
+        };
+    }
+}
+
+platform::WindowSpecification SettingsCoordinator::windowSpecification()
+{
+    platform::WindowSpecification specification;
+    specification.title = std::string(windowTitle);
+    specification.contentSize = {800, 620};
+    specification.minimumContentSize = foundation::Size{780, 560};
+    specification.style = {.titled = true, .closable = true, .miniaturizable = true, .resizable = true};
+    specification.frameAutosaveName = std::string(frameAutosaveName);
+    return specification;
+}
+
+void SettingsCoordinator::openSettings()
+{
+    // Settings are not shown before onboarding is complete.
+    if (environment_.isOnboardingCompleted && !environment_.isOnboardingCompleted()) {
+        if (environment_.onShowWelcome) {
+            environment_.onShowWelcome();
+        }
+        return;
+    }
+    if (settingsWindowController_) {
+        environment_.application.activateIgnoringOtherApps();
+        settingsWindowController_->makeKeyAndOrderFront();
+        return;
+    }
+    std::unique_ptr<platform::HostedView> view =
+        environment_.makeSettingsView(services_, environment_.onShowWelcome, SettingsTab::general);
+    settingsWindowController_ =
+        environment_.windowSystem.makeWindow(windowSpecification(), std::move(view), weak_from_this());
+    settingsWindowController_->show();
+    settingsWindowController_->hideToolbar();
+    environment_.application.activateIgnoringOtherApps();
+    settingsWindowController_->makeKeyAndOrderFront();
+}
+
+void SettingsCoordinator::windowWillClose(platform::Window& window)
+{
+    if (settingsWindowController_ && settingsWindowController_->identifier() == window.identifier()) {
+        settingsWindowController_.reset();
+    }
+}
+
+}  // namespace quillora
