@@ -44,7 +44,26 @@ std::optional<std::size_t> rangeStart(std::string_view range)
 }  // namespace
 
 struct LoopbackHttpServer::Impl {
-    httplib::Server server;
+    std::unique_ptr<httplib::Server> serverObject;
+    httplib::Server& server;
+    std::string scheme = "http";
+
+    explicit Impl(const std::optional<TlsIdentity>& tls)
+        : serverObject(makeServer(tls)), server(*serverObject), scheme(tls ? "https" : "http")
+    {
+    }
+
+    static std::unique_ptr<httplib::Server> makeServer(const std::optional<TlsIdentity>& tls)
+    {
+        if (!tls) {
+            return std::make_unique<httplib::Server>();
+        }
+        auto server = std::make_unique<httplib::SSLServer>(tls->certificatePath.c_str(), tls->privateKeyPath.c_str());
+        if (!server->is_valid()) {
+            throw std::runtime_error("the loopback HTTPS server could not load its certificate");
+        }
+        return server;
+    }
     int port = 0;
     std::thread thread;
 
@@ -239,7 +258,7 @@ struct LoopbackHttpServer::Impl {
     }
 };
 
-LoopbackHttpServer::LoopbackHttpServer() : impl_(std::make_unique<Impl>())
+LoopbackHttpServer::LoopbackHttpServer(std::optional<TlsIdentity> tls) : impl_(std::make_unique<Impl>(tls))
 {
     Impl& impl = *impl_;
     const auto handler = [&impl](const httplib::Request& request, httplib::Response& response) {
@@ -254,6 +273,10 @@ LoopbackHttpServer::LoopbackHttpServer() : impl_(std::make_unique<Impl>())
     // One request per connection: no worker waits on an idle connection when the server stops.
     impl.server.set_keep_alive_max_count(1);
     impl.server.set_read_timeout(0, 200'000);
+    if (tls) {
+        // The handshake comes first and takes longer on a loaded machine.
+        impl.server.set_read_timeout(2, 0);
+    }
     impl.port = impl.server.bind_to_any_port("127.0.0.1");
     if (impl.port <= 0) {
         throw std::runtime_error("the loopback HTTP server could not bind 127.0.0.1");
@@ -281,12 +304,12 @@ int LoopbackHttpServer::port() const { return impl_->port; }
 
 std::string LoopbackHttpServer::url(std::string_view pathAndQuery) const
 {
-    return "http://127.0.0.1:" + std::to_string(impl_->port) + std::string(pathAndQuery);
+    return impl_->scheme + "://127.0.0.1:" + std::to_string(impl_->port) + std::string(pathAndQuery);
 }
 
 std::string LoopbackHttpServer::unreachableURL(std::string_view pathAndQuery) const
 {
-    return "http://127.0.0.2:" + std::to_string(impl_->port) + std::string(pathAndQuery);
+    return impl_->scheme + "://127.0.0.2:" + std::to_string(impl_->port) + std::string(pathAndQuery);
 }
 
 void LoopbackHttpServer::route(std::string method, std::string path, Reply reply)

@@ -69,14 +69,21 @@ public:
         Delivery delivery;
     };
 
-    LoopbackHttpServer();
+    // The certificate and private key (PEM files) of the HTTPS mode.
+    struct TlsIdentity {
+        std::string certificatePath;
+        std::string privateKeyPath;
+    };
+
+    // Plain HTTP, or HTTPS with the given identity (which a client must be told to trust).
+    explicit LoopbackHttpServer(std::optional<TlsIdentity> tls = std::nullopt);
     // Releases every hold, then stops the server.
     ~LoopbackHttpServer();
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
     int port() const;
-    // "http://127.0.0.1:<port>" followed by `pathAndQuery`.
+    // "http://127.0.0.1:<port>" ("https://" in the HTTPS mode) followed by `pathAndQuery`.
     std::string url(std::string_view pathAndQuery) const;
     // The same on 127.0.0.2, where nothing listens: the server binds 127.0.0.1 only.
     std::string unreachableURL(std::string_view pathAndQuery) const;

@@ -7,12 +7,16 @@
 #include "platform/linux/DelegateThread.h"
 
 #include <fcntl.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -297,6 +301,10 @@ private:
         curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);  // downloads follow redirects themselves
         curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!session_->options().additionallyTrustedCertificate.empty()) {
+            curl_easy_setopt(easy_, CURLOPT_SSL_CTX_FUNCTION, &CurlTask::trustAdditionalCertificate);
+            curl_easy_setopt(easy_, CURLOPT_SSL_CTX_DATA, this);
+        }
         curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlTask::headerCallback);
         curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlTask::writeCallback);
@@ -369,6 +377,26 @@ private:
     }
 
     // --- libcurl callbacks ------------------------------------------------------------------
+
+    // Adds the session's extra certificate to the trust store of a TLS connection, beside the
+    // system's certificates.
+    static CURLcode trustAdditionalCertificate(CURL*, void* sslContext, void* context)
+    {
+        const auto* task = static_cast<CurlTask*>(context);
+        std::FILE* file = std::fopen(task->session_->options().additionallyTrustedCertificate.c_str(), "r");
+        if (file == nullptr) {
+            return CURLE_SSL_CACERT_BADFILE;
+        }
+        X509* certificate = PEM_read_X509(file, nullptr, nullptr, nullptr);
+        std::fclose(file);
+        if (certificate == nullptr) {
+            return CURLE_SSL_CACERT_BADFILE;
+        }
+        X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+        const bool added = X509_STORE_add_cert(store, certificate) == 1;
+        X509_free(certificate);
+        return added ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+    }
 
     static size_t headerCallback(char* data, size_t size, size_t count, void* context)
     {

@@ -34,6 +34,9 @@ struct CurlURLSessionOptions {
     // Fixed answers to host look-ups, as libcurl's resolve list: "host:port:address".
     std::vector<std::string> resolve;
     PartialFileSystemCalls partialFileSystemCalls;
+    // For tests against a loopback HTTPS server: a PEM certificate trusted in addition to the
+    // system's, for peers it signed. Empty for none.
+    std::filesystem::path additionallyTrustedCertificate;
 };
 
 // The HTTP client on libcurl's multi interface. Each session runs its transfers on a network
