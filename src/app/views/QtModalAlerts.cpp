@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/views/QtApplicationObject.h"
 #include "foundation/Continuation.h"
 
 namespace quillora {
@@ -68,16 +69,7 @@ QtModalAlerts::~QtModalAlerts()
     }
 }
 
-void QtModalAlerts::activateIgnoringOtherApps()
-{
-    // A menu-bar application usually has no window at this point; the alert shown next
-    // brings itself to the front as well.
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && window->windowType() != Qt::ToolTip && window->windowType() != Qt::Popup) {
-            bringToFront(*window);
-        }
-    }
-}
+void QtModalAlerts::activateIgnoringOtherApps() { QtApplicationObject::bringWindowsToFront(); }
 
 foundation::Task<std::size_t> QtModalAlerts::runModal(platform::ModalAlert alert)
 {
