@@ -118,10 +118,10 @@ public:
             outcome_.failure = "The update server answered with status " + std::to_string(status) + ".";
             return;
         }
-        std::error_code error;
-        fs::rename(location, destination_, error);
-        if (error) {
-            outcome_.failure = "The download could not be stored: " + error.message() + ".";
+        try {
+            foundation::files::moveItem(location, destination_);
+        } catch (const foundation::files::FileError& error) {
+            outcome_.failure = std::string("The download could not be stored: ") + error.what() + ".";
             return;
         }
         outcome_.finished = true;
@@ -159,7 +159,7 @@ private:
 // Downloads `url` into `destination`; throws UpdateFailure with the reason when it fails. A
 // transfer that passes `sizeLimit` bytes or `timeLimit` seconds is cancelled.
 foundation::Task<void> transfer(std::string url, fs::path destination, std::uint64_t sizeLimit,
-                                std::string tooLargeMessage, CurlURLSessionOptions options, double timeLimit)
+                                std::string tooLargeMessage, URLSessionMaker makeSession, double timeLimit)
 {
     std::shared_ptr<TransferDelegate> delegate;
     std::shared_ptr<URLSessionDownloadTask> task;
@@ -170,7 +170,7 @@ foundation::Task<void> transfer(std::string url, fs::path destination, std::uint
                                                           std::move(tooLargeMessage));
             URLSessionConfiguration configuration = URLSessionConfiguration::ephemeral();
             configuration.timeoutIntervalForRequest = timeLimit;
-            const auto session = CurlURLSession::make(options, configuration, delegate);
+            const auto session = makeSession(configuration, delegate);
             task = session->downloadTask(url);
             deadline = foundation::MainExecutor::current().runAfter(timeLimit, [delegate, task] {
                 delegate->timedOut = true;
@@ -209,7 +209,11 @@ AppcastSoftwareUpdater::AppcastSoftwareUpdater(Configuration configuration, Moda
     if (configuration_.updatesDirectory.empty()) {
         configuration_.updatesDirectory = foundation::files::cacheDirectory() / "Quillora" / "Updates";
     }
-    configuration_.sessionOptions.transferDirectory = configuration_.updatesDirectory;
+    if (!configuration_.makeSession) {
+        CurlURLSessionOptions options = configuration_.sessionOptions;
+        options.transferDirectory = configuration_.updatesDirectory;
+        configuration_.makeSession = CurlURLSession::maker(options);
+    }
 }
 
 AppcastSoftwareUpdater::~AppcastSoftwareUpdater() = default;
@@ -291,7 +295,7 @@ foundation::Task<void> AppcastSoftwareUpdater::checkAndOffer()
     const fs::path feedFile = configuration_.updatesDirectory / ("feed-" + foundation::Uuid::random().uuidString());
     co_await transfer(feedURL, feedFile, configuration_.feedSizeLimit,
                       "The update feed is larger than " + std::to_string(configuration_.feedSizeLimit) + " bytes.",
-                      configuration_.sessionOptions, configuration_.transferTimeLimit);
+                      configuration_.makeSession, configuration_.transferTimeLimit);
     std::vector<AppcastItem> items;
     try {
         const foundation::Bytes document = foundation::files::readFile(feedFile);
@@ -346,7 +350,7 @@ foundation::Task<void> AppcastSoftwareUpdater::install(AppcastItem item, std::ve
         configuration_.updatesDirectory / ("Quillora-" + foundation::Uuid::random().uuidString() + ".download");
     co_await transfer(item.enclosureURL, download, *item.length,
                       "The download of Quillora " + item.shortVersionString + " is larger than announced.",
-                      configuration_.sessionOptions, configuration_.transferTimeLimit);
+                      configuration_.makeSession, configuration_.transferTimeLimit);
     if (const std::uint64_t size = fileSize(download); size != *item.length) {
         removeQuietly(download);
         throw UpdateFailure("The download of Quillora " + item.shortVersionString + " has " + std::to_string(size) +

@@ -36,7 +36,9 @@ class AppcastSoftwareUpdater final : public SoftwareUpdater,
 public:
     struct Configuration {
         ApplicationBundle bundle;
-        // The HTTP client's options; the transfer folder is the updates folder.
+        // Makes the session of each transfer; when not given, the HTTP client over libcurl with
+        // these options, writing into the updates folder.
+        URLSessionMaker makeSession;
         CurlURLSessionOptions sessionOptions;
         // Where downloads go (made private to the user); "Quillora/Updates" in the cache
         // folder when empty.
