@@ -52,10 +52,12 @@ bool isAsciiByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
 icu::BreakIterator& attach(icu::BreakIterator& iterator, std::string_view text)
 {
     UErrorCode status = U_ZERO_ERROR;
-    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    // On the stack: the iterator clones it, and a heap UText would cost an allocation a call.
+    UText ut = UTEXT_INITIALIZER;
+    utext_openUTF8(&ut, text.data(), static_cast<int64_t>(text.size()), &status);
     check(status, "utext_openUTF8");
-    iterator.setText(ut, status);
-    utext_close(ut);
+    iterator.setText(&ut, status);
+    utext_close(&ut);
     check(status, "BreakIterator::setText");
     return iterator;
 }
@@ -212,7 +214,31 @@ std::vector<std::string_view> characters(std::string_view text)
     return result;
 }
 
-size_t characterCount(std::string_view text) { return characterBoundaries(text).size() - 1; }
+size_t characterCount(std::string_view text)
+{
+    // Between two scalars of the grapheme-break classes Other, Control, CR and LF there is a
+    // boundary unless they are CR LF: text made only of such scalars (nearly all text that is
+    // not combining marks, Hangul jamo, joined emoji or flags) is counted without an iterator.
+    size_t count = 0;
+    bool afterCR = false;
+    for (size_t offset = 0; offset < text.size();) {
+        UChar32 scalar = 0;
+        U8_NEXT(text.data(), offset, text.size(), scalar);
+        if (scalar < 0) {
+            return characterBoundaries(text).size() - 1;
+        }
+        if (scalar >= 0x80) {
+            const auto kind =
+                static_cast<UGraphemeClusterBreak>(u_getIntPropertyValue(scalar, UCHAR_GRAPHEME_CLUSTER_BREAK));
+            if (kind != U_GCB_OTHER && kind != U_GCB_CONTROL) {
+                return characterBoundaries(text).size() - 1;
+            }
+        }
+        count += afterCR && scalar == '\n' ? 0 : 1;
+        afterCR = scalar == '\r';
+    }
+    return count;
+}
 
 bool isCharacterBoundary(std::string_view text, size_t byteOffset)
 {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "foundation/Crypto.h"
@@ -106,7 +107,11 @@ std::string LlamaVocabIntrospector::tokenizerFingerprint() const
 
 foundation::Bytes LlamaVocabIntrospector::readPiece(const PieceRenderer& render)
 {
-    std::vector<char> buffer(firstPieceBufferLength, 0);
+    // The first attempt renders on the stack: nearly every piece fits, and a whole vocabulary
+    // is read piece by piece.
+    std::array<char, firstPieceBufferLength> first{};
+    std::vector<char> larger;
+    std::span<char> buffer(first);
     while (true) {
         const int32_t result = render(buffer.data(), static_cast<int32_t>(buffer.size()));
         if (result >= 0) {
@@ -118,7 +123,8 @@ foundation::Bytes LlamaVocabIntrospector::readPiece(const PieceRenderer& render)
             throw LlamaRuntimeError::generationFailed("Unable to read token bytes (code " + std::to_string(result) +
                                                       ").");
         }
-        buffer.assign(static_cast<size_t>(needed), 0);
+        larger.assign(static_cast<size_t>(needed), 0);
+        buffer = larger;
     }
 }
 

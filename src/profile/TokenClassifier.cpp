@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "foundation/Text.h"
+#include "foundation/Utf8.h"
 
 namespace quillora::TokenClassifier {
 namespace text = foundation::text;
@@ -40,11 +42,22 @@ constexpr int64_t maximumDisplayWidth = 65535;
 
 bool isWordScalar(char32_t scalar) { return text::isAlphabetic(scalar) || text::isNumber(scalar); }
 
-bool anyScalar(std::string_view value, bool (*predicate)(char32_t))
+// Walks the scalars in place: a vocabulary is classified token by token, and a copy of each
+// token's scalars would be an allocation per call.
+template <typename Predicate>
+std::optional<char32_t> findScalar(std::string_view value, Predicate predicate)
 {
-    const std::u32string scalars = text::scalars(value);
-    return std::any_of(scalars.begin(), scalars.end(), predicate);
+    for (size_t offset = 0; offset < value.size();) {
+        const text::DecodedScalar decoded = *text::scalarAt(value, offset);
+        if (predicate(decoded.scalar)) {
+            return decoded.scalar;
+        }
+        offset = decoded.next;
+    }
+    return std::nullopt;
 }
+
+bool anyScalar(std::string_view value, bool (*predicate)(char32_t)) { return findScalar(value, predicate).has_value(); }
 
 }  // namespace
 
@@ -120,12 +133,7 @@ bool containsEmojiPresentation(std::string_view value)
 
 std::optional<char32_t> firstNonWhitespaceScalar(std::string_view value)
 {
-    for (char32_t scalar : text::scalars(value)) {
-        if (!text::isWhiteSpace(scalar)) {
-            return scalar;
-        }
-    }
-    return std::nullopt;
+    return findScalar(value, [](char32_t scalar) { return !text::isWhiteSpace(scalar); });
 }
 
 TokenProfileClassification classify(const TokenizerProbe& probe)

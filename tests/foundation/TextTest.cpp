@@ -26,6 +26,13 @@ TEST(TextCharacters, CountsUserPerceivedCharacters)
         {"e with a combining acute accent", "e\u0301", 1},
         {"Hangul syllable from jamo", "\u1100\u1161\u11A8", 1},
         {"mixed", "a\U0001F44D\U0001F3FD\U0001F1EB\U0001F1F7b", 4},
+        {"ideographs and a Latin letter", "\u65E5\u672C\u00E9", 3},
+        {"carriage return and line feed between non-ASCII letters", "\u00E9\r\n\u00FC", 3},
+        {"next-line control between letters", "\u00E9\u0085\u00FC", 3},
+        {"ideograph with a combining mark", "\u65E5\u0301", 1},
+        {"Devanagari consonant with a spacing vowel sign", "\u0915\u093F", 1},
+        {"Arabic number sign prepended to a digit", "\u0600\u0661", 1},
+        {"ill-formed byte", "\xC3(\u00E9", 3},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(characterCount(c.text), c.count) << c.label;
