@@ -354,6 +354,12 @@ std::optional<TrieState> MmapAutocompleteProfile::walkTrie(std::span<const uint8
     return TrieState{current};
 }
 
+std::optional<TrieState> MmapAutocompleteProfile::step(TrieState state, uint8_t byte) const
+{
+    const std::optional<uint32_t> next = child(state.nodeIndex, byte);
+    return next ? std::optional(TrieState{*next}) : std::nullopt;
+}
+
 bool MmapAutocompleteProfile::trieContainsToken(int32_t tokenID, TrieState state) const
 {
     const std::optional<Token> token = tokenAt(tokenID);

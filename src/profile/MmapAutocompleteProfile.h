@@ -98,6 +98,9 @@ public:
     // the end of the longest walkable prefix, none when that is the root. Empty bytes give the
     // root.
     std::optional<TrieState> walkTrie(std::span<const uint8_t> bytes) const;
+    // Follows one byte from `state`: the child node, none when there is no such edge or the
+    // state is not a node of the trie.
+    std::optional<TrieState> step(TrieState state, uint8_t byte) const;
     // Whether the token's bytes lead from `state` to a node whose terminal is the token or a
     // token with the same bytes. False outside the vocabulary, for a token without bytes or an
     // excluded one, and when the walk stops early.

@@ -69,12 +69,12 @@ void bytesBlobBounds(const MmapAutocompleteProfile& profile)
     });
 }
 
-// The failure of one token's walk, or none; the failure texts are made only on failure.
+// The failure of one token's walk, which reached `state` as MmapAutocompleteProfile::walkTrie
+// does, or none; the failure texts are made only on failure.
 std::optional<Failure> triePresenceOf(const MmapAutocompleteProfile& profile, int32_t id,
-                                      std::span<const uint8_t> bytes)
+                                      std::span<const uint8_t> bytes, std::optional<TrieState> state)
 {
     const auto token = [id] { return "token " + std::to_string(id); };
-    const std::optional<TrieState> state = profile.walkTrie(bytes);
     if (!state) {
         return Failure{"triePresence", token() + " bytes not walkable from root"};
     }
@@ -90,11 +90,11 @@ std::optional<Failure> triePresenceOf(const MmapAutocompleteProfile& profile, in
     return std::nullopt;
 }
 
-// Every token is walked from the root, in the order of its bytes rather than of its id: walks
-// one after another then share the nodes of their common prefix, which stay in the cache,
-// where walks in id order reach nodes far apart in a trie of megabytes. The failure reported
-// is the one of the smallest id, as a walk in id order would find first. Bytes are lent in
-// place.
+// Every token is walked from the root, in the order of its bytes rather than of its id: a
+// walk then starts from the node where it leaves the previous token's path, and the nodes of
+// neighbouring walks stay in the cache, where walks in id order reach nodes far apart in a
+// trie of megabytes. The failure reported is the one of the smallest id, as a walk in id order
+// would find first. Bytes are lent in place.
 void triePresence(const MmapAutocompleteProfile& profile)
 {
     const Flags notInTrie = Flags::special | Flags::excluded | Flags::emoji | Flags::chatMarker;
@@ -124,14 +124,34 @@ void triePresence(const MmapAutocompleteProfile& profile)
     std::sort(walks.begin(), walks.end(), [&](const Walk& a, const Walk& b) {
         return a.key != b.key ? a.key < b.key : std::ranges::lexicographical_compare(bytesOf(a.id), bytesOf(b.id));
     });
+    // path[d] is the node the previous walk reached after d bytes; path[0] is the root. A walk
+    // that stopped early keeps the nodes it reached, and the next walk that shares the byte it
+    // stopped at stops there too.
+    std::vector<TrieState> path{TrieState{0}};
+    std::span<const uint8_t> previous;
     std::optional<Failure> first;
     int32_t firstID = 0;
     for (const Walk& walk : walks) {
-        if (!first || walk.id < firstID) {
-            if (std::optional<Failure> failure = triePresenceOf(profile, walk.id, bytesOf(walk.id))) {
-                first = std::move(failure);
-                firstID = walk.id;
+        if (first && walk.id >= firstID) {
+            continue;
+        }
+        const std::span<const uint8_t> bytes = bytesOf(walk.id);
+        const auto shared = static_cast<size_t>(std::ranges::mismatch(previous, bytes).in2 - bytes.begin());
+        path.resize(std::min(shared + 1, path.size()));
+        while (path.size() <= bytes.size()) {
+            const std::optional<TrieState> next = profile.step(path.back(), bytes[path.size() - 1]);
+            if (!next) {
+                break;
             }
+            path.push_back(*next);
+        }
+        previous = bytes;
+        // As walkTrie answers: the node reached, none when the walk stopped early at the root.
+        const bool stoppedAtRoot = path.size() <= bytes.size() && path.back().nodeIndex == 0;
+        const std::optional<TrieState> state = stoppedAtRoot ? std::nullopt : std::optional(path.back());
+        if (std::optional<Failure> failure = triePresenceOf(profile, walk.id, bytes, state)) {
+            first = std::move(failure);
+            firstID = walk.id;
         }
     }
     if (first) {
