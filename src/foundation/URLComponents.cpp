@@ -140,4 +140,20 @@ std::string percentEncodedPathSegment(std::string_view text)
     return encoded;
 }
 
+std::string fileURL(std::string_view absolutePath)
+{
+    std::string url = "file://";
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t slash = absolutePath.find('/', start);
+        url += percentEncodedPathSegment(absolutePath.substr(start, slash - start));
+        if (slash == std::string_view::npos) {
+            break;
+        }
+        url += '/';
+        start = slash + 1;
+    }
+    return url;
+}
+
 }  // namespace quillora::foundation

@@ -38,4 +38,8 @@ std::optional<std::string> urlHost(std::string_view url);
 // ":" and "@" percent-escaped, so that a "/", "?", "#" or "%" in it stays part of the segment.
 std::string percentEncodedPathSegment(std::string_view text);
 
+// The "file://" URL of an absolute path, each of its segments percent-encoded as above
+// ("/opt/My App/Quillora" gives "file:///opt/My%20App/Quillora").
+std::string fileURL(std::string_view absolutePath);
+
 }  // namespace quillora::foundation

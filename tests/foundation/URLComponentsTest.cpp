@@ -48,5 +48,11 @@ TEST(URLComponentsTest, TextThatIsNoURLGivesNone)
     }
 }
 
+TEST(URLComponentsTest, FileURLsEscapeEverythingButPlainPathCharacters)
+{
+    EXPECT_EQ(fileURL("/opt/Quillora/Quillora.AppImage"), "file:///opt/Quillora/Quillora.AppImage");
+    EXPECT_EQ(fileURL("/home/a b/100%/Ærø#?"), "file:///home/a%20b/100%25/%C3%86r%C3%B8%23%3F");
+}
+
 }  // namespace
 }  // namespace quillora::foundation

@@ -131,6 +131,9 @@ bool SimulatedAccessibility::checkTrust(bool prompt)
 {
     if (prompt) {
         ++trustPrompts_;
+        if (grantOnPrompt_) {
+            setTrusted(true);
+        }
     }
     return trusted_;
 }

@@ -69,6 +69,9 @@ public:
     void setTrusted(bool trusted);
     // How often the prompting trust check was asked.
     std::size_t trustPromptCount() const { return trustPrompts_.load(); }
+    // Whether the prompting trust check grants the trust, as a user who answers the prompt at
+    // once would (false at first).
+    void setGrantOnPrompt(bool grants) { grantOnPrompt_ = grants; }
 
     void setObserverCreationFails(bool fails) { observerCreationFails_ = fails; }
     // Posts a notification as the element's application would: registered observers of its
@@ -122,6 +125,7 @@ private:
     SimulatedElementAttributes attributes_;
     std::atomic<bool> trusted_{true};
     std::atomic<std::size_t> trustPrompts_{0};
+    std::atomic<bool> grantOnPrompt_{false};
     foundation::CallbackList trustSubscribers_;
     bool observerCreationFails_ = false;
     std::vector<std::weak_ptr<ObserverState>> observers_;

@@ -36,6 +36,9 @@ bool SimulatedEventTaps::requestListenEventAccess()
 {
     foundation::assertMainThread();
     ++accessRequests_;
+    if (grantOnRequest_) {
+        listenEventAccess_ = true;
+    }
     return listenEventAccess_;
 }
 

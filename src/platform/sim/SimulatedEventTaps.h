@@ -45,6 +45,9 @@ public:
 
     void setListenEventAccess(bool granted) { listenEventAccess_ = granted; }
     std::size_t listenEventAccessRequestCount() const { return accessRequests_; }
+    // Whether a request grants the access, as a user who answers the prompt at once would
+    // (false at first).
+    void setGrantOnRequest(bool grants) { grantOnRequest_ = grants; }
     // While set, every tap creation fails.
     void setTapCreationFails(bool fails) { tapCreationFails_ = fails; }
 
@@ -66,6 +69,7 @@ private:
     foundation::MainExecutor& executor_;
     std::shared_ptr<State> state_;
     bool listenEventAccess_ = true;
+    bool grantOnRequest_ = false;
     bool tapCreationFails_ = false;
     std::size_t accessRequests_ = 0;
     std::set<KeyChord> takenByOthers_;

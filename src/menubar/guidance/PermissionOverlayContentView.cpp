@@ -1,0 +1,36 @@
+#include "menubar/guidance/PermissionOverlayContentView.h"
+
+namespace quillora {
+
+namespace {
+
+// The names of the privacy lists; the permission cards show the same titles.
+std::string_view permissionName(QuilloraPermissionKind permission)
+{
+    switch (permission) {
+    case QuilloraPermissionKind::accessibility: return "Accessibility";
+    case QuilloraPermissionKind::inputMonitoring: return "Input Monitoring";
+    case QuilloraPermissionKind::screenRecording: return "Screen Recording";
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string PermissionOverlayContentView::instructionText(QuilloraPermissionKind permission,
+                                                          const PermissionHostApp& hostApp)
+{
+    return "Move the access card into System Settings, then enable " + std::string(permissionName(permission)) +
+           " for " + hostApp.displayName + ".";
+}
+
+PermissionOverlayContentView::Appearance PermissionOverlayContentView::appearance(ColorScheme scheme)
+{
+    using enum GuidanceColor;
+    if (scheme == ColorScheme::dark) {
+        return {{{{white, 0.08}, {pink, 0.06}, {black, 0.15}}}, {white, 0.24}, {white, 0.10}, {white, 0.15}};
+    }
+    return {{{{white, 0.32}, {pink, 0.03}, {black, 0.03}}}, {black, 0.15}, {white, 0.65}, {black, 0.08}};
+}
+
+}  // namespace quillora

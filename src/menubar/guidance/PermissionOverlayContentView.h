@@ -1,0 +1,92 @@
+#pragma once
+
+#include "app/QuilloraPermissionKind.h"
+#include "menubar/guidance/GuidanceShade.h"
+#include "menubar/guidance/PermissionHostApp.h"
+#include "overlay/ColorScheme.h"
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace quillora {
+
+// The content of the permission overlay panel: a glass card naming the task, one line of
+// instruction, the access card and a dismiss button that ends the whole guidance.
+//
+// This is the content's texts, colours and metrics; PermissionOverlayContentViewWidget draws it.
+// Main thread only.
+class PermissionOverlayContentView {
+public:
+    static constexpr std::string_view title = "Add Quillora access";
+    static constexpr std::string_view dismissSymbol = "xmark";
+    static constexpr std::string_view dismissAccessibilityDescription = "Dismiss";
+    static constexpr std::string_view badgeSymbol = "checkmark.seal.fill";
+
+    // The colours that follow the colour scheme.
+    struct Appearance {
+        std::array<GuidanceShade, 3> sheen;
+        GuidanceShade materialBorder;
+        GuidanceShade dismissChromeBackground;
+        GuidanceShade dismissChromeBorder;
+
+        bool operator==(const Appearance&) const = default;
+    };
+
+    // Metrics, in points.
+    static constexpr double width = 580;
+    static constexpr double height = 134;
+    static constexpr double cornerRadius = 24;
+    static constexpr double borderWidth = 0.8;
+    static constexpr double accentBarWidth = 5;
+    static constexpr GuidanceShade accentBar{GuidanceColor::pink, 0.70};
+    static constexpr double dismissChromeInset = 16;
+    static constexpr double dismissChromeSize = 32;
+    static constexpr double dismissChromeBorderWidth = 0.5;
+    static constexpr double dismissSymbolSize = 14;
+    static constexpr GuidanceShade dismissTint{GuidanceColor::label, 0.72};
+    static constexpr double iconBadgeLeading = 20;
+    static constexpr double iconBadgeTop = 18;
+    static constexpr double iconBadgeSize = 36;
+    static constexpr GuidanceShade iconBadgeBackground{GuidanceColor::pink, 0.13};
+    static constexpr double badgeSymbolSize = 20;
+    static constexpr double badgeSymbolPointSize = 18;
+    static constexpr double titleSpacing = 12;
+    static constexpr double titleTop = 18;
+    static constexpr double titleFontSize = 15;
+    static constexpr GuidanceShade titleColor{GuidanceColor::label, 0.90};
+    static constexpr double instructionSpacing = 3;
+    static constexpr double instructionFontSize = 12.5;
+    static constexpr double cardInset = 20;
+    static constexpr double cardSpacing = 14;
+    static constexpr double cardHeight = 56;
+
+    PermissionOverlayContentView(PermissionHostApp hostApp, QuilloraPermissionKind permission,
+                                 std::function<void()> onDismiss)
+        : hostApp_(std::move(hostApp)), permission_(permission), onDismiss_(std::move(onDismiss))
+    {
+    }
+
+    // "Move the access card into System Settings, then enable <permission> for <name>."
+    static std::string instructionText(QuilloraPermissionKind permission, const PermissionHostApp& hostApp);
+    static Appearance appearance(ColorScheme scheme);
+
+    const PermissionHostApp& hostApp() const { return hostApp_; }
+    QuilloraPermissionKind permission() const { return permission_; }
+    std::string instructionText() const { return instructionText(permission_, hostApp_); }
+
+    void dismissPressed() const
+    {
+        if (onDismiss_) {
+            onDismiss_();
+        }
+    }
+
+private:
+    PermissionHostApp hostApp_;
+    QuilloraPermissionKind permission_;
+    std::function<void()> onDismiss_;
+};
+
+}  // namespace quillora

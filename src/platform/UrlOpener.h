@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace quillora::platform {
+
+// Opens a URL the way the desktop would: a settings link opens the settings panel it names, a
+// file or folder opens in its application, a web or mail link in the user's browser or mail
+// program.
+//
+// There is no process-wide instance: the program's composition root creates the
+// implementation and hands it to the services that open links. Main thread only.
+class UrlOpener {
+public:
+    UrlOpener() = default;
+    virtual ~UrlOpener() = default;
+    UrlOpener(const UrlOpener&) = delete;
+    UrlOpener& operator=(const UrlOpener&) = delete;
+
+    // Whether something was started to open it; false when nothing on this desktop can open it.
+    virtual bool open(const std::string& url) = 0;
+};
+
+}  // namespace quillora::platform

@@ -1,0 +1,119 @@
+#include "platform/linux/LinuxUrlOpener.h"
+
+#include "foundation/DebugLog.h"
+
+#include <QDesktopServices>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <utility>
+
+namespace quillora::platform {
+
+namespace {
+
+constexpr std::string_view settingsScheme = "x-apple.systempreferences:";
+
+// The settings panels of each desktop for the system settings links the application opens.
+// An empty program means the desktop has no such panel.
+struct SettingsPanel {
+    std::string_view url;
+    std::array<std::string_view, 2> gnome;
+    std::array<std::string_view, 2> kde;
+};
+
+constexpr std::array<SettingsPanel, 4> settingsPanels{{
+    {"x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility",
+     {"gnome-control-center", "universal-access"},
+     {"systemsettings", "kcm_access"}},
+    {"x-apple.systempreferences:com.apple.preference.security?Privacy_ListenEvent", {}, {}},
+    {"x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture", {}, {}},
+    {"x-apple.systempreferences:com.apple.Keyboard-Settings.extension",
+     {"gnome-control-center", "keyboard"},
+     {"systemsettings", "kcm_keyboard"}},
+}};
+
+bool isSettingsLink(std::string_view url)
+{
+    if (url.size() < settingsScheme.size()) {
+        return false;
+    }
+    for (std::size_t index = 0; index < settingsScheme.size(); ++index) {
+        if (std::tolower(static_cast<unsigned char>(url[index])) != settingsScheme[index]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool startDetached(const std::vector<std::string>& arguments)
+{
+    QStringList rest;
+    for (std::size_t index = 1; index < arguments.size(); ++index) {
+        rest.append(QString::fromStdString(arguments[index]));
+    }
+    return QProcess::startDetached(QString::fromStdString(arguments.front()), rest);
+}
+
+bool openWithDesktopServices(const std::string& url)
+{
+    return QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+}
+
+std::string environmentDesktop()
+{
+    const char* value = std::getenv("XDG_CURRENT_DESKTOP");
+    return value != nullptr ? value : "";
+}
+
+}  // namespace
+
+LinuxUrlOpener::LinuxUrlOpener() : LinuxUrlOpener(environmentDesktop(), startDetached, openWithDesktopServices) {}
+
+LinuxUrlOpener::LinuxUrlOpener(std::string currentDesktop, Launcher launcher, DesktopOpener desktopOpener)
+    : currentDesktop_(std::move(currentDesktop)), launcher_(std::move(launcher)),
+      desktopOpener_(std::move(desktopOpener))
+{
+}
+
+std::vector<std::string> LinuxUrlOpener::settingsCommand(std::string_view url, std::string_view currentDesktop)
+{
+    const bool gnome = currentDesktop.find("GNOME") != std::string_view::npos;
+    const bool kde = !gnome && currentDesktop.find("KDE") != std::string_view::npos;
+    for (const SettingsPanel& panel : settingsPanels) {
+        if (panel.url != url) {
+            continue;
+        }
+        const std::array<std::string_view, 2>* command = gnome ? &panel.gnome : kde ? &panel.kde : nullptr;
+        if (command == nullptr || command->front().empty()) {
+            return {};
+        }
+        return {std::string(command->at(0)), std::string(command->at(1))};
+    }
+    return {};
+}
+
+bool LinuxUrlOpener::open(const std::string& url)
+{
+    if (!isSettingsLink(url)) {
+        return desktopOpener_(url);
+    }
+    const std::vector<std::string> command = settingsCommand(url, currentDesktop_);
+    if (command.empty()) {
+        return false;
+    }
+    if (!launcher_(command)) {
+        if (foundation::isDebugLogEnabled()) {
+            foundation::writeDebugLine("[UrlOpener] Could not start " + command.front() + " to open " + url);
+        }
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quillora::platform
