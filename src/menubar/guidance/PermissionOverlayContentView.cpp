@@ -1,27 +1,14 @@
 #include "menubar/guidance/PermissionOverlayContentView.h"
 
+#include "menubar/PermissionPresentation.h"
+
 namespace quillora {
-
-namespace {
-
-// The names of the privacy lists; the permission cards show the same titles.
-std::string_view permissionName(QuilloraPermissionKind permission)
-{
-    switch (permission) {
-    case QuilloraPermissionKind::accessibility: return "Accessibility";
-    case QuilloraPermissionKind::inputMonitoring: return "Input Monitoring";
-    case QuilloraPermissionKind::screenRecording: return "Screen Recording";
-    }
-    return {};
-}
-
-}  // namespace
 
 std::string PermissionOverlayContentView::instructionText(QuilloraPermissionKind permission,
                                                           const PermissionHostApp& hostApp)
 {
-    return "Move the access card into System Settings, then enable " + std::string(permissionName(permission)) +
-           " for " + hostApp.displayName + ".";
+    return "Move the access card into System Settings, then enable " +
+           std::string(permissionPresentation(permission).title) + " for " + hostApp.displayName + ".";
 }
 
 PermissionOverlayContentView::Appearance PermissionOverlayContentView::appearance(ColorScheme scheme)
