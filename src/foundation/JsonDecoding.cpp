@@ -173,4 +173,22 @@ std::vector<std::string> requireStringArray(const Json& object, std::string_view
     return strings;
 }
 
+std::vector<int64_t> requireIntArray(const Json& object, std::string_view key)
+{
+    std::vector<int64_t> integers;
+    for (const Json& element : requireArray(object, key)) {
+        integers.push_back(asInt(element, key));
+    }
+    return integers;
+}
+
+std::map<std::string, int64_t> requireIntObject(const Json& object, std::string_view key)
+{
+    std::map<std::string, int64_t> integers;
+    for (const auto& [name, element] : requireObject(object, key).items()) {
+        integers.emplace(name, asInt(element, key));
+    }
+    return integers;
+}
+
 }  // namespace quillora::foundation

@@ -5,6 +5,7 @@
 // none for an absent key and for a null value, and still reject a value of another type.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -59,5 +60,8 @@ std::optional<bool> optionalBool(const Json& object, std::string_view key);
 const Json& requireArray(const Json& object, std::string_view key);
 const Json& requireObject(const Json& object, std::string_view key);
 std::vector<std::string> requireStringArray(const Json& object, std::string_view key);
+// An array or an object whose every element is an integer (as requireInt reads one).
+std::vector<int64_t> requireIntArray(const Json& object, std::string_view key);
+std::map<std::string, int64_t> requireIntObject(const Json& object, std::string_view key);
 
 }  // namespace quillora::foundation

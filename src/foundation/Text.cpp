@@ -346,6 +346,12 @@ std::string uppercased(std::string_view text)
     return utf8(unicode(text).toUpper(icu::Locale::getRoot()));
 }
 
+std::string capitalized(std::string_view text)
+{
+    // A null break iterator is ICU's word break iterator.
+    return utf8(unicode(text).toTitle(nullptr, icu::Locale::getRoot()));
+}
+
 std::string foldingCaseAndDiacritics(std::string_view text, std::string_view locale)
 {
     // Only a name that begins like "tr" or "az" can be Turkic; others skip building a locale.

@@ -64,6 +64,9 @@ bool hasSuffix(std::string_view text, std::string_view suffix);
 // Full case mapping in the root locale ("ß" upper-cases to "SS").
 std::string lowercased(std::string_view text);
 std::string uppercased(std::string_view text);
+// Title case at ICU word boundaries, root locale: the first letter of each word upper case
+// (title case), every other letter lower case ("text-editor" gives "Text-Editor").
+std::string capitalized(std::string_view text);
 
 // Locale names are ICU/BCP 47 names such as "en_US" or "tr"; empty means the root locale.
 //
