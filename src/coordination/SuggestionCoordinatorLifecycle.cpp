@@ -8,20 +8,6 @@
 
 namespace quillora {
 
-namespace {
-
-std::string_view presetWord(SuggestionWordCountPreset preset)
-{
-    switch (preset) {
-    case SuggestionWordCountPreset::threeToSeven: return "Short";
-    case SuggestionWordCountPreset::sevenToTwelve: return "Medium";
-    case SuggestionWordCountPreset::twelveToTwenty: return "Long";
-    }
-    return {};
-}
-
-}  // namespace
-
 void SuggestionCoordinator::handlePermissionChange()
 {
     if (permissionManager_->inputMonitoringGranted()) {
@@ -60,7 +46,7 @@ void SuggestionCoordinator::handleSettingsChange(const SuggestionSettingsSnapsho
         }
     } else if (snapshot.selectedWordCountPreset != previousPreset) {
         latestStageMessage.set("Updated suggestion length to " +
-                               std::string(presetWord(snapshot.selectedWordCountPreset)) + ".");
+                               std::string(displayName(snapshot.selectedWordCountPreset)) + ".");
     } else {
         latestStageMessage.set("Updated autocomplete settings.");
     }

@@ -31,4 +31,15 @@ constexpr std::string_view toRawValue(SuggestionWordCountPreset preset)
     return {};
 }
 
+// The word people read for a preset: "Short", "Medium" or "Long".
+constexpr std::string_view displayName(SuggestionWordCountPreset preset)
+{
+    switch (preset) {
+    case SuggestionWordCountPreset::threeToSeven: return "Short";
+    case SuggestionWordCountPreset::sevenToTwelve: return "Medium";
+    case SuggestionWordCountPreset::twelveToTwenty: return "Long";
+    }
+    return {};
+}
+
 }  // namespace quillora

@@ -65,8 +65,8 @@ public:
     // values as 0, beyond the 64-bit range the largest value; none for an absent or
     // non-finite latency.
     static std::optional<int64_t> latencyMilliseconds(std::optional<double> latencySeconds);
-    // The words (maximal runs of characters that are neither whitespace nor line breaks) and
-    // the characters of accepted text.
+    // The words of accepted text: maximal runs of characters that are neither whitespace nor
+    // line breaks.
     static int64_t acceptedWordCount(std::string_view text);
 
 private:
