@@ -53,19 +53,6 @@ std::optional<Calendar> Calendar::withTimeZone(std::string_view identifier)
     return Calendar(std::make_shared<const Zone>(std::move(zone)));
 }
 
-std::string Calendar::timeZoneIdentifier() const
-{
-    icu::UnicodeString id;
-    if (zone_) {
-        zone_->zone->getID(id);
-    } else {
-        std::unique_ptr<icu::TimeZone>(icu::TimeZone::createDefault())->getID(id);
-    }
-    std::string text;
-    id.toUTF8String(text);
-    return text;
-}
-
 WallTime Calendar::startOfDay(WallTime date) const
 {
     const std::unique_ptr<icu::Calendar> calendar = calendarAt(zone_ ? zone_->zone.get() : nullptr, date);
@@ -105,6 +92,14 @@ std::optional<WallTime> Calendar::addingDays(int days, WallTime date) const
 bool Calendar::isDateInSameDay(WallTime first, WallTime second) const
 {
     return startOfDay(first) == startOfDay(second);
+}
+
+Calendar::DayInterval Calendar::dayInterval(WallTime date) const
+{
+    const WallTime start = startOfDay(date);
+    const std::optional<WallTime> nextDay = addingDays(1, start);
+    const WallTime end = nextDay ? startOfDay(*nextDay) : start;
+    return end > start ? DayInterval{start, end} : DayInterval{date, date + 86400};
 }
 
 }  // namespace quillora::foundation

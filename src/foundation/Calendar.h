@@ -6,7 +6,6 @@
 
 #include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "foundation/WallTime.h"
@@ -22,9 +21,6 @@ public:
     // identifier that names no zone.
     static std::optional<Calendar> withTimeZone(std::string_view identifier);
 
-    // The identifier of the zone in use.
-    std::string timeZoneIdentifier() const;
-
     // The first moment of the calendar day that holds `date` (where midnight is skipped by a
     // change of time, the first moment that exists). The date itself should the calendar fail.
     WallTime startOfDay(WallTime date) const;
@@ -33,6 +29,17 @@ public:
     std::optional<WallTime> addingDays(int days, WallTime date) const;
     // Whether both dates fall on the same calendar day.
     bool isDateInSameDay(WallTime first, WallTime second) const;
+
+    // A calendar day: from its first moment up to the first moment of the next day.
+    struct DayInterval {
+        WallTime start{};
+        WallTime end{};
+
+        bool contains(WallTime date) const { return start <= date && date < end; }
+    };
+    // The calendar day that holds `date`; from the date to the same time a day later should
+    // the calendar fail.
+    DayInterval dayInterval(WallTime date) const;
 
 private:
     class Zone;

@@ -113,12 +113,13 @@ void CompletionStatisticsStore::recordAccepted(const std::string& text,
     }
     CompletionStatisticsSnapshot snapshot = snapshot_.value();
 
-    const foundation::WallTime today = calendar_.startOfDay(foundation::WallTime::now());
-    const auto day = std::find_if(
-        snapshot.dailyBuckets.begin(), snapshot.dailyBuckets.end(),
-        [&](const InsightsDailyBucket& bucket) { return calendar_.isDateInSameDay(bucket.dayStart, today); });
+    // One calendar computation per accept, not one per recorded day.
+    const foundation::Calendar::DayInterval today = calendar_.dayInterval(foundation::WallTime::now());
+    const auto day =
+        std::find_if(snapshot.dailyBuckets.begin(), snapshot.dailyBuckets.end(),
+                     [&today](const InsightsDailyBucket& bucket) { return today.contains(bucket.dayStart); });
     if (day == snapshot.dailyBuckets.end()) {
-        snapshot.dailyBuckets.push_back({today, words, characters});
+        snapshot.dailyBuckets.push_back({today.start, words, characters});
     } else {
         day->wordsAccepted = adding(day->wordsAccepted, words);
         day->keystrokesSaved = adding(day->keystrokesSaved, characters);
