@@ -40,4 +40,52 @@ constexpr std::string_view toRawValue(SettingsTab tab)
     return {};
 }
 
+// The symbol of the tab's sidebar row and header.
+constexpr std::string_view systemImage(SettingsTab tab)
+{
+    switch (tab) {
+    case SettingsTab::general: return "gearshape";
+    case SettingsTab::completion: return "text.cursor";
+    case SettingsTab::personalization: return "person.text.rectangle";
+    case SettingsTab::apps: return "square.grid.2x2";
+    case SettingsTab::models: return "cpu";
+    case SettingsTab::appearance: return "paintpalette";
+    case SettingsTab::statistics: return "chart.bar";
+    case SettingsTab::diagnostics: return "waveform.path.ecg";
+    }
+    return {};
+}
+
+constexpr std::string_view title(SettingsTab tab)
+{
+    switch (tab) {
+    case SettingsTab::general: return "General";
+    case SettingsTab::completion: return "Completion";
+    case SettingsTab::personalization: return "Personalization";
+    case SettingsTab::apps: return "Apps";
+    case SettingsTab::models: return "Models";
+    case SettingsTab::appearance: return "Appearance";
+    case SettingsTab::statistics: return "Statistics";
+    case SettingsTab::diagnostics: return "Diagnostics";
+    }
+    return {};
+}
+
+// The line under the tab's title and the tooltip of its sidebar row. The statistics one starts
+// in lower case and is shown so.
+constexpr std::string_view subtitle(SettingsTab tab)
+{
+    switch (tab) {
+    case SettingsTab::general: return "Launch guide, updates, and global status";
+    case SettingsTab::completion: return "Autocomplete behavior, assists, and accept shortcuts";
+    case SettingsTab::personalization: return "Length, language, profile, dictionary, and local memory";
+    case SettingsTab::apps: return "Compatibility, disabled apps, and custom app profiles";
+    case SettingsTab::models: return "Engine, local models, provider keys, and model IDs";
+    case SettingsTab::appearance: return "Theme, menu style, overlay hint, and ghost text";
+    case SettingsTab::statistics: return "aggregate local words accepted, keystrokes saved, and per-app usage";
+    case SettingsTab::diagnostics: return "Permissions, runtime, compatibility, timing, and support reports";
+    }
+    return {};
+}
+
 }  // namespace quillora

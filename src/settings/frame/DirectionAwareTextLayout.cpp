@@ -1,0 +1,15 @@
+#include "settings/frame/DirectionAwareTextLayout.h"
+
+#include "prompting/TextDirection.h"
+
+namespace quillora {
+
+DirectionAwareTextLayout directionAwareTextLayout(std::string_view text)
+{
+    if (startsWithRightToLeftText(text)) {
+        return {TextLayoutDirection::rightToLeft, TextFieldAlignment::trailing};
+    }
+    return {TextLayoutDirection::leftToRight, TextFieldAlignment::leading};
+}
+
+}  // namespace quillora
