@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -102,6 +103,11 @@ protected:
         releaseChecks();
         manager_.reset();
         server_.release();
+        // The manager cancels its transfers as it goes; their last callbacks still come from
+        // the sessions' delegate threads into this fixture, and a session ends after them.
+        EXPECT_TRUE(executor_.runUntil(
+            [this] { return std::ranges::all_of(sessions_, [](const auto& session) { return session.expired(); }); },
+            30.0));
         executor_.runUntilIdle();
         dataHome_.reset();
     }
@@ -116,7 +122,9 @@ protected:
                                                                          std::lock_guard lock(mutex_);
                                                                          completions_.push_back(code);
                                                                      });
-                return platform::CurlURLSession::maker(sessionOptions_)(configuration, std::move(recorder));
+                auto session = platform::CurlURLSession::maker(sessionOptions_)(configuration, std::move(recorder));
+                sessions_.push_back(session);
+                return session;
             },
             {.runtimeDirectory = runtime(), .catalog = std::vector{model_}, .fileWorkQueue = &fileWork_});
         manager_->onModelDirectoryChanged = [this] { ++directoryChanges_; };
@@ -227,6 +235,7 @@ protected:
     platform::CurlURLSessionOptions sessionOptions_;
     const std::string contents_ = modelContents();
     DownloadableRuntimeModel model_;
+    std::vector<std::weak_ptr<platform::URLSession>> sessions_;
     std::shared_ptr<ModelDownloadManager> manager_;
     foundation::Subscription stateSubscription_;
     std::vector<std::string> states_;
