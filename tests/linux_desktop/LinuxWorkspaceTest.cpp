@@ -216,28 +216,29 @@ TEST_F(LinuxWorkspaceWithoutWindowManagerTest, FollowsTheInputFocus)
     std::vector<ProcessIdentifier> notices;
     const auto subscription = workspace.didActivateApplication().sink(
         [&](const RunningApplication& app) { notices.push_back(app.processIdentifier); });
-    // A field may have taken the focus as it started: its notice comes first.
-    XWindowId first = qtWindow;
-    XWindowId second = gtkWindow;
-    if (const auto initial = workspace.frontmostApplication()) {
-        EXPECT_TRUE(waitUntil([&] { return !notices.empty() && notices.back() == initial->processIdentifier; }, 5.0));
-        if (initial->processIdentifier == processOf(display, qtWindow)) {
-            std::swap(first, second);
-        }
-    }
+    const auto focus = [&](XWindowId window) {
+        return display.trap([&](Display* native) { XSetInputFocus(native, window, RevertToPointerRoot, CurrentTime); });
+    };
+    // The fields take the focus as they start, and the watch may or may not have told of that
+    // yet. Focusing the Qt field settles it: its notice comes, unless the watch had already
+    // seen that field frontmost; either way every focus change after it is one the watch sees.
+    ASSERT_TRUE(focus(qtWindow));
+    waitUntil([&] { return !notices.empty() && notices.back() == processOf(display, qtWindow); }, 2.0);
+    ASSERT_EQ(workspace.frontmostApplication()->processIdentifier, processOf(display, qtWindow));
     notices.clear();
 
-    for (const XWindowId window : {first, second, first}) {
+    std::vector<ProcessIdentifier> expectedNotices;
+    for (const XWindowId window : {gtkWindow, qtWindow, gtkWindow}) {
         const ProcessIdentifier expected = processOf(display, window);
-        ASSERT_TRUE(
-            display.trap([&](Display* native) { XSetInputFocus(native, window, RevertToPointerRoot, CurrentTime); }));
+        expectedNotices.push_back(expected);
+        ASSERT_TRUE(focus(window));
         // One look every 0.25 s; the bound only keeps a broken watch from hanging the test,
         // since a loaded machine can hold the look back well beyond its period.
         EXPECT_TRUE(waitUntil([&] { return !notices.empty() && notices.back() == expected; }, 5.0))
             << "window of process " << expected;
         EXPECT_EQ(workspace.frontmostApplication()->processIdentifier, expected);
     }
-    EXPECT_EQ(notices.size(), 3U);
+    EXPECT_EQ(notices, expectedNotices);
 }
 
 }  // namespace
