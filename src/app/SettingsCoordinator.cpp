@@ -19,15 +19,15 @@ SettingsCoordinator::SettingsCoordinator(SettingsView::Services services, Enviro
     }
 }
 
-platform::WindowSpecification SettingsCoordinator::windowSpecification()
+platform::WindowConfiguration SettingsCoordinator::windowConfiguration()
 {
-    platform::WindowSpecification specification;
-    specification.title = std::string(windowTitle);
-    specification.contentSize = {800, 620};
-    specification.minimumContentSize = foundation::Size{780, 560};
-    specification.style = {.titled = true, .closable = true, .miniaturizable = true, .resizable = true};
-    specification.frameAutosaveName = std::string(frameAutosaveName);
-    return specification;
+    platform::WindowConfiguration configuration;
+    configuration.title = std::string(windowTitle);
+    configuration.contentSize = {800, 620};
+    configuration.minimumContentSize = foundation::Size{780, 560};
+    configuration.style = {.titled = true, .closable = true, .miniaturizable = true, .resizable = true};
+    configuration.frameAutosaveName = std::string(frameAutosaveName);
+    return configuration;
 }
 
 void SettingsCoordinator::openSettings()
@@ -47,7 +47,7 @@ void SettingsCoordinator::openSettings()
     std::unique_ptr<platform::HostedView> view =
         environment_.makeSettingsView(services_, environment_.onShowWelcome, SettingsTab::general);
     settingsWindowController_ =
-        environment_.windowSystem.makeWindow(windowSpecification(), std::move(view), weak_from_this());
+        environment_.windowSystem.makeWindow(windowConfiguration(), std::move(view), weak_from_this());
     settingsWindowController_->show();
     settingsWindowController_->hideToolbar();
     environment_.application.activateIgnoringOtherApps();

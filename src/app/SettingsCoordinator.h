@@ -38,9 +38,9 @@ public:
 
     static std::shared_ptr<SettingsCoordinator> create(SettingsView::Services services, Environment environment);
 
-    // The window's specification: 800 x 620, at least 780 x 560, titled, closable,
+    // The window: 800 x 620, at least 780 x 560, titled, closable,
     // miniaturizable and resizable, with its frame kept under "QuilloraSettingsWindow".
-    static platform::WindowSpecification windowSpecification();
+    static platform::WindowConfiguration windowConfiguration();
 
     void openSettings();
     void windowWillClose(platform::Window& window) override;

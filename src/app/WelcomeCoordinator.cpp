@@ -12,16 +12,16 @@ namespace {
 
 // The two windows of onboarding: titled and closable, the content under a transparent title
 // bar that shows no title, moved by a press anywhere on their background.
-platform::WindowSpecification onboardingStyleSpecification(std::string_view title, foundation::Size contentSize)
+platform::WindowConfiguration onboardingStyleConfiguration(std::string_view title, foundation::Size contentSize)
 {
-    platform::WindowSpecification specification;
-    specification.title = std::string(title);
-    specification.contentSize = contentSize;
-    specification.style = {.titled = true, .closable = true, .fullSizeContentView = true};
-    specification.titleHidden = true;
-    specification.titlebarAppearsTransparent = true;
-    specification.movableByWindowBackground = true;
-    return specification;
+    platform::WindowConfiguration configuration;
+    configuration.title = std::string(title);
+    configuration.contentSize = contentSize;
+    configuration.style = {.titled = true, .closable = true, .fullSizeContentView = true};
+    configuration.titleHidden = true;
+    configuration.titlebarAppearsTransparent = true;
+    configuration.movableByWindowBackground = true;
+    return configuration;
 }
 
 }  // namespace
@@ -52,14 +52,14 @@ WelcomeCoordinator::WelcomeCoordinator(WelcomeView::Services services, Environme
     }
 }
 
-platform::WindowSpecification WelcomeCoordinator::welcomeWindowSpecification()
+platform::WindowConfiguration WelcomeCoordinator::welcomeWindowConfiguration()
 {
-    return onboardingStyleSpecification(welcomeWindowTitle, {720, 600});
+    return onboardingStyleConfiguration(welcomeWindowTitle, {720, 600});
 }
 
-platform::WindowSpecification WelcomeCoordinator::reminderWindowSpecification()
+platform::WindowConfiguration WelcomeCoordinator::reminderWindowConfiguration()
 {
-    return onboardingStyleSpecification(reminderWindowTitle, {540, 420});
+    return onboardingStyleConfiguration(reminderWindowTitle, {540, 420});
 }
 
 bool WelcomeCoordinator::isOnboardingCompleted() const
@@ -89,7 +89,7 @@ void WelcomeCoordinator::showWelcome()
             }
         });
     welcomeWindowController_ =
-        environment_.windowSystem.makeWindow(welcomeWindowSpecification(), std::move(view), weak_from_this());
+        environment_.windowSystem.makeWindow(welcomeWindowConfiguration(), std::move(view), weak_from_this());
     // The application has a window-list entry while onboarding.
     environment_.application.setActivationPolicy(platform::ActivationPolicy::regular);
     environment_.application.activateIgnoringOtherApps();
@@ -107,7 +107,7 @@ void WelcomeCoordinator::showPermissionReminder()
             }
         });
     permissionReminderWindowController_ =
-        environment_.windowSystem.makeWindow(reminderWindowSpecification(), std::move(view), weak_from_this());
+        environment_.windowSystem.makeWindow(reminderWindowConfiguration(), std::move(view), weak_from_this());
     environment_.application.activateIgnoringOtherApps();
     permissionReminderWindowController_->show();
     permissionReminderWindowController_->makeKeyAndOrderFront();

@@ -50,8 +50,8 @@ public:
 
     static std::shared_ptr<WelcomeCoordinator> create(WelcomeView::Services services, Environment environment);
 
-    static platform::WindowSpecification welcomeWindowSpecification();
-    static platform::WindowSpecification reminderWindowSpecification();
+    static platform::WindowConfiguration welcomeWindowConfiguration();
+    static platform::WindowConfiguration reminderWindowConfiguration();
 
     // Whether "onboardingCompleted" is true in the user defaults.
     bool isOnboardingCompleted() const;

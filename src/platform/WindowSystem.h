@@ -23,7 +23,7 @@ struct WindowStyle {
 };
 
 // What a window is made from. Sizes are of the content, in points.
-struct WindowSpecification {
+struct WindowConfiguration {
     // Moves to the active workspace when activated, and may sit beside a full-screen window.
     static constexpr std::uint64_t moveToActiveSpaceAndFullScreenAuxiliary = 258;
 
@@ -43,7 +43,7 @@ struct WindowSpecification {
     // Placed in the middle of the screen when made.
     bool centered = true;
 
-    bool operator==(const WindowSpecification&) const = default;
+    bool operator==(const WindowConfiguration&) const = default;
 };
 
 // The content a window hosts: a view of one of the subsystems. The window system's
@@ -98,9 +98,9 @@ public:
     WindowSystem(const WindowSystem&) = delete;
     WindowSystem& operator=(const WindowSystem&) = delete;
 
-    // A window hosting `view`, made as `specification` says, not yet shown. The delegate is
+    // A window hosting `view`, made as `configuration` says, not yet shown. The delegate is
     // held weakly.
-    virtual std::shared_ptr<Window> makeWindow(WindowSpecification specification, std::unique_ptr<HostedView> view,
+    virtual std::shared_ptr<Window> makeWindow(WindowConfiguration configuration, std::unique_ptr<HostedView> view,
                                                std::weak_ptr<WindowDelegate> delegate) = 0;
     // The visible frame of the main screen; none without any screen.
     virtual std::optional<foundation::Rect> mainScreenVisibleFrame() const = 0;

@@ -50,7 +50,7 @@ protected:
     std::shared_ptr<SimulatedWindow> openWindow(std::string_view title) const
     {
         for (const auto& window : windows_.openWindows()) {
-            if (window->specification().title == title) {
+            if (window->configuration().title == title) {
                 return window;
             }
         }
@@ -95,15 +95,15 @@ TEST_F(WindowCoordinatorsTest, SettingsWindowOpensOnceAndAgainAfterClose)
 
     const auto window = openWindow("Quillora Settings");
     ASSERT_NE(window, nullptr);
-    const platform::WindowSpecification& specification = window->specification();
-    EXPECT_EQ(specification.contentSize, (Size{800, 620}));
-    EXPECT_EQ(specification.minimumContentSize, (Size{780, 560}));
-    EXPECT_EQ(specification.style,
+    const platform::WindowConfiguration& configuration = window->configuration();
+    EXPECT_EQ(configuration.contentSize, (Size{800, 620}));
+    EXPECT_EQ(configuration.minimumContentSize, (Size{780, 560}));
+    EXPECT_EQ(configuration.style,
               (platform::WindowStyle{.titled = true, .closable = true, .miniaturizable = true, .resizable = true}));
-    EXPECT_EQ(specification.frameAutosaveName, "QuilloraSettingsWindow");
-    EXPECT_TRUE(specification.centered);
-    EXPECT_FALSE(specification.releasedWhenClosed);
-    EXPECT_EQ(specification.collectionBehavior, 258u);
+    EXPECT_EQ(configuration.frameAutosaveName, "QuilloraSettingsWindow");
+    EXPECT_TRUE(configuration.centered);
+    EXPECT_FALSE(configuration.releasedWhenClosed);
+    EXPECT_EQ(configuration.collectionBehavior, 258u);
     EXPECT_TRUE(window->isToolbarHidden());
     EXPECT_EQ(dynamic_cast<SettingsView&>(window->contentView()).selectedTab(), SettingsTab::general);
     // Centred on the visible frame of the screen.
@@ -144,14 +144,14 @@ TEST_F(WindowCoordinatorsTest, WelcomeWindowOpensRegularAndComesForwardAgain)
     welcome_->showWelcome();
     const auto window = openWindow("Welcome to Quillora");
     ASSERT_NE(window, nullptr);
-    const platform::WindowSpecification& specification = window->specification();
-    EXPECT_EQ(specification.contentSize, (Size{720, 600}));
-    EXPECT_EQ(specification.style,
+    const platform::WindowConfiguration& configuration = window->configuration();
+    EXPECT_EQ(configuration.contentSize, (Size{720, 600}));
+    EXPECT_EQ(configuration.style,
               (platform::WindowStyle{.titled = true, .closable = true, .fullSizeContentView = true}));
-    EXPECT_TRUE(specification.titleHidden);
-    EXPECT_TRUE(specification.titlebarAppearsTransparent);
-    EXPECT_TRUE(specification.movableByWindowBackground);
-    EXPECT_TRUE(specification.frameAutosaveName.empty());
+    EXPECT_TRUE(configuration.titleHidden);
+    EXPECT_TRUE(configuration.titlebarAppearsTransparent);
+    EXPECT_TRUE(configuration.movableByWindowBackground);
+    EXPECT_TRUE(configuration.frameAutosaveName.empty());
     EXPECT_EQ(welcomeView().currentStep(), 0);
     EXPECT_EQ(application_.journal(), (std::vector<std::string>{"policy regular", "activate"}));
     EXPECT_EQ(windows_.journal(), (std::vector<std::string>{"make Welcome to Quillora", "show Welcome to Quillora",
@@ -208,8 +208,8 @@ TEST_F(WindowCoordinatorsTest, ReminderOpensWithoutPolicyChangeAndForgetsItsWind
         welcome_->showPermissionReminder();
         const auto window = openWindow("Quillora — Permissions");
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(window->specification().contentSize, (Size{540, 420}));
-        EXPECT_TRUE(window->specification().titleHidden);
+        EXPECT_EQ(window->configuration().contentSize, (Size{540, 420}));
+        EXPECT_TRUE(window->configuration().titleHidden);
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(policyChanges(), changesBefore);
 

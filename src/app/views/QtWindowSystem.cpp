@@ -84,30 +84,30 @@ std::optional<foundation::Rect> parseFrame(const std::string& text)
 
 class QtWindow final : public platform::Window, public std::enable_shared_from_this<QtWindow> {
 public:
-    QtWindow(platform::WindowSpecification specification, std::unique_ptr<platform::HostedView> view, QWidget* content,
+    QtWindow(platform::WindowConfiguration configuration, std::unique_ptr<platform::HostedView> view, QWidget* content,
              std::weak_ptr<platform::WindowDelegate> delegate, platform::UserDefaults& defaults)
-        : specification_(std::move(specification)), view_(std::move(view)), delegate_(std::move(delegate)),
+        : configuration_(std::move(configuration)), view_(std::move(view)), delegate_(std::move(delegate)),
           defaults_(defaults)
     {
-        widget_.setWindowFlags(flagsOf(specification_.style));
-        widget_.setWindowTitle(QString::fromStdString(specification_.title));
+        widget_.setWindowFlags(flagsOf(configuration_.style));
+        widget_.setWindowTitle(QString::fromStdString(configuration_.title));
         widget_.setAttribute(Qt::WA_DeleteOnClose, false);
-        widget_.movableByBackground = specification_.movableByWindowBackground;
+        widget_.movableByBackground = configuration_.movableByWindowBackground;
         auto* layout = new QVBoxLayout(&widget_);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(content);
-        const QSize size(static_cast<int>(specification_.contentSize.width),
-                         static_cast<int>(specification_.contentSize.height));
-        if (specification_.style.resizable) {
-            if (specification_.minimumContentSize) {
-                widget_.setMinimumSize(static_cast<int>(specification_.minimumContentSize->width),
-                                       static_cast<int>(specification_.minimumContentSize->height));
+        const QSize size(static_cast<int>(configuration_.contentSize.width),
+                         static_cast<int>(configuration_.contentSize.height));
+        if (configuration_.style.resizable) {
+            if (configuration_.minimumContentSize) {
+                widget_.setMinimumSize(static_cast<int>(configuration_.minimumContentSize->width),
+                                       static_cast<int>(configuration_.minimumContentSize->height));
             }
             widget_.resize(size);
         } else {
             widget_.setFixedSize(size);
         }
-        if (specification_.centered) {
+        if (configuration_.centered) {
             if (const QScreen* screen = QGuiApplication::primaryScreen()) {
                 QRect geometry(QPoint(), size);
                 geometry.moveCenter(screen->availableGeometry().center());
@@ -149,7 +149,7 @@ public:
         const QMargins chrome(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                               outer.bottom() - inner.bottom());
         const QRect content = qtGeometryOfYUpFrame(frame).toAlignedRect().marginsRemoved(chrome);
-        if (!specification_.style.resizable) {
+        if (!configuration_.style.resizable) {
             widget_.setFixedSize(content.size());
         }
         widget_.setGeometry(content);
@@ -182,12 +182,12 @@ private:
 
     std::string frameKey() const
     {
-        return std::string(QtWindowSystem::frameKeyPrefix) + specification_.frameAutosaveName;
+        return std::string(QtWindowSystem::frameKeyPrefix) + configuration_.frameAutosaveName;
     }
 
     std::optional<foundation::Rect> savedFrame() const
     {
-        if (specification_.frameAutosaveName.empty()) {
+        if (configuration_.frameAutosaveName.empty()) {
             return std::nullopt;
         }
         const std::optional<std::string> text = defaults_.stringValue(frameKey());
@@ -198,7 +198,7 @@ private:
     {
         // The delegate may let go of the window while it hears of the closing.
         const std::shared_ptr<QtWindow> keepAlive = shared_from_this();
-        if (!specification_.frameAutosaveName.empty()) {
+        if (!configuration_.frameAutosaveName.empty()) {
             defaults_.set(frameKey(), describeFrame(frame()));
         }
         if (const auto delegate = delegate_.lock()) {
@@ -206,7 +206,7 @@ private:
         }
     }
 
-    const platform::WindowSpecification specification_;
+    const platform::WindowConfiguration configuration_;
     std::unique_ptr<platform::HostedView> view_;
     std::weak_ptr<platform::WindowDelegate> delegate_;
     platform::UserDefaults& defaults_;
@@ -221,13 +221,13 @@ QtWindowSystem::QtWindowSystem(platform::UserDefaults& standardDefaults, WidgetM
 {
 }
 
-std::shared_ptr<platform::Window> QtWindowSystem::makeWindow(platform::WindowSpecification specification,
+std::shared_ptr<platform::Window> QtWindowSystem::makeWindow(platform::WindowConfiguration configuration,
                                                              std::unique_ptr<platform::HostedView> view,
                                                              std::weak_ptr<platform::WindowDelegate> delegate)
 {
     QWidget* content = makeWidget_(*view);
     auto window =
-        std::make_shared<QtWindow>(std::move(specification), std::move(view), content, std::move(delegate), defaults_);
+        std::make_shared<QtWindow>(std::move(configuration), std::move(view), content, std::move(delegate), defaults_);
     window->connect();
     return window;
 }

@@ -31,7 +31,7 @@ public:
 
     explicit QtWindowSystem(platform::UserDefaults& standardDefaults, WidgetMaker makeWidget = {});
 
-    std::shared_ptr<platform::Window> makeWindow(platform::WindowSpecification specification,
+    std::shared_ptr<platform::Window> makeWindow(platform::WindowConfiguration configuration,
                                                  std::unique_ptr<platform::HostedView> view,
                                                  std::weak_ptr<platform::WindowDelegate> delegate) override;
     std::optional<foundation::Rect> mainScreenVisibleFrame() const override;

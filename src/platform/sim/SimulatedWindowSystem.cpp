@@ -19,16 +19,16 @@ std::string describe(const foundation::Rect& frame)
 }  // namespace
 
 SimulatedWindow::SimulatedWindow(SimulatedWindowSystem& system, std::uint64_t identifier,
-                                 WindowSpecification specification, std::unique_ptr<HostedView> view,
+                                 WindowConfiguration configuration, std::unique_ptr<HostedView> view,
                                  std::weak_ptr<WindowDelegate> delegate, foundation::Rect frame)
-    : system_(system), identifier_(identifier), specification_(std::move(specification)), view_(std::move(view)),
+    : system_(system), identifier_(identifier), configuration_(std::move(configuration)), view_(std::move(view)),
       delegate_(std::move(delegate)), frame_(frame)
 {
 }
 
 foundation::Rect SimulatedWindow::contentLayoutRect() const
 {
-    const foundation::Size chrome = system_.chrome(specification_);
+    const foundation::Size chrome = system_.chrome(configuration_);
     return {0, 0, std::max(0.0, frame_.maxX() - frame_.minX() - chrome.width),
             std::max(0.0, frame_.maxY() - frame_.minY() - chrome.height)};
 }
@@ -56,7 +56,7 @@ void SimulatedWindow::setFrame(foundation::Rect frame, bool, bool)
         return;
     }
     frame_ = frame;
-    system_.record("frame " + specification_.title + " " + describe(frame));
+    system_.record("frame " + configuration_.title + " " + describe(frame));
 }
 
 void SimulatedWindow::show()
@@ -65,7 +65,7 @@ void SimulatedWindow::show()
         return;
     }
     visible_ = true;
-    system_.record("show " + specification_.title);
+    system_.record("show " + configuration_.title);
 }
 
 void SimulatedWindow::hideToolbar()
@@ -74,7 +74,7 @@ void SimulatedWindow::hideToolbar()
         return;
     }
     toolbarHidden_ = true;
-    system_.record("hide toolbar " + specification_.title);
+    system_.record("hide toolbar " + configuration_.title);
 }
 
 void SimulatedWindow::makeKeyAndOrderFront()
@@ -83,7 +83,7 @@ void SimulatedWindow::makeKeyAndOrderFront()
         return;
     }
     visible_ = true;
-    system_.record("key and front " + specification_.title);
+    system_.record("key and front " + configuration_.title);
 }
 
 void SimulatedWindow::close()
@@ -96,22 +96,22 @@ void SimulatedWindow::close()
     }
     closed_ = true;
     visible_ = false;
-    system_.record("close " + specification_.title);
+    system_.record("close " + configuration_.title);
 }
 
-std::shared_ptr<Window> SimulatedWindowSystem::makeWindow(WindowSpecification specification,
+std::shared_ptr<Window> SimulatedWindowSystem::makeWindow(WindowConfiguration configuration,
                                                           std::unique_ptr<HostedView> view,
                                                           std::weak_ptr<WindowDelegate> delegate)
 {
-    const foundation::Size chrome = this->chrome(specification);
-    const double width = specification.contentSize.width + chrome.width;
-    const double height = specification.contentSize.height + chrome.height;
+    const foundation::Size chrome = this->chrome(configuration);
+    const double width = configuration.contentSize.width + chrome.width;
+    const double height = configuration.contentSize.height + chrome.height;
     foundation::Rect frame{0, 0, width, height};
-    if (const auto area = mainScreenVisibleFrame(); area && specification.centered) {
+    if (const auto area = mainScreenVisibleFrame(); area && configuration.centered) {
         frame = {std::floor(area->midX() - width / 2), std::floor(area->midY() - height / 2), width, height};
     }
-    record("make " + specification.title);
-    auto window = std::make_shared<SimulatedWindow>(*this, nextIdentifier_++, std::move(specification), std::move(view),
+    record("make " + configuration.title);
+    auto window = std::make_shared<SimulatedWindow>(*this, nextIdentifier_++, std::move(configuration), std::move(view),
                                                     std::move(delegate), frame);
     windows_.push_back(window);
     return window;
@@ -123,9 +123,9 @@ std::optional<foundation::Rect> SimulatedWindowSystem::mainScreenVisibleFrame() 
     return screen ? std::optional(screen->visibleFrame) : std::nullopt;
 }
 
-foundation::Size SimulatedWindowSystem::chrome(const WindowSpecification& specification) const
+foundation::Size SimulatedWindowSystem::chrome(const WindowConfiguration& configuration) const
 {
-    return specification.style.titled ? chrome_ : foundation::Size{};
+    return configuration.style.titled ? chrome_ : foundation::Size{};
 }
 
 std::vector<std::shared_ptr<SimulatedWindow>> SimulatedWindowSystem::windows() const { return windows_; }

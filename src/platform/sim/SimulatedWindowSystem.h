@@ -13,11 +13,11 @@ namespace quillora::platform {
 
 class SimulatedWindowSystem;
 
-// A window of the simulated window system: its specification, its hosted view, its frame and
+// A window of the simulated window system: its configuration, its hosted view, its frame and
 // whether it is shown, key and closed.
 class SimulatedWindow final : public Window {
 public:
-    SimulatedWindow(SimulatedWindowSystem& system, std::uint64_t identifier, WindowSpecification specification,
+    SimulatedWindow(SimulatedWindowSystem& system, std::uint64_t identifier, WindowConfiguration configuration,
                     std::unique_ptr<HostedView> view, std::weak_ptr<WindowDelegate> delegate, foundation::Rect frame);
 
     std::uint64_t identifier() const override { return identifier_; }
@@ -32,7 +32,7 @@ public:
     void close() override;
     bool isVisible() const override { return visible_ && !closed_; }
 
-    const WindowSpecification& specification() const { return specification_; }
+    const WindowConfiguration& configuration() const { return configuration_; }
     bool isClosed() const { return closed_; }
     bool isToolbarHidden() const { return toolbarHidden_; }
     // A press on the close button in the title bar.
@@ -41,7 +41,7 @@ public:
 private:
     SimulatedWindowSystem& system_;
     const std::uint64_t identifier_;
-    const WindowSpecification specification_;
+    const WindowConfiguration configuration_;
     std::unique_ptr<HostedView> view_;
     std::weak_ptr<WindowDelegate> delegate_;
     foundation::Rect frame_;
@@ -61,14 +61,14 @@ public:
 
     explicit SimulatedWindowSystem(Screens& screens) : screens_(screens) {}
 
-    std::shared_ptr<Window> makeWindow(WindowSpecification specification, std::unique_ptr<HostedView> view,
+    std::shared_ptr<Window> makeWindow(WindowConfiguration configuration, std::unique_ptr<HostedView> view,
                                        std::weak_ptr<WindowDelegate> delegate) override;
     std::optional<foundation::Rect> mainScreenVisibleFrame() const override;
 
     // The size the frame of a titled window adds to its content, from the next window made
     // or frame set on.
     void setChrome(foundation::Size chrome) { chrome_ = chrome; }
-    foundation::Size chrome(const WindowSpecification& specification) const;
+    foundation::Size chrome(const WindowConfiguration& configuration) const;
 
     // Every window made so far, oldest first, closed ones included.
     std::vector<std::shared_ptr<SimulatedWindow>> windows() const;
