@@ -21,7 +21,21 @@ struct MenuSurfaceMetrics {
     bool operator==(const MenuSurfaceMetrics&) const = default;
 };
 
-enum class MenuNamedColor { white, black, accent, separator };
+// Colours named without Qt: white and black as they are, clear, and the others from the
+// palette's colour scheme when a widget draws them.
+enum class MenuNamedColor {
+    white,
+    black,
+    clear,
+    accent,
+    separator,
+    pink,
+    label,
+    secondaryLabel,
+    tertiaryLabel,
+    green,
+    orange,
+};
 
 struct MenuGradientStop {
     MenuNamedColor color = MenuNamedColor::white;

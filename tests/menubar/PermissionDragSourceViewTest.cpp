@@ -11,7 +11,7 @@ namespace {
 
 using Card = PermissionDragSourceView;
 using State = Card::DragState;
-using enum GuidanceColor;
+using enum MenuNamedColor;
 
 const PermissionHostApp host{"Quillora", "file:///opt/Quillora.AppImage", {"WelcomeAppIcon", {48, 48}}};
 

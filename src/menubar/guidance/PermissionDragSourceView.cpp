@@ -4,7 +4,7 @@ namespace quillora {
 
 PermissionDragSourceView::StatePresentation PermissionDragSourceView::presentation(DragState state)
 {
-    using enum GuidanceColor;
+    using enum MenuNamedColor;
     switch (state) {
     case DragState::ready:
         return {"Drag into the privacy list", "Drag", secondaryLabel, "line.3.horizontal", tertiaryLabel};
@@ -19,7 +19,7 @@ PermissionDragSourceView::StatePresentation PermissionDragSourceView::presentati
 
 PermissionDragSourceView::Appearance PermissionDragSourceView::appearance(ColorScheme scheme)
 {
-    using enum GuidanceColor;
+    using enum MenuNamedColor;
     if (scheme == ColorScheme::dark) {
         return {Material::hudWindow, {{{white, 0.08}, {clear, 1.0}, {black, 0.15}}},
                 {clear, 1.0},        {white, 0.22},

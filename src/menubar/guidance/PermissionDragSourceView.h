@@ -24,9 +24,9 @@ public:
     struct StatePresentation {
         std::string_view subtitle;
         std::string_view badge;
-        GuidanceColor badgeColor;
+        MenuNamedColor badgeColor;
         std::string_view handleSymbol;
-        GuidanceColor handleTint;
+        MenuNamedColor handleTint;
 
         bool operator==(const StatePresentation&) const = default;
     };

@@ -13,7 +13,7 @@ std::string PermissionOverlayContentView::instructionText(QuilloraPermissionKind
 
 PermissionOverlayContentView::Appearance PermissionOverlayContentView::appearance(ColorScheme scheme)
 {
-    using enum GuidanceColor;
+    using enum MenuNamedColor;
     if (scheme == ColorScheme::dark) {
         return {{{{white, 0.08}, {pink, 0.06}, {black, 0.15}}}, {white, 0.24}, {white, 0.10}, {white, 0.15}};
     }

@@ -50,7 +50,14 @@ QColor MenuColors::color(MenuNamedColor name, const QPalette& palette, double op
     case MenuNamedColor::white: return withAlpha(Qt::white, opacity);
     case MenuNamedColor::black: return withAlpha(Qt::black, opacity);
     case MenuNamedColor::accent: return color(MenuColor::accent, palette, opacity);
+    case MenuNamedColor::clear: return Qt::transparent;
     case MenuNamedColor::separator: return color(MenuColor::separator, palette, opacity);
+    case MenuNamedColor::pink: return color(MenuColor::pink, palette, opacity);
+    case MenuNamedColor::label: return color(MenuColor::label, palette, opacity);
+    case MenuNamedColor::secondaryLabel: return color(MenuColor::secondaryLabel, palette, opacity);
+    case MenuNamedColor::tertiaryLabel: return color(MenuColor::tertiaryLabel, palette, opacity);
+    case MenuNamedColor::green: return color(MenuColor::green, palette, opacity);
+    case MenuNamedColor::orange: return color(MenuColor::orange, palette, opacity);
     }
     return withAlpha(Qt::black, opacity);
 }

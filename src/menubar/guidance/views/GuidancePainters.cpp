@@ -10,20 +10,7 @@ namespace quillora {
 
 QColor guidanceColor(const GuidanceShade& shade, const QPalette& palette)
 {
-    const auto named = [&](MenuColor color) { return MenuColors::color(color, palette, shade.opacity); };
-    switch (shade.color) {
-    case GuidanceColor::white: return QColor::fromRgbF(1, 1, 1, static_cast<float>(shade.opacity));
-    case GuidanceColor::black: return QColor::fromRgbF(0, 0, 0, static_cast<float>(shade.opacity));
-    case GuidanceColor::clear: return Qt::transparent;
-    case GuidanceColor::pink: return named(MenuColor::pink);
-    case GuidanceColor::label: return named(MenuColor::label);
-    case GuidanceColor::secondaryLabel: return named(MenuColor::secondaryLabel);
-    case GuidanceColor::tertiaryLabel: return named(MenuColor::tertiaryLabel);
-    case GuidanceColor::accent: return named(MenuColor::accent);
-    case GuidanceColor::green: return named(MenuColor::green);
-    case GuidanceColor::orange: return named(MenuColor::orange);
-    }
-    return Qt::transparent;
+    return MenuColors::color(shade.color, palette, shade.opacity);
 }
 
 QPainterPath paintGuidanceGlass(QPainter& painter, const QRectF& bounds, double cornerRadius,

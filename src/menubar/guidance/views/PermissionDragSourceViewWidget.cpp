@@ -80,7 +80,7 @@ protected:
         const QFont titleFont = MenuPainters::font(font(), Card::titleFontSize, QFont::DemiBold);
         const QFontMetricsF titleMetrics(titleFont);
         painter.setFont(titleFont);
-        painter.setPen(guidanceColor({GuidanceColor::label, Card::titleOpacity}, palette));
+        painter.setPen(guidanceColor({MenuNamedColor::label, Card::titleOpacity}, palette));
         const QRectF titleRect(textLeft, Card::titleTop, textWidth, titleMetrics.height());
         painter.drawText(
             titleRect, Qt::AlignLeft | Qt::AlignVCenter,
@@ -88,7 +88,7 @@ protected:
         const QFont subtitleFont = MenuPainters::font(font(), Card::subtitleFontSize, QFont::Medium);
         const QFontMetricsF subtitleMetrics(subtitleFont);
         painter.setFont(subtitleFont);
-        painter.setPen(guidanceColor({GuidanceColor::secondaryLabel, 1.0}, palette));
+        painter.setPen(guidanceColor({MenuNamedColor::secondaryLabel, 1.0}, palette));
         painter.drawText(
             QRectF(textLeft, titleRect.bottom() + Card::subtitleSpacing, textWidth, subtitleMetrics.height()),
             Qt::AlignLeft | Qt::AlignVCenter,

@@ -95,7 +95,7 @@ PermissionOverlayContentViewWidget::PermissionOverlayContentViewWidget(Permissio
 void PermissionOverlayContentViewWidget::applyAppearance()
 {
     title_->setTextColor(guidanceColor(Content::titleColor, palette()));
-    instruction_->setTextColor(guidanceColor({GuidanceColor::secondaryLabel, 1.0}, palette()));
+    instruction_->setTextColor(guidanceColor({MenuNamedColor::secondaryLabel, 1.0}, palette()));
     update();
 }
 
@@ -135,7 +135,7 @@ void PermissionOverlayContentViewWidget::paintEvent(QPaintEvent*)
                         badge.center().y() - Content::badgeSymbolSize / 2, Content::badgeSymbolSize,
                         Content::badgeSymbolSize);
     MenuSymbols::paint(painter, symbol, Content::badgeSymbol, Content::badgeSymbolPointSize,
-                       guidanceColor({GuidanceColor::pink, 1.0}, palette));
+                       guidanceColor({MenuNamedColor::pink, 1.0}, palette));
 
     // The access card's shadow, under it.
     MenuPainters::paintSoftShadow(painter, QRectF(card_->geometry()), PermissionDragSourceView::cornerRadius,
