@@ -154,6 +154,9 @@ TEST(XTestSyntheticEventsTest, TextTypesExactlyAndReachesTheTapsOnceTagged)
     fixture.post(keyCode::deleteBackward, 0);
     EXPECT_TRUE(field->waitFor([&] { return field->text("single") == greek + "x"; }, 10))
         << field->text("single").value_or("(none)");
+    // The field can show the result before the taps' own connection has read the raw events,
+    // which come in the server's order: the user's keys before the posted backspace.
+    ASSERT_TRUE(waitUntil([&] { return fixture.keyDowns(true).size() >= 2; }));
     field->sync();
     ASSERT_EQ(fixture.keyDowns(true).size(), 2U);
     EXPECT_EQ(fixture.keyDowns(true)[1].keyCode, keyCode::deleteBackward);
