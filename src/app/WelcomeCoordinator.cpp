@@ -5,6 +5,7 @@
 
 #include "app/WindowLayout.h"
 #include "foundation/MainExecutor.h"
+#include "menubar/guidance/PermissionGuidanceController.h"
 
 namespace quillora {
 
@@ -195,8 +196,8 @@ void WelcomeCoordinator::resizeWelcomeWindow(foundation::Size size)
 
 void WelcomeCoordinator::dismissGuidance()
 {
-    if (environment_.dismissPermissionGuidance) {
-        environment_.dismissPermissionGuidance();
+    if (services_.permissionGuidanceController) {
+        services_.permissionGuidanceController->dismiss();
     }
 }
 

@@ -41,8 +41,6 @@ public:
         platform::ApplicationObject& application;
         // The domain that holds "onboardingCompleted": the standard user defaults.
         platform::UserDefaults& userDefaults;
-        // Ends any permission guidance in progress (the guidance controller's dismiss).
-        std::function<void()> dismissPermissionGuidance;
         // Make the views; a WelcomeView and a PermissionReminderView when not given.
         WelcomeViewFactory makeWelcomeView;
         ReminderViewFactory makeReminderView;
@@ -76,6 +74,7 @@ public:
 
 private:
     WelcomeCoordinator(WelcomeView::Services services, Environment environment);
+    // Ends any permission guidance in progress.
     void dismissGuidance();
     static bool isWindow(const std::shared_ptr<platform::Window>& controller, const platform::Window& window);
 

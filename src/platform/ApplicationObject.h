@@ -5,18 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ActivationPolicy.h"
 #include "platform/SharedService.h"
 
 namespace quillora::platform {
-
-// How the application presents itself: regular (a window-list entry and a place in the
-// application switcher), accessory (only its menu-bar item and the windows it opens) or
-// prohibited (no windows of its own at all).
-enum class ActivationPolicy {
-    regular,
-    accessory,
-    prohibited,
-};
 
 // One window of the application, as the application object lists it.
 struct ApplicationWindowInfo {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Publisher.h"
+#include "platform/ActivationPolicy.h"
 #include "platform/ProcessIdentifier.h"
 
 #include <optional>
@@ -10,9 +11,6 @@
 #include <vector>
 
 namespace quillora::platform {
-
-// Whether an application shows in the Dock and can be made frontmost.
-enum class ActivationPolicy { regular, accessory, prohibited };
 
 // A running application as the workspace describes it at one moment.
 struct RunningApplication {

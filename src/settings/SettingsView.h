@@ -4,12 +4,12 @@
 #include <memory>
 
 #include "core/SettingsTab.h"
+#include "personalization/CompletionStatisticsStore.h"
 #include "platform/WindowSystem.h"
 
 namespace quillora {
 
 class AppUpdateManager;
-class CompletionStatisticsStore;
 class EncryptedWritingHistoryStore;
 class FocusTrackingModel;
 class FoundationModelAvailabilityService;

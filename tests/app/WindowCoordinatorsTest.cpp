@@ -1,12 +1,16 @@
 #include "app/SettingsCoordinator.h"
 #include "app/WelcomeCoordinator.h"
 #include "app/WindowLayout.h"
-#include "foundation/VirtualTimeExecutor.h"
+#include "menubar/guidance/PermissionGuidanceController.h"
 #include "platform/sim/InMemoryUserDefaults.h"
+#include "platform/sim/RecordingUrlOpener.h"
 #include "platform/sim/ScriptedScreens.h"
 #include "platform/sim/SimulatedApplicationObject.h"
+#include "platform/sim/SimulatedScreenCapture.h"
 #include "platform/sim/SimulatedWindowSystem.h"
 #include "support/GeometryPrinting.h"
+#include "support/RecordingPermissionOverlayWindows.h"
+#include "support/SimulatedDesktopFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +30,20 @@ class WindowCoordinatorsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        welcome_ = WelcomeCoordinator::create({}, {.windowSystem = windows_,
-                                                   .application = application_,
-                                                   .userDefaults = defaults_,
-                                                   .dismissPermissionGuidance = [this] { ++guidanceDismissals_; }});
+        // The real guidance controller over the simulated desktop, with nothing granted.
+        desktop_.accessibility.setTrusted(false);
+        screenCapture_.setAccess(false);
+        screenCapture_.setGrantOnRequest(false);
+        permissionManager_ =
+            PermissionManager::create({desktop_.accessibility, desktop_.eventTaps, screenCapture_}, defaults_);
+        guidance_ = PermissionGuidanceController::create(
+            permissionManager_,
+            {desktop_.accessibility, desktop_.eventTaps, screenCapture_, desktop_.workspace, desktop_.windowList,
+             desktop_.screens, urls_, overlayWindows_.factory()},
+            PermissionHostApp{"Quillora", "file:///opt/Quillora.AppImage", {"WelcomeAppIcon", {48, 48}}});
+        welcome_ = WelcomeCoordinator::create(
+            {.permissionManager = permissionManager_, .permissionGuidanceController = guidance_},
+            {.windowSystem = windows_, .application = application_, .userDefaults = defaults_});
         settings_ = SettingsCoordinator::create({}, {.windowSystem = windows_,
                                                      .application = application_,
                                                      .onShowWelcome =
@@ -63,12 +77,25 @@ protected:
     }
     WelcomeView& welcomeView() const { return dynamic_cast<WelcomeView&>(welcome_->welcomeWindow()->contentView()); }
 
-    foundation::VirtualTimeExecutor executor_;
+    // Guidance in progress, as a step of onboarding or the reminder starts it.
+    void startGuidance()
+    {
+        guidance_->request(QuilloraPermissionKind::accessibility);
+        ASSERT_TRUE(guidance_->isTracking());
+    }
+    bool isGuiding() const { return guidance_->isTracking() || guidance_->activePermission().has_value(); }
+
+    testing::SimulatedDesktopFixture desktop_;
+    foundation::VirtualTimeExecutor& executor_ = desktop_.executor;
+    platform::SimulatedScreenCapture screenCapture_{desktop_.windowList};
+    platform::RecordingUrlOpener urls_;
+    testing::RecordingPermissionOverlayWindows overlayWindows_;
     platform::ScriptedScreens screens_;
     platform::SimulatedWindowSystem windows_{screens_};
     platform::SimulatedApplicationObject application_;
     platform::InMemoryUserDefaults defaults_;
-    int guidanceDismissals_ = 0;
+    std::shared_ptr<PermissionManager> permissionManager_;
+    std::shared_ptr<PermissionGuidanceController> guidance_;
     std::shared_ptr<WelcomeCoordinator> welcome_;
     std::shared_ptr<SettingsCoordinator> settings_;
 };
@@ -168,12 +195,13 @@ TEST_F(WindowCoordinatorsTest, WelcomeWindowOpensRegularAndComesForwardAgain)
 TEST_F(WindowCoordinatorsTest, CompletingOnboardingWritesClosesAndGoesAccessoryInOrder)
 {
     welcome_->showWelcome();
+    EXPECT_EQ(welcomeView().services().permissionGuidanceController, guidance_);
     // The view's own dismiss callback, as the last step calls it.
-    const int dismissalsBefore = guidanceDismissals_;
+    startGuidance();
     welcomeView().finish();
 
     EXPECT_EQ(defaults_.boolValue("onboardingCompleted"), true);
-    EXPECT_GE(guidanceDismissals_, dismissalsBefore + 1);
+    EXPECT_FALSE(isGuiding());
     EXPECT_EQ(welcome_->welcomeWindow(), nullptr);
     EXPECT_EQ(openWindow("Welcome to Quillora"), nullptr);
     EXPECT_EQ(application_.activationPolicy(), ActivationPolicy::accessory);
@@ -187,11 +215,12 @@ TEST_F(WindowCoordinatorsTest, CompletingOnboardingWritesClosesAndGoesAccessoryI
 TEST_F(WindowCoordinatorsTest, ClosingWelcomeLeavesOnboardingIncomplete)
 {
     welcome_->showWelcome();
+    startGuidance();
     openWindow("Welcome to Quillora")->clickCloseButton();
 
     EXPECT_EQ(defaults_.boolValue("onboardingCompleted"), std::nullopt);
     EXPECT_EQ(application_.activationPolicy(), ActivationPolicy::regular);
-    EXPECT_EQ(guidanceDismissals_, 1);
+    EXPECT_FALSE(isGuiding());
     EXPECT_EQ(welcome_->welcomeWindow(), nullptr);
 
     settings_->openSettings();
@@ -203,7 +232,6 @@ TEST_F(WindowCoordinatorsTest, ReminderOpensWithoutPolicyChangeAndForgetsItsWind
 {
     for (const bool byButton : {true, false}) {
         SCOPED_TRACE(byButton ? "dismissed by its button" : "closed by its close button");
-        guidanceDismissals_ = 0;
         const std::size_t changesBefore = policyChanges();
         welcome_->showPermissionReminder();
         const auto window = openWindow("Quillora — Permissions");
@@ -212,14 +240,18 @@ TEST_F(WindowCoordinatorsTest, ReminderOpensWithoutPolicyChangeAndForgetsItsWind
         EXPECT_TRUE(window->configuration().titleHidden);
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(policyChanges(), changesBefore);
+        auto& view = dynamic_cast<PermissionReminderView&>(window->contentView());
+        EXPECT_EQ(view.permissionManager(), permissionManager_);
+        EXPECT_EQ(view.permissionGuidanceController(), guidance_);
 
+        startGuidance();
         if (byButton) {
-            dynamic_cast<PermissionReminderView&>(window->contentView()).dismiss();
+            view.dismiss();
         } else {
             window->clickCloseButton();
         }
         EXPECT_TRUE(window->isClosed());
-        EXPECT_GE(guidanceDismissals_, 1);
+        EXPECT_FALSE(isGuiding());
         EXPECT_EQ(welcome_->permissionReminderWindow(), nullptr);
         EXPECT_EQ(policyChanges(), changesBefore);
     }

@@ -3,11 +3,11 @@
 #include <functional>
 #include <memory>
 
+#include "menubar/guidance/PermissionGuidanceController.h"
 #include "platform/WindowSystem.h"
 
 namespace quillora {
 
-class PermissionGuidanceController;
 class PermissionManager;
 
 // The permission reminder window's content: the permissions still missing, with their

@@ -4,13 +4,13 @@
 #include <memory>
 
 #include "foundation/Geometry.h"
+#include "menubar/guidance/PermissionGuidanceController.h"
 #include "platform/WindowSystem.h"
 
 namespace quillora {
 
 class FoundationModelAvailabilityService;
 class ModelDownloadManager;
-class PermissionGuidanceController;
 class PermissionManager;
 class RuntimeBootstrapModel;
 class SuggestionSettingsModel;
