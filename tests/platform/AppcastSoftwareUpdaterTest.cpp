@@ -387,5 +387,34 @@ TEST_F(AppcastSoftwareUpdaterTest, AProgramThatCannotBeReplacedLeavesTheVerified
     EXPECT_EQ(readAll(kept), kUpdate);
 }
 
+TEST_F(AppcastSoftwareUpdaterTest, ATransferPastItsTimeLimitIsAbandoned)
+{
+    serveFeed({signedItem(kUpdate)});
+    // The server sends a few bytes of the update and then nothing more.
+    serveUpdate(kUpdate, {.pauseAfter = 5});
+    const auto updater = makeUpdater();
+    updater->checkForUpdates();
+    ASSERT_TRUE(executor_.runUntil([&] { return alerts_.openCount() > 0; }, 20.0));
+    alerts_.dismiss(0);
+    // The server holds the rest of the update.
+    ASSERT_TRUE(executor_.runUntil([&] { return server_->heldAnswers() > 0; }, 20.0));
+
+    // Within its time limit the stalled transfer is left running.
+    executor_.advance(19);
+    EXPECT_EQ(alerts_.openCount(), 0u);
+    EXPECT_FALSE(updater->canCheckForUpdates());
+
+    // The limit ends it at once, well before the connection's own idle time-out (10 s of real
+    // time here) could.
+    executor_.advance(1);
+    ASSERT_TRUE(executor_.runUntil([&] { return alerts_.openCount() > 0; }, 5.0));
+    EXPECT_EQ(alerts_.alerts().back(),
+              (ModalAlert{"Update Failed", "The update server did not answer in time.", {"OK"}}));
+    alerts_.dismiss(0);
+    EXPECT_TRUE(executor_.runUntil([&] { return updater->canCheckForUpdates(); }, 20.0));
+    EXPECT_TRUE(handOff_.installed.empty());
+    EXPECT_TRUE(leftInUpdates().empty());
+}
+
 }  // namespace
 }  // namespace quillora::platform
