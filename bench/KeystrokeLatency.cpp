@@ -5,7 +5,7 @@
 // keystroke, raw llama.cpp does the least work for the same keystroke on the same model: it
 // decodes only the prompt tokens that changed and generates as many tokens as the plain road
 // did, greedily. Printed: per-keystroke p50 and p95 of prompt re-evaluation and of generation,
-// a full evaluation of the prompt by both, and the ratios.
+// a full evaluation of the prompt by both, the ratios, and the memory each road holds.
 //
 // The model has the shape of a 0.5-billion-parameter model (qwen2 vocabulary, 24 layers, 896
 // wide, 14 heads of which 2 key-value heads, 4864 wide feed-forward) with random weights
@@ -15,12 +15,14 @@
 // characters of the sentence are typed.
 
 #include <llama.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,6 +49,16 @@ using Clock = std::chrono::steady_clock;
 double millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The process's resident memory now, from /proc/self/statm (its second field, in pages).
+double residentMebibytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long long size = 0;
+    long long resident = 0;
+    statm >> size >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 // Times the core's decodes: the end of the last decode that evaluated prompt positions.
@@ -291,16 +303,25 @@ int main()
         return Timing{reevaluation, total - reevaluation, api->generatedTokens};
     };
 
-    std::vector<double> extendingPlainEvaluation, extendingConstrainedEvaluation;
+    std::vector<double> extendingPlainEvaluation, extendingConstrainedEvaluation, extendingRawEvaluation;
     std::vector<int32_t> previousTokens;
     std::string previousPromptText;
     std::vector<double> plainEvaluation, plainGeneration, rawEvaluation, rawGeneration, constrainedTotal, plainTotal,
         rawTotal, constrainedEvaluation, constrainedSearch;
-    // Warm the caches and the kept contexts of both roads once.
+    // Warm the caches and the kept contexts of both roads once. Each road makes its context (and
+    // loads whatever else it uses, such as the word checker's dictionaries) on its first
+    // keystroke, so the growth of the resident memory across it is what the road holds; the
+    // constrained road's extra memory is the difference.
+    double plainMemory = 0;
+    double constrainedMemory = 0;
     {
         const SuggestionRequest first = request(fieldText);
+        const double beforeRoads = residentMebibytes();
         keystroke(first, true);
+        const double afterConstrained = residentMebibytes();
         keystroke(first, false);
+        constrainedMemory = afterConstrained - beforeRoads;
+        plainMemory = residentMebibytes() - afterConstrained;
         previousTokens = core.preparePrompt(first.prompt, 1, options(first, false)).request.promptTokens;
         previousPromptText = first.prompt;
         raw.evaluate(previousTokens, true);
@@ -333,6 +354,7 @@ int main()
         if (extends) {
             extendingPlainEvaluation.push_back(plain.reevaluation);
             extendingConstrainedEvaluation.push_back(constrained.reevaluation);
+            extendingRawEvaluation.push_back(rawEval);
         }
         plainEvaluation.push_back(plain.reevaluation);
         plainGeneration.push_back(plain.generation);
@@ -388,6 +410,14 @@ int main()
                 extendingPlainEvaluation.size(), largest(extendingPlainEvaluation) / fullMedian,
                 largest(extendingConstrainedEvaluation) / fullMedian,
                 percentile(extendingPlainEvaluation, 0.5) / fullMedian);
+    // The share has a floor that no cache can lower: decoding even one token reads every weight
+    // once. Raw llama.cpp's share over the same keystrokes shows where that floor is.
+    std::printf("raw llama.cpp's own share over the same keystrokes: largest %.3f, median %.3f\n",
+                largest(extendingRawEvaluation) / percentile(fullRaw, 0.5),
+                percentile(extendingRawEvaluation, 0.5) / percentile(fullRaw, 0.5));
+    std::printf("resident memory of a road's first keystroke: plain %.1f MiB, constrained %.1f MiB "
+                "(extra %.1f MiB)\n",
+                plainMemory, constrainedMemory, constrainedMemory - plainMemory);
     plainRoad.core.unload();
     constrainedRoad.core.unload();
     return 0;
