@@ -36,6 +36,32 @@ function(quillora_configure_target target)
   endif()
 endfunction()
 
+# A build that makes only a few programs can compile only what they link: this file names
+# the source files (one file name per line) the libraries keep; a library none of whose
+# files is named keeps them all. Empty: the libraries are made of all their files.
+set(QUILLORA_ONLY_SOURCES "" CACHE FILEPATH "File naming the only source files the libraries are made of")
+if(QUILLORA_ONLY_SOURCES)
+  file(STRINGS "${QUILLORA_ONLY_SOURCES}" QUILLORA_LISTED_SOURCES)
+  set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${QUILLORA_ONLY_SOURCES}")
+endif()
+
+# Drops from the list variable the sources QUILLORA_ONLY_SOURCES leaves out.
+function(quillora_keep_listed_sources variable)
+  if(NOT QUILLORA_ONLY_SOURCES)
+    return()
+  endif()
+  set(kept "")
+  foreach(source IN LISTS ${variable})
+    get_filename_component(name "${source}" NAME)
+    if(name IN_LIST QUILLORA_LISTED_SOURCES)
+      list(APPEND kept "${source}")
+    endif()
+  endforeach()
+  if(kept)
+    set(${variable} "${kept}" PARENT_SCOPE)
+  endif()
+endfunction()
+
 # A library made of every source file below the given folders; folders named "views" hold
 # Qt view code and are left to the UI library. An empty library becomes an interface library
 # so that targets can depend on a subsystem before its first source lands.
@@ -49,6 +75,7 @@ function(quillora_add_library target)
   if(ARG_EXCLUDE_REGEX)
     list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE_REGEX}")
   endif()
+  quillora_keep_listed_sources(sources)
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
