@@ -19,7 +19,7 @@ ActivationIndicatorController::~ActivationIndicatorController() { foundation::as
 platform::ClickThroughPanel& ActivationIndicatorController::panel()
 {
     if (!panel_) {
-        panel_ = panels_.makePanel(platform::ClickThroughPanels::indicatorPanelLevel);
+        panel_ = panels_.makePanel(platform::ClickThroughPanels::indicatorPanelLevel, "Quillora activation indicator");
     }
     return *panel_;
 }

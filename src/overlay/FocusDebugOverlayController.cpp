@@ -32,7 +32,7 @@ FocusDebugOverlayController::FocusDebugOverlayController(platform::ClickThroughP
 platform::ClickThroughPanel& FocusDebugOverlayController::panel(std::unique_ptr<platform::ClickThroughPanel>& slot)
 {
     if (!slot) {
-        slot = panels_.makePanel(platform::ClickThroughPanels::ghostPanelLevel);
+        slot = panels_.makePanel(platform::ClickThroughPanels::ghostPanelLevel, "Quillora focus debug");
     }
     return *slot;
 }

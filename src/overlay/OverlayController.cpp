@@ -25,7 +25,7 @@ OverlayController::OverlayController(std::shared_ptr<SuggestionSettingsModel> su
 platform::ClickThroughPanel& OverlayController::panel()
 {
     if (!panel_) {
-        panel_ = panels_.makePanel(platform::ClickThroughPanels::ghostPanelLevel);
+        panel_ = panels_.makePanel(platform::ClickThroughPanels::ghostPanelLevel, "Quillora ghost text");
     }
     return *panel_;
 }

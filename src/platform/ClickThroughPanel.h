@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "foundation/Geometry.h"
 #include "platform/PanelContent.h"
@@ -53,8 +54,9 @@ public:
     ClickThroughPanels(const ClickThroughPanels&) = delete;
     ClickThroughPanels& operator=(const ClickThroughPanels&) = delete;
 
-    // A new panel at the window level, ordered out, 10 x 10 points at the origin, empty.
-    virtual std::unique_ptr<ClickThroughPanel> makePanel(int level) = 0;
+    // A new panel at the window level, ordered out, 10 x 10 points at the origin, empty. The
+    // title is the window's name for window tools and tests; users never see it.
+    virtual std::unique_ptr<ClickThroughPanel> makePanel(int level, std::string title) = 0;
 };
 
 }  // namespace quillora::platform

@@ -130,7 +130,7 @@ TEST_F(QtPanelsOnX11Test, PanelsAreOverrideRedirectWindowsWithAnEmptyInputShapeW
     int eventBase = 0;
     int errorBase = 0;
     ASSERT_TRUE(XShapeQueryExtension(display.native(), &eventBase, &errorBase));
-    const auto panel = panels.makePanel(ClickThroughPanels::ghostPanelLevel);
+    const auto panel = panels.makePanel(ClickThroughPanels::ghostPanelLevel, "ghost");
     show(*panel, {100, 200, 20, 20});
 
     const std::optional<XWindowAttributes> shown = attributes(*panel);
@@ -161,7 +161,7 @@ TEST_F(QtPanelsOnX11Test, PanelsAreOverrideRedirectWindowsWithAnEmptyInputShapeW
 // transparent corners left out, so that they do not show black.
 TEST_F(QtPanelsOnX11Test, WithoutACompositorAPanelIsCutToWhatItPaints)
 {
-    const auto panel = panels.makePanel(ClickThroughPanels::indicatorPanelLevel);
+    const auto panel = panels.makePanel(ClickThroughPanels::indicatorPanelLevel, "indicator");
     show(*panel, {100, 200, 20, 20});
     std::vector<XRectangle> shape;
     ASSERT_TRUE(display.trap([&](Display* native) {
@@ -188,9 +188,9 @@ TEST_F(QtPanelsOnX11Test, WithoutACompositorAPanelIsCutToWhatItPaints)
 // The indicator stays below the ghost and debug panels, whichever was brought to the front last.
 TEST_F(QtPanelsOnX11Test, LowerLevelsStayBelowHigherOnesWhateverComesToTheFrontLast)
 {
-    const auto ghost = panels.makePanel(ClickThroughPanels::ghostPanelLevel);
-    const auto indicator = panels.makePanel(ClickThroughPanels::indicatorPanelLevel);
-    const auto caret = panels.makePanel(ClickThroughPanels::ghostPanelLevel);
+    const auto ghost = panels.makePanel(ClickThroughPanels::ghostPanelLevel, "ghost");
+    const auto indicator = panels.makePanel(ClickThroughPanels::indicatorPanelLevel, "indicator");
+    const auto caret = panels.makePanel(ClickThroughPanels::ghostPanelLevel, "ghost");
     show(*ghost, {100, 200, 20, 20});
     show(*indicator, {110, 200, 20, 20});
     EXPECT_LT(stackingIndex(*indicator), stackingIndex(*ghost));
@@ -215,8 +215,8 @@ TEST_F(QtPanelsUnderAWindowManagerTest, PanelsLeaveTheFocusWithTheWindowThatHasI
     ASSERT_TRUE(testing::waitUntil(
         [&] { return QGuiApplication::focusWindow() == ordinary.windowHandle() && inputFocus() == ordinaryWindow; }));
 
-    const auto ghost = panels.makePanel(ClickThroughPanels::ghostPanelLevel);
-    const auto indicator = panels.makePanel(ClickThroughPanels::indicatorPanelLevel);
+    const auto ghost = panels.makePanel(ClickThroughPanels::ghostPanelLevel, "ghost");
+    const auto indicator = panels.makePanel(ClickThroughPanels::indicatorPanelLevel, "indicator");
     for (ClickThroughPanel* panel : {ghost.get(), indicator.get()}) {
         show(*panel, {310, 330, 20, 20});
         panel->setFrame({340, 360, 20, 20}, true);

@@ -31,6 +31,7 @@ TEST_F(ActivationIndicatorControllerTest, TheBadgeIsTwentyPointsSquareOnThePanel
     controller.show(true, Rect{300, 400, 200, 30}, {310, 405, 2, 18});
     ASSERT_EQ(panels.panels().size(), 1U);
     EXPECT_EQ(panel().level, platform::ClickThroughPanels::indicatorPanelLevel);
+    EXPECT_EQ(panel().title, "Quillora activation indicator");
     EXPECT_NE(dynamic_cast<const FieldEdgeIconIndicatorView*>(panel().content.get()), nullptr);
     EXPECT_EQ(panel().content->idealSize(measurer), (foundation::Size{20, 20}));
     EXPECT_TRUE(panel().isVisible);

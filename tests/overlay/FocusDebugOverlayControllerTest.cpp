@@ -326,6 +326,7 @@ TEST_F(FocusDebugOverlayControllerTest, HideAllForgetsEverythingAndHidesEveryPan
     ASSERT_EQ(panels.panels().size(), 3U);
     for (const auto& record : panels.panels()) {
         EXPECT_EQ(record->level, platform::ClickThroughPanels::ghostPanelLevel);
+        EXPECT_EQ(record->title, "Quillora focus debug");
     }
 
     controller.hideAll();

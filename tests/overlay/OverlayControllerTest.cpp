@@ -75,6 +75,7 @@ TEST_F(OverlayControllerTest, HidesPublishEveryTimeAndTheFirstCreatesThePanel)
     controller.hide("Focus moved.");
     ASSERT_EQ(panels.panels().size(), 1U);
     EXPECT_EQ(panel().level, 27);
+    EXPECT_EQ(panel().title, "Quillora ghost text");
     EXPECT_EQ(panel().count(Call::Kind::orderOut), 2U);
     EXPECT_EQ(published, (std::vector{OverlayState::hidden("Focus moved."), OverlayState::hidden("Focus moved.")}));
 

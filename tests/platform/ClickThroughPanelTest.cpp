@@ -28,7 +28,7 @@ TEST(InMemoryClickThroughPanelsTest, RecordsEveryCallAndOutlivesThePanel)
     using Call = InMemoryClickThroughPanels::Call;
     ScriptedTextMeasurer measurer;
     InMemoryClickThroughPanels panels(measurer);
-    std::unique_ptr<ClickThroughPanel> panel = panels.makePanel(ClickThroughPanels::indicatorPanelLevel);
+    std::unique_ptr<ClickThroughPanel> panel = panels.makePanel(ClickThroughPanels::indicatorPanelLevel, "indicator");
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(panel->frame(), (foundation::Rect{0, 0, 10, 10}));
     EXPECT_EQ(panel->fittingSize(), (foundation::Size{0, 0}));

@@ -167,9 +167,10 @@ protected:
 
 TEST_F(QtClickThroughPanelsTest, PanelsAreClickThroughToolWindowsThatNeverTakeTheFocus)
 {
-    const auto panel = panels.makePanel(ClickThroughPanels::ghostPanelLevel);
+    const auto panel = panels.makePanel(ClickThroughPanels::ghostPanelLevel, "ghost");
     const QWidget* widget = QtClickThroughPanels::widget(*panel);
     ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->windowTitle(), "ghost");
     const Qt::WindowFlags flags = widget->windowFlags();
     for (Qt::WindowType flag :
          {Qt::Tool, Qt::FramelessWindowHint, Qt::WindowStaysOnTopHint, Qt::WindowDoesNotAcceptFocus,
@@ -193,8 +194,8 @@ TEST_F(QtClickThroughPanelsTest, ShowingMovingAndHidingKeepTheFocusWhereItWas)
     QApplication::processEvents();
     ASSERT_EQ(QGuiApplication::focusWindow(), ordinary.windowHandle());
 
-    const auto ghost = panels.makePanel(ClickThroughPanels::ghostPanelLevel);
-    const auto indicator = panels.makePanel(ClickThroughPanels::indicatorPanelLevel);
+    const auto ghost = panels.makePanel(ClickThroughPanels::ghostPanelLevel, "ghost");
+    const auto indicator = panels.makePanel(ClickThroughPanels::indicatorPanelLevel, "indicator");
     ghost->setContent(std::make_shared<GhostSuggestionView>(ghostView(false, true)));
     for (platform::ClickThroughPanel* panel : {ghost.get(), indicator.get()}) {
         panel->setFrame({10, 20, 100, 30}, true);
@@ -215,7 +216,7 @@ TEST_F(QtClickThroughPanelsTest, ShowingMovingAndHidingKeepTheFocusWhereItWas)
 TEST_F(QtClickThroughPanelsTest, FramesGrowUpwardsFromTheBottomOfThePrimaryScreen)
 {
     const int height = QGuiApplication::primaryScreen()->geometry().height();
-    const auto panel = panels.makePanel(ClickThroughPanels::ghostPanelLevel);
+    const auto panel = panels.makePanel(ClickThroughPanels::ghostPanelLevel, "ghost");
     EXPECT_EQ(QtClickThroughPanels::widget(*panel)->geometry(), QRect(0, height - 10, 10, 10));
 
     panel->setFrame({10, 20, 100, 30}, false);
@@ -235,7 +236,7 @@ TEST_F(QtClickThroughPanelsTest, TheWidgetTakesTheIdealSizeOfItsContent)
     for (const auto& content : contents) {
         const platform::PanelContent& shown = *content;
         SCOPED_TRACE(typeid(shown).name());
-        const auto panel = panels.makePanel(ClickThroughPanels::ghostPanelLevel);
+        const auto panel = panels.makePanel(ClickThroughPanels::ghostPanelLevel, "ghost");
         panel->setContent(content);
         const foundation::Size ideal = content->idealSize(measurer);
         EXPECT_EQ(panel->fittingSize(), ideal);
@@ -256,7 +257,7 @@ TEST_F(QtClickThroughPanelsTest, PaintsTheGhostTextInTheSchemeGreyWithTheKeycapA
                                          (hint ? "-keycap" : "") + (dark ? "-dark" : "-light");
                 SCOPED_TRACE(name);
                 QApplication::setPalette(paletteWithWindow(dark ? QColor(30, 30, 32) : QColor(236, 236, 236)));
-                const auto panel = panels.makePanel(ClickThroughPanels::ghostPanelLevel);
+                const auto panel = panels.makePanel(ClickThroughPanels::ghostPanelLevel, "ghost");
                 panel->setContent(std::make_shared<GhostSuggestionView>(ghostView(rightToLeft, hint)));
                 const foundation::Size size = panel->fittingSize();
                 panel->setFrame({100, 100, size.width, size.height}, true);
@@ -284,7 +285,7 @@ TEST_F(QtClickThroughPanelsTest, PaintsTheGhostTextInTheSchemeGreyWithTheKeycapA
 
 TEST_F(QtClickThroughPanelsTest, APaletteChangeRecoloursTheDefaultGreyWithoutANewShow)
 {
-    const auto panel = panels.makePanel(ClickThroughPanels::ghostPanelLevel);
+    const auto panel = panels.makePanel(ClickThroughPanels::ghostPanelLevel, "ghost");
     panel->setContent(std::make_shared<GhostSuggestionView>(ghostView(false, false)));
     const foundation::Size size = panel->fittingSize();
     panel->setFrame({100, 100, size.width, size.height}, true);
@@ -300,7 +301,7 @@ TEST_F(QtClickThroughPanelsTest, APaletteChangeRecoloursTheDefaultGreyWithoutANe
 // as tall as the caret.
 TEST_F(QtClickThroughPanelsTest, PaintsTheCaretMarker)
 {
-    const auto panel = panels.makePanel(ClickThroughPanels::ghostPanelLevel);
+    const auto panel = panels.makePanel(ClickThroughPanels::ghostPanelLevel, "ghost");
     const auto view = std::make_shared<CaretDebugView>(caretMarker());
     panel->setContent(view);
     const foundation::Size size = panel->fittingSize();
@@ -341,7 +342,7 @@ TEST_F(QtClickThroughPanelsTest, PaintsTheStatusCardInTheColoursOfItsStatus)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        const auto panel = panels.makePanel(ClickThroughPanels::ghostPanelLevel);
+        const auto panel = panels.makePanel(ClickThroughPanels::ghostPanelLevel, "ghost");
         const auto view = std::make_shared<BottomDebugStatusView>(statusCard(testCase.status));
         panel->setContent(view);
         const foundation::Size size = panel->fittingSize();
@@ -375,7 +376,7 @@ TEST_F(QtClickThroughPanelsTest, PaintsTheBadgeWithALetterThatContrastsWithTheSc
         const std::string name = dark ? "badge-dark" : "badge-light";
         SCOPED_TRACE(name);
         QApplication::setPalette(paletteWithWindow(dark ? QColor(30, 30, 32) : QColor(236, 236, 236)));
-        const auto panel = panels.makePanel(ClickThroughPanels::indicatorPanelLevel);
+        const auto panel = panels.makePanel(ClickThroughPanels::indicatorPanelLevel, "indicator");
         panel->setContent(std::make_shared<FieldEdgeIconIndicatorView>());
         const foundation::Size size = panel->fittingSize();
         ASSERT_EQ(size, (foundation::Size{20, 20}));

@@ -245,9 +245,10 @@ QtClickThroughPanels::QtClickThroughPanels(platform::TextMeasurer& measurer)
 
 QtClickThroughPanels::~QtClickThroughPanels() { QObject::disconnect(registry_->focusConnection); }
 
-std::unique_ptr<platform::ClickThroughPanel> QtClickThroughPanels::makePanel(int level)
+std::unique_ptr<platform::ClickThroughPanel> QtClickThroughPanels::makePanel(int level, std::string title)
 {
     auto panel = std::make_unique<QtClickThroughPanel>(level, measurer_, registry_);
+    panel->widget().setWindowTitle(QString::fromStdString(title));
     // 10 x 10 points at the origin: the bottom-left corner of the primary screen.
     panel->widget().setGeometry(qtGeometryOfYUpFrame({0, 0, 10, 10}).toAlignedRect());
     return panel;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "overlay/ColorScheme.h"
 #include "platform/ClickThroughPanel.h"
@@ -33,7 +34,7 @@ public:
     explicit QtClickThroughPanels(platform::TextMeasurer& measurer);
     ~QtClickThroughPanels() override;
 
-    std::unique_ptr<platform::ClickThroughPanel> makePanel(int level) override;
+    std::unique_ptr<platform::ClickThroughPanel> makePanel(int level, std::string title) override;
 
     // The widget of a panel made here, for inspection; null for any other panel.
     static QWidget* widget(const platform::ClickThroughPanel& panel);

@@ -57,10 +57,11 @@ std::size_t InMemoryClickThroughPanels::Record::count(Call::Kind kind) const
     return static_cast<std::size_t>(std::ranges::count(calls, kind, &Call::kind));
 }
 
-std::unique_ptr<ClickThroughPanel> InMemoryClickThroughPanels::makePanel(int level)
+std::unique_ptr<ClickThroughPanel> InMemoryClickThroughPanels::makePanel(int level, std::string title)
 {
     auto record = std::make_shared<Record>();
     record->level = level;
+    record->title = std::move(title);
     panels_.push_back(record);
     return std::make_unique<InMemoryPanel>(std::move(record), measurer_);
 }

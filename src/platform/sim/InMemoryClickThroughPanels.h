@@ -28,6 +28,7 @@ public:
     // What one panel is and was asked.
     struct Record {
         int level = 0;
+        std::string title{};
         std::vector<Call> calls{};
         std::shared_ptr<const PanelContent> content{};
         foundation::Rect frame{0, 0, 10, 10};
@@ -41,7 +42,7 @@ public:
     // Fitting sizes are the contents' ideal sizes measured with `measurer`.
     explicit InMemoryClickThroughPanels(TextMeasurer& measurer) : measurer_(measurer) {}
 
-    std::unique_ptr<ClickThroughPanel> makePanel(int level) override;
+    std::unique_ptr<ClickThroughPanel> makePanel(int level, std::string title) override;
 
     // Every panel made, in order of creation.
     const std::vector<std::shared_ptr<Record>>& panels() const { return panels_; }
