@@ -12,9 +12,10 @@ SettingsCoordinator::SettingsCoordinator(SettingsView::Services services, Enviro
     : services_(std::move(services)), environment_(std::move(environment))
 {
     if (!environment_.makeSettingsView) {
-        environment_.makeSettingsView = [](SettingsView::Services viewServices, std::function<void()> onShowWelcome,
+        // The settings view has no control that shows onboarding, so it is not given the callback.
+        environment_.makeSettingsView = [](SettingsView::Services viewServices, std::function<void()>,
                                            SettingsTab initialTab) -> std::unique_ptr<platform::HostedView> {
-            return std::make_unique<SettingsView>(std::move(viewServices), std::move(onShowWelcome), initialTab);
+            return std::make_unique<SettingsView>(std::move(viewServices), initialTab);
         };
     }
 }

@@ -1,13 +1,24 @@
 #pragma once
 
-#include <functional>
 #include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 
 #include "core/SettingsTab.h"
+#include "foundation/Published.h"
+#include "foundation/Task.h"
 #include "personalization/CompletionStatisticsStore.h"
+#include "platform/ApplicationBundle.h"
 #include "platform/WindowSystem.h"
+#include "settings/frame/SettingsViewState.h"
 
 namespace quillora {
+
+namespace platform {
+class DesktopAppearance;
+}
 
 class AppUpdateManager;
 class EncryptedWritingHistoryStore;
@@ -21,11 +32,30 @@ class RuntimeBootstrapModel;
 class SuggestionCoordinator;
 class SuggestionSettingsModel;
 
-// The settings window's content: the services it reads and changes, the callback that shows
-// onboarding, and the tab shown first.
+// The first row of a tab's form: its symbol beside its title over its subtitle.
+struct TabHeaderRow {
+    std::string_view systemImage;
+    std::string_view title;
+    std::string_view subtitle;
+
+    bool operator==(const TabHeaderRow&) const = default;
+};
+
+// The settings window's content, without its drawing: the services the tabs read and drive,
+// the state the tabs share while the window is open, and the actions of the controls.
+//
+// Each tab's sections are pure functions from the view to what the section shows (in
+// src/settings/tabs/); each control's action is a member of this class that calls the
+// services and changes the view state. The widgets in src/settings/views/ render the one and
+// forward to the other, and redraw on every publication of `viewState()` and of the services
+// they read.
+//
+// Main thread only. Work that takes time runs as tasks on the main executor that hold the view
+// weakly: one that ends after the view is gone changes nothing.
 class SettingsView final : public platform::HostedView {
 public:
-    // The services of the settings window, in the order the window coordinator keeps them.
+    // The services of the settings window, in the order the window coordinator keeps them. A
+    // missing one leaves the controls that use it inert.
     struct Services {
         std::shared_ptr<AppUpdateManager> appUpdateManager;
         std::shared_ptr<LaunchAtLoginService> launchAtLoginService;
@@ -41,26 +71,72 @@ public:
         std::shared_ptr<ModelDownloadManager> modelDownloadManager;
     };
 
-    SettingsView(Services services, std::function<void()> onShowWelcome, SettingsTab initialTab)
-        : services_(std::move(services)), onShowWelcome_(std::move(onShowWelcome)), selectedTab_(initialTab)
-    {
-    }
+    // The operating system's objects the tabs reach, so that tests replace them; each one left
+    // unset is the shared one of the program.
+    struct Platform {
+        // The desktop's colour scheme and accessibility preferences.
+        platform::DesktopAppearance* desktopAppearance = nullptr;
+        // The application's information entries (its version).
+        std::optional<platform::ApplicationBundle> bundle;
+    };
+
+    SettingsView(Services services, SettingsTab initialSettingsTab);
+    SettingsView(Services services, SettingsTab initialSettingsTab, Platform platform);
+    ~SettingsView() override;
+    SettingsView(const SettingsView&) = delete;
+    SettingsView& operator=(const SettingsView&) = delete;
 
     const Services& services() const { return services_; }
-    SettingsTab selectedTab() const { return selectedTab_; }
-    void selectTab(SettingsTab tab) { selectedTab_ = tab; }
-    // Shows onboarding again (the General tab's action).
-    void showWelcome() const
+    SettingsTab initialSettingsTab() const { return initialSettingsTab_; }
+    platform::DesktopAppearance& desktopAppearance() const;
+    const platform::ApplicationBundle& bundle() const { return bundle_; }
+
+    // What the tabs share; every change is published.
+    const SettingsViewState& state() const { return state_.value(); }
+    const foundation::Published<SettingsViewState>& viewState() const { return state_; }
+    // Changes the view state through `change`; publishes only when something changed.
+    template <class Change>
+    void updateState(Change&& change)
     {
-        if (onShowWelcome_) {
-            onShowWelcome_();
+        SettingsViewState next = state_.value();
+        change(next);
+        if (!(next == state_.value())) {
+            state_.set(std::move(next));
         }
     }
 
+    // The frame.
+    SettingsTab selectedTab() const { return state().selectedSettingsTab; }
+    // The sidebar's selection.
+    void selectTab(SettingsTab tab);
+    // Runs the on-screen steps the first time the view comes on screen, and nothing on later
+    // showings: the tab the user left stays selected when the window comes forward again.
+    void viewDidAppear();
+    bool hasAppeared() const { return hasAppeared_; }
+
+    // The release-notes sheet, shown while `isShowingChangelog` holds.
+    void showChangelog();
+    void dismissChangelog();
+    // The address of the running version's release notes; empty without an update manager.
+    std::string changelogURL() const;
+
+    // The "Check for Updates" button.
+    foundation::Task<void> startManualUpdateCheck();
+
 private:
+    static foundation::Task<void> runManualUpdateCheck(std::weak_ptr<SettingsView*> weak);
+
     Services services_;
-    std::function<void()> onShowWelcome_;
-    SettingsTab selectedTab_;
+    SettingsTab initialSettingsTab_;
+    platform::DesktopAppearance* desktopAppearance_;
+    platform::ApplicationBundle bundle_;
+    foundation::Published<SettingsViewState> state_;
+    bool hasAppeared_ = false;
+    // What the view's tasks hold weakly.
+    std::shared_ptr<SettingsView*> lifetime_;
 };
+
+// The first row of the tab's form.
+TabHeaderRow tabHeaderRow(SettingsTab tab);
 
 }  // namespace quillora

@@ -157,15 +157,6 @@ TEST_F(WindowCoordinatorsTest, SettingsWindowOpensOnceAndAgainAfterClose)
     EXPECT_EQ(policyChanges(), 0u);
 }
 
-TEST_F(WindowCoordinatorsTest, SettingsViewGetsTheShowOnboardingCallback)
-{
-    completeOnboardingDirectly();
-    settings_->openSettings();
-    defaults_.set(WelcomeCoordinator::onboardingCompletedKey, false);
-    dynamic_cast<SettingsView&>(openWindow("Quillora Settings")->contentView()).showWelcome();
-    EXPECT_NE(openWindow("Welcome to Quillora"), nullptr);
-}
-
 TEST_F(WindowCoordinatorsTest, WelcomeWindowOpensRegularAndComesForwardAgain)
 {
     welcome_->showWelcome();

@@ -1,0 +1,23 @@
+#include "settings/views/SettingsTabContent.h"
+
+namespace quillora {
+
+// One case per tab, each returning its own content; a tab whose content is not built yet
+// shows its headers over empty cards.
+std::unique_ptr<SettingsTabContent> makeSettingsTabContent(SettingsTab tab, SettingsTabContent::Context context)
+{
+    switch (tab) {
+    case SettingsTab::general: return nullptr;
+    case SettingsTab::completion: return nullptr;
+    case SettingsTab::personalization: return nullptr;
+    case SettingsTab::apps: return nullptr;
+    case SettingsTab::models: return nullptr;
+    case SettingsTab::appearance: return nullptr;
+    case SettingsTab::statistics: return nullptr;
+    case SettingsTab::diagnostics: return nullptr;
+    }
+    (void)context;
+    return nullptr;
+}
+
+}  // namespace quillora

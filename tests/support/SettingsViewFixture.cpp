@@ -1,0 +1,49 @@
+#include "support/SettingsViewFixture.h"
+
+namespace quillora::testing {
+
+SettingsViewFixture::SettingsViewFixture()
+{
+    launchAtLogin = LaunchAtLoginService::create(loginItems, std::string("/opt/Quillora.AppImage"));
+    permissionManager =
+        PermissionManager::create({desktop.accessibility, desktop.eventTaps, screenCapture}, standardDefaults);
+    updateManager = AppUpdateManager::create({.updater = updater,
+                                              .application = application,
+                                              .alerts = alerts,
+                                              .bundle = testBundle(),
+                                              .output = [](std::string_view) {}});
+    desktop.executor.runUntilIdle();
+    journal.clear();
+}
+
+SettingsViewFixture::~SettingsViewFixture() = default;
+
+SettingsView::Services SettingsViewFixture::services() const
+{
+    return {.appUpdateManager = updateManager,
+            .launchAtLoginService = launchAtLogin,
+            .permissionManager = permissionManager,
+            .suggestionSettings = settings};
+}
+
+SettingsView::Platform SettingsViewFixture::platform()
+{
+    return {.desktopAppearance = &appearance, .bundle = testBundle()};
+}
+
+std::unique_ptr<SettingsView> SettingsViewFixture::makeView(SettingsTab initialTab)
+{
+    return std::make_unique<SettingsView>(services(), initialTab, platform());
+}
+
+platform::ApplicationBundle SettingsViewFixture::testBundle()
+{
+    platform::ApplicationBundle bundle;
+    bundle.infoDictionary.emplace("CFBundleShortVersionString", std::string("1.4"));
+    bundle.infoDictionary.emplace("CFBundleVersion", std::string("27"));
+    bundle.infoDictionary.emplace(std::string(platform::ApplicationBundle::releaseNotesBaseURLKey),
+                                  std::string("https://updates.example.com/release-notes"));
+    return bundle;
+}
+
+}  // namespace quillora::testing
