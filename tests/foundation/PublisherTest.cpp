@@ -40,6 +40,24 @@ TEST(PublisherTest, PublishedDeliversCurrentValueThenEveryNewValueBeforeStoringI
     EXPECT_EQ(property.value(), 2);
 }
 
+TEST(PublisherTest, PublishedAfterStoreSeesTheNewValueBeforeSetReturnsAndLeavesOthersBeforeTheStore)
+{
+    Published<int> property(1);
+    std::vector<std::string> events;
+    Subscription before = property.publisher().sink([&](const int& value) {
+        events.push_back("before " + std::to_string(value) + "/" + std::to_string(property.value()));
+    });
+    Subscription after = property.publisherAfterStore().sink([&](const int& value) {
+        events.push_back("after " + std::to_string(value) + "/" + std::to_string(property.value()));
+    });
+    property.set(2);
+    events.push_back("returned");
+    after = {};
+    property.set(3);
+    EXPECT_EQ(events, (std::vector<std::string>{"before 1/1", "after 1/1", "before 2/1", "after 2/2", "returned",
+                                                "before 3/2"}));
+}
+
 TEST(PublisherTest, CurrentValueSubjectStoresBeforeDelivering)
 {
     CurrentValueSubject<std::string> subject("a");
