@@ -24,7 +24,7 @@ constexpr double optimisticLifetime = 0.5;
 }  // namespace
 
 std::shared_ptr<FocusTrackingModel> FocusTrackingModel::create(FocusTracker::Desktop desktop,
-                                                               const platform::UserDefaults& defaults)
+                                                               const platform::UserDefaults& defaults, bool debug)
 {
     const auto pushSwitch = defaults.value(pushObserverDefaultsKey);
     desktop.usesPushObserver = pushSwitch && pushSwitch->boolValue().value_or(false);
@@ -32,20 +32,21 @@ std::shared_ptr<FocusTrackingModel> FocusTrackingModel::create(FocusTracker::Des
         desktop.isOnBatteryProvider = [] { return PowerSourceMonitor::shared().isOnBattery(); };
     }
     std::optional<std::string> ignored = desktop.ignoredBundleIdentifier;
-    return make(FocusTracker::create(std::move(desktop)), std::move(ignored));
+    return make(FocusTracker::create(std::move(desktop)), std::move(ignored), debug);
 }
 
 std::shared_ptr<FocusTrackingModel> FocusTrackingModel::create(FocusTracker::Capture capture,
                                                                FocusTracker::KeystrokeRecorder keystrokeRecorder)
 {
-    return make(FocusTracker::create(std::move(capture), std::move(keystrokeRecorder)), std::nullopt);
+    return make(FocusTracker::create(std::move(capture), std::move(keystrokeRecorder)), std::nullopt, false);
 }
 
 std::shared_ptr<FocusTrackingModel> FocusTrackingModel::make(std::shared_ptr<FocusTracker> tracker,
-                                                             std::optional<std::string> ignoredBundleIdentifier)
+                                                             std::optional<std::string> ignoredBundleIdentifier,
+                                                             bool debug)
 {
     std::shared_ptr<FocusTrackingModel> model(
-        new FocusTrackingModel(std::move(tracker), std::move(ignoredBundleIdentifier)));
+        new FocusTrackingModel(std::move(tracker), std::move(ignoredBundleIdentifier), debug));
     const std::weak_ptr<FocusTrackingModel> weak = model;
     model->tracker_->onSnapshotChange = [weak](const FocusSnapshot& changed) {
         if (auto self = weak.lock()) {
@@ -55,16 +56,18 @@ std::shared_ptr<FocusTrackingModel> FocusTrackingModel::make(std::shared_ptr<Foc
     };
     model->tracker_->onPoll = [weak](const FocusPollingEvent& event) {
         if (auto self = weak.lock()) {
-            self->latestPollEvent.set(event);
+            if (self->isDebugEnabled_ || self->latestPollEvent.value() != event) {
+                self->latestPollEvent.set(event);
+            }
         }
     };
     return model;
 }
 
 FocusTrackingModel::FocusTrackingModel(std::shared_ptr<FocusTracker> tracker,
-                                       std::optional<std::string> ignoredBundleIdentifier)
+                                       std::optional<std::string> ignoredBundleIdentifier, bool debug)
     : tracker_(std::move(tracker)), ignoredBundleIdentifier_(std::move(ignoredBundleIdentifier)),
-      snapshot_(tracker_->snapshot())
+      isDebugEnabled_(debug), snapshot_(tracker_->snapshot())
 {
     noteExternalApplication(tracker_->snapshot());
 }

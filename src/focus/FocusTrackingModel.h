@@ -34,9 +34,10 @@ public:
 
     // Over the desktop. The desktop's permission provider and own bundle identifier are the
     // model's; its push-observer switch is read from `defaults`, and its battery callback,
-    // when empty, asks the shared power-source monitor.
+    // when empty, asks the shared power-source monitor. With `debug` every poll event is
+    // published; without it only one that differs from the last published.
     static std::shared_ptr<FocusTrackingModel> create(FocusTracker::Desktop desktop,
-                                                      const platform::UserDefaults& defaults);
+                                                      const platform::UserDefaults& defaults, bool debug = false);
     // Over an injected capture.
     static std::shared_ptr<FocusTrackingModel> create(FocusTracker::Capture capture,
                                                       FocusTracker::KeystrokeRecorder keystrokeRecorder = {});
@@ -61,6 +62,7 @@ public:
     foundation::Published<std::optional<FocusPollingEvent>> latestPollEvent{std::nullopt};
 
     const std::optional<std::string>& ignoredBundleIdentifier() const { return ignoredBundleIdentifier_; }
+    bool isDebugEnabled() const { return isDebugEnabled_; }
     bool isStarted() const { return isStarted_; }
 
     // The first call starts the tracker; later ones poll once.
@@ -97,9 +99,10 @@ public:
     FocusSnapshot effectiveSnapshot(const FocusSnapshot& trackerSnapshot);
 
 private:
-    FocusTrackingModel(std::shared_ptr<FocusTracker> tracker, std::optional<std::string> ignoredBundleIdentifier);
+    FocusTrackingModel(std::shared_ptr<FocusTracker> tracker, std::optional<std::string> ignoredBundleIdentifier,
+                       bool debug);
     static std::shared_ptr<FocusTrackingModel> make(std::shared_ptr<FocusTracker> tracker,
-                                                    std::optional<std::string> ignoredBundleIdentifier);
+                                                    std::optional<std::string> ignoredBundleIdentifier, bool debug);
     void noteExternalApplication(const FocusSnapshot& snapshot);
 
     bool isPredictionLive() const;
@@ -108,6 +111,7 @@ private:
 
     std::shared_ptr<FocusTracker> tracker_;
     std::optional<std::string> ignoredBundleIdentifier_;
+    const bool isDebugEnabled_;
     bool isStarted_ = false;
     foundation::Published<FocusSnapshot> snapshot_;
     bool clearingScheduled_ = false;
