@@ -68,6 +68,8 @@ public:
     // Called with each refinement delivered; may be replaced at any time. None at first.
     RefinementHandler onHybridRefinement;
 
+    const Engines& engines() const { return engines_; }
+
     // --- State, for inspection --------------------------------------------------------------
 
     const std::optional<foundation::Task<void>>& hybridRefinementTask() const { return hybridRefinementTask_; }
