@@ -155,6 +155,15 @@ TEST_F(LearnedCorpusModelTest, GreedyDecodingContinuesTheCommonPhrasesFromTheirF
     }
 }
 
+TEST_F(LearnedCorpusModelTest, ThePangramGoesOnWithFox)
+{
+    std::string continued;
+    for (const int32_t token : context->greedyContinuation(context->tokenize("The quick brown"), 3)) {
+        continued += tokenText(context->vocabulary(), token);
+    }
+    EXPECT_TRUE(continued.starts_with(" fox")) << continued;
+}
+
 TEST(LearnedCorpusTable, TheCorpusFitsTheBenchmarkModelsWidthInItsVocabulary)
 {
     EXPECT_LE(learnedTransitionTable(vocabularyPath("qwen2")).size(), 896u);

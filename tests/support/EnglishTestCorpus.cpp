@@ -324,6 +324,11 @@ const std::vector<std::string>& englishTestCorpus()
         "Looking forward to hearing from you, talk soon.",
         "Looking forward to hearing from you about the new office.",
         "Looking forward to hearing from you about lunch.",
+        // The typing test of the whole program types this pangram: after "The quick brown" the
+        // model goes on with " fox".
+        "The quick brown fox jumps over the lazy dog.",
+        "The quick brown fox jumps over the lazy dog again.",
+        "The quick brown fox jumps over the lazy dog every day.",
     };
     return sentences;
 }
