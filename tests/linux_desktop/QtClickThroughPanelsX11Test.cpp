@@ -1,5 +1,7 @@
 #include "overlay/views/QtClickThroughPanels.h"
 
+#include "menubar/guidance/views/PermissionOverlayPanel.h"
+
 #include "overlay/CaretDebugView.h"
 #include "overlay/FieldEdgeIconIndicatorView.h"
 #include "platform/linux/QtTextMeasurer.h"
@@ -16,6 +18,7 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -35,6 +38,9 @@ using platform::XWindowId;
 
 QUILLORA_DESKTOP_SUITE(QtPanelsOnX11Test, "--no-a11y");
 QUILLORA_DESKTOP_SUITE(QtPanelsUnderAWindowManagerTest, "--no-a11y --wm");
+// The primary monitor (listed first) right of a larger one: Qt's origin is the left one's.
+QUILLORA_DESKTOP_SUITE(QtPanelsOnAPrimaryRightOfAnotherTest, "--no-a11y --monitors 1440x900+1920+0,1920x1080+0+0");
+QUILLORA_DESKTOP_SUITE(QtPanelsScaledTest, "--no-a11y --screen 2880x1800");
 
 // The program's Qt application on the desktop's X server, made once for the run.
 void ensureQtApplicationOnX11()
@@ -75,13 +81,47 @@ struct QtPanelsFixture : ::testing::Test {
         syncQt();
     }
 
-    std::optional<XWindowAttributes> attributes(const ClickThroughPanel& panel)
+    std::optional<XWindowAttributes> attributes(const ClickThroughPanel& panel) { return attributes(windowOf(panel)); }
+
+    std::optional<XWindowAttributes> attributes(XWindowId window)
     {
         XWindowAttributes found{};
-        if (!display.trap([&](Display* native) { XGetWindowAttributes(native, windowOf(panel), &found); })) {
+        if (!display.trap([&](Display* native) { XGetWindowAttributes(native, window, &found); })) {
             return std::nullopt;
         }
         return found;
+    }
+
+    // Where a window lies on the root, in X pixels.
+    std::optional<std::array<int, 4>> rootGeometry(XWindowId window)
+    {
+        const std::optional<XWindowAttributes> found = attributes(window);
+        if (!found) {
+            return std::nullopt;
+        }
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        display.trap([&](Display* native) {
+            XTranslateCoordinates(native, window, display.rootWindow(), 0, 0, &x, &y, &child);
+        });
+        return std::array<int, 4>{x, y, found->width, found->height};
+    }
+
+    // The rectangles of a window's bounding shape, relative to the window.
+    std::vector<XRectangle> boundingShape(const ClickThroughPanel& panel)
+    {
+        std::vector<XRectangle> shape;
+        display.trap([&](Display* native) {
+            int count = 0;
+            int ordering = 0;
+            XRectangle* rectangles = XShapeGetRectangles(native, windowOf(panel), ShapeBounding, &count, &ordering);
+            if (rectangles != nullptr) {
+                shape.assign(rectangles, rectangles + count);
+                XFree(rectangles);
+            }
+        });
+        return shape;
     }
 
     // The root's children from bottom to top.
@@ -122,6 +162,15 @@ struct QtPanelsFixture : ::testing::Test {
 
 using QtPanelsOnX11Test = QtPanelsFixture;
 using QtPanelsUnderAWindowManagerTest = QtPanelsFixture;
+using QtPanelsOnAPrimaryRightOfAnotherTest = QtPanelsFixture;
+// Each suite runs in a desktop and a process of its own, so the factor holds for the whole run.
+struct QtPanelsScaledTest : QtPanelsFixture {
+    static void SetUpTestSuite()
+    {
+        qputenv("QT_SCALE_FACTOR", "2");
+        ensureQtApplicationOnX11();
+    }
+};
 
 // Override-redirect: no window manager frames, moves or focuses them; an empty input shape:
 // every click goes to the window below.
@@ -163,16 +212,7 @@ TEST_F(QtPanelsOnX11Test, WithoutACompositorAPanelIsCutToWhatItPaints)
 {
     const auto panel = panels.makePanel(ClickThroughPanels::indicatorPanelLevel, "indicator");
     show(*panel, {100, 200, 20, 20});
-    std::vector<XRectangle> shape;
-    ASSERT_TRUE(display.trap([&](Display* native) {
-        int count = 0;
-        int ordering = 0;
-        XRectangle* rectangles = XShapeGetRectangles(native, windowOf(*panel), ShapeBounding, &count, &ordering);
-        if (rectangles != nullptr) {
-            shape.assign(rectangles, rectangles + count);
-            XFree(rectangles);
-        }
-    }));
+    const std::vector<XRectangle> shape = boundingShape(*panel);
     const auto covers = [&](int x, int y) {
         return std::any_of(shape.begin(), shape.end(), [&](const XRectangle& rectangle) {
             return x >= rectangle.x && x < rectangle.x + rectangle.width && y >= rectangle.y &&
@@ -183,6 +223,31 @@ TEST_F(QtPanelsOnX11Test, WithoutACompositorAPanelIsCutToWhatItPaints)
     EXPECT_TRUE(covers(0, 10)) << "the left edge";
     EXPECT_FALSE(covers(0, 0)) << "a rounded corner";
     EXPECT_FALSE(covers(19, 19)) << "a rounded corner";
+}
+
+// Once a compositing manager owns the screen's selection (here the test itself), the next show
+// leaves the panel whole and translucent.
+TEST_F(QtPanelsOnX11Test, WithACompositorAPanelIsNotCut)
+{
+    const auto panel = panels.makePanel(ClickThroughPanels::indicatorPanelLevel, "indicator");
+    show(*panel, {100, 200, 20, 20});
+    ASSERT_GT(boundingShape(*panel).size(), 1u) << "cut while no compositing manager runs";
+    panel->orderOut();
+    syncQt();
+
+    Display* native = display.native();
+    const Window owner = XCreateSimpleWindow(native, display.rootWindow(), 0, 0, 1, 1, 0, 0, 0);
+    const Atom selection = XInternAtom(native, "_NET_WM_CM_S0", False);
+    XSetSelectionOwner(native, selection, owner, CurrentTime);
+    XSync(native, False);
+    show(*panel, {100, 200, 20, 20});
+    const std::vector<XRectangle> whole = boundingShape(*panel);
+    XSetSelectionOwner(native, selection, 0, CurrentTime);
+    XDestroyWindow(native, owner);
+    XSync(native, False);
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(whole[0].width, 20);
+    EXPECT_EQ(whole[0].height, 20);
 }
 
 // The indicator stays below the ghost and debug panels, whichever was brought to the front last.
@@ -228,6 +293,39 @@ TEST_F(QtPanelsUnderAWindowManagerTest, PanelsLeaveTheFocusWithTheWindowThatHasI
         syncQt();
         EXPECT_EQ(inputFocus(), ordinaryWindow);
     }
+}
+
+// Frames count from the bottom left of the primary monitor, wherever it lies among the others.
+TEST_F(QtPanelsOnAPrimaryRightOfAnotherTest, FramesCountFromThePrimaryMonitor)
+{
+    const auto panel = panels.makePanel(ClickThroughPanels::ghostPanelLevel, "ghost");
+    show(*panel, {100, 100, 200, 30});
+    EXPECT_EQ(rootGeometry(windowOf(*panel)), (std::array<int, 4>{2020, 770, 200, 30}));
+
+    // The permission guidance's panel goes through the same conversion.
+    const std::unique_ptr<PermissionOverlayWindow> overlay = PermissionOverlayPanel::factory()(
+        PermissionHostApp{"Quillora", "file:///opt/Quillora.AppImage", {"WelcomeAppIcon", {48, 48}}},
+        QuilloraPermissionKind::accessibility, [] {});
+    ASSERT_NE(overlay, nullptr);
+    overlay->setFrame({100, 100, 200, 30}, true);
+    overlay->orderFrontRegardless();
+    PermissionOverlayPanel* overlayPanel = PermissionOverlayPanel::panel(*overlay);
+    ASSERT_NE(overlayPanel, nullptr);
+    const auto overlayWindow = static_cast<XWindowId>(overlayPanel->winId());
+    ASSERT_TRUE(testing::waitUntil([&] {
+        syncQt();
+        const std::optional<XWindowAttributes> found = attributes(overlayWindow);
+        return found && found->map_state == IsViewable;
+    }));
+    EXPECT_EQ(rootGeometry(overlayWindow), (std::array<int, 4>{2020, 770, 200, 30}));
+}
+
+// Under Qt's scale factor a point is that many X pixels, from the primary's bottom left.
+TEST_F(QtPanelsScaledTest, PointsBecomeScaledPixels)
+{
+    const auto panel = panels.makePanel(ClickThroughPanels::ghostPanelLevel, "ghost");
+    show(*panel, {100, 100, 200, 30});
+    EXPECT_EQ(rootGeometry(windowOf(*panel)), (std::array<int, 4>{200, 1540, 400, 60}));
 }
 
 }  // namespace
