@@ -2,8 +2,6 @@
 
 #include "support/linux/MainContextWait.h"
 
-#include <gio/gio.h>
-
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
@@ -28,97 +26,35 @@ std::string unescaped(const std::string& text)
 
 }  // namespace
 
-struct TestField::Process {
-    GSubprocess* subprocess = nullptr;
-    GDataInputStream* output = nullptr;
-    GCancellable* cancellable = nullptr;
-    TestField* owner = nullptr;
-
-    void readNextLine()
-    {
-        g_data_input_stream_read_line_async(
-            output, G_PRIORITY_DEFAULT, cancellable,
-            [](GObject* source, GAsyncResult* result, gpointer data) {
-                GError* error = nullptr;
-                gsize length = 0;
-                char* line = g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result, &length, &error);
-                if (error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-                    g_error_free(error);
-                    return;  // the process record is gone
-                }
-                auto* self = static_cast<Process*>(data);
-                if (line == nullptr) {
-                    if (error != nullptr) {
-                        g_error_free(error);
-                    }
-                    self->owner->exited_ = true;
-                    return;
-                }
-                self->owner->receive(std::string(line, length));
-                g_free(line);
-                self->readNextLine();
-            },
-            this);
-    }
-
-    ~Process()
-    {
-        g_cancellable_cancel(cancellable);
-        // The cancelled read reports from the main context; let it, before its data goes.
-        while (g_main_context_iteration(nullptr, FALSE)) {}
-        g_object_unref(output);
-        g_object_unref(subprocess);
-        g_object_unref(cancellable);
-    }
-};
-
 TestField::TestField() = default;
 
 std::unique_ptr<TestField> TestField::start(TestFieldToolkit toolkit, const TestFieldOptions& options)
 {
     std::unique_ptr<TestField> field(new TestField());
-    GSubprocessLauncher* launcher = g_subprocess_launcher_new(
-        static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE));
+    const char* program = toolkit == TestFieldToolkit::qt ? QUILLORA_TEST_FIELD_QT : QUILLORA_TEST_FIELD_GTK;
+    ChildProcess::Options process;
+    process.arguments = {
+        program,           "--title",        options.title,
+        "--instance",      options.instance, "--class",
+        options.className, "--position",     std::to_string(options.x) + "," + std::to_string(options.y)};
     // An X11 window, also when this process made its own Qt application offscreen.
     if (toolkit == TestFieldToolkit::qt) {
-        g_subprocess_launcher_setenv(launcher, "QT_QPA_PLATFORM", "xcb", TRUE);
+        process.environment.push_back("QT_QPA_PLATFORM=xcb");
     }
     if (toolkit == TestFieldToolkit::qt && options.qtAccessibility) {
-        g_subprocess_launcher_setenv(launcher, "QT_ACCESSIBILITY", "1", TRUE);
-        g_subprocess_launcher_setenv(launcher, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", TRUE);
+        process.environment.push_back("QT_ACCESSIBILITY=1");
+        process.environment.push_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1");
     }
     for (const std::string& pair : options.environment) {
-        const std::size_t equals = pair.find('=');
-        g_subprocess_launcher_setenv(launcher, pair.substr(0, equals).c_str(),
-                                     equals == std::string::npos ? "" : pair.substr(equals + 1).c_str(), TRUE);
+        process.environment.push_back(pair.find('=') == std::string::npos ? pair + "=" : pair);
     }
-    const std::string position = std::to_string(options.x) + "," + std::to_string(options.y);
-    const char* program = toolkit == TestFieldToolkit::qt ? QUILLORA_TEST_FIELD_QT : QUILLORA_TEST_FIELD_GTK;
-    const char* argv[] = {program,
-                          "--title",
-                          options.title.c_str(),
-                          "--instance",
-                          options.instance.c_str(),
-                          "--class",
-                          options.className.c_str(),
-                          "--position",
-                          position.c_str(),
-                          nullptr};
-    GError* error = nullptr;
-    GSubprocess* subprocess = g_subprocess_launcher_spawnv(launcher, argv, &error);
-    g_object_unref(launcher);
-    if (subprocess == nullptr) {
-        const std::string message = error->message;
-        g_error_free(error);
-        throw std::runtime_error("TestField: cannot start " + std::string(program) + ": " + message);
+    try {
+        field->process_ =
+            ChildProcess::start(process, [raw = field.get()](const std::string& line) { raw->receive(line); });
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error(std::string("TestField: ") + error.what());
     }
-    field->process_ = std::make_unique<Process>();
-    field->process_->subprocess = subprocess;
-    field->process_->output = g_data_input_stream_new(g_subprocess_get_stdout_pipe(subprocess));
-    field->process_->cancellable = g_cancellable_new();
-    field->process_->owner = field.get();
-    field->process_->readNextLine();
-    if (!field->waitFor([&] { return field->ready_ || field->exited_; }, 10.0) || !field->ready_) {
+    if (!field->waitFor([&] { return field->ready_ || field->process_->outputEnded(); }, 10.0) || !field->ready_) {
         throw std::runtime_error("TestField: " + std::string(program) + " did not show its window");
     }
     return field;
@@ -126,28 +62,17 @@ std::unique_ptr<TestField> TestField::start(TestFieldToolkit toolkit, const Test
 
 TestField::~TestField()
 {
-    if (!exited_) {
+    if (!process_->outputEnded()) {
         send("quit");
-        if (!waitFor([this] { return exited_; })) {
-            g_subprocess_force_exit(process_->subprocess);
-        }
+        process_->waitForExit(5.0);
     }
-    g_subprocess_wait(process_->subprocess, nullptr, nullptr);
 }
 
-int TestField::processIdentifier() const
-{
-    const char* identifier = g_subprocess_get_identifier(process_->subprocess);
-    return identifier != nullptr ? std::atoi(identifier) : 0;
-}
+int TestField::processIdentifier() const { return process_->processIdentifier(); }
 
-void TestField::send(const std::string& command)
-{
-    const std::string line = command + "\n";
-    GOutputStream* input = g_subprocess_get_stdin_pipe(process_->subprocess);
-    g_output_stream_write_all(input, line.data(), line.size(), nullptr, nullptr, nullptr);
-    g_output_stream_flush(input, nullptr, nullptr);
-}
+bool TestField::hasExited() const { return process_->outputEnded(); }
+
+void TestField::send(const std::string& command) { process_->write(command + "\n"); }
 
 bool TestField::sync()
 {

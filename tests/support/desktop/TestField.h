@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/desktop/ChildProcess.h"
+
 namespace quillora::testing {
 
 // A rectangle in global X pixels as a test field reports it.
@@ -72,20 +74,17 @@ public:
     int caretReportCount(const std::string& field) const;
     // Every line the program printed, in order.
     const std::vector<std::string>& lines() const { return lines_; }
-    bool hasExited() const { return exited_; }
+    bool hasExited() const;
     // The program's process identifier; 0 once it exited.
     int processIdentifier() const;
 
 private:
-    struct Process;
-
     TestField();
     void receive(const std::string& line);
 
-    std::unique_ptr<Process> process_;
+    std::unique_ptr<ChildProcess> process_;
     std::vector<std::string> lines_;
     bool ready_ = false;
-    bool exited_ = false;
     std::optional<std::string> focused_;
     std::map<std::string, std::string> texts_;
     std::map<std::string, FieldBox> carets_;
