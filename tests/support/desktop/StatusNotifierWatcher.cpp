@@ -2,6 +2,8 @@
 
 #include "support/linux/MainContextWait.h"
 
+#include <gio/gio.h>
+
 #include <algorithm>
 #include <future>
 #include <memory>

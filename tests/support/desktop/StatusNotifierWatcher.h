@@ -1,13 +1,20 @@
 #pragma once
 
-#include <gio/gio.h>
-
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+// GLib's types, declared here so that the header goes with Qt's (whose "signals" macro breaks
+// GIO's headers).
+typedef struct _GDBusConnection GDBusConnection;
+typedef struct _GDBusMethodInvocation GDBusMethodInvocation;
+typedef struct _GError GError;
+typedef struct _GMainContext GMainContext;
+typedef struct _GMainLoop GMainLoop;
+typedef struct _GVariant GVariant;
 
 namespace quillora::testing {
 
