@@ -23,24 +23,12 @@ namespace {
 using Kind = MenuBarStatusKind;
 using Content = MenuBarStatusLabelContent;
 
-// Each kind of status through the services.
-void arrangeKind(MenuBarServicesFixture& f, Kind kind)
-{
-    switch (kind) {
-    case Kind::off: f.settings.setGloballyEnabled(false); break;
-    case Kind::needsAction: f.inputMonitoringGranted.set(false); break;
-    case Kind::working: f.runtimeState.set(RuntimeBootstrapState::loading("Loading tiny.gguf...")); break;
-    case Kind::ready: break;
-    case Kind::failed: f.runtimeState.set(RuntimeBootstrapState::failed("Ready. Model crashed.")); break;
-    }
-}
-
 TEST(MenuBarStatusLabelViewTest, MinimalShowsTheGlyphAloneWithoutTooltip)
 {
     for (const Kind kind : allMenuBarStatusKinds) {
         MenuBarServicesFixture f;
         f.settings.setMenuBarDisplayMode(MenuBarDisplayMode::minimal);
-        arrangeKind(f, kind);
+        f.arrange(kind);
         ASSERT_EQ(MenuBarStatusLabelView(f.sources()).status().kind, kind);
         EXPECT_EQ(MenuBarStatusLabelView(f.sources()).content(), Content{.mode = MenuBarDisplayMode::minimal})
             << static_cast<int>(kind);
@@ -64,7 +52,7 @@ TEST(MenuBarStatusLabelViewTest, DetailedShowsReadyInGreenAndFailedInRedWithTheC
     for (const auto& [kind, expected] : cases) {
         MenuBarServicesFixture f;
         f.settings.setMenuBarDisplayMode(MenuBarDisplayMode::detailed);
-        arrangeKind(f, kind);
+        f.arrange(kind);
         EXPECT_EQ(MenuBarStatusLabelView(f.sources()).content(), expected) << static_cast<int>(kind);
     }
 

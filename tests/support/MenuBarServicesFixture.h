@@ -12,6 +12,7 @@
 #include "menubar/MenuBarStatus.h"
 #include "platform/sim/InMemoryKeychain.h"
 #include "platform/sim/InMemoryUserDefaults.h"
+#include "support/RecordingUserDefaults.h"
 
 namespace quillora::testing {
 
@@ -64,6 +65,20 @@ struct MenuBarServicesFixture {
                 availability, credentials};
     }
 
+    // Brings the services into a state that gives `kind`, starting from ready.
+    void arrange(MenuBarStatusKind kind)
+    {
+        switch (kind) {
+        case MenuBarStatusKind::off: settings.setGloballyEnabled(false); break;
+        case MenuBarStatusKind::needsAction: inputMonitoringGranted.set(false); break;
+        case MenuBarStatusKind::working:
+            runtimeState.set(RuntimeBootstrapState::loading("Loading tiny.gguf..."));
+            break;
+        case MenuBarStatusKind::ready: break;
+        case MenuBarStatusKind::failed: runtimeState.set(RuntimeBootstrapState::failed("Ready. Model crashed.")); break;
+        }
+    }
+
     void saveKey(CloudSuggestionProvider provider)
     {
         const std::string secret = "sk-test";
@@ -73,7 +88,8 @@ struct MenuBarServicesFixture {
     }
 
     foundation::VirtualTimeExecutor executor;
-    platform::InMemoryUserDefaults defaults;
+    // Records the writes, for the tests of what a switch stores.
+    RecordingUserDefaults defaults;
     SuggestionSettingsModel settings{defaults};
     CountingKeychain keychain;
     SecureCredentialStore credentials{keychain, defaults, [] { return std::optional<std::string>("device"); }};
