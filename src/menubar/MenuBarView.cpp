@@ -107,6 +107,7 @@ void MenuBarView::observeSources()
     refresh_.observe(settings.selectedEngine.publisher());
     refresh_.observe(settings.selectedHybridCloudProvider.publisher());
     refresh_.observe(settings.menuBarDisplayMode.publisher());
+    refresh_.observe(settings.appearanceTheme.publisher());
     refresh_.observe(settings.disabledAppRules.publisher());
     refresh_.observe(settings.applicationProfiles.publisher());
     refresh_.observe(settings.isLowPowerModeEnabled.publisher());

@@ -49,6 +49,9 @@ void MenuBarStatusLabelViewWidget::apply()
     setToolTip(QString::fromStdString(content.tooltip));
     adjustSize();
     update();
+    if (onChange_) {
+        onChange_();
+    }
 }
 
 void MenuBarStatusLabelViewWidget::changeEvent(QEvent* event)

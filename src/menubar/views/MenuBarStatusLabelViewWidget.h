@@ -2,6 +2,7 @@
 
 #include <QPixmap>
 #include <QWidget>
+#include <functional>
 
 #include "menubar/MenuBarStatusLabelView.h"
 
@@ -27,6 +28,8 @@ public:
     // a round dot in the badge's colour at its lower right. Its tooltip is the label's tooltip.
     QPixmap trayIcon(int size, double devicePixelRatio) const;
     QString trayToolTip() const;
+    // Called after each redraw of the label, for a tray item that shows its tray form.
+    void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -37,6 +40,7 @@ private:
     MenuBarStatusLabelView view_;
     MenuBarGlyphView* glyph_;
     QLabel* badge_;
+    std::function<void()> onChange_;
 };
 
 }  // namespace quillora
