@@ -55,10 +55,9 @@ void StatusItemPopoverWindow::mousePressEvent(QMouseEvent* event)
 
 QRect statusItemPopupGeometry(QSize popupSize, QRect anchor, QRect screenGeometry, QRect availableGeometry)
 {
-    const QPoint centre = anchor.center();
     QRect frame(QPoint(0, 0), popupSize);
-    frame.moveLeft(centre.x() - popupSize.width() / 2);
-    if (centre.y() < screenGeometry.center().y()) {
+    frame.moveLeft(anchor.x() + (anchor.width() - popupSize.width()) / 2);
+    if (2 * anchor.y() + anchor.height() < 2 * screenGeometry.y() + screenGeometry.height()) {
         frame.moveTop(anchor.bottom() + 1);
     } else {
         frame.moveBottom(anchor.top() - 1);

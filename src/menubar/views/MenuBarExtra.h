@@ -17,6 +17,8 @@ class TrayItem;
 // The popover's window: a frameless popup that closes on Escape and on a click outside it. Its
 // class name contains "StatusItem", by which the manual update check finds it to close it first.
 class StatusItemPopoverWindow final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit StatusItemPopoverWindow(QWidget* parent = nullptr);
 

@@ -46,8 +46,8 @@ MenuBarViewWidget::MenuBarViewWidget(MenuBarView& view, QWidget* parent) : QWidg
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    auto* quit = new QShortcut(QKeySequence(QKeySequence::Quit), this);
-    quit->setContext(Qt::WidgetWithChildrenShortcut);
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    quit->setContext(Qt::WindowShortcut);
     connect(quit, &QShortcut::activated, this, [this] { view_.quitApplication(); });
     view_.setOnRefresh([this] {
         if (isVisible()) {

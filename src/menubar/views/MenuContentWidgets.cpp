@@ -38,11 +38,15 @@ QVBoxLayout* vstack(int spacing)
     return layout;
 }
 
+// A card's content spans the card, so that trailing switches and buttons reach its edge.
+void fillWidth(QWidget* widget) { widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred); }
+
 // A widget holding a layout, for a card's content.
 QWidget* holder(QLayout* layout)
 {
     auto* widget = new QWidget;
     widget->setLayout(layout);
+    fillWidth(widget);
     return widget;
 }
 
@@ -83,12 +87,14 @@ CurrentApplicationRow::CurrentApplicationRow(const MenuBarView& view, double ico
     : QWidget(parent), view_(view), name_(menuText({}, 12, QFont::DemiBold, MenuTint::primary, 1, this)),
       caption_(menuText({}, 10, QFont::Normal, MenuTint::secondary, 0, this)), toggle_(new SwitchToggle(this))
 {
+    fillWidth(this);
     auto* row = hstack(this, 10);
     row->addWidget(new SymbolView("scope", iconPointSize, MenuTint::accent, iconFrameWidth, this));
     auto* texts = vstack(1);
     texts->addWidget(name_);
     texts->addWidget(caption_);
     row->addLayout(texts, 1);
+    row->addStretch(0);
     row->addWidget(toggle_, 0, Qt::AlignVCenter);
     connect(toggle_, &SwitchToggle::clicked, this, [this](bool checked) {
         view_.setCurrentApplicationBinding(application_, checked);
@@ -120,6 +126,7 @@ MenuStatusRowWidget::MenuStatusRowWidget(double detailSize, QWidget* parent)
     texts->addWidget(heading_);
     texts->addWidget(detail_);
     row->addLayout(texts, 1);
+    row->addStretch(0);
 }
 
 void MenuStatusRowWidget::apply(const MenuStatusRow& row)
@@ -147,6 +154,7 @@ AutocompleteTimingCardWidget::AutocompleteTimingCardWidget(QWidget* parent)
     : QWidget(parent), status_(new MenuStatusRowWidget(11, this)),
       summary_(menuText({}, 10, QFont::Normal, MenuTint::secondary, AutocompleteTimingCard::summaryMaximumLines, this))
 {
+    fillWidth(this);
     QFont monospaced = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     summary_->setFont(MenuPainters::font(monospaced, 10, QFont::Normal));
     auto* stack = vstack(8);
@@ -174,12 +182,14 @@ AutocompleteSwitchRow::AutocompleteSwitchRow(const MenuBarView& view, double sym
       title_(menuText({}, titleSize, QFont::DemiBold, MenuTint::primary, 0, this)),
       detail_(menuText({}, 10, QFont::Normal, MenuTint::secondary, 1, this)), toggle_(new SwitchToggle(this))
 {
+    fillWidth(this);
     auto* row = hstack(this, 10);
     row->addWidget(symbol_);
     auto* texts = vstack(1);
     texts->addWidget(title_);
     texts->addWidget(detail_);
     row->addLayout(texts, 1);
+    row->addStretch(0);
     row->addWidget(toggle_, 0, Qt::AlignVCenter);
     toggle_->setAccessibleName(QStringLiteral("Autocomplete"));
     connect(toggle_, &SwitchToggle::clicked, this, [this](bool checked) {

@@ -46,6 +46,7 @@ MenuToggleRow::MenuToggleRow(std::string_view title, std::string_view detail, st
     texts->addWidget(detail_);
     layout->addWidget(symbol_);
     layout->addLayout(texts, 1);
+    layout->addStretch(0);
     layout->addWidget(toggle_, 0, Qt::AlignVCenter);
     toggle_->setAccessibleName(qText(title));
     connect(toggle_, &SwitchToggle::clicked, this, [this](bool checked) {

@@ -30,7 +30,8 @@ MenuSectionCard::MenuSectionCard(QWidget* content, QWidget* parent) : QWidget(pa
     layout->setContentsMargins(shadowRoom() + QMargins(padding, padding, padding, padding));
     layout->setSpacing(0);
     if (content_ != nullptr) {
-        layout->addWidget(content_, 0, Qt::AlignLeading | Qt::AlignVCenter);
+        // The content spans the card, so that its trailing controls reach the card's edge.
+        layout->addWidget(content_, 0, Qt::AlignVCenter);
     }
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
