@@ -139,7 +139,7 @@ void MenuStatusRowWidget::apply(const MenuStatusRow& row)
         // The limit changes with the kind: a new label for a new limit.
         if (detail_->maximumLines() != row.detail->maximumLines) {
             auto* replacement = menuText({}, detailSize_, QFont::Normal, MenuTint::secondary, row.detail->maximumLines);
-            layout()->itemAt(1)->layout()->replaceWidget(detail_, replacement);
+            delete layout()->itemAt(1)->layout()->replaceWidget(detail_, replacement);
             delete detail_;
             detail_ = replacement;
         }
