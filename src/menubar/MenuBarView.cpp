@@ -325,8 +325,7 @@ DetailedMenuPresentation MenuBarView::detailedMenuContent() const
 
     DetailedMenuPresentation content{
         .badge = {statusWord(current.kind), ready ? MenuBarStatusColorRole::green : MenuBarStatusColorRole::red},
-        .autocomplete = settings.isGloballyEnabled.value() ? autocompleteCard(" accepts suggestions.")
-                                                           : autocompleteCard(""),
+        .autocomplete = autocompleteCard(" accepts suggestions."),
         .timing = autocompleteTimingCard(),
         .currentApp = currentAppCard("Current app profile"),
         .switches =
