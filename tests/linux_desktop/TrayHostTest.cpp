@@ -1,11 +1,14 @@
 #include "support/desktop/StatusNotifierWatcher.h"
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
-#include <QSystemTrayIcon>
+
+#include "menubar/views/TrayItem.h"
 
 #include "support/desktop/DesktopSuite.h"
 #include "support/linux/MainContextWait.h"
@@ -14,25 +17,38 @@ namespace quillora::testing {
 namespace {
 
 QUILLORA_DESKTOP_SUITE(TrayHostTest, "--no-a11y");
+// Qt decides once per process whether a tray host is there: a suite of its own.
+QUILLORA_DESKTOP_SUITE(NoTrayHostTest, "--no-a11y");
 
-// The tray host that the program's end-to-end test runs beside it, checked with Qt's own tray
-// icon: Qt finds a tray, the icon registers with its tooltip and pixels, and Activate reaches it.
-TEST(TrayHostTest, QtShowsItsTrayIconToTheHost)
+// The Qt application of the suite's process, on the desktop's X server.
+void ensureQtApplicationOnX11()
 {
-    StatusNotifierWatcher watcher;
+    if (QCoreApplication::instance() != nullptr) {
+        return;
+    }
     static int argc = 1;
     static char name[] = "quillora-tray-tests";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication application(argc, argv);
-    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
+    static QApplication* application = new QApplication(argc, argv);
+    (void)application;
+}
+
+// The program's tray item on a desktop with a StatusNotifierItem host (the tests' own): the tray
+// is found, the item registers with its tooltip and pixels, and the host's Activate is a click.
+TEST(TrayHostTest, TheTrayItemShowsInTheHostAndTakesItsClicks)
+{
+    StatusNotifierWatcher watcher;
+    ensureQtApplicationOnX11();
+    const std::unique_ptr<TrayItem> tray = makeSystemTrayItem();
+    ASSERT_TRUE(tray->isSystemTrayAvailable());
     QImage image(22, 22, QImage::Format_ARGB32);
     image.fill(Qt::red);
-    QSystemTrayIcon icon(QIcon(QPixmap::fromImage(image)));
-    icon.setToolTip("Quillora");
+    tray->setIcon(QIcon(QPixmap::fromImage(image)));
+    tray->setToolTip("Quillora");
     int activations = 0;
-    QObject::connect(&icon, &QSystemTrayIcon::activated, [&](QSystemTrayIcon::ActivationReason) { ++activations; });
-    icon.show();
+    tray->setOnActivated([&] { ++activations; });
+    tray->setVisible(true);
     ASSERT_TRUE(waitUntil([&] { return !watcher.items().empty(); }));
     const std::string item = watcher.items().front();
     EXPECT_EQ(watcher.toolTipTitle(item), "Quillora");
@@ -41,6 +57,13 @@ TEST(TrayHostTest, QtShowsItsTrayIconToTheHost)
                 watcher.iconName(item).c_str());
     EXPECT_TRUE(watcher.activate(item, 10, 10));
     EXPECT_TRUE(waitUntil([&] { return activations == 1; }));
+}
+
+// Without a host (and without an XEmbed tray) there is no tray: the program shows its own window.
+TEST(NoTrayHostTest, WithoutAHostThereIsNoTray)
+{
+    ensureQtApplicationOnX11();
+    EXPECT_FALSE(makeSystemTrayItem()->isSystemTrayAvailable());
 }
 
 }  // namespace
