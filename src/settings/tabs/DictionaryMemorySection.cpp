@@ -1,0 +1,53 @@
+#include "settings/tabs/DictionaryMemorySection.h"
+
+#include <algorithm>
+
+#include "core/BuildConfiguration.h"
+#include "foundation/Text.h"
+#include "personalization/EncryptedWritingHistoryStore.h"
+#include "personalization/LocalPersonalizationStore.h"
+#include "settings/frame/SettingsViewState.h"
+
+namespace quillora {
+
+std::string DictionaryMemorySection::replacementPlaceholder()
+{
+    return "Replacement, e.g. " + std::string(buildConfiguration::supportEmailAddress);
+}
+
+bool canAddDictionaryEntry(const SettingsViewState& state)
+{
+    return !foundation::text::trim(state.dictionaryTrigger).empty() &&
+           !foundation::text::trim(state.dictionaryReplacement).empty();
+}
+
+DictionaryMemoryPresentation dictionaryMemorySection(const LocalPersonalizationStore& personalization,
+                                                     const EncryptedWritingHistoryStore& history,
+                                                     const SettingsViewState& state)
+{
+    DictionaryMemoryPresentation shown;
+    shown.isPersonalizationEnabled = personalization.isEnabled().value();
+    shown.learnsFromAcceptedCompletions = personalization.learnsFromAcceptedCompletions().value();
+    shown.isLearnSwitchEnabled = shown.isPersonalizationEnabled;
+    shown.isWritingHistoryEnabled = history.isEnabled();
+    shown.isAddEntryEnabled = canAddDictionaryEntry(state);
+    for (const PersonalDictionaryEntry& entry : personalization.dictionaryEntries().value()) {
+        shown.entries.push_back({entry.id, entry.trigger, entry.replacement, entry.note, "Remove " + entry.trigger});
+    }
+    const auto& phrases = personalization.learnedPhrases().value();
+    const std::size_t shownPhrases = std::min(phrases.size(), DictionaryMemorySection::maximumLearnedPhraseRows);
+    for (std::size_t index = 0; index < shownPhrases; ++index) {
+        shown.learnedPhrases.push_back({phrases[index].phrase, std::to_string(phrases[index].count) + "x"});
+    }
+    return shown;
+}
+
+void addDictionaryEntry(SettingsViewState& state, LocalPersonalizationStore& personalization)
+{
+    personalization.addDictionaryEntry(state.dictionaryTrigger, state.dictionaryReplacement, state.dictionaryNote);
+    state.dictionaryTrigger.clear();
+    state.dictionaryReplacement.clear();
+    state.dictionaryNote.clear();
+}
+
+}  // namespace quillora
