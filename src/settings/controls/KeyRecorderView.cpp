@@ -14,6 +14,20 @@ const std::set<std::uint16_t>& KeyRecorderView::recorderPassThroughKeyCodes()
     return codes;
 }
 
+namespace {
+
+bool isCancellation(const platform::LocalKeyDown& keyDown)
+{
+    return keyDown.keyCode == keyCode::escape && (keyDown.modifierFlags & KeyRecorderView::modifierMask) == 0;
+}
+
+}  // namespace
+
+bool KeyRecorderView::takes(const platform::LocalKeyDown& keyDown)
+{
+    return isCancellation(keyDown) || !recorderPassThroughKeyCodes().contains(keyDown.keyCode);
+}
+
 KeyRecorderView::KeyRecorderView(platform::LocalKeyDownMonitors& monitors, OnKeyRecorded onKeyRecorded,
                                  OnCancelled onCancelled)
     : monitors_(monitors), onKeyRecorded_(std::move(onKeyRecorded)), onCancelled_(std::move(onCancelled))
@@ -42,7 +56,7 @@ void KeyRecorderView::stopMonitoring()
 platform::KeyEventDisposition KeyRecorderView::handleKeyDown(const platform::LocalKeyDown& keyDown)
 {
     const ModifierFlags kept = keyDown.modifierFlags & modifierMask;
-    if (keyDown.keyCode == keyCode::escape && kept == 0) {
+    if (isCancellation(keyDown)) {
         // The callback may end this recorder: nothing of it is touched afterwards.
         const OnCancelled cancelled = onCancelled_;
         stopMonitoring();

@@ -28,6 +28,9 @@ public:
     // Return, Enter, Delete, Forward Delete, Escape and the four arrows: never recorded.
     static const std::set<std::uint16_t>& recorderPassThroughKeyCodes();
 
+    // Whether a listening recorder swallows the key-down: it records it, or it is Escape alone.
+    static bool takes(const platform::LocalKeyDown& keyDown);
+
     KeyRecorderView(platform::LocalKeyDownMonitors& monitors, OnKeyRecorded onKeyRecorded,
                     OnCancelled onCancelled = {});
     ~KeyRecorderView();

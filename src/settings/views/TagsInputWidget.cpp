@@ -1,0 +1,86 @@
+#include "settings/views/TagsInputWidget.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "settings/views/FlowBoxLayout.h"
+#include "settings/views/TagBubbleWidget.h"
+
+namespace quillora {
+
+TagsInputWidget::TagsInputWidget(TagsInputView::Getter tags, TagsInputView::Setter setTags,
+                                 const std::string& placeholder, QWidget* parent)
+    : QWidget(parent), view_(std::move(tags), std::move(setTags), placeholder), field_(new QLineEdit(this)),
+      bubbleArea_(new QWidget(this)), bubbleLayout_(new FlowBoxLayout(bubbleArea_, 8))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    field_->setPlaceholderText(QString::fromStdString(placeholder));
+    field_->setClearButtonEnabled(false);
+    layout->addWidget(field_);
+    layout->addWidget(bubbleArea_);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    bubbleArea_->setSizePolicy(policy);
+
+    connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        view_.setInputText(text.toStdString());
+        showTypedText();
+        refresh();
+    });
+    connect(field_, &QLineEdit::returnPressed, this, [this] {
+        view_.commitTagInput();
+        showTypedText();
+        refresh();
+    });
+    refresh();
+}
+
+void TagsInputWidget::showTypedText()
+{
+    const QString typed = QString::fromStdString(view_.inputText());
+    if (field_->text() != typed) {
+        field_->setText(typed);
+    }
+}
+
+std::vector<TagBubbleWidget*> TagsInputWidget::bubbles() const
+{
+    std::vector<TagBubbleWidget*> shown;
+    for (int index = 0; index < bubbleLayout_->count(); ++index) {
+        if (auto* bubble = dynamic_cast<TagBubbleWidget*>(bubbleLayout_->itemAt(index)->widget())) {
+            shown.push_back(bubble);
+        }
+    }
+    return shown;
+}
+
+void TagsInputWidget::refresh()
+{
+    const std::vector<std::string> tags = view_.tags();
+    bubbleArea_->setVisible(!tags.empty());
+    if (tags == shownTags_ && bubbleLayout_->count() == static_cast<int>(tags.size())) {
+        return;
+    }
+    shownTags_ = tags;
+    while (QLayoutItem* item = bubbleLayout_->takeAt(0)) {
+        if (QWidget* bubble = item->widget()) {
+            bubble->hide();
+            bubble->deleteLater();
+        }
+        delete item;
+    }
+    for (const std::string& tag : tags) {
+        bubbleLayout_->addWidget(new TagBubbleWidget(
+            QString::fromStdString(tag),
+            [this, tag] {
+                view_.removeTag(tag);
+                refresh();
+            },
+            bubbleArea_));
+    }
+    updateGeometry();
+}
+
+}  // namespace quillora
