@@ -17,7 +17,7 @@ SettingsView::SettingsView(Services services, SettingsTab initialSettingsTab, Pl
     : services_(std::move(services)), initialSettingsTab_(initialSettingsTab),
       desktopAppearance_(platform.desktopAppearance),
       bundle_(platform.bundle ? std::move(*platform.bundle) : platform::ApplicationBundle::main()),
-      lifetime_(std::make_shared<SettingsView*>(this))
+      eventTaps_(platform.eventTaps), lifetime_(std::make_shared<SettingsView*>(this))
 {
 }
 

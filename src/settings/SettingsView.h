@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -11,6 +12,7 @@
 #include "foundation/Task.h"
 #include "personalization/CompletionStatisticsStore.h"
 #include "platform/ApplicationBundle.h"
+#include "platform/ModifierFlags.h"
 #include "platform/WindowSystem.h"
 #include "settings/frame/SettingsViewState.h"
 
@@ -18,7 +20,8 @@ namespace quillora {
 
 namespace platform {
 class DesktopAppearance;
-}
+class EventTaps;
+}  // namespace platform
 
 class AppUpdateManager;
 class EncryptedWritingHistoryStore;
@@ -78,6 +81,9 @@ public:
         platform::DesktopAppearance* desktopAppearance = nullptr;
         // The application's information entries (its version).
         std::optional<platform::ApplicationBundle> bundle;
+        // The session's event taps, which find the accept shortcuts another program holds;
+        // none leaves the shortcut rows without that notice.
+        platform::EventTaps* eventTaps = nullptr;
     };
 
     SettingsView(Services services, SettingsTab initialSettingsTab);
@@ -90,6 +96,7 @@ public:
     SettingsTab initialSettingsTab() const { return initialSettingsTab_; }
     platform::DesktopAppearance& desktopAppearance() const;
     const platform::ApplicationBundle& bundle() const { return bundle_; }
+    platform::EventTaps* eventTaps() const { return eventTaps_; }
 
     // What the tabs share; every change is published.
     const SettingsViewState& state() const { return state_.value(); }
@@ -123,6 +130,20 @@ public:
     // The "Check for Updates" button.
     foundation::Task<void> startManualUpdateCheck();
 
+    // The accept-shortcut rows. At most one row records at a time; storing or resetting a
+    // shortcut ends any recording and finds again which stored chords another program holds.
+    void beginShortcutRecording(ShortcutType type);
+    void applyRecordedShortcut(ShortcutType type, std::uint16_t keyCode, ModifierFlags modifiers,
+                               std::string_view label);
+    void cancelShortcutRecording();
+    void resetAcceptanceShortcut(ShortcutType type);
+    // Asks the event taps which of the three stored chords another program holds; holds none.
+    void probeAcceptanceShortcuts();
+
+    // The dictionary form's "Add Dictionary Entry": the three texts as typed go to the store and
+    // the form is emptied, whatever the store made of them.
+    void addDictionaryEntry();
+
 private:
     static foundation::Task<void> runManualUpdateCheck(std::weak_ptr<SettingsView*> weak);
 
@@ -130,6 +151,7 @@ private:
     SettingsTab initialSettingsTab_;
     platform::DesktopAppearance* desktopAppearance_;
     platform::ApplicationBundle bundle_;
+    platform::EventTaps* eventTaps_;
     foundation::Published<SettingsViewState> state_;
     bool hasAppeared_ = false;
     // What the view's tasks hold weakly.

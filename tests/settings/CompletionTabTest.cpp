@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "core/SuggestionSettingsModel.h"
-#include "foundation/VirtualTimeExecutor.h"
 #include "platform/sim/SimulatedEventTaps.h"
-#include "settings/frame/SettingsViewState.h"
+#include "settings/SettingsView.h"
 #include "settings/tabs/CompletionTab.h"
 #include "support/RecordingUserDefaults.h"
+#include "support/SettingsViewFixture.h"
 
 namespace quillora {
 namespace {
@@ -22,26 +22,26 @@ constexpr ModifierFlags shift = modifierFlag::shift;
 constexpr ModifierFlags option = modifierFlag::option;
 constexpr ModifierFlags command = modifierFlag::command;
 
-// The tab's models against a real settings store over a recording domain whose load writes are
-// forgotten.
+// The tab's models and the view's actions against a real settings store over a recording domain
+// whose load writes are forgotten, and the simulated desktop's event taps.
 class CompletionTabModel : public ::testing::Test {
 protected:
-    CompletionTabModel() : settings(defaults) { defaults.clearWrites(); }
+    CompletionTabModel() { defaults.clearWrites(); }
 
     std::vector<std::optional<ShortcutType>> recordingStates() const
     {
         std::vector<std::optional<ShortcutType>> states;
-        for (const auto& row : acceptanceShortcutsSection(settings, state.recordingShortcutType, {})) {
+        for (const auto& row : acceptanceShortcutsSection(*view)) {
             states.push_back(row.isRecording ? std::optional(row.type) : std::nullopt);
         }
         return states;
     }
 
-    foundation::VirtualTimeExecutor executor;
-    foundation::MainExecutor::Scope scope{executor};
-    RecordingUserDefaults defaults;
-    SuggestionSettingsModel settings;
-    SettingsViewState state;
+    testing::SettingsViewFixture fixture;
+    RecordingUserDefaults& defaults = fixture.defaults;
+    SuggestionSettingsModel& settings = *fixture.settings;
+    platform::SimulatedEventTaps& taps = fixture.desktop.eventTaps;
+    std::unique_ptr<SettingsView> view = fixture.makeView(SettingsTab::completion);
 };
 
 TEST_F(CompletionTabModel, EachSwitchWritesExactlyItsKeyAndChangesNoOther)
@@ -124,7 +124,7 @@ TEST_F(CompletionTabModel, RowsShowTheStoredLabelsAndResetOnlyForModifiedShortcu
     EXPECT_FALSE(rows[2].isModified);
 
     defaults.clearWrites();
-    resetAcceptanceShortcut(state, settings, ShortcutType::phrase);
+    view->resetAcceptanceShortcut(ShortcutType::phrase);
     EXPECT_EQ(settings.acceptanceShortcut(ShortcutType::phrase),
               (SuggestionSettingsModel::AcceptanceShortcut{48, shift, "⇧Tab"}));
     EXPECT_FALSE(acceptanceShortcutsSection(settings, std::nullopt, {})[1].isModified);
@@ -136,20 +136,20 @@ TEST_F(CompletionTabModel, RowsShowTheStoredLabelsAndResetOnlyForModifiedShortcu
 TEST_F(CompletionTabModel, OneRowRecordsAtATimeAndEveryWayOutEndsTheRecording)
 {
     const std::optional<ShortcutType> none;
-    beginShortcutRecording(state, ShortcutType::word);
+    view->beginShortcutRecording(ShortcutType::word);
     EXPECT_EQ(recordingStates(), (std::vector<std::optional<ShortcutType>>{ShortcutType::word, none, none}));
-    beginShortcutRecording(state, ShortcutType::full);
+    view->beginShortcutRecording(ShortcutType::full);
     EXPECT_EQ(recordingStates(), (std::vector<std::optional<ShortcutType>>{none, none, ShortcutType::full}));
 
     const auto before = settings.snapshot();
-    cancelShortcutRecording(state);
-    EXPECT_EQ(state.recordingShortcutType, none);
+    view->cancelShortcutRecording();
+    EXPECT_EQ(view->state().recordingShortcutType, none);
     EXPECT_EQ(settings.snapshot(), before);
 
     // "Reset" on another row abandons the recording.
-    beginShortcutRecording(state, ShortcutType::word);
-    resetAcceptanceShortcut(state, settings, ShortcutType::full);
-    EXPECT_EQ(state.recordingShortcutType, none);
+    view->beginShortcutRecording(ShortcutType::word);
+    view->resetAcceptanceShortcut(ShortcutType::full);
+    EXPECT_EQ(view->state().recordingShortcutType, none);
     EXPECT_EQ(settings.acceptanceShortcut(ShortcutType::word),
               SuggestionSettingsModel::defaultAcceptanceShortcut(ShortcutType::word));
 }
@@ -158,15 +158,15 @@ TEST_F(CompletionTabModel, ARecordedKeyIsStoredBeforeTheRowReturnsToIdleAndMayRe
 {
     std::vector<std::optional<ShortcutType>> recordingWhenStored;
     const auto watch = settings.phraseAcceptanceKeyLabel.publisher().dropFirst().sink(
-        [&](const std::string&) { recordingWhenStored.push_back(state.recordingShortcutType); });
+        [&](const std::string&) { recordingWhenStored.push_back(view->state().recordingShortcutType); });
 
-    beginShortcutRecording(state, ShortcutType::word);
-    applyRecordedShortcut(state, settings, ShortcutType::word, 49, command, "⌘Space");
-    beginShortcutRecording(state, ShortcutType::phrase);
-    applyRecordedShortcut(state, settings, ShortcutType::phrase, 49, command, "⌘Space");
+    view->beginShortcutRecording(ShortcutType::word);
+    view->applyRecordedShortcut(ShortcutType::word, 49, command, "⌘Space");
+    view->beginShortcutRecording(ShortcutType::phrase);
+    view->applyRecordedShortcut(ShortcutType::phrase, 49, command, "⌘Space");
 
     EXPECT_EQ(recordingWhenStored, (std::vector<std::optional<ShortcutType>>{ShortcutType::phrase}));
-    EXPECT_EQ(state.recordingShortcutType, std::nullopt);
+    EXPECT_EQ(view->state().recordingShortcutType, std::nullopt);
     const SuggestionSettingsModel::AcceptanceShortcut expected{49, command, "⌘Space"};
     EXPECT_EQ(settings.acceptanceShortcut(ShortcutType::word), expected);
     EXPECT_EQ(settings.acceptanceShortcut(ShortcutType::phrase), expected);
@@ -174,32 +174,31 @@ TEST_F(CompletionTabModel, ARecordedKeyIsStoredBeforeTheRowReturnsToIdleAndMayRe
 
 TEST_F(CompletionTabModel, ProbesTheStoredChordsAfterEachChangeAndMarksTheTakenOnes)
 {
-    platform::SimulatedEventTaps taps(executor);
     taps.setKeyChordTaken({48, option}, true);
 
-    probeAcceptanceShortcuts(taps, settings);
+    view->probeAcceptanceShortcuts();
     const std::vector<KeyChord> stored{{48, 0}, {48, shift}, {48, option}};
     EXPECT_EQ(taps.probes(), std::vector<std::vector<KeyChord>>{stored});
-    auto rows = acceptanceShortcutsSection(settings, std::nullopt, taps.takenKeyChords().value());
+    auto rows = acceptanceShortcutsSection(*view);
     EXPECT_FALSE(rows[0].isTaken);
     EXPECT_FALSE(rows[1].isTaken);
     EXPECT_TRUE(rows[2].isTaken);
 
-    applyRecordedShortcut(state, settings, ShortcutType::full, 48, command, "⌘Tab", &taps);
+    view->applyRecordedShortcut(ShortcutType::full, 48, command, "⌘Tab");
     ASSERT_EQ(taps.probes().size(), 2U);
     EXPECT_EQ(taps.probes()[1], (std::vector<KeyChord>{{48, 0}, {48, shift}, {48, command}}));
-    rows = acceptanceShortcutsSection(settings, std::nullopt, taps.takenKeyChords().value());
+    rows = acceptanceShortcutsSection(*view);
     EXPECT_FALSE(rows[2].isTaken);
 
     // A taken chord is still stored: the user's choice stands.
-    applyRecordedShortcut(state, settings, ShortcutType::word, 48, option | modifierFlag::capsLock, "⌥Tab", &taps);
+    view->applyRecordedShortcut(ShortcutType::word, 48, option | modifierFlag::capsLock, "⌥Tab");
     EXPECT_EQ(settings.acceptanceKeyCode.value(), 48);
-    rows = acceptanceShortcutsSection(settings, std::nullopt, taps.takenKeyChords().value());
+    rows = acceptanceShortcutsSection(*view);
     EXPECT_TRUE(rows[0].isTaken);
 
-    resetAcceptanceShortcut(state, settings, ShortcutType::word, &taps);
+    view->resetAcceptanceShortcut(ShortcutType::word);
     EXPECT_EQ(taps.probes().size(), 4U);
-    EXPECT_FALSE(acceptanceShortcutsSection(settings, std::nullopt, taps.takenKeyChords().value())[0].isTaken);
+    EXPECT_FALSE(acceptanceShortcutsSection(*view)[0].isTaken);
 }
 
 }  // namespace

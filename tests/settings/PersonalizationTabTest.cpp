@@ -1,22 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/SecureCredentialStore.h"
 #include "core/SuggestionSettingsModel.h"
-#include "foundation/ProcessInfo.h"
-#include "foundation/Uuid.h"
 #include "foundation/VirtualTimeExecutor.h"
 #include "personalization/EncryptedWritingHistoryStore.h"
 #include "personalization/LocalPersonalizationStore.h"
-#include "platform/sim/InMemoryKeychain.h"
+#include "settings/SettingsView.h"
 #include "settings/controls/TagsInputView.h"
-#include "settings/frame/SettingsViewState.h"
 #include "settings/tabs/DictionaryMemorySection.h"
 #include "settings/tabs/PersonalizationTab.h"
 #include "support/RecordingUserDefaults.h"
+#include "support/SettingsViewFixture.h"
 
 namespace quillora {
 namespace {
@@ -146,32 +143,22 @@ TEST_F(PersonalizationTabModel, CommittedRulesAreStoredAsTheStoreCleansThemAndTe
 // The "Dictionary & Memory" section against the real stores over the in-memory keychain.
 class DictionaryMemoryModel : public ::testing::Test {
 protected:
-    DictionaryMemoryModel()
+    DictionaryMemoryPresentation shown() const { return *dictionaryMemorySection(*view); }
+    void fillForm(const std::string& trigger, const std::string& replacement, const std::string& note)
     {
-        std::filesystem::create_directories(folder);
-        personalizationDefaults.clearWrites();
-        historyDefaults.clearWrites();
+        view->updateState([&](SettingsViewState& form) {
+            form.dictionaryTrigger = trigger;
+            form.dictionaryReplacement = replacement;
+            form.dictionaryNote = note;
+        });
     }
-    ~DictionaryMemoryModel() override { std::filesystem::remove_all(folder); }
 
-    DictionaryMemoryPresentation shown() const { return dictionaryMemorySection(personalization, history, state); }
-
-    foundation::ProcessInfo::Override harness{
-        foundation::ProcessInfo({{"XCTestConfigurationFilePath", "quillora-tests"}}, {"test_settings"})};
-    foundation::VirtualTimeExecutor executor;
-    foundation::MainExecutor::Scope scope{executor};
-    platform::InMemoryKeychain keychain;
-    RecordingUserDefaults credentialDefaults;
-    SecureCredentialStore credentials{keychain, credentialDefaults};
-    RecordingUserDefaults personalizationDefaults;
-    RecordingUserDefaults historyDefaults;
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("quillora-dictionary-" + foundation::Uuid::random().uuidString());
-    LocalPersonalizationStore personalization{personalizationDefaults,
-                                              LocalPersonalizationStore::makeEncryptionKeyProvider(credentials, false)};
-    EncryptedWritingHistoryStore history{historyDefaults,
-                                         EncryptedWritingHistoryStore::makeEncryptionKeyProvider(credentials), folder};
-    SettingsViewState state;
+    testing::SettingsViewFixture fixture;
+    LocalPersonalizationStore& personalization = *fixture.personalization;
+    EncryptedWritingHistoryStore& history = *fixture.writingHistory;
+    RecordingUserDefaults& personalizationDefaults = fixture.personalizationDefaults;
+    RecordingUserDefaults& historyDefaults = fixture.historyDefaults;
+    std::unique_ptr<SettingsView> view = fixture.makeView(SettingsTab::personalization);
 };
 
 TEST_F(DictionaryMemoryModel, SwitchesWriteTheirStoresAndLearningIsDimmedWhilePersonalizationIsOff)
@@ -201,9 +188,7 @@ TEST_F(DictionaryMemoryModel, TheAddButtonNeedsATriggerAndAReplacementButNoNote)
     };
     for (const Case& c : {Case{"", "x", "", false}, Case{"  \n", "x", "", false}, Case{"sig", " ", "n", false},
                           Case{"sig", "Best", "", true}, Case{"sig", "Best", "   ", true}}) {
-        state.dictionaryTrigger = c.trigger;
-        state.dictionaryReplacement = c.replacement;
-        state.dictionaryNote = c.note;
+        fillForm(c.trigger, c.replacement, c.note);
         EXPECT_EQ(shown().isAddEntryEnabled, c.enabled) << "[" << c.trigger << "][" << c.replacement << "]";
     }
     EXPECT_EQ(DictionaryMemorySection::replacementPlaceholder().rfind("Replacement, e.g. ", 0), 0U);
@@ -212,16 +197,14 @@ TEST_F(DictionaryMemoryModel, TheAddButtonNeedsATriggerAndAReplacementButNoNote)
 
 TEST_F(DictionaryMemoryModel, AddingEmptiesTheFormAlsoWhenAnExistingEntryWasUpdated)
 {
-    state.dictionaryTrigger = "my email";
-    state.dictionaryReplacement = "me@example.com";
-    addDictionaryEntry(state, personalization);
-    EXPECT_EQ(state, SettingsViewState{});
+    const SettingsViewState empty = view->state();
+    fillForm("my email", "me@example.com", "");
+    view->addDictionaryEntry();
+    EXPECT_EQ(view->state(), empty);
 
-    state.dictionaryTrigger = "My Email";
-    state.dictionaryReplacement = "work@example.com";
-    state.dictionaryNote = "work";
-    addDictionaryEntry(state, personalization);
-    EXPECT_EQ(state, SettingsViewState{});
+    fillForm("My Email", "work@example.com", "work");
+    view->addDictionaryEntry();
+    EXPECT_EQ(view->state(), empty);
 
     const auto rows = shown().entries;
     ASSERT_EQ(rows.size(), 1U);

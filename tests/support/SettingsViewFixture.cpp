@@ -1,5 +1,7 @@
 #include "support/SettingsViewFixture.h"
 
+#include "foundation/Uuid.h"
+
 namespace quillora::testing {
 
 SettingsViewFixture::SettingsViewFixture()
@@ -12,23 +14,39 @@ SettingsViewFixture::SettingsViewFixture()
                                               .alerts = alerts,
                                               .bundle = testBundle(),
                                               .output = [](std::string_view) {}});
+    historyFolder =
+        std::filesystem::temp_directory_path() / ("quillora-settings-" + foundation::Uuid::random().uuidString());
+    personalization = std::make_shared<LocalPersonalizationStore>(
+        personalizationDefaults, LocalPersonalizationStore::makeEncryptionKeyProvider(credentials, true));
+    writingHistory = std::make_shared<EncryptedWritingHistoryStore>(
+        historyDefaults, EncryptedWritingHistoryStore::makeEncryptionKeyProvider(credentials), historyFolder);
     desktop.executor.runUntilIdle();
+    personalizationDefaults.clearWrites();
+    historyDefaults.clearWrites();
     journal.clear();
 }
 
-SettingsViewFixture::~SettingsViewFixture() = default;
+SettingsViewFixture::~SettingsViewFixture()
+{
+    writingHistory.reset();
+    personalization.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(historyFolder, ignored);
+}
 
 SettingsView::Services SettingsViewFixture::services() const
 {
     return {.appUpdateManager = updateManager,
             .launchAtLoginService = launchAtLogin,
             .permissionManager = permissionManager,
-            .suggestionSettings = settings};
+            .suggestionSettings = settings,
+            .personalizationStore = personalization,
+            .writingHistoryStore = writingHistory};
 }
 
 SettingsView::Platform SettingsViewFixture::platform()
 {
-    return {.desktopAppearance = &appearance, .bundle = testBundle()};
+    return {.desktopAppearance = &appearance, .bundle = testBundle(), .eventTaps = &desktop.eventTaps};
 }
 
 std::unique_ptr<SettingsView> SettingsViewFixture::makeView(SettingsTab initialTab)

@@ -1,13 +1,18 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/AppUpdateManager.h"
 #include "app/LaunchAtLoginService.h"
 #include "app/PermissionManager.h"
+#include "core/SecureCredentialStore.h"
 #include "core/SuggestionSettingsModel.h"
+#include "personalization/EncryptedWritingHistoryStore.h"
+#include "personalization/LocalPersonalizationStore.h"
 #include "platform/sim/InMemoryDesktopAppearance.h"
+#include "platform/sim/InMemoryKeychain.h"
 #include "platform/sim/InMemoryLoginItems.h"
 #include "platform/sim/ScriptedModalAlerts.h"
 #include "platform/sim/ScriptedSoftwareUpdater.h"
@@ -105,6 +110,17 @@ struct SettingsViewFixture {
     platform::ScriptedModalAlerts alerts;
     std::shared_ptr<AppUpdateManager> updateManager;
     platform::InMemoryDesktopAppearance appearance;
+
+    // The personalization and writing-history stores, sealed with keys kept in an in-memory
+    // keychain; the history in a temporary folder removed at the end.
+    platform::InMemoryKeychain keychain;
+    RecordingUserDefaults credentialDefaults;
+    SecureCredentialStore credentials{keychain, credentialDefaults};
+    RecordingUserDefaults personalizationDefaults;
+    RecordingUserDefaults historyDefaults;
+    std::filesystem::path historyFolder;
+    std::shared_ptr<LocalPersonalizationStore> personalization;
+    std::shared_ptr<EncryptedWritingHistoryStore> writingHistory;
 };
 
 }  // namespace quillora::testing

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "settings/frame/SettingsViewState.h"
+#include "settings/SettingsView.h"
 
 namespace quillora {
 
@@ -53,34 +53,44 @@ std::vector<platform::KeyChord> acceptanceShortcutChords(const SuggestionSetting
     return chords;
 }
 
-void probeAcceptanceShortcuts(platform::EventTaps& eventTaps, const SuggestionSettingsModel& settings)
+std::vector<AcceptanceShortcutRow> acceptanceShortcutsSection(const SettingsView& view)
 {
-    eventTaps.probeKeyChords(acceptanceShortcutChords(settings));
+    static const std::vector<platform::KeyChord> none;
+    const platform::EventTaps* taps = view.eventTaps();
+    return acceptanceShortcutsSection(*view.services().suggestionSettings, view.state().recordingShortcutType,
+                                      taps ? taps->takenKeyChords().value() : none);
 }
 
-void beginShortcutRecording(SettingsViewState& state, ShortcutType type) { state.recordingShortcutType = type; }
-
-void cancelShortcutRecording(SettingsViewState& state) { state.recordingShortcutType.reset(); }
-
-void applyRecordedShortcut(SettingsViewState& state, SuggestionSettingsModel& settings, ShortcutType type,
-                           std::uint16_t keyCode, ModifierFlags modifiers, std::string_view label,
-                           platform::EventTaps* eventTaps)
+void SettingsView::beginShortcutRecording(ShortcutType type)
 {
-    settings.setAcceptanceShortcut(type, keyCode, modifiers, label);
-    state.recordingShortcutType.reset();
-    if (eventTaps) {
-        probeAcceptanceShortcuts(*eventTaps, settings);
+    updateState([type](SettingsViewState& state) { state.recordingShortcutType = type; });
+}
+
+void SettingsView::cancelShortcutRecording()
+{
+    updateState([](SettingsViewState& state) { state.recordingShortcutType.reset(); });
+}
+
+void SettingsView::applyRecordedShortcut(ShortcutType type, std::uint16_t keyCode, ModifierFlags modifiers,
+                                         std::string_view label)
+{
+    if (services_.suggestionSettings) {
+        services_.suggestionSettings->setAcceptanceShortcut(type, keyCode, modifiers, label);
     }
+    cancelShortcutRecording();
+    probeAcceptanceShortcuts();
 }
 
-void resetAcceptanceShortcut(SettingsViewState& state, SuggestionSettingsModel& settings, ShortcutType type,
-                             platform::EventTaps* eventTaps)
+void SettingsView::resetAcceptanceShortcut(ShortcutType type)
 {
     const auto defaults = SuggestionSettingsModel::defaultAcceptanceShortcut(type);
-    settings.setAcceptanceShortcut(type, defaults.keyCode, defaults.modifiers, defaults.label);
-    state.recordingShortcutType.reset();
-    if (eventTaps) {
-        probeAcceptanceShortcuts(*eventTaps, settings);
+    applyRecordedShortcut(type, defaults.keyCode, defaults.modifiers, defaults.label);
+}
+
+void SettingsView::probeAcceptanceShortcuts()
+{
+    if (eventTaps_ && services_.suggestionSettings) {
+        eventTaps_->probeKeyChords(acceptanceShortcutChords(*services_.suggestionSettings));
     }
 }
 

@@ -14,7 +14,7 @@
 
 namespace quillora {
 
-struct SettingsViewState;
+class SettingsView;
 
 // One switch of the "Autocomplete" section: what it shows, the setter it writes through and the
 // key that setter stores.
@@ -110,20 +110,8 @@ std::vector<AcceptanceShortcutRow> acceptanceShortcutsSection(const SuggestionSe
 
 // The three stored chords, word, phrase and full.
 std::vector<platform::KeyChord> acceptanceShortcutChords(const SuggestionSettingsModel& settings);
-// Asks which of the stored chords another program holds (the answer arrives in the taps' taken
-// chords); holds nothing.
-void probeAcceptanceShortcuts(platform::EventTaps& eventTaps, const SuggestionSettingsModel& settings);
-
-// The recording state machine; at most one row records at a time. The shortcut actions probe the
-// stored chords again when taps are given.
-void beginShortcutRecording(SettingsViewState& state, ShortcutType type);
-void cancelShortcutRecording(SettingsViewState& state);
-// Stores the recorded shortcut, then ends the recording.
-void applyRecordedShortcut(SettingsViewState& state, SuggestionSettingsModel& settings, ShortcutType type,
-                           std::uint16_t keyCode, ModifierFlags modifiers, std::string_view label,
-                           platform::EventTaps* eventTaps = nullptr);
-// Stores the type's default, then ends any recording, also one on another row.
-void resetAcceptanceShortcut(SettingsViewState& state, SuggestionSettingsModel& settings, ShortcutType type,
-                             platform::EventTaps* eventTaps = nullptr);
+// The rows as the view shows them: its recording row, and the chords the view's event taps found
+// taken.
+std::vector<AcceptanceShortcutRow> acceptanceShortcutsSection(const SettingsView& view);
 
 }  // namespace quillora

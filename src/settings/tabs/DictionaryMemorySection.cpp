@@ -6,7 +6,7 @@
 #include "foundation/Text.h"
 #include "personalization/EncryptedWritingHistoryStore.h"
 #include "personalization/LocalPersonalizationStore.h"
-#include "settings/frame/SettingsViewState.h"
+#include "settings/SettingsView.h"
 
 namespace quillora {
 
@@ -42,12 +42,27 @@ DictionaryMemoryPresentation dictionaryMemorySection(const LocalPersonalizationS
     return shown;
 }
 
-void addDictionaryEntry(SettingsViewState& state, LocalPersonalizationStore& personalization)
+std::optional<DictionaryMemoryPresentation> dictionaryMemorySection(const SettingsView& view)
 {
-    personalization.addDictionaryEntry(state.dictionaryTrigger, state.dictionaryReplacement, state.dictionaryNote);
-    state.dictionaryTrigger.clear();
-    state.dictionaryReplacement.clear();
-    state.dictionaryNote.clear();
+    const auto& services = view.services();
+    if (!services.personalizationStore || !services.writingHistoryStore) {
+        return std::nullopt;
+    }
+    return dictionaryMemorySection(*services.personalizationStore, *services.writingHistoryStore, view.state());
+}
+
+void SettingsView::addDictionaryEntry()
+{
+    if (services_.personalizationStore) {
+        const SettingsViewState& form = state();
+        services_.personalizationStore->addDictionaryEntry(form.dictionaryTrigger, form.dictionaryReplacement,
+                                                           form.dictionaryNote);
+    }
+    updateState([](SettingsViewState& form) {
+        form.dictionaryTrigger.clear();
+        form.dictionaryReplacement.clear();
+        form.dictionaryNote.clear();
+    });
 }
 
 }  // namespace quillora

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@ namespace quillora {
 
 class EncryptedWritingHistoryStore;
 class LocalPersonalizationStore;
+class SettingsView;
 struct SettingsViewState;
 
 // The "Dictionary & Memory" section of the Personalization tab: the personalization and history
@@ -78,9 +80,7 @@ bool canAddDictionaryEntry(const SettingsViewState& state);
 DictionaryMemoryPresentation dictionaryMemorySection(const LocalPersonalizationStore& personalization,
                                                      const EncryptedWritingHistoryStore& history,
                                                      const SettingsViewState& state);
-
-// Hands the three texts as typed to the store and empties the form, whatever the store made of
-// the entry.
-void addDictionaryEntry(SettingsViewState& state, LocalPersonalizationStore& personalization);
+// The section as the view shows it; none without the two stores.
+std::optional<DictionaryMemoryPresentation> dictionaryMemorySection(const SettingsView& view);
 
 }  // namespace quillora
