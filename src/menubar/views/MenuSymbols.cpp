@@ -16,7 +16,7 @@ namespace {
 
 using enum SymbolShape;
 
-constexpr std::array<SymbolEntry, 40> kSymbols{{
+constexpr std::array<SymbolEntry, 44> kSymbols{{
     {"accessibility", "preferences-desktop-accessibility-symbolic", circle},
     {"arrow.clockwise", "view-refresh-symbolic", circle},
     {"arrow.down.circle", "folder-download-symbolic", circle},
@@ -48,14 +48,18 @@ constexpr std::array<SymbolEntry, 40> kSymbols{{
     {"line.3.horizontal", "open-menu-symbolic", dot},
     {"lock.shield", "channel-secure-symbolic", checkMark},
     {"moon.zzz", "weather-clear-night-symbolic", circle},
+    {"plus.circle", "list-add-symbolic", circle},
     {"power", "system-shutdown-symbolic", circle},
+    {"questionmark.circle", "dialog-question-symbolic", circle},
     {"rectangle.dashed.badge.record", "media-record-symbolic", dot},
     {"rectangle.on.rectangle", "view-dual-symbolic", dot},
     {"scope", "find-location-symbolic", circle},
     {"sparkle.magnifyingglass", "system-search-symbolic", circle},
     {"sparkles", "starred-symbolic", dot},
+    {"text.book.closed", "accessories-dictionary-symbolic", dot},
     {"xmark", "window-close-symbolic", cross},
     {"xmark.circle", "window-close-symbolic", cross},
+    {"xmark.circle.fill", "window-close-symbolic", cross},
     {"xmark.octagon.fill", "dialog-error-symbolic", cross},
 }};
 

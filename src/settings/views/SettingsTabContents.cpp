@@ -1,5 +1,7 @@
 #include "settings/views/SettingsTabContent.h"
 
+#include "settings/views/CompletionTabWidget.h"
+
 namespace quillora {
 
 // One case per tab, each returning its own content; a tab whose content is not built yet
@@ -8,7 +10,7 @@ std::unique_ptr<SettingsTabContent> makeSettingsTabContent(SettingsTab tab, Sett
 {
     switch (tab) {
     case SettingsTab::general: return nullptr;
-    case SettingsTab::completion: return nullptr;
+    case SettingsTab::completion: return std::make_unique<CompletionTabWidget>(std::move(context));
     case SettingsTab::personalization: return nullptr;
     case SettingsTab::apps: return nullptr;
     case SettingsTab::models: return nullptr;
