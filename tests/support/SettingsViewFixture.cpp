@@ -21,6 +21,9 @@ SettingsViewFixture::SettingsViewFixture()
     writingHistory = std::make_shared<EncryptedWritingHistoryStore>(
         historyDefaults, EncryptedWritingHistoryStore::makeEncryptionKeyProvider(credentials), historyFolder);
     desktop.executor.runUntilIdle();
+    // The stores write their lists back once in the background: not part of what a test sees.
+    personalization->flush();
+    writingHistory->flush();
     personalizationDefaults.clearWrites();
     historyDefaults.clearWrites();
     journal.clear();

@@ -1,6 +1,7 @@
 #include "settings/views/SettingsTabContent.h"
 
 #include "settings/views/CompletionTabWidget.h"
+#include "settings/views/PersonalizationTabWidget.h"
 
 namespace quillora {
 
@@ -11,7 +12,7 @@ std::unique_ptr<SettingsTabContent> makeSettingsTabContent(SettingsTab tab, Sett
     switch (tab) {
     case SettingsTab::general: return nullptr;
     case SettingsTab::completion: return std::make_unique<CompletionTabWidget>(std::move(context));
-    case SettingsTab::personalization: return nullptr;
+    case SettingsTab::personalization: return std::make_unique<PersonalizationTabWidget>(std::move(context));
     case SettingsTab::apps: return nullptr;
     case SettingsTab::models: return nullptr;
     case SettingsTab::appearance: return nullptr;

@@ -10,6 +10,7 @@
 #include "menubar/views/MenuColors.h"
 #include "menubar/views/MenuSymbols.h"
 #include "settings/controls/TagsInputView.h"
+#include "settings/views/SettingsTextStyles.h"
 
 namespace quillora {
 
@@ -27,10 +28,7 @@ TagBubbleWidget::TagBubbleWidget(const QString& text, std::function<void()> onRe
                                static_cast<int>(TagBubble::horizontalInset),
                                static_cast<int>(TagBubble::verticalInset));
     layout->setSpacing(static_cast<int>(TagBubble::spacing));
-    QFont font = label_->font();
-    font.setPointSizeF(13);
-    font.setWeight(QFont::Medium);
-    label_->setFont(font);
+    label_->setFont(SettingsTextStyles::sized(13, QFont::Medium));
     layout->addWidget(label_, 0, Qt::AlignVCenter);
     removeButton_->setAutoRaise(true);
     removeButton_->setCursor(Qt::ArrowCursor);
