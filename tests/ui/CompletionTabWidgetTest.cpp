@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <memory>
@@ -117,6 +119,25 @@ TEST_F(CompletionTabWidgetTest, TheEightSwitchesWriteExactlyTheirKeysAndStayEnab
     for (const std::size_t plain : {0, 1, 4, 5, 6, 7}) {
         EXPECT_EQ(tab().helpIcon(plain), nullptr);
     }
+}
+
+TEST_F(CompletionTabWidgetTest, AHelpIconShowsItsTextWhileThePointerRestsOnIt)
+{
+    show();
+    auto* help = dynamic_cast<HelpIconWidget*>(tab().helpIcon(3));
+    ASSERT_NE(help, nullptr);
+    EXPECT_FALSE(help->isPresented());
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(help, &enter);
+    ASSERT_TRUE(help->isPresented());
+    const auto* text = help->popover()->findChild<QLabel*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text().toStdString(), CompletionTab::ultraLightHelp);
+    EXPECT_LE(text->width(), HelpIconWidget::popoverMaximumWidth);
+    EXPECT_TRUE(text->wordWrap()) << "a long text grows in height instead of being cut";
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(help, &leave);
+    EXPECT_FALSE(help->isPresented());
 }
 
 TEST_F(CompletionTabWidgetTest, LowPowerOffUnderAutomaticLowPowerStaysOffAndEndsTheAutomaticMode)
