@@ -179,6 +179,7 @@ TEST_F(CompletionTabWidgetTest, OneRowRecordsAndEscapeResetOrAKeyEndsIt)
     const auto before = settings.snapshot();
     click(row(ShortcutType::word).change);
     EXPECT_EQ(recordingRows(), std::vector<std::string>{"word"});
+    EXPECT_EQ(row(ShortcutType::word).recorder->prompt(), "Press a key...");
     EXPECT_FALSE(row(ShortcutType::word).change->isVisible());
     EXPECT_TRUE(row(ShortcutType::phrase).change->isVisible());
     click(row(ShortcutType::full).change);

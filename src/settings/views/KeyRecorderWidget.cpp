@@ -3,29 +3,28 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 
-#include "menubar/views/MenuColors.h"
 #include "settings/views/KeyRecorderKeyEvents.h"
+#include "settings/views/SettingsForm.h"
 
 namespace quillora {
 
 KeyRecorderWidget::KeyRecorderWidget(KeyRecorderView::OnKeyRecorded onKeyRecorded,
                                      KeyRecorderView::OnCancelled onCancelled, QWidget* parent)
     : QWidget(parent),
-      prompt_(new QLabel(
-          QString::fromUtf8(KeyRecorderView::prompt.data(), static_cast<int>(KeyRecorderView::prompt.size())), this)),
+      prompt_(new SettingsLabel(
+          QString::fromUtf8(KeyRecorderView::prompt.data(), static_cast<qsizetype>(KeyRecorderView::prompt.size())),
+          SettingsTextStyle::body, MenuColor::secondaryLabel, this)),
       recorder_(*this, std::move(onKeyRecorded), std::move(onCancelled))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(prompt_);
-    QPalette palette = prompt_->palette();
-    palette.setColor(QPalette::WindowText, MenuColors::color(MenuColor::secondaryLabel, this->palette()));
-    prompt_->setPalette(palette);
 }
 
 KeyRecorderWidget::~KeyRecorderWidget() { recorder_.stopMonitoring(); }
+
+QString KeyRecorderWidget::prompt() const { return prompt_->text(); }
 
 void KeyRecorderWidget::showEvent(QShowEvent* event)
 {
