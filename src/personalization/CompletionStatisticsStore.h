@@ -43,6 +43,8 @@ public:
 
     const foundation::Published<bool>& isEnabled() const { return isEnabled_; }
     const foundation::Published<CompletionStatisticsSnapshot>& snapshot() const { return snapshot_; }
+    // The calendar whose days the buckets count.
+    const foundation::Calendar& calendar() const { return calendar_; }
 
     // Publishes and stores a changed switch; the snapshot stays as it is.
     void setEnabled(bool enabled);
