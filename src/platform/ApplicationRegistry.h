@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/SharedService.h"
+
 namespace quillora::platform {
 
 // One installed application as the system describes it.
@@ -27,8 +29,8 @@ struct InstalledApplication {
 // The applications installed for the user: the folders that hold them, every application found
 // directly in those folders, and the entry of one application by its identifier.
 //
-// There is no process-wide instance: the program's composition function creates the
-// implementation and hands it to the settings window.
+// The program's composition function installs the implementation; a test installs its
+// stand-in (see SharedService).
 //
 // Contract: every call reads the system afresh; nothing is cached. Calls do not fail: what
 // cannot be read is left out.
@@ -38,6 +40,9 @@ public:
     virtual ~ApplicationRegistry() = default;
     ApplicationRegistry(const ApplicationRegistry&) = delete;
     ApplicationRegistry& operator=(const ApplicationRegistry&) = delete;
+
+    using Install = SharedService<ApplicationRegistry>::Scope;
+    static ApplicationRegistry& shared() { return SharedService<ApplicationRegistry>::get("ApplicationRegistry"); }
 
     // The folders scanned, in order; only existing ones.
     virtual std::vector<std::string> searchRoots() = 0;

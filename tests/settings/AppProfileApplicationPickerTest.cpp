@@ -20,7 +20,7 @@ protected:
     {
         return std::make_unique<Picker>(
             StringBinding{[this] { return bundleIdentifier; }, [this](std::string v) { bundleIdentifier = v; }},
-            StringBinding{[this] { return displayName; }, [this](std::string v) { displayName = v; }}, registry);
+            StringBinding{[this] { return displayName; }, [this](std::string v) { displayName = v; }}, *registry);
     }
 
     std::vector<std::string> resultNames(const Picker& picker)

@@ -11,9 +11,9 @@ bool isBlank(std::string_view text) { return foundation::text::trim(text).empty(
 }  // namespace
 
 AppProfileApplicationPicker::AppProfileApplicationPicker(StringBinding bundleIdentifier, StringBinding displayName,
-                                                         std::shared_ptr<platform::ApplicationRegistry> registry)
-    : bundleIdentifier_(std::move(bundleIdentifier)), displayName_(std::move(displayName)),
-      registry_(std::move(registry)), state_(std::make_shared<foundation::Published<State>>())
+                                                         platform::ApplicationRegistry& registry)
+    : bundleIdentifier_(std::move(bundleIdentifier)), displayName_(std::move(displayName)), registry_(&registry),
+      state_(std::make_shared<foundation::Published<State>>())
 {
 }
 

@@ -67,7 +67,7 @@ public:
     };
 
     AppProfileApplicationPicker(StringBinding bundleIdentifier, StringBinding displayName,
-                                std::shared_ptr<platform::ApplicationRegistry> registry);
+                                platform::ApplicationRegistry& registry);
 
     // Published on every change of the picker's own state.
     const foundation::Published<State>& state() const { return *state_; }
@@ -97,7 +97,8 @@ private:
 
     StringBinding bundleIdentifier_;
     StringBinding displayName_;
-    std::shared_ptr<platform::ApplicationRegistry> registry_;
+    // Outlives the picker's jobs: it is installed for the whole program.
+    platform::ApplicationRegistry* registry_;
     // Shared with a pending indexing job, which publishes into it even after the picker is
     // gone, to no effect.
     std::shared_ptr<foundation::Published<State>> state_;
