@@ -3,6 +3,8 @@
 #include "app/AppUpdateManager.h"
 #include "app/LaunchAtLoginService.h"
 #include "app/PermissionManager.h"
+#include "foundation/MainExecutor.h"
+#include "platform/ApplicationRegistry.h"
 #include "platform/DesktopAppearance.h"
 #include "settings/frame/AppVersion.h"
 
@@ -17,7 +19,8 @@ SettingsView::SettingsView(Services services, SettingsTab initialSettingsTab, Pl
     : services_(std::move(services)), initialSettingsTab_(initialSettingsTab),
       desktopAppearance_(platform.desktopAppearance),
       bundle_(platform.bundle ? std::move(*platform.bundle) : platform::ApplicationBundle::main()),
-      eventTaps_(platform.eventTaps), lifetime_(std::make_shared<SettingsView*>(this))
+      eventTaps_(platform.eventTaps), applicationRegistry_(platform.applicationRegistry),
+      wallClock_(std::move(platform.wallClock)), lifetime_(std::make_shared<SettingsView*>(this))
 {
 }
 
@@ -26,6 +29,16 @@ SettingsView::~SettingsView() = default;
 platform::DesktopAppearance& SettingsView::desktopAppearance() const
 {
     return desktopAppearance_ != nullptr ? *desktopAppearance_ : platform::DesktopAppearance::shared();
+}
+
+platform::ApplicationRegistry& SettingsView::applicationRegistry() const
+{
+    return applicationRegistry_ != nullptr ? *applicationRegistry_ : platform::ApplicationRegistry::shared();
+}
+
+foundation::WallTime SettingsView::now() const
+{
+    return wallClock_ ? wallClock_() : foundation::MainExecutor::current().now();
 }
 
 void SettingsView::selectTab(SettingsTab tab)

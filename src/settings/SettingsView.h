@@ -1,15 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/SettingsTab.h"
 #include "foundation/Published.h"
 #include "foundation/Task.h"
+#include "foundation/WallTime.h"
 #include "personalization/CompletionStatisticsStore.h"
 #include "platform/ApplicationBundle.h"
 #include "platform/ModifierFlags.h"
@@ -19,9 +22,12 @@
 namespace quillora {
 
 namespace platform {
+class ApplicationRegistry;
 class DesktopAppearance;
 class EventTaps;
 }  // namespace platform
+
+struct ApplicationProfileRule;
 
 class AppUpdateManager;
 class EncryptedWritingHistoryStore;
@@ -84,6 +90,11 @@ public:
         // The session's event taps, which find the accept shortcuts another program holds;
         // none leaves the shortcut rows without that notice.
         platform::EventTaps* eventTaps = nullptr;
+        // The installed applications the Apps tab's picker searches.
+        platform::ApplicationRegistry* applicationRegistry = nullptr;
+        // The current date and time (the statistics' ranges end at it); unset is the main
+        // executor's clock.
+        std::function<foundation::WallTime()> wallClock;
     };
 
     SettingsView(Services services, SettingsTab initialSettingsTab);
@@ -97,6 +108,8 @@ public:
     platform::DesktopAppearance& desktopAppearance() const;
     const platform::ApplicationBundle& bundle() const { return bundle_; }
     platform::EventTaps* eventTaps() const { return eventTaps_; }
+    platform::ApplicationRegistry& applicationRegistry() const;
+    foundation::WallTime now() const;
 
     // What the tabs share; every change is published.
     const SettingsViewState& state() const { return state_.value(); }
@@ -143,6 +156,19 @@ public:
     // The dictionary form's "Add Dictionary Entry": the three texts as typed go to the store and
     // the form is emptied, whatever the store made of them.
     void addDictionaryEntry();
+    // The Apps tab.
+    void removeDisabledApplication(const std::string& bundleIdentifier);
+    // The focused application other than this program, as (name, bundle identifier).
+    std::optional<std::pair<std::string, std::string>> currentProfileApplication() const;
+    void useCurrentApplication(const std::string& name, const std::string& bundleIdentifier);
+    void loadApplicationProfileEditor(const ApplicationProfileRule& rule);
+    void saveApplicationProfile();
+    void setApplicationProfileAutocompleteEnabled(const std::string& bundleIdentifier, bool enabled);
+    void removeApplicationProfile(const std::string& bundleIdentifier);
+
+    // The Statistics tab.
+    void setStatisticsEnabled(bool enabled);
+    void resetStatistics();
 
 private:
     static foundation::Task<void> runManualUpdateCheck(std::weak_ptr<SettingsView*> weak);
@@ -152,6 +178,8 @@ private:
     platform::DesktopAppearance* desktopAppearance_;
     platform::ApplicationBundle bundle_;
     platform::EventTaps* eventTaps_;
+    platform::ApplicationRegistry* applicationRegistry_;
+    std::function<foundation::WallTime()> wallClock_;
     foundation::Published<SettingsViewState> state_;
     bool hasAppeared_ = false;
     // What the view's tasks hold weakly.

@@ -9,7 +9,9 @@
 #include "personalization/CompletionStatisticsStore.h"
 #include "platform/Locale.h"
 #include "platform/sim/InMemoryUserDefaults.h"
+#include "settings/tabs/AppsTab.h"
 #include "settings/tabs/StatisticsTab.h"
+#include "support/SettingsViewFixture.h"
 
 namespace quillora {
 namespace {
@@ -127,6 +129,41 @@ TEST_F(StatisticsTabTest, RangeChangesCardsAndChartWhileMetricChangesTheBreakdow
     EXPECT_EQ(cardValues(keystrokes), cardValues(month));
     EXPECT_EQ(keystrokes.valueAxisLabel, "Keystrokes Saved");
     EXPECT_EQ(keystrokes.appRows[0], (InsightsAppRow{"com.apple.mail", "Apple Mail", "30", "58%", 58}));
+}
+
+// The view's actions reach the services it was given.
+TEST(SettingsViewTabActions, AppsAndStatisticsActionsDriveTheViewsServices)
+{
+    testing::SettingsViewFixture fixture;
+    const auto view = fixture.makeView(SettingsTab::apps);
+    EXPECT_EQ(view->currentProfileApplication(), std::nullopt);
+    fixture.focusModel->start();
+    const auto current = view->currentProfileApplication();
+    ASSERT_TRUE(current.has_value());
+    EXPECT_EQ(applicationProfilesSection(*view).currentApplication, current);
+
+    view->useCurrentApplication(current->first, current->second);
+    view->saveApplicationProfile();
+    ASSERT_EQ(fixture.settings->applicationProfiles.value().size(), 1u);
+    const auto row = applicationProfilesSection(*view).rows.at(0);
+    EXPECT_EQ(row.rule.bundleIdentifier, "com.apple.TextEdit");
+    view->setApplicationProfileAutocompleteEnabled(row.rule.bundleIdentifier, false);
+    EXPECT_FALSE(fixture.settings->applicationProfiles.value().at(0).isAutocompleteEnabled);
+    view->removeApplicationProfile(row.rule.bundleIdentifier);
+    EXPECT_TRUE(fixture.settings->applicationProfiles.value().empty());
+    EXPECT_EQ(view->state().profileBundleIdentifier, "com.apple.TextEdit");
+
+    fixture.settings->addDisabledApplication("com.apple.mail", "Mail");
+    view->removeDisabledApplication("com.apple.mail");
+    EXPECT_EQ(disabledAppsSection(*view).emptyText, std::string(AppsTab::noDisabledAppsText));
+    fixture.focusModel->stop();
+
+    view->setStatisticsEnabled(true);
+    EXPECT_EQ(statisticsSection(*view), (StatisticsSection{true, true, false}));
+    fixture.statistics->recordAccepted("two words", "com.apple.mail");
+    EXPECT_EQ(insightsPresentation(*view, {}).cards[0].value, "2");
+    view->resetStatistics();
+    EXPECT_EQ(statisticsSection(*view), (StatisticsSection{true, true, false}));
 }
 
 }  // namespace

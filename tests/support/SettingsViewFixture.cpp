@@ -20,6 +20,17 @@ SettingsViewFixture::SettingsViewFixture()
         personalizationDefaults, LocalPersonalizationStore::makeEncryptionKeyProvider(credentials, true));
     writingHistory = std::make_shared<EncryptedWritingHistoryStore>(
         historyDefaults, EncryptedWritingHistoryStore::makeEncryptionKeyProvider(credentials), historyFolder);
+    focusModel = FocusTrackingModel::create(
+        FocusTracker::Desktop{
+            .services = {desktop.accessibility, desktop.screens, desktop.measurer},
+            .workspace = desktop.workspace,
+            .permissionProvider = [] { return true; },
+            .ignoredBundleIdentifier = testBundle().bundleIdentifier,
+            .isOnBatteryProvider = [] { return false; },
+            .calendarGuard = &calendarGuard,
+            .isBrowserShellBacked = [](const platform::RunningApplication&) { return false; },
+        },
+        standardDefaults);
     desktop.executor.runUntilIdle();
     // The stores write their lists back once in the background: not part of what a test sees.
     personalization->flush();
@@ -42,14 +53,19 @@ SettingsView::Services SettingsViewFixture::services() const
     return {.appUpdateManager = updateManager,
             .launchAtLoginService = launchAtLogin,
             .permissionManager = permissionManager,
+            .focusModel = focusModel,
             .suggestionSettings = settings,
             .personalizationStore = personalization,
+            .completionStatisticsStore = statistics,
             .writingHistoryStore = writingHistory};
 }
 
 SettingsView::Platform SettingsViewFixture::platform()
 {
-    return {.desktopAppearance = &appearance, .bundle = testBundle(), .eventTaps = &desktop.eventTaps};
+    return {.desktopAppearance = &appearance,
+            .bundle = testBundle(),
+            .eventTaps = &desktop.eventTaps,
+            .applicationRegistry = &applicationRegistry};
 }
 
 std::unique_ptr<SettingsView> SettingsViewFixture::makeView(SettingsTab initialTab)
@@ -60,6 +76,7 @@ std::unique_ptr<SettingsView> SettingsViewFixture::makeView(SettingsTab initialT
 platform::ApplicationBundle SettingsViewFixture::testBundle()
 {
     platform::ApplicationBundle bundle;
+    bundle.bundleIdentifier = "dev.quillora.app";
     bundle.infoDictionary.emplace("CFBundleShortVersionString", std::string("1.4"));
     bundle.infoDictionary.emplace("CFBundleVersion", std::string("27"));
     bundle.infoDictionary.emplace(std::string(platform::ApplicationBundle::releaseNotesBaseURLKey),

@@ -9,11 +9,15 @@
 #include "app/PermissionManager.h"
 #include "core/SecureCredentialStore.h"
 #include "core/SuggestionSettingsModel.h"
+#include "focus/CalendarAccessibilityCaptureGuard.h"
+#include "focus/FocusTrackingModel.h"
+#include "personalization/CompletionStatisticsStore.h"
 #include "personalization/EncryptedWritingHistoryStore.h"
 #include "personalization/LocalPersonalizationStore.h"
 #include "platform/sim/InMemoryDesktopAppearance.h"
 #include "platform/sim/InMemoryKeychain.h"
 #include "platform/sim/InMemoryLoginItems.h"
+#include "platform/sim/ScriptedApplicationRegistry.h"
 #include "platform/sim/ScriptedModalAlerts.h"
 #include "platform/sim/ScriptedSoftwareUpdater.h"
 #include "platform/sim/SimulatedApplicationObject.h"
@@ -84,7 +88,7 @@ public:
 // The settings window's services over the simulated desktop: the real settings store over
 // recording user defaults, the real login-item service over in-memory login items, the real
 // permission manager and update manager over their stand-ins, an in-memory desktop appearance
-// and a bundle of version 1.4, build 27. The journal starts empty.
+// and a bundle "dev.quillora.app" of version 1.4, build 27. The journal starts empty.
 struct SettingsViewFixture {
     SettingsViewFixture();
     ~SettingsViewFixture();
@@ -121,6 +125,16 @@ struct SettingsViewFixture {
     std::filesystem::path historyFolder;
     std::shared_ptr<LocalPersonalizationStore> personalization;
     std::shared_ptr<EncryptedWritingHistoryStore> writingHistory;
+    // The focus model over the simulated desktop, not started, with this program's identifier
+    // ignored as the application's own.
+    CalendarAccessibilityCaptureGuard calendarGuard{desktop.eventTaps, desktop.workspace, desktop.accessibility};
+    std::shared_ptr<FocusTrackingModel> focusModel;
+    // The statistics store over in-memory defaults, counting days in Zurich.
+    platform::InMemoryUserDefaults statisticsDefaults;
+    std::shared_ptr<CompletionStatisticsStore> statistics = std::make_shared<CompletionStatisticsStore>(
+        statisticsDefaults, foundation::Calendar::withTimeZone("Europe/Zurich").value());
+    // The simulated desktop's installed applications.
+    platform::ScriptedApplicationRegistry applicationRegistry;
 };
 
 }  // namespace quillora::testing

@@ -3,7 +3,9 @@
 #include <map>
 
 #include "core/SuggestionSettingsModel.h"
+#include "focus/FocusTrackingModel.h"
 #include "foundation/Text.h"
+#include "settings/SettingsView.h"
 
 namespace quillora {
 namespace {
@@ -247,6 +249,73 @@ void saveApplicationProfile(const SettingsViewState& state, SuggestionSettingsMo
     }
     settings.applicationProfiles.set(profiles);
     settings.saveApplicationProfiles(profiles);
+}
+
+DisabledAppsSection disabledAppsSection(const SettingsView& view)
+{
+    const auto& settings = view.services().suggestionSettings;
+    return settings ? disabledAppsSection(*settings) : DisabledAppsSection{};
+}
+
+ApplicationProfilesSection applicationProfilesSection(const SettingsView& view)
+{
+    const auto& settings = view.services().suggestionSettings;
+    if (!settings) {
+        return {};
+    }
+    const auto& focus = view.services().focusModel;
+    return applicationProfilesSection(view.state(), *settings, focus ? focus->snapshot() : FocusSnapshot{},
+                                      view.bundle().bundleIdentifier);
+}
+
+void SettingsView::removeDisabledApplication(const std::string& bundleIdentifier)
+{
+    if (services_.suggestionSettings) {
+        services_.suggestionSettings->removeDisabledApplication(bundleIdentifier);
+    }
+}
+
+std::optional<std::pair<std::string, std::string>> SettingsView::currentProfileApplication() const
+{
+    if (!services_.focusModel) {
+        return std::nullopt;
+    }
+    return quillora::currentProfileApplication(services_.focusModel->snapshot(), bundle_.bundleIdentifier);
+}
+
+void SettingsView::useCurrentApplication(const std::string& name, const std::string& bundleIdentifier)
+{
+    if (const auto& settings = services_.suggestionSettings) {
+        updateState([&](SettingsViewState& state) {
+            quillora::useCurrentApplication(state, *settings, name, bundleIdentifier);
+        });
+    }
+}
+
+void SettingsView::loadApplicationProfileEditor(const ApplicationProfileRule& rule)
+{
+    updateState([&](SettingsViewState& state) { quillora::loadApplicationProfileEditor(state, rule); });
+}
+
+void SettingsView::saveApplicationProfile()
+{
+    if (services_.suggestionSettings) {
+        quillora::saveApplicationProfile(state(), *services_.suggestionSettings);
+    }
+}
+
+void SettingsView::setApplicationProfileAutocompleteEnabled(const std::string& bundleIdentifier, bool enabled)
+{
+    if (services_.suggestionSettings) {
+        services_.suggestionSettings->setApplicationProfileAutocompleteEnabled(bundleIdentifier, enabled);
+    }
+}
+
+void SettingsView::removeApplicationProfile(const std::string& bundleIdentifier)
+{
+    if (services_.suggestionSettings) {
+        services_.suggestionSettings->removeApplicationProfile(bundleIdentifier);
+    }
 }
 
 }  // namespace quillora

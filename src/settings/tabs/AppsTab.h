@@ -14,6 +14,7 @@
 
 namespace quillora {
 
+class SettingsView;
 class SuggestionSettingsModel;
 
 // The "Disabled Apps" and "App Profiles" sections of the Apps tab: what they show, computed from
@@ -69,6 +70,8 @@ struct DisabledAppsSection {
 };
 
 DisabledAppsSection disabledAppsSection(const SuggestionSettingsModel& settings);
+// The view's section; empty without a settings store.
+DisabledAppsSection disabledAppsSection(const SettingsView& view);
 
 // The focused application the editor offers, as (name, bundle identifier): none while the
 // snapshot names no identifier or names this program.
@@ -117,6 +120,9 @@ ApplicationProfilesSection applicationProfilesSection(const SettingsViewState& s
                                                       const SuggestionSettingsModel& settings,
                                                       const FocusSnapshot& snapshot,
                                                       const std::optional<std::string>& mainBundleIdentifier);
+
+// The view's section, over its settings store, focus model and bundle identifier.
+ApplicationProfilesSection applicationProfilesSection(const SettingsView& view);
 
 // Fills the eight editor fields from the rule; nothing is saved.
 void loadApplicationProfileEditor(SettingsViewState& state, const ApplicationProfileRule& rule);

@@ -4,6 +4,7 @@
 #include "personalization/CompletionStatisticsStore.h"
 #include "personalization/StatisticsInsights.h"
 #include "platform/Locale.h"
+#include "settings/SettingsView.h"
 
 namespace quillora {
 
@@ -66,6 +67,36 @@ InsightsPresentation insightsPresentation(const CompletionStatisticsStore& store
 {
     return insightsPresentation(store.activityBuckets(selection.range, selection.metric, now), selection.metric,
                                 store.calendar(), platform::Locale::current().identifier());
+}
+
+StatisticsSection statisticsSection(const SettingsView& view)
+{
+    const auto& store = view.services().completionStatisticsStore;
+    return store ? statisticsSection(*store) : StatisticsSection{};
+}
+
+InsightsPresentation insightsPresentation(const SettingsView& view, InsightsSelection selection)
+{
+    const auto& store = view.services().completionStatisticsStore;
+    if (!store) {
+        return insightsPresentation(InsightsSummary{}, selection.metric, foundation::Calendar(),
+                                    platform::Locale::current().identifier());
+    }
+    return insightsPresentation(*store, selection, view.now());
+}
+
+void SettingsView::setStatisticsEnabled(bool enabled)
+{
+    if (services_.completionStatisticsStore) {
+        services_.completionStatisticsStore->setEnabled(enabled);
+    }
+}
+
+void SettingsView::resetStatistics()
+{
+    if (services_.completionStatisticsStore) {
+        services_.completionStatisticsStore->reset();
+    }
 }
 
 }  // namespace quillora

@@ -16,6 +16,7 @@
 namespace quillora {
 
 class CompletionStatisticsStore;
+class SettingsView;
 
 // The "Statistics" section and its insights: what they show, computed from the statistics
 // store's published values at each drawing.
@@ -51,6 +52,8 @@ struct StatisticsSection {
 };
 
 StatisticsSection statisticsSection(const CompletionStatisticsStore& store);
+// The view's section; off and empty without a statistics store.
+StatisticsSection statisticsSection(const SettingsView& view);
 
 // The range and metric the insights show; a new insights view starts at these values.
 struct InsightsSelection {
@@ -108,5 +111,7 @@ InsightsPresentation insightsPresentation(const InsightsSummary& summary, Insigh
 // The store's insights for the selection at `now`, in the user's current locale.
 InsightsPresentation insightsPresentation(const CompletionStatisticsStore& store, InsightsSelection selection,
                                           foundation::WallTime now);
+// The insights of the view's statistics store at the view's current time.
+InsightsPresentation insightsPresentation(const SettingsView& view, InsightsSelection selection);
 
 }  // namespace quillora
