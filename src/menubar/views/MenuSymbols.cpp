@@ -16,11 +16,13 @@ namespace {
 
 using enum SymbolShape;
 
-constexpr std::array<SymbolEntry, 44> kSymbols{{
+constexpr std::array<SymbolEntry, 49> kSymbols{{
     {"accessibility", "preferences-desktop-accessibility-symbolic", circle},
+    {"app", "application-x-executable-symbolic", dot},
     {"arrow.clockwise", "view-refresh-symbolic", circle},
     {"arrow.down.circle", "folder-download-symbolic", circle},
     {"arrow.forward", "go-next-symbolic", dot},
+    {"chart.bar", "x-office-spreadsheet-symbolic", dot},
     {"checkmark", "object-select-symbolic", checkMark},
     {"checkmark.circle.fill", "emblem-ok-symbolic", checkMark},
     {"checkmark.seal", "emblem-default-symbolic", checkMark},
@@ -48,12 +50,15 @@ constexpr std::array<SymbolEntry, 44> kSymbols{{
     {"line.3.horizontal", "open-menu-symbolic", dot},
     {"lock.shield", "channel-secure-symbolic", checkMark},
     {"moon.zzz", "weather-clear-night-symbolic", circle},
+    {"pencil", "document-edit-symbolic", dot},
+    {"pencil.and.outline", "document-edit-symbolic", dot},
     {"plus.circle", "list-add-symbolic", circle},
     {"power", "system-shutdown-symbolic", circle},
     {"questionmark.circle", "dialog-question-symbolic", circle},
     {"rectangle.dashed.badge.record", "media-record-symbolic", dot},
     {"rectangle.on.rectangle", "view-dual-symbolic", dot},
     {"scope", "find-location-symbolic", circle},
+    {"slider.horizontal.3", "preferences-system-symbolic", dot},
     {"sparkle.magnifyingglass", "system-search-symbolic", circle},
     {"sparkles", "starred-symbolic", dot},
     {"text.book.closed", "accessories-dictionary-symbolic", dot},

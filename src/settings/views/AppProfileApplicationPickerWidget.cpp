@@ -1,0 +1,244 @@
+#include "settings/views/AppProfileApplicationPickerWidget.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "menubar/views/MenuColors.h"
+#include "settings/SettingsView.h"
+#include "settings/views/ApplicationIconView.h"
+#include "settings/views/DirectionAwareTextFields.h"
+#include "settings/views/SettingsForm.h"
+
+namespace quillora {
+namespace {
+
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+void setTextIfChanged(QLineEdit& field, const QString& text)
+{
+    if (field.text() != text) {
+        field.setText(text);
+    }
+}
+
+// The list's backing: a rounded rectangle in the secondary colour at 0.08 under a hairline
+// border at 0.2.
+class ResultListFrame final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF frame = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+        QPainterPath path;
+        path.addRoundedRect(frame, 8, 8);
+        painter.fillPath(path, MenuColors::color(MenuColor::secondaryLabel, palette(), 0.08));
+        painter.setPen(QPen(MenuColors::color(MenuColor::secondaryLabel, palette(), 0.2), 0.5));
+        painter.drawPath(path);
+    }
+};
+
+}  // namespace
+
+ApplicationPickerResultRow::ApplicationPickerResultRow(platform::ApplicationRegistry& registry,
+                                                       const InstalledApplicationRecord& record, QWidget* parent)
+    : QAbstractButton(parent), record_(record)
+{
+    setAccessibleName(qs(record.displayName));
+    setCursor(Qt::PointingHandCursor);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 8, 10, 8);
+    layout->setSpacing(10);
+    icon_ = new ApplicationIconView(registry, record.bundleIdentifier, ApplicationIconView::Kind::picker, 24, this);
+    layout->addWidget(icon_, 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* name = new SettingsLabel(qs(record.displayName), SettingsTextStyle::subheadline);
+    QFont nameFont = name->font();
+    nameFont.setWeight(QFont::Medium);
+    name->setFont(nameFont);
+    auto* identifier =
+        new SettingsLabel(qs(record.bundleIdentifier), SettingsTextStyle::caption2, MenuColor::secondaryLabel);
+    identifier->setFont(SettingsTextStyles::monospaced(SettingsTextStyle::caption2));
+    for (QLabel* label : {static_cast<QLabel*>(name), static_cast<QLabel*>(identifier)}) {
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        texts->addWidget(label);
+    }
+    layout->addLayout(texts);
+    layout->addStretch(1);
+    icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QSize ApplicationPickerResultRow::sizeHint() const { return layout()->sizeHint(); }
+
+void ApplicationPickerResultRow::paintEvent(QPaintEvent*) {}
+
+AppProfileApplicationPickerWidget::AppProfileApplicationPickerWidget(SettingsView& view,
+                                                                     std::function<void()> requestRefresh,
+                                                                     QWidget* parent)
+    : QWidget(parent), view_(view)
+{
+    picker_ = std::make_unique<AppProfileApplicationPicker>(
+        StringBinding{[&view] { return view.state().profileBundleIdentifier; },
+                      [&view](std::string value) {
+                          view.updateState([&](SettingsViewState& state) { state.profileBundleIdentifier = value; });
+                      }},
+        StringBinding{[&view] { return view.state().profileDisplayName; },
+                      [&view](std::string value) {
+                          view.updateState([&](SettingsViewState& state) { state.profileDisplayName = value; });
+                      }},
+        view.applicationRegistry());
+    subscriptions_.insert(picker_->state().publisher().dropFirst().sink(
+        [request = std::move(requestRefresh)](const AppProfileApplicationPicker::State&) { request(); }));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    search_ = new QLineEdit(this);
+    search_->setPlaceholderText(qs(AppProfileApplicationPicker::searchPlaceholder));
+    search_->setAccessibleName(qs(AppProfileApplicationPicker::searchPlaceholder));
+    search_->setClearButtonEnabled(false);
+    search_->installEventFilter(this);
+    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        applyDirectionAwareTextLayout(*search_);
+        picker_->setSearchQuery(text.toStdString());
+    });
+    layout->addWidget(search_);
+
+    indexingRow_ = new QWidget(this);
+    auto* indexingLayout = new QHBoxLayout(indexingRow_);
+    indexingLayout->setContentsMargins(0, 0, 0, 0);
+    indexingLayout->setSpacing(8);
+    auto* spinner = new QProgressBar(indexingRow_);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(16, 16);
+    indexingLayout->addWidget(spinner);
+    indexingLayout->addWidget(new SettingsLabel(qs(AppProfileApplicationPicker::indexingText),
+                                                SettingsTextStyle::caption, MenuColor::secondaryLabel, indexingRow_));
+    indexingLayout->addStretch(1);
+    layout->addWidget(indexingRow_);
+
+    noMatch_ = makeSettingsCaption(qs(AppProfileApplicationPicker::noMatchText), this);
+    layout->addWidget(noMatch_);
+
+    list_ = new ResultListFrame(this);
+    listLayout_ = new QVBoxLayout(list_);
+    listLayout_->setContentsMargins(0, 0, 0, 0);
+    listLayout_->setSpacing(0);
+    layout->addWidget(list_);
+
+    selectedIdentifier_ = new SettingsLabel({}, SettingsTextStyle::caption, MenuColor::secondaryLabel);
+    selectedIdentifier_->setFont(SettingsTextStyles::monospaced(SettingsTextStyle::caption));
+    selectedIdentifier_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    selectedRow_ = new SettingsLabeledRow(qs(AppProfileApplicationPicker::selectedBundleIdentifierLabel),
+                                          selectedIdentifier_, this);
+    layout->addWidget(selectedRow_);
+
+    manualButton_ = new QPushButton(this);
+    manualButton_->setFlat(true);
+    manualButton_->setCursor(Qt::PointingHandCursor);
+    manualButton_->setFont(SettingsTextStyles::font(SettingsTextStyle::caption));
+    manualButton_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: palette(link); "
+                                                "text-align: left; }"));
+    connect(manualButton_, &QPushButton::clicked, this, [this] { picker_->toggleManualBundleEntry(); });
+    layout->addWidget(manualButton_, 0, Qt::AlignLeft);
+
+    manualField_ = new QLineEdit(this);
+    manualField_->setPlaceholderText(qs(AppProfileApplicationPicker::manualEntryPlaceholder));
+    manualField_->setAccessibleName(qs(AppProfileApplicationPicker::manualEntryPlaceholder));
+    connect(manualField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        applyDirectionAwareTextLayout(*manualField_);
+        picker_->setManualBundleIdentifier(text.toStdString());
+    });
+    layout->addWidget(manualField_);
+
+    refresh();
+}
+
+AppProfileApplicationPickerWidget::~AppProfileApplicationPickerWidget() = default;
+
+bool AppProfileApplicationPickerWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == search_ && event->type() == QEvent::Show) {
+        picker_->loadIndexIfNeeded();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppProfileApplicationPickerWidget::refresh()
+{
+    using Area = AppProfileApplicationPicker::ResultArea;
+    const auto presentation = picker_->presentation();
+    setTextIfChanged(*search_, QString::fromStdString(picker_->state().value().searchQuery));
+    applyDirectionAwareTextLayout(*search_);
+
+    indexingRow_->setVisible(presentation.resultArea == Area::indexing);
+    noMatch_->setVisible(presentation.resultArea == Area::noMatch);
+    list_->setVisible(presentation.resultArea == Area::list);
+    if (presentation.results != shownResults_) {
+        rebuildRows(presentation.results);
+    }
+
+    selectedRow_->setVisible(presentation.selectedBundleIdentifier.has_value());
+    selectedIdentifier_->setTextIfChanged(QString::fromStdString(presentation.selectedBundleIdentifier.value_or("")));
+
+    manualButton_->setText(QString::fromStdString(presentation.manualEntryButtonTitle));
+    manualField_->setVisible(presentation.manualBundleIdentifier.has_value());
+    if (presentation.manualBundleIdentifier) {
+        setTextIfChanged(*manualField_, QString::fromStdString(*presentation.manualBundleIdentifier));
+        applyDirectionAwareTextLayout(*manualField_);
+    }
+}
+
+void AppProfileApplicationPickerWidget::rebuildRows(const std::vector<InstalledApplicationRecord>& results)
+{
+    while (QLayoutItem* item = listLayout_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    shownResults_ = results;
+    for (std::size_t index = 0; index < results.size(); ++index) {
+        auto* row = new ApplicationPickerResultRow(view_.applicationRegistry(), results[index], list_);
+        connect(row, &QAbstractButton::clicked, this,
+                [this, record = results[index]] { picker_->selectApplication(record); });
+        listLayout_->addWidget(row);
+        if (index + 1 < results.size()) {
+            auto* divider = new QFrame(list_);
+            divider->setObjectName(QStringLiteral("pickerDivider"));
+            divider->setFrameShape(QFrame::HLine);
+            divider->setFrameShadow(QFrame::Plain);
+            divider->setFixedHeight(1);
+            listLayout_->addWidget(divider);
+        }
+    }
+}
+
+std::vector<ApplicationPickerResultRow*> AppProfileApplicationPickerWidget::resultRows() const
+{
+    std::vector<ApplicationPickerResultRow*> rows;
+    for (int index = 0; index < listLayout_->count(); ++index) {
+        if (auto* row = dynamic_cast<ApplicationPickerResultRow*>(listLayout_->itemAt(index)->widget())) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+int AppProfileApplicationPickerWidget::dividerCount() const
+{
+    return static_cast<int>(list_->findChildren<QFrame*>(QStringLiteral("pickerDivider")).size());
+}
+
+}  // namespace quillora
