@@ -83,9 +83,7 @@ QSize ApplicationPickerResultRow::sizeHint() const { return layout()->sizeHint()
 
 void ApplicationPickerResultRow::paintEvent(QPaintEvent*) {}
 
-AppProfileApplicationPickerWidget::AppProfileApplicationPickerWidget(SettingsView& view,
-                                                                     std::function<void()> requestRefresh,
-                                                                     QWidget* parent)
+AppProfileApplicationPickerWidget::AppProfileApplicationPickerWidget(SettingsView& view, QWidget* parent)
     : QWidget(parent), view_(view)
 {
     picker_ = std::make_unique<AppProfileApplicationPicker>(
@@ -98,8 +96,6 @@ AppProfileApplicationPickerWidget::AppProfileApplicationPickerWidget(SettingsVie
                           view.updateState([&](SettingsViewState& state) { state.profileDisplayName = value; });
                       }},
         view.applicationRegistry());
-    subscriptions_.insert(picker_->state().publisher().dropFirst().sink(
-        [request = std::move(requestRefresh)](const AppProfileApplicationPicker::State&) { request(); }));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

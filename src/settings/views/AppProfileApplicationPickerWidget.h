@@ -2,11 +2,9 @@
 
 #include <QAbstractButton>
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <vector>
 
-#include "foundation/Subscription.h"
 #include "settings/controls/AppProfileApplicationPicker.h"
 
 class QLineEdit;
@@ -42,8 +40,8 @@ private:
 // as long as the widget: a new widget (after a tab switch) starts empty and indexes again.
 class AppProfileApplicationPickerWidget final : public QWidget {
 public:
-    AppProfileApplicationPickerWidget(SettingsView& view, std::function<void()> requestRefresh,
-                                      QWidget* parent = nullptr);
+    // The host observes picker().state() and calls refresh().
+    explicit AppProfileApplicationPickerWidget(SettingsView& view, QWidget* parent = nullptr);
     ~AppProfileApplicationPickerWidget() override;
 
     AppProfileApplicationPicker& picker() { return *picker_; }
@@ -69,7 +67,6 @@ private:
 
     SettingsView& view_;
     std::unique_ptr<AppProfileApplicationPicker> picker_;
-    foundation::SubscriptionBag subscriptions_;
     QLineEdit* search_;
     QWidget* indexingRow_;
     SettingsLabel* noMatch_;

@@ -5,25 +5,15 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-#include "menubar/views/MenuColors.h"
-#include "menubar/views/MenuSymbols.h"
 #include "platform/ApplicationRegistry.h"
+#include "settings/views/SettingsSymbolIcon.h"
 
 namespace quillora {
 namespace {
 
 constexpr double pickerCornerRadius = 5;
 
-QIcon symbolIcon(std::string_view symbol)
-{
-    QIcon icon;
-    const QColor tint = MenuColors::color(MenuColor::secondaryLabel, QPalette());
-    for (const double ratio : {1.0, 2.0}) {
-        QPixmap pixmap = QPixmap::fromImage(MenuSymbols::image(symbol, 32, tint, ratio));
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
+QIcon symbolIcon(std::string_view symbol) { return settingsSymbolIcon(symbol, QPalette(), true, 32); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "settings/views/SettingsTabContent.h"
 
+#include "settings/views/AppsTabWidget.h"
 #include "settings/views/CompletionTabWidget.h"
 #include "settings/views/PersonalizationTabWidget.h"
 
@@ -13,7 +14,7 @@ std::unique_ptr<SettingsTabContent> makeSettingsTabContent(SettingsTab tab, Sett
     case SettingsTab::general: return nullptr;
     case SettingsTab::completion: return std::make_unique<CompletionTabWidget>(std::move(context));
     case SettingsTab::personalization: return std::make_unique<PersonalizationTabWidget>(std::move(context));
-    case SettingsTab::apps: return nullptr;
+    case SettingsTab::apps: return std::make_unique<AppsTabWidget>(std::move(context));
     case SettingsTab::models: return nullptr;
     case SettingsTab::appearance: return nullptr;
     case SettingsTab::statistics: return nullptr;
