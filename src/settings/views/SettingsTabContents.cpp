@@ -3,6 +3,7 @@
 #include "settings/views/AppsTabWidget.h"
 #include "settings/views/CompletionTabWidget.h"
 #include "settings/views/PersonalizationTabWidget.h"
+#include "settings/views/StatisticsTabWidget.h"
 
 namespace quillora {
 
@@ -17,7 +18,7 @@ std::unique_ptr<SettingsTabContent> makeSettingsTabContent(SettingsTab tab, Sett
     case SettingsTab::apps: return std::make_unique<AppsTabWidget>(std::move(context));
     case SettingsTab::models: return nullptr;
     case SettingsTab::appearance: return nullptr;
-    case SettingsTab::statistics: return nullptr;
+    case SettingsTab::statistics: return std::make_unique<StatisticsTabWidget>(std::move(context));
     case SettingsTab::diagnostics: return nullptr;
     }
     (void)context;
