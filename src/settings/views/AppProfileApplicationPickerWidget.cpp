@@ -146,8 +146,10 @@ AppProfileApplicationPickerWidget::AppProfileApplicationPickerWidget(SettingsVie
     manualButton_->setFlat(true);
     manualButton_->setCursor(Qt::PointingHandCursor);
     manualButton_->setFont(SettingsTextStyles::font(SettingsTextStyle::caption));
-    manualButton_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: palette(link); "
-                                                "text-align: left; }"));
+    manualButton_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
+    QPalette link = manualButton_->palette();
+    link.setColor(QPalette::ButtonText, MenuColors::color(MenuColor::accent, link));
+    manualButton_->setPalette(link);
     connect(manualButton_, &QPushButton::clicked, this, [this] { picker_->toggleManualBundleEntry(); });
     layout->addWidget(manualButton_, 0, Qt::AlignLeft);
 
@@ -216,6 +218,9 @@ void AppProfileApplicationPickerWidget::rebuildRows(const std::vector<InstalledA
             divider->setFrameShape(QFrame::HLine);
             divider->setFrameShadow(QFrame::Plain);
             divider->setFixedHeight(1);
+            QPalette hairline = divider->palette();
+            hairline.setColor(QPalette::WindowText, MenuColors::color(MenuColor::separator, hairline));
+            divider->setPalette(hairline);
             listLayout_->addWidget(divider);
         }
     }

@@ -63,6 +63,16 @@ QWidget* makeApplicationColumn(const std::string& name, const std::string& ident
     return column;
 }
 
+// A control as a row of the card: the card pads its rows through their layouts.
+QWidget* asRow(QWidget* control, QWidget* card, Qt::Alignment alignment = {})
+{
+    auto* row = new QWidget(card);
+    auto* layout = new QVBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(control, 0, alignment);
+    return row;
+}
+
 int indexOf(ProfileWordCountOverride value) { return static_cast<int>(value); }
 int indexOf(ProfileInlineAssistOverride value) { return static_cast<int>(value); }
 
@@ -139,6 +149,7 @@ void AppsTabWidget::buildEditor()
 
     displayName_ = new QLineEdit(card);
     displayName_->setPlaceholderText(qs(AppsTab::displayNameTitle));
+    displayName_->setMinimumWidth(320);
     QObject::connect(displayName_, &QLineEdit::textEdited, card, [this](const QString& text) {
         applyDirectionAwareTextLayout(*displayName_);
         view().updateState([&](SettingsViewState& state) { state.profileDisplayName = text.toStdString(); });
@@ -210,12 +221,12 @@ void AppsTabWidget::buildEditor()
         const std::string text = instructions_->toPlainText().toStdString();
         view().updateState([&](SettingsViewState& state) { state.profileInstructions = text; });
     });
-    profiles.addRow(instructions_);
+    profiles.addRow(asRow(instructions_, card));
 
     save_ = new QPushButton(qs(AppsTab::saveProfileButton), card);
     save_->setIcon(settingsSymbolIcon("slider.horizontal.3", card->palette()));
     QObject::connect(save_, &QPushButton::clicked, card, [this] { view().saveApplicationProfile(); });
-    profiles.addRow(save_);
+    profiles.addRow(asRow(save_, card, Qt::AlignLeft));
 
     profileList_ = new QWidget(card);
     profileListLayout_ = new QVBoxLayout(profileList_);
