@@ -82,13 +82,28 @@ protected:
 
 TEST_F(AppsTabWidgetTest, PickerIndexesOnceAndShowsTheMatchesOfTheQueryTypedMeanwhile)
 {
-    widget.resize(820, 900);
-    widget.show();
-    testing::settleQtEvents();
-    ASSERT_FALSE(picker().indexingRow()->isHidden() && fixture.applicationRegistry.scanCount() == 0);
+    {
+        // A picker on screen is indexing until the executor's next turn, whatever is typed.
+        AppProfileApplicationPickerWidget alone(*view);
+        alone.show();
+        testing::settleQtEvents();
+        alone.refresh();
+        EXPECT_FALSE(alone.indexingRow()->isHidden());
+        alone.searchField()->setText("saf");
+        emit alone.searchField()->textEdited("saf");
+        alone.refresh();
+        EXPECT_FALSE(alone.indexingRow()->isHidden());
+        EXPECT_TRUE(alone.resultList()->isHidden());
+        fixture.desktop.executor.runUntilIdle();
+        alone.refresh();
+        EXPECT_TRUE(alone.indexingRow()->isHidden());
+        ASSERT_EQ(alone.resultRows().size(), 1u);
+        EXPECT_EQ(fixture.applicationRegistry.scanCount(), 1u);
+    }
+    show();
     type(picker().searchField(), "saf");
     EXPECT_EQ(picker().searchField()->placeholderText(), "Search applications, e.g. Chrome");
-    EXPECT_EQ(fixture.applicationRegistry.scanCount(), 1u);
+    EXPECT_EQ(fixture.applicationRegistry.scanCount(), 2u);
     ASSERT_EQ(picker().resultRows().size(), 1u);
     EXPECT_EQ(picker().resultRows()[0]->record().displayName, "Safari");
     EXPECT_EQ(picker().dividerCount(), 0);
@@ -98,7 +113,7 @@ TEST_F(AppsTabWidgetTest, PickerIndexesOnceAndShowsTheMatchesOfTheQueryTypedMean
     settle();
     view->selectTab(SettingsTab::apps);
     settle();
-    EXPECT_EQ(fixture.applicationRegistry.scanCount(), 2u);
+    EXPECT_EQ(fixture.applicationRegistry.scanCount(), 3u);
     EXPECT_TRUE(picker().searchField()->text().isEmpty());
 }
 
@@ -274,6 +289,7 @@ TEST_F(AppsTabWidgetTest, RendersInLightAndDarkAtBothScales)
     safari.wordCountPresetOverride = SuggestionWordCountPreset::threeToSeven;
     fixture.settings->applicationProfiles.set({notes, safari});
     show();
+    widget.resize(820, 1400);
     type(picker().searchField(), "a");
     for (const bool dark : {false, true}) {
         widget.setPalette(testing::schemePalette(dark));
