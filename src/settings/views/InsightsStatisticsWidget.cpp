@@ -263,6 +263,9 @@ void InsightsStatisticsWidget::rebuildChart()
         lower->append(start, 0);
         lower->append(end, 0);
         auto* area = new QAreaSeries(upper, lower);
+        // The area does not own its lines; the chart deletes the area.
+        upper->setParent(area);
+        lower->setParent(area);
         area->setName(QString::fromStdString(shown_.valueAxisLabel));
         QLinearGradient gradient(QPointF(0, 0), QPointF(0, 1));
         gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
