@@ -154,6 +154,12 @@ TEST_F(XdgApplicationRegistryFolders, FindsOneApplicationAfreshThroughTheMapping
     EXPECT_EQ(registry_.application("org.example.App")->name, "System");
     write("home", "org.example.App.desktop", application("Name=Mine\nHidden=true\n"));
     EXPECT_EQ(registry_.application("org.example.App"), std::nullopt);
+    write("one", "org.example.Gone.desktop", application("Name=Gone\n"));
+    fs::create_symlink(folder_ / "nowhere", folder_ / "home" / "applications" / "org.example.Gone.desktop");
+    EXPECT_EQ(registry_.application("org.example.Gone"), std::nullopt);
+    for (const auto& listed : registry_.installedApplications()) {
+        EXPECT_NE(listed.entryName, "org.example.Gone");
+    }
 
     // Identifiers that would leave the folder are never joined into a path.
     write("one", "x.desktop", application("Name=X\n"));

@@ -252,8 +252,9 @@ std::optional<InstalledApplication> XdgApplicationRegistry::application(std::str
         }
         for (const auto& root : rootFolders) {
             const fs::path file = root / (id + std::string(desktopSuffix));
+            // An entry of that name counts, as in the whole list, even when it cannot be read.
             std::error_code error;
-            if (!fs::exists(file, error) || fs::is_directory(file, error)) {
+            if (!fs::exists(fs::symlink_status(file, error)) || fs::is_directory(file, error)) {
                 continue;
             }
             // The first folder that has the id decides, as for the whole list.

@@ -66,8 +66,12 @@ void ApplicationIconView::setBundleIdentifier(std::string bundleIdentifier)
 
 QIcon ApplicationIconView::currentIcon() const
 {
-    return kind_ == Kind::picker ? applicationIcon(registry_, bundleIdentifier_)
-                                 : applicationRowIcon(registry_, bundleIdentifier_);
+    if (kind_ == Kind::row) {
+        return applicationRowIcon(registry_, bundleIdentifier_);
+    }
+    // The symbol in this view's own colours, which follow the window's scheme.
+    QIcon icon = installedApplicationIcon(registry_, bundleIdentifier_);
+    return icon.isNull() ? settingsSymbolIcon("app", palette(), true, 32) : icon;
 }
 
 void ApplicationIconView::paintEvent(QPaintEvent*)

@@ -1,6 +1,7 @@
 #include "settings/views/AppsTabWidget.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -72,6 +73,29 @@ QWidget* asRow(QWidget* control, QWidget* card, Qt::Alignment alignment = {})
     layout->addWidget(control, 0, alignment);
     return row;
 }
+
+// Keeps a line-limited text in the secondary colour of its palette, which changes with the scheme.
+class SecondaryTextColour final : public QObject {
+public:
+    explicit SecondaryTextColour(LineLimitedLabel* label) : QObject(label), label_(label)
+    {
+        label->installEventFilter(this);
+        recolour();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == label_ && event->type() == QEvent::PaletteChange) {
+            recolour();
+        }
+        return false;
+    }
+
+private:
+    void recolour() { label_->setTextColor(MenuColors::color(MenuColor::secondaryLabel, label_->palette())); }
+
+    LineLimitedLabel* label_;
+};
 
 int indexOf(ProfileWordCountOverride value) { return static_cast<int>(value); }
 int indexOf(ProfileInlineAssistOverride value) { return static_cast<int>(value); }
@@ -369,7 +393,7 @@ void AppsTabWidget::rebuildProfiles(const ApplicationProfilesSection& section)
                 auto* instructions = new LineLimitedLabel(text, AppsTab::rowInstructionsLineLimit, details);
                 instructions->setObjectName(QStringLiteral("profileInstructions"));
                 instructions->setFont(SettingsTextStyles::font(SettingsTextStyle::caption));
-                instructions->setTextColor(MenuColors::color(MenuColor::secondaryLabel, details->palette()));
+                new SecondaryTextColour(instructions);
                 lines->addWidget(instructions);
                 break;
             }

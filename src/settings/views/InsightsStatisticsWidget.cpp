@@ -136,7 +136,8 @@ InsightsStatisticsWidget::InsightsStatisticsWidget(SettingsView& view, QWidget* 
         cardValues_[index] = new SettingsLabel({}, SettingsTextStyle::body, MenuColor::label, card);
         cardValues_[index]->setFont(SettingsTextStyles::sized(24, QFont::Bold));
         column->addWidget(cardValues_[index]);
-        column->addWidget(new SettingsLabel({}, SettingsTextStyle::caption, MenuColor::secondaryLabel, card));
+        cardCaptions_[index] = new SettingsLabel({}, SettingsTextStyle::caption, MenuColor::secondaryLabel, card);
+        column->addWidget(cardCaptions_[index]);
         cards->addWidget(card, 1);
     }
     layout->addLayout(cards);
@@ -211,9 +212,9 @@ void InsightsStatisticsWidget::refresh()
     hasShown_ = true;
     for (std::size_t index = 0; index < cardValues_.size(); ++index) {
         cardValues_[index]->setTextIfChanged(QString::fromStdString(shown_.cards[index].value));
-        auto* caption = static_cast<SettingsLabel*>(cardValues_[index]->parentWidget()->layout()->itemAt(2)->widget());
-        caption->setTextIfChanged(QString::fromStdString(shown_.cards[index].caption));
+        cardCaptions_[index]->setTextIfChanged(QString::fromStdString(shown_.cards[index].caption));
     }
+    fitCardValues();
     if (chartChanged) {
         rebuildChart();
     }
@@ -327,6 +328,24 @@ void InsightsStatisticsWidget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeAverageAnnotation();
+    fitCardValues();
+}
+
+void InsightsStatisticsWidget::fitCardValues()
+{
+    // A figure stays on one line, shrinking down to 70 % of its size in a narrow card.
+    constexpr int fullSize = 24;
+    for (SettingsLabel* value : cardValues_) {
+        const int available = value->parentWidget()->width() - 2 * cardPadding;
+        int size = fullSize;
+        QFont font = SettingsTextStyles::sized(size, QFont::Bold);
+        while (size > fullSize * 7 / 10 && QFontMetrics(font).horizontalAdvance(value->text()) > available) {
+            font = SettingsTextStyles::sized(--size, QFont::Bold);
+        }
+        if (value->font() != font) {
+            value->setFont(font);
+        }
+    }
 }
 
 void InsightsStatisticsWidget::rebuildApps()

@@ -54,6 +54,7 @@ private:
     void rebuildChart();
     void rebuildApps();
     void placeAverageAnnotation();
+    void fitCardValues();
 
     SettingsView& view_;
     InsightsSelection selection_;
@@ -61,6 +62,7 @@ private:
     bool hasShown_ = false;
     SettingsSegmentedPicker* range_;
     std::array<SettingsLabel*, 3> cardValues_{};
+    std::array<SettingsLabel*, 3> cardCaptions_{};
     QComboBox* metric_;
     QWidget* noActivityPanel_;
     SettingsLabel* noActivity_;

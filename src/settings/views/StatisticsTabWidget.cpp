@@ -48,11 +48,17 @@ StatisticsTabWidget::StatisticsTabWidget(Context context) : SettingsTabContent(s
 
     reset_ = new QPushButton(qs(StatisticsTab::resetButton), card);
     reset_->setObjectName(QStringLiteral("destructive"));
-    QPalette destructive = reset_->palette();
-    destructive.setColor(QPalette::ButtonText, MenuColors::color(MenuColor::red, destructive));
+    QPalette destructive;
+    destructive.setColor(QPalette::ButtonText, MenuColors::color(MenuColor::red, card->palette()));
     reset_->setPalette(destructive);
     QObject::connect(reset_, &QPushButton::clicked, card, [this] { view().resetStatistics(); });
-    statistics.addRow(reset_);
+    // The card pads its rows through their layouts.
+    auto* resetRow = new QWidget(card);
+    auto* resetLayout = new QHBoxLayout(resetRow);
+    resetLayout->setContentsMargins(0, 0, 0, 0);
+    resetLayout->addWidget(reset_);
+    resetLayout->addStretch(1);
+    statistics.addRow(resetRow);
 }
 
 StatisticsTabWidget::~StatisticsTabWidget() = default;
