@@ -29,6 +29,7 @@
 #include "platform/sim/ScriptedTextRecognizer.h"
 #include "platform/sim/SimulatedApplicationObject.h"
 #include "platform/sim/SimulatedWindowSystem.h"
+#include "support/FocusedFieldFixtures.h"
 #include "support/ScriptedDownloadSession.h"
 #include "support/TestFolders.h"
 #include "support/TestModelBuilder.h"
@@ -37,6 +38,11 @@ namespace quillora {
 namespace {
 
 using platform::KeyChord;
+
+const KeyChord tab{keyCode::tab, 0};
+const KeyChord shiftTab{keyCode::tab, modifierFlag::shift};
+const KeyChord optionTab{keyCode::tab, modifierFlag::option};
+const KeyChord controlSpace{keyCode::space, modifierFlag::control};
 
 const std::string harness = "XCTestConfigurationFilePath";
 
@@ -652,5 +658,230 @@ TEST(QuilloraAppEnvironmentTest, BothAcceptKeyHoldersHoldTheStoredShortcutsRight
     }
 }
 
+TEST(QuilloraAppEnvironmentTest, OnboardingClosuresHoldTheWelcomeCoordinatorWeakly)
+{
+    EnvironmentFixture fixture(underHarness());
+    fixture.build();
+    const std::function<bool()> isOnboardingCompleted = fixture.factory->isOnboardingCompleted;
+    const std::function<void()> onShowWelcome = fixture.factory->onShowWelcome;
+    EXPECT_FALSE(isOnboardingCompleted()) << "the key was never written";
+    fixture.standard.set("onboardingCompleted", platform::UserDefaultsValue(true));
+    EXPECT_TRUE(isOnboardingCompleted());
+    fixture.standard.set("onboardingCompleted", platform::UserDefaultsValue(false));
+
+    const std::weak_ptr<WelcomeCoordinator> welcome = fixture.environment->services().welcomeCoordinator;
+    fixture.environment.reset();
+    fixture.executor.runUntilIdle();
+    ASSERT_TRUE(welcome.expired());
+    EXPECT_TRUE(isOnboardingCompleted());
+    onShowWelcome();
+    EXPECT_TRUE(fixture.windowSystem.windows().empty());
+}
+
+TEST(QuilloraAppEnvironmentTest, TheRecorderTrainsOnlyOnFieldsThatAllowIt)
+{
+    EnvironmentFixture fixture(underHarness());
+    fixture.build();
+    struct Case {
+        std::string bundleIdentifier;
+        bool isSecure;
+        bool allowed;
+    };
+    for (const Case& testCase : std::vector<Case>{
+             {"com.apple.TextEdit", false, true},
+             {"com.apple.TextEdit", true, false},
+             {"com.apple.Terminal", false, false},
+         }) {
+        FocusedInputContext context = testing::fieldContext("Dear team, the quarterly numbers");
+        context.bundleIdentifier = testCase.bundleIdentifier;
+        context.isSecure = testCase.isSecure;
+        EXPECT_EQ(fixture.factory->trainingAllowed(context), testCase.allowed)
+            << testCase.bundleIdentifier << (testCase.isSecure ? " secure" : "");
+    }
+}
+
+TEST(QuilloraAppEnvironmentTest, TheCoordinatorIsConnectedToTheAcceptTapTheRouterAndTheRuntime)
+{
+    EnvironmentFixture fixture(underHarness());
+    fixture.build();
+    std::shared_ptr<SuggestionCoordinator> coordinator = fixture.environment->services().suggestionCoordinator;
+    EXPECT_EQ(fixture.acceptance().suggestionCoordinator.lock(), coordinator);
+    ASSERT_TRUE(coordinator->localRuntimeReleaseRequester);
+    coordinator->localRuntimeReleaseRequester();
+
+    // A refinement handed over from a worker thread is judged on the main executor: with no
+    // suggestion for it, it is dropped and counted.
+    fixture.settings().setSelectedEngine(SuggestionEngineKind::hybridLocalCloud);
+    fixture.executor.runUntilIdle();
+    const auto handler = fixture.environment->engineRouter()->onHybridRefinement;
+    ASSERT_TRUE(handler);
+    const auto deliverFromWorker = [&] {
+        std::thread worker([&] { (void)handler(HybridSuggestionRefinement{.generation = 99}); });
+        worker.join();
+        fixture.executor.runUntilIdle();
+    };
+    deliverFromWorker();
+    EXPECT_EQ(coordinator->latestPipelineDiagnostics.value().hybridRefinementDropCount, 1);
+
+    // Neither callback keeps its target alive, and each does nothing once it is gone.
+    const std::weak_ptr<SuggestionCoordinator> weakCoordinator = coordinator;
+    const std::weak_ptr<LlamaRuntimeManager> weakRuntime = fixture.environment->runtimeManager();
+    const std::function<void()> releaseRequester = coordinator->localRuntimeReleaseRequester;
+    coordinator.reset();
+    fixture.environment.reset();
+    fixture.executor.runUntilIdle();
+    ASSERT_TRUE(weakCoordinator.expired());
+    ASSERT_TRUE(weakRuntime.expired());
+    deliverFromWorker();
+    releaseRequester();
+}
+
+TEST(QuilloraAppEnvironmentTest, TheFocusTrackerPollsAtTheIntervalThePowerSwitchesAllow)
+{
+    struct Case {
+        int64_t milliseconds;
+        bool lowPower;
+        bool ultraLight;
+        double seconds;
+    };
+    for (const Case& testCase : std::vector<Case>{
+             {80, false, true, 0.18},
+             {80, true, false, 0.12},
+             {80, false, false, 0.08},
+             {150, true, false, 0.15},
+             {150, false, true, 0.18},
+             {200, false, true, 0.2},
+         }) {
+        EnvironmentFixture fixture(underHarness());
+        fixture.build();
+        SuggestionSettingsModel& settings = fixture.settings();
+        settings.focusPollIntervalMilliseconds.set(testCase.milliseconds);
+        settings.setLowPowerModeEnabled(testCase.lowPower);
+        settings.setUltraLightModeEnabled(testCase.ultraLight);
+        EXPECT_DOUBLE_EQ(fixture.environment->services().focusModel->tracker().pollInterval, testCase.seconds)
+            << testCase.milliseconds << " ms" << (testCase.lowPower ? ", low power" : "")
+            << (testCase.ultraLight ? ", ultra-light" : "");
+    }
+}
+
+TEST(QuilloraAppEnvironmentTest, TheRuntimeGetsEveryNewPowerPairWhileAnUnchangedIntervalLeavesTheTrackerAlone)
+{
+    EnvironmentFixture fixture(underHarness());
+    fixture.build();
+    SuggestionSettingsModel& settings = fixture.settings();
+    FocusTracker& tracker = fixture.environment->services().focusModel->tracker();
+    const LlamaRuntimeManager& runtime = *fixture.environment->runtimeManager();
+    settings.setUltraLightModeEnabled(true);
+    EXPECT_TRUE(runtime.ultraLightModeEnabled());
+    // The tracker's own value, e.g. after it slowed down for a slow application: only a new
+    // effective interval replaces it.
+    tracker.pollInterval = 0.32;
+
+    settings.setLowPowerModeEnabled(true);
+    EXPECT_TRUE(runtime.lowPowerModeEnabled());
+    EXPECT_TRUE(runtime.ultraLightModeEnabled());
+    settings.focusPollIntervalMilliseconds.set(80);
+    settings.setLowPowerModeEnabled(false);
+    EXPECT_FALSE(runtime.lowPowerModeEnabled());
+    EXPECT_DOUBLE_EQ(tracker.pollInterval, 0.32);
+
+    settings.focusPollIntervalMilliseconds.set(250);
+    EXPECT_DOUBLE_EQ(tracker.pollInterval, 0.25);
+}
+
+TEST(QuilloraAppEnvironmentTest, ChangingOneShortcutHalfRewritesItsThreeFieldsInBothHolders)
+{
+    EnvironmentFixture fixture(underHarness());
+    fixture.build();
+    InputMonitor& monitor = fixture.inputMonitor();
+    SuggestionAcceptanceController& acceptance = fixture.acceptance();
+    // Scribbled over, to see which fields a change rewrites.
+    constexpr uint16_t scribbledKey = 0x7777;
+    constexpr ModifierFlags scribbledModifiers = 0x4444;
+    for (auto* holder :
+         {&monitor.wordAcceptanceKeyCode, &monitor.phraseAcceptanceKeyCode, &monitor.fullAcceptanceKeyCode,
+          &acceptance.wordAcceptanceKeyCode, &acceptance.phraseAcceptanceKeyCode, &acceptance.fullAcceptanceKeyCode}) {
+        *holder = scribbledKey;
+    }
+    for (auto* holder : {&monitor.wordAcceptanceModifiers, &monitor.phraseAcceptanceModifiers,
+                         &monitor.fullAcceptanceModifiers, &acceptance.wordAcceptanceModifiers,
+                         &acceptance.phraseAcceptanceModifiers, &acceptance.fullAcceptanceModifiers}) {
+        *holder = scribbledModifiers;
+    }
+
+    fixture.settings().fullAcceptanceKeyModifiers.set(modifierFlag::command);
+
+    EXPECT_EQ(monitor.wordAcceptanceKeyCode, scribbledKey);
+    EXPECT_EQ(monitor.wordAcceptanceModifiers, scribbledModifiers);
+    EXPECT_EQ(monitor.phraseAcceptanceKeyCode, scribbledKey);
+    EXPECT_EQ(monitor.phraseAcceptanceModifiers, modifierFlag::shift);
+    EXPECT_EQ(monitor.fullAcceptanceKeyCode, keyCode::tab);
+    EXPECT_EQ(monitor.fullAcceptanceModifiers, modifierFlag::command);
+    EXPECT_EQ(acceptance.wordAcceptanceKeyCode, scribbledKey);
+    EXPECT_EQ(acceptance.phraseAcceptanceModifiers, modifierFlag::shift);
+    EXPECT_EQ(acceptance.fullAcceptanceKeyCode, keyCode::tab);
+    EXPECT_EQ(acceptance.fullAcceptanceModifiers, modifierFlag::command);
+
+    fixture.settings().phraseAcceptanceKeyCode.set(keyCode::space);
+    EXPECT_EQ(monitor.wordAcceptanceKeyCode, keyCode::tab);
+    EXPECT_EQ(monitor.wordAcceptanceModifiers, 0U);
+    EXPECT_EQ(monitor.phraseAcceptanceKeyCode, keyCode::space);
+    EXPECT_EQ(acceptance.phraseAcceptanceKeyCode, keyCode::space);
+}
+
+TEST(QuilloraAppEnvironmentTest, AutomaticLowPowerModeIsEvaluatedWithItsNewValueOutsideTheTestHarnessOnly)
+{
+    struct Case {
+        EnvironmentFixture::Launch launch;
+        bool activeAfterSwitchingOn;
+    };
+    for (const Case& testCase : std::vector<Case>{{EnvironmentFixture::Launch{}, true}, {underHarness(), false}}) {
+        EnvironmentFixture fixture(testCase.launch);
+        SuggestionSettingsModel(fixture.standard).setAutomaticLowPowerModeEnabled(false);
+        fixture.sim.powerState.setLowPowerModeEnabled(true);
+        fixture.build();
+        SuggestionSettingsModel& settings = fixture.settings();
+        ASSERT_FALSE(settings.isAutomaticLowPowerModeActive.value());
+        settings.setAutomaticLowPowerModeEnabled(true);
+        EXPECT_EQ(settings.isAutomaticLowPowerModeActive.value(), testCase.activeAfterSwitchingOn)
+            << (fixture.environment->isRunningTests() ? "under the harness" : "outside it");
+    }
+}
+
+TEST(QuilloraAppEnvironmentTest, TheEndOfConstructionEvaluatesThePowerConditionsOutsideTheTestHarness)
+{
+    for (const bool underTests : {false, true}) {
+        EnvironmentFixture fixture(underTests ? underHarness() : EnvironmentFixture::Launch{});
+        SuggestionSettingsModel(fixture.standard).setAutomaticLowPowerModeEnabled(true);
+        fixture.sim.powerState.setLowPowerModeEnabled(true);
+        fixture.build();
+        EXPECT_EQ(fixture.settings().isAutomaticLowPowerModeActive.value(), !underTests);
+        // The monitor follows the power state from now on, but only once started.
+        fixture.sim.powerState.setLowPowerModeEnabled(false);
+        fixture.executor.runUntilIdle();
+        EXPECT_FALSE(fixture.settings().isAutomaticLowPowerModeActive.value());
+        fixture.sim.powerState.setLowPowerModeEnabled(true);
+        fixture.executor.runUntilIdle();
+        EXPECT_EQ(fixture.settings().isAutomaticLowPowerModeActive.value(), !underTests);
+    }
+}
+
+TEST(QuilloraAppEnvironmentTest, TheAcceptKeysAreHeldWhileGhostTextShowsAndFollowTheSettings)
+{
+    EnvironmentFixture fixture(underHarness());
+    fixture.build();
+    SuggestionCoordinator& coordinator = *fixture.environment->services().suggestionCoordinator;
+    EXPECT_TRUE(fixture.sim.eventTaps.heldKeyChords().empty());
+    coordinator.overlayState.set(OverlayState::visible("fox", {}));
+    EXPECT_EQ(fixture.sim.eventTaps.heldKeyChords(), (std::set{tab, shiftTab, optionTab}));
+    fixture.settings().setAcceptanceShortcut(ShortcutType::full, keyCode::space, modifierFlag::control, "Space");
+    fixture.executor.runUntilIdle();
+    EXPECT_EQ(fixture.sim.eventTaps.heldKeyChords(), (std::set{tab, shiftTab, controlSpace}));
+
+    // The hold ends with the environment.
+    fixture.environment.reset();
+    fixture.executor.runUntilIdle();
+    EXPECT_TRUE(fixture.sim.eventTaps.heldKeyChords().empty());
+}
 }  // namespace
 }  // namespace quillora
