@@ -166,6 +166,8 @@ std::unique_ptr<QuilloraComposition> QuilloraComposition::compose(Options option
 {
     auto parts = std::make_unique<Parts>(options.executor);
     Parts& p = *parts;
+    const std::string bundleIdentifier =
+        options.bundleIdentifier.value_or(p.bundle.bundleIdentifier.value_or("dev.quillora.app"));
     p.standardUserDefaults = std::make_unique<platform::JsonFileUserDefaults>(p.defaultsFile);
     p.desktopAppearanceInstall.emplace(p.desktopAppearance);
     p.spellCheckerInstall.emplace(p.spellChecker);
@@ -178,7 +180,7 @@ std::unique_ptr<QuilloraComposition> QuilloraComposition::compose(Options option
     Desktop desktop = Desktop::simulated;
     if (!options.simulatedDesktop) {
         if (std::unique_ptr<platform::X11Display> display = openDisplay()) {
-            p.x11 = std::make_unique<X11Desktop>(std::move(display), options.executor, options.bundleIdentifier);
+            p.x11 = std::make_unique<X11Desktop>(std::move(display), options.executor, bundleIdentifier);
             desktop = Desktop::x11;
         } else {
             desktop = Desktop::unavailable;
@@ -230,7 +232,7 @@ std::unique_ptr<QuilloraComposition> QuilloraComposition::compose(Options option
         p.secretServiceKeychain = std::make_unique<platform::SecretServiceKeychain>();
         p.keychain = p.secretServiceKeychain.get();
         p.autostartLoginItems = std::make_unique<platform::XdgAutostartLoginItems>(
-            options.bundleIdentifier, platform::ApplicationBundle::runningProgramPath());
+            bundleIdentifier, platform::ApplicationBundle::runningProgramPath());
         p.loginItems = p.autostartLoginItems.get();
     }
     p.powerStateInstall.emplace(*p.powerState);
@@ -253,7 +255,7 @@ std::unique_ptr<QuilloraComposition> QuilloraComposition::compose(Options option
     p.updaterInstall.emplace(*p.updater);
 
     try {
-        p.instances.registerRunningCopy(options.bundleIdentifier);
+        p.instances.registerRunningCopy(bundleIdentifier);
     } catch (const std::exception& error) {
         // The single-instance guard then sees no other copy: starting matters more.
         std::cerr << "Quillora: " << error.what() << '\n';

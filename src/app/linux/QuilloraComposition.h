@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,8 +44,8 @@ public:
         foundation::MainExecutor& executor;
         bool simulatedDesktop = false;
         // The program's identity: what its own process answers in the workspace, its login
-        // item and its running-copies registry.
-        std::string bundleIdentifier = "dev.quillora.app";
+        // item and its running-copies registry. The main bundle's when not given.
+        std::optional<std::string> bundleIdentifier = std::nullopt;
         // Receives the line that explains a missing display; standard error by default.
         std::function<void(std::string_view line)> reportProblem = {};
     };
