@@ -21,6 +21,15 @@ bool hasDebugSwitch(const foundation::ProcessInfo& process)
     });
 }
 
+// `function`, which refers to the credential store, keeping the store alive with it.
+template <class Function>
+Function sharingCredentials(std::shared_ptr<SecureCredentialStore> credentials, Function function)
+{
+    return [credentials = std::move(credentials), function = std::move(function)](auto&&... arguments) {
+        return function(std::forward<decltype(arguments)>(arguments)...);
+    };
+}
+
 // A task body runs on the main executor whatever thread made the task, so a refinement the
 // router hands over from a background task reaches the coordinator on the main thread.
 foundation::Task<void> deliverHybridRefinement(std::weak_ptr<SuggestionCoordinator> weakCoordinator,
@@ -98,7 +107,7 @@ void QuilloraAppEnvironment::build()
     QuilloraAppServiceFactory& factory = *factory_;
     const AppPlatformServices& platform = inputs_.platform;
     platform::UserDefaults& standard = platform.standardUserDefaults;
-    credentials_ = std::make_unique<SecureCredentialStore>(platform.keychain, standard);
+    credentials_ = std::make_shared<SecureCredentialStore>(platform.keychain, standard);
 
     isRunningTests_ = factory.testHarnessFlag(inputs_.processInfo);
     const SuggestionConfiguration configuration = factory.suggestionConfiguration();
@@ -125,7 +134,8 @@ void QuilloraAppEnvironment::build()
     s.suggestionSettings = factory.makeSuggestionSettings(standard, configuration);
     s.completionStatisticsStore = factory.makeCompletionStatisticsStore(standard);
     s.writingHistoryStore = factory.makeWritingHistoryStore(
-        standard, EncryptedWritingHistoryStore::makeEncryptionKeyProvider(*credentials_),
+        standard,
+        sharingCredentials(credentials_, EncryptedWritingHistoryStore::makeEncryptionKeyProvider(*credentials_)),
         inputs_.dataFolder / "History");
     s.powerConditionMonitor =
         factory.makePowerConditionMonitor(platform.powerState, s.suggestionSettings, standard, platform.alerts);
@@ -217,9 +227,10 @@ void QuilloraAppEnvironment::build()
         factory.makeOnDeviceEngine(s.foundationModelAvailabilityService);
     const std::shared_ptr<LlamaSuggestionEngine> llamaEngine = factory.makeLlamaSuggestionEngine(runtimeManager_);
     const auto makeCloudEngine = [&](CloudSuggestionProvider provider) {
-        return factory.makeCloudSuggestionEngine(provider, CloudSuggestionEngine::loadAPIKey(*credentials_),
-                                                 CloudSuggestionEngine::loadModelID(standard),
-                                                 CloudSuggestionEngine::sendWithURLSession(platform.urlSession));
+        return factory.makeCloudSuggestionEngine(
+            provider, sharingCredentials(credentials_, CloudSuggestionEngine::loadAPIKey(*credentials_)),
+            CloudSuggestionEngine::loadModelID(standard),
+            CloudSuggestionEngine::sendWithURLSession(platform.urlSession));
     };
     const std::shared_ptr<CloudSuggestionEngine> openAIEngine = makeCloudEngine(CloudSuggestionProvider::openAI);
     const std::shared_ptr<CloudSuggestionEngine> anthropicEngine = makeCloudEngine(CloudSuggestionProvider::anthropic);
@@ -231,7 +242,7 @@ void QuilloraAppEnvironment::build()
          .openAICloud = openAIEngine,
          .anthropicCloud = anthropicEngine,
          .grokCloud = grokEngine},
-        [credentials = credentials_.get()](CloudSuggestionProvider provider) {
+        [credentials = credentials_](CloudSuggestionProvider provider) {
             return credentials->hasValue(credentialKey(provider));
         },
         CloudCredentialAvailabilityCache{.timeToLive = 2.0});
@@ -321,7 +332,9 @@ std::shared_ptr<LocalPersonalizationStore> QuilloraAppEnvironment::makePersonali
         }
     }
     return factory_->makePersonalizationStore(
-        *domain, suiteName, LocalPersonalizationStore::makeEncryptionKeyProvider(*credentials_, !suiteName));
+        *domain, suiteName,
+        sharingCredentials(credentials_,
+                           LocalPersonalizationStore::makeEncryptionKeyProvider(*credentials_, !suiteName)));
 }
 
 void QuilloraAppEnvironment::connectCoordinator()

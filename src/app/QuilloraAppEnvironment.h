@@ -106,8 +106,9 @@ private:
     Inputs inputs_;
     std::shared_ptr<QuilloraAppServiceFactory> factory_;
     bool isRunningTests_ = false;
-    // Declared before the services, which use them until they are gone.
-    std::unique_ptr<SecureCredentialStore> credentials_;
+    // Declared before the services, which use them until they are gone. The closures over the
+    // credential store share it, so that a service kept beyond the environment still finds it.
+    std::shared_ptr<SecureCredentialStore> credentials_;
     // The personalization store's own domain under the test harness.
     std::unique_ptr<platform::UserDefaults> personalizationSuite_;
     Services services_;
