@@ -52,7 +52,7 @@ QuilloraAppEnvironment::Inputs QuilloraAppEnvironment::Inputs::running(AppPlatfo
         .processIdentifier = static_cast<int64_t>(::getpid()),
         .bundle = bundle,
         .executor = foundation::MainExecutor::current(),
-        .dataFolder = foundation::files::dataDirectory() / bundle.name().value_or("Quillora"),
+        .dataFolder = foundation::files::dataDirectory(),
         .platform = std::move(platform),
     };
 }
@@ -136,7 +136,7 @@ void QuilloraAppEnvironment::build()
     s.writingHistoryStore = factory.makeWritingHistoryStore(
         standard,
         sharingCredentials(credentials_, EncryptedWritingHistoryStore::makeEncryptionKeyProvider(*credentials_)),
-        inputs_.dataFolder / "History");
+        inputs_.dataFolder / "Quillora" / "History");
     s.powerConditionMonitor =
         factory.makePowerConditionMonitor(platform.powerState, s.suggestionSettings, standard, platform.alerts);
     s.personalizationStore = makePersonalizationStore(isRunningTests_);

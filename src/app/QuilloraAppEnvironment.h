@@ -35,8 +35,8 @@ public:
         int64_t processIdentifier;
         platform::ApplicationBundle bundle;
         foundation::MainExecutor& executor;
-        // The user's data folder of the application ("Quillora" in $XDG_DATA_HOME): the
-        // writing history and the prediction log lie in it.
+        // The user's data folder ($XDG_DATA_HOME): the writing history and the prediction log
+        // lie in its "Quillora" folder.
         std::filesystem::path dataFolder;
         AppPlatformServices platform;
 

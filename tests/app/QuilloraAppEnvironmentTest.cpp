@@ -59,6 +59,7 @@ public:
     std::vector<CloudSuggestionProvider> cloudProviders;
     std::optional<std::pair<size_t, double>> recorderValues;
     std::optional<std::string> ignoredBundleIdentifier;
+    std::optional<std::filesystem::path> historyFolder;
     std::shared_ptr<FoundationModelAvailabilityProviding> availabilityProvider;
 
     bool testHarnessFlag(const foundation::ProcessInfo& process) override
@@ -129,6 +130,7 @@ public:
     {
         steps.push_back("writingHistoryStore");
         domains["writingHistoryStore"] = &standardDefaults;
+        historyFolder = folder;
         return QuilloraAppServiceFactory::makeWritingHistoryStore(standardDefaults, std::move(keyProvider),
                                                                   std::move(folder));
     }
@@ -527,6 +529,7 @@ TEST(QuilloraAppEnvironmentTest, BuildsEveryServiceOnceInOrderWithWhatEachStepIs
     EXPECT_EQ(ActivationIndicatorController::fieldEdgeGap, 0);
     EXPECT_EQ(ActivationIndicatorController::screenInset, 2);
     EXPECT_EQ(factory.ignoredBundleIdentifier, "dev.quillora.app");
+    EXPECT_EQ(factory.historyFolder, fixture.folder / "data" / "Quillora" / "History");
 
     // Only the personalization store follows the test harness into a suite of its own.
     EXPECT_EQ(factory.personalizationSuite, "QuilloraAppEnvironmentTests-4711");
