@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,6 +33,7 @@
 #include "platform/sim/SimulatedWindowSystem.h"
 #include "support/FocusedFieldFixtures.h"
 #include "support/ScriptedDownloadSession.h"
+#include "support/ScriptedLlamaRuntimeCore.h"
 #include "support/TestFolders.h"
 #include "support/TestModelBuilder.h"
 
@@ -61,6 +64,8 @@ public:
     std::optional<std::string> ignoredBundleIdentifier;
     std::optional<std::filesystem::path> historyFolder;
     std::shared_ptr<FoundationModelAvailabilityProviding> availabilityProvider;
+    // The core the runtime manager loads models with; llama.cpp when none.
+    std::shared_ptr<LlamaRuntimeCoreOperating> runtimeCore;
 
     bool testHarnessFlag(const foundation::ProcessInfo& process) override
     {
@@ -92,6 +97,10 @@ public:
     {
         steps.push_back("runtimeManager");
         EXPECT_EQ(configuration, LlamaRuntimeConfiguration::recommended(std::nullopt, false));
+        if (runtimeCore) {
+            return LlamaRuntimeManager::create(std::move(configuration), std::move(locator), memoryPressure,
+                                               runtimeCore);
+        }
         return QuilloraAppServiceFactory::makeRuntimeManager(std::move(configuration), std::move(locator),
                                                              memoryPressure);
     }
@@ -885,6 +894,26 @@ TEST(QuilloraAppEnvironmentTest, TheAcceptKeysAreHeldWhileGhostTextShowsAndFollo
     fixture.environment.reset();
     fixture.executor.runUntilIdle();
     EXPECT_TRUE(fixture.sim.eventTaps.heldKeyChords().empty());
+}
+
+TEST(QuilloraAppEnvironmentTest, TheReleaseRequesterLetsGoOfAStartingLocalModel)
+{
+    EnvironmentFixture fixture(underHarness());
+    const std::filesystem::path models = fixture.folder / "xdg-data" / "Quillora" / "LlamaRuntime";
+    std::filesystem::create_directories(models);
+    std::ofstream(models / "local.gguf", std::ios::binary) << "GGUF";
+    std::filesystem::resize_file(models / "local.gguf", 64);
+    fixture.factory->runtimeCore = testing::ScriptedLlamaRuntimeCore::create();
+    fixture.build();
+    LlamaRuntimeManager& runtime = *fixture.environment->runtimeManager();
+    const foundation::Task<PreparedLlamaRuntime> started = runtime.startRuntime();
+    fixture.executor.runUntilIdle();
+    ASSERT_TRUE(runtime.isStartingUp());
+
+    fixture.environment->services().suggestionCoordinator->localRuntimeReleaseRequester();
+    EXPECT_FALSE(runtime.isStartingUp());
+    EXPECT_EQ(runtime.diagnostics().value().lastLoadStatus,
+              "Released: the selected engine does not use the local model");
 }
 }  // namespace
 }  // namespace quillora
