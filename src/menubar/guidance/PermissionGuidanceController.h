@@ -62,6 +62,9 @@ public:
     void dismiss();
 
     const PermissionHostApp& hostApp() const { return hostApp_; }
+    // The desktop's link opener the guidance opens the privacy lists with; the onboarding opens
+    // its other settings links through it too.
+    platform::UrlOpener& urlOpener() const { return services_.urlOpener; }
     std::optional<QuilloraPermissionKind> activePermission() const { return activePermission_; }
     PermissionOverlayWindowController* overlayController() const { return overlayController_.get(); }
     bool isTracking() const { return trackingTimer_.has_value() || activationObserver_.has_value(); }

@@ -1,10 +1,17 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "foundation/Geometry.h"
+#include "menubar/ViewRefreshScheduler.h"
 #include "menubar/guidance/PermissionGuidanceController.h"
+#include "menubar/onboarding/EngineChoiceStep.h"
+#include "menubar/onboarding/WelcomePermissionStepView.h"
+#include "menubar/onboarding/WelcomeStep.h"
 #include "platform/WindowSystem.h"
 
 namespace quillora {
@@ -15,11 +22,28 @@ class PermissionManager;
 class RuntimeBootstrapModel;
 class SuggestionSettingsModel;
 
-// The onboarding window's content: it starts at its first step, asks its window for another
-// size through the preferred-size callback when its content wants one, and calls the dismiss
-// callback when onboarding is finished.
+// A row of the onboarding sidebar.
+struct WelcomeStepRowState {
+    WelcomeStep step{};
+    bool isActive = false;
+    bool isComplete = false;
+
+    bool operator==(const WelcomeStepRowState&) const = default;
+};
+
+// The onboarding window's content: it leads from the welcome page through the permissions and
+// the engine choice to the closing page, in that fixed order, tells its window the content size
+// that suits the current step, and calls the dismiss callback when onboarding is finished. It
+// takes no window decision and writes no setting of its own.
+//
+// It follows the published values its pages read (grants, engine, on-device availability,
+// download states, installed models and selection, accept key label) through the views' refresh
+// rule: each refresh reports a changed preferred size and tells its widget to redraw. Services
+// that are absent count as nothing granted, installed or available. Main thread only.
 class WelcomeView final : public platform::HostedView {
 public:
+    static constexpr int stepCount = 4;
+
     // The services of the onboarding steps, in the order the welcome coordinator keeps them.
     struct Services {
         std::shared_ptr<PermissionManager> permissionManager;
@@ -31,35 +55,61 @@ public:
     };
 
     WelcomeView(Services services, std::function<void(foundation::Size)> onPreferredSize,
-                std::function<void()> onDismiss)
-        : services_(std::move(services)), onPreferredSize_(std::move(onPreferredSize)), onDismiss_(std::move(onDismiss))
-    {
-    }
+                std::function<void()> onDismiss);
+    ~WelcomeView() override;
+    WelcomeView(const WelcomeView&) = delete;
+    WelcomeView& operator=(const WelcomeView&) = delete;
 
     const Services& services() const { return services_; }
+    WelcomeStep step() const { return step_; }
     // The step shown, counted from 0.
-    int currentStep() const { return currentStep_; }
+    int currentStep() const { return toRawValue(step_); }
+
+    // "2 of 4".
+    std::string counterText() const;
+    std::array<WelcomeStepRowState, stepCount> sidebarRows() const;
+    // The window content size that suits the current step (and, on the engine step, the
+    // selected engine).
+    foundation::Size preferredWindowSize() const;
+
+    const WelcomePermissionStepView& permissionStep() const { return permissionStep_; }
+    WelcomePermissionStepView& permissionStep() { return permissionStep_; }
+    const EngineChoiceStep& engineStep() const { return engineStep_; }
+    std::string doneUsageSentence() const;
+
+    // The moves between the steps; each acts only from its own step.
+    void startSetup();
+    void goBack();
+    void goForward();
+    // The closing page's button: onboarding is finished.
+    void finish() const;
+
+    // The window showed the view: the first time it reports its preferred size.
+    void appeared();
+    // The window hid or closed: a guidance the permissions step started ends.
+    void disappeared();
 
     // The content wants its window's content area to be `size`.
-    void requestPreferredSize(foundation::Size size) const
-    {
-        if (onPreferredSize_) {
-            onPreferredSize_(size);
-        }
-    }
-    // Onboarding is finished.
-    void finish() const
-    {
-        if (onDismiss_) {
-            onDismiss_();
-        }
-    }
+    void requestPreferredSize(foundation::Size size) const;
+
+    // Called after each change of the step and each refresh, for the widget to redraw.
+    void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
+    // Runs the refresh now (the refresh rule runs it on the next turn after a publish).
+    void refresh();
 
 private:
+    void setStep(WelcomeStep step);
+    void reportPreferredSizeIfChanged();
+
     Services services_;
     std::function<void(foundation::Size)> onPreferredSize_;
     std::function<void()> onDismiss_;
-    int currentStep_ = 0;
+    std::function<void()> onChange_;
+    WelcomeStep step_ = WelcomeStep::welcome;
+    WelcomePermissionStepView permissionStep_;
+    EngineChoiceStep engineStep_;
+    std::optional<foundation::Size> reportedSize_;
+    ViewRefreshScheduler refresh_;
 };
 
 }  // namespace quillora

@@ -1,0 +1,151 @@
+#include "menubar/onboarding/EngineChoiceStep.h"
+
+#include "core/SuggestionSettingsModel.h"
+#include "engines/FoundationModelAvailabilityService.h"
+#include "local_models/LlamaRuntimeManager.h"
+#include "local_models/ModelDownloadManager.h"
+#include "local_models/RuntimeBootstrapModel.h"
+
+namespace quillora {
+
+EngineChoiceStep::EngineChoiceStep(Services services, std::function<void()> onBack, std::function<void()> onContinue)
+    : services_(std::move(services)), onBack_(std::move(onBack)), onContinue_(std::move(onContinue))
+{
+}
+
+std::optional<SuggestionEngineKind> EngineChoiceStep::selectedEngine() const
+{
+    if (!services_.suggestionSettings) {
+        return std::nullopt;
+    }
+    return services_.suggestionSettings->selectedEngine.value();
+}
+
+bool EngineChoiceStep::isOnDeviceModelAvailable() const
+{
+    return services_.foundationModelAvailabilityService &&
+           services_.foundationModelAvailabilityService->state.value().isAvailable;
+}
+
+EngineCardPresentation EngineChoiceStep::appleCard() const
+{
+    const bool available = isOnDeviceModelAvailable();
+    return {.artworkName = "apple_intelligence",
+            .title = "Apple Intelligence",
+            .badge = "Beta",
+            .subtitle = available ? "Built into supported Macs. No model download."
+                                  : "Requires macOS 26+ with Apple Intelligence enabled.",
+            .isSelected = available && selectedEngine() == SuggestionEngineKind::appleIntelligence,
+            .isAvailable = available};
+}
+
+EngineCardPresentation EngineChoiceStep::openSourceCard() const
+{
+    return {.artworkName = "WelcomeAppIcon",
+            .title = "Open Source Local Model",
+            .badge = "Recommended",
+            .subtitle = "Runs in-process on Intel and Apple Silicon. Use this for the most predictable local setup.",
+            .isSelected = selectedEngine() == SuggestionEngineKind::llamaOpenSource,
+            .isAvailable = true};
+}
+
+bool EngineChoiceStep::showsCatalogPanel() const { return selectedEngine() == SuggestionEngineKind::llamaOpenSource; }
+
+EngineCatalogPanelFields EngineChoiceStep::catalogPanelFields() const
+{
+    EngineCatalogPanelFields fields;
+    if (services_.runtimeModel) {
+        fields.selectedModelFilename = services_.runtimeModel->selectedModelFilename();
+    }
+    fields.onRefreshModels = [services = services_] {
+        EngineChoiceStep(services, nullptr, nullptr).refreshLocalModels();
+    };
+    return fields;
+}
+
+bool EngineChoiceStep::hasInstalledLocalModel(const std::vector<DownloadableRuntimeModel>& catalogModels,
+                                              const std::map<std::string, ModelDownloadState>& modelStates,
+                                              const std::vector<RuntimeModelOption>& availableModels)
+{
+    for (const DownloadableRuntimeModel& model : catalogModels) {
+        const auto found = modelStates.find(model.filename);
+        if (found != modelStates.end() && found->second == ModelDownloadState::downloaded()) {
+            return true;
+        }
+    }
+    return !availableModels.empty();
+}
+
+bool EngineChoiceStep::hasInstalledLocalModel() const
+{
+    static const std::vector<DownloadableRuntimeModel> noCatalog;
+    static const std::map<std::string, ModelDownloadState> noStates;
+    const auto& downloads = services_.modelDownloadManager;
+    return hasInstalledLocalModel(
+        downloads ? downloads->catalogModels() : noCatalog, downloads ? downloads->modelStates().value() : noStates,
+        services_.runtimeModel ? services_.runtimeModel->availableModels() : std::vector<RuntimeModelOption>{});
+}
+
+bool EngineChoiceStep::canContinueFromEngineStep() const
+{
+    const std::optional<SuggestionEngineKind> engine = selectedEngine();
+    if (!engine) {
+        return false;
+    }
+    switch (*engine) {
+    case SuggestionEngineKind::openAICloud:
+    case SuggestionEngineKind::anthropicCloud:
+    case SuggestionEngineKind::grokCloud: return true;
+    case SuggestionEngineKind::llamaOpenSource:
+    case SuggestionEngineKind::hybridLocalCloud: return hasInstalledLocalModel();
+    case SuggestionEngineKind::appleIntelligence: return isOnDeviceModelAvailable();
+    }
+    return false;
+}
+
+std::optional<std::string> EngineChoiceStep::engineStepDisabledHint() const
+{
+    const std::optional<SuggestionEngineKind> engine = selectedEngine();
+    if (engine && usesLocalModel(*engine)) {
+        return std::string(localModelHint);
+    }
+    if (engine == SuggestionEngineKind::appleIntelligence) {
+        return std::string(onDeviceHint);
+    }
+    return std::nullopt;
+}
+
+WelcomeNavigation EngineChoiceStep::navigation() const
+{
+    return {.canGoBack = true,
+            .canContinue = canContinueFromEngineStep(),
+            .disabledHint = engineStepDisabledHint(),
+            .onBack = onBack_,
+            .onContinue = onContinue_};
+}
+
+void EngineChoiceStep::chooseAppleIntelligence() const
+{
+    if (services_.suggestionSettings && isOnDeviceModelAvailable()) {
+        services_.suggestionSettings->setSelectedEngine(SuggestionEngineKind::appleIntelligence);
+    }
+}
+
+void EngineChoiceStep::chooseOpenSource() const
+{
+    if (services_.suggestionSettings) {
+        services_.suggestionSettings->setSelectedEngine(SuggestionEngineKind::llamaOpenSource);
+    }
+}
+
+void EngineChoiceStep::refreshLocalModels() const
+{
+    if (services_.modelDownloadManager) {
+        services_.modelDownloadManager->refreshModelStates();
+    }
+    if (services_.runtimeModel && services_.runtimeModel->runtimeManager()) {
+        services_.runtimeModel->runtimeManager()->refreshAvailableModels();
+    }
+}
+
+}  // namespace quillora

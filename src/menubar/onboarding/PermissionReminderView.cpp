@@ -1,0 +1,67 @@
+#include "menubar/onboarding/PermissionReminderView.h"
+
+#include "app/PermissionManager.h"
+#include "menubar/PermissionPresentation.h"
+
+namespace quillora {
+
+PermissionReminderView::PermissionReminderView(
+    std::shared_ptr<PermissionManager> permissionManager,
+    std::shared_ptr<PermissionGuidanceController> permissionGuidanceController, std::function<void()> onDismiss)
+    : permissionManager_(std::move(permissionManager)),
+      permissionGuidanceController_(std::move(permissionGuidanceController)), onDismiss_(std::move(onDismiss)),
+      refresh_([this] {
+          if (onChange_) {
+              onChange_();
+          }
+      })
+{
+    if (permissionManager_) {
+        refresh_.observe(permissionManager_->accessibilityGranted().publisher());
+        refresh_.observe(permissionManager_->publishedInputMonitoringGranted().publisher());
+    }
+}
+
+PermissionReminderView::~PermissionReminderView() = default;
+
+ReminderCardPresentation PermissionReminderView::card(QuilloraPermissionKind permission) const
+{
+    const PermissionPresentation presentation = permissionPresentation(permission);
+    return {.permission = permission,
+            .granted = permissionManager_ && permissionManager_->isGranted(permission),
+            .title = presentation.title,
+            .description = presentation.description,
+            .symbol = presentation.symbol};
+}
+
+std::string_view PermissionReminderView::bottomButtonTitle() const
+{
+    return permissionManager_ && permissionManager_->areRequiredPermissionsGranted() ? doneTitle : laterTitle;
+}
+
+foundation::Rect PermissionReminderView::actionButtonFrame(QuilloraPermissionKind permission) const
+{
+    const auto found = actionButtonFrames_.find(permission);
+    return found == actionButtonFrames_.end() ? foundation::Rect{} : found->second;
+}
+
+void PermissionReminderView::setActionButtonFrame(QuilloraPermissionKind permission, foundation::Rect frame)
+{
+    actionButtonFrames_[permission] = frame;
+}
+
+void PermissionReminderView::allow(QuilloraPermissionKind permission) const
+{
+    if (permissionGuidanceController_) {
+        permissionGuidanceController_->request(permission, actionButtonFrame(permission));
+    }
+}
+
+void PermissionReminderView::dismiss() const
+{
+    if (onDismiss_) {
+        onDismiss_();
+    }
+}
+
+}  // namespace quillora

@@ -1,0 +1,89 @@
+#include "menubar/onboarding/WelcomePermissionStepView.h"
+
+#include "app/PermissionManager.h"
+#include "menubar/PermissionPresentation.h"
+#include "menubar/guidance/PermissionGuidanceController.h"
+
+namespace quillora {
+
+WelcomePermissionStepView::WelcomePermissionStepView(
+    std::shared_ptr<PermissionManager> permissionManager,
+    std::shared_ptr<PermissionGuidanceController> permissionGuidanceController, std::function<void()> onBack,
+    std::function<void()> onContinue)
+    : permissionManager_(std::move(permissionManager)),
+      permissionGuidanceController_(std::move(permissionGuidanceController)), onBack_(std::move(onBack)),
+      onContinue_(std::move(onContinue))
+{
+}
+
+PermissionCardPresentation WelcomePermissionStepView::card(QuilloraPermissionKind permission) const
+{
+    const PermissionPresentation presentation = permissionPresentation(permission);
+    const bool granted = permissionManager_ && permissionManager_->isGranted(permission);
+    const bool reapproval = !granted && permissionManager_ && permissionManager_->requiresReapproval(permission);
+    PermissionCardPresentation card{.permission = permission,
+                                    .title = presentation.title,
+                                    .detail = presentation.description,
+                                    .badgeSymbol = presentation.symbol};
+    if (granted) {
+        card.form = PermissionCardForm::granted;
+        card.badgeSymbol = "checkmark";
+    } else if (reapproval) {
+        card.form = PermissionCardForm::reapproval;
+        card.detail = reapprovalText;
+        card.actionTitle = reapproveTitle;
+    } else {
+        card.actionTitle = openCardTitle;
+    }
+    return card;
+}
+
+bool WelcomePermissionStepView::canContinue() const
+{
+    return permissionManager_ && permissionManager_->areRequiredPermissionsGranted();
+}
+
+WelcomeNavigation WelcomePermissionStepView::navigation() const
+{
+    return {.canGoBack = true,
+            .canContinue = canContinue(),
+            .disabledHint = std::string(continueHint),
+            .onBack = onBack_,
+            .onContinue = onContinue_};
+}
+
+foundation::Rect WelcomePermissionStepView::actionButtonFrame(QuilloraPermissionKind permission) const
+{
+    const auto found = actionButtonFrames_.find(permission);
+    return found == actionButtonFrames_.end() ? foundation::Rect{} : found->second;
+}
+
+void WelcomePermissionStepView::setActionButtonFrame(QuilloraPermissionKind permission, foundation::Rect frame)
+{
+    actionButtonFrames_[permission] = frame;
+}
+
+void WelcomePermissionStepView::pressAction(QuilloraPermissionKind permission) const
+{
+    if (permissionGuidanceController_) {
+        permissionGuidanceController_->request(permission, actionButtonFrame(permission));
+    }
+}
+
+void WelcomePermissionStepView::openKeyboardSettings() const
+{
+    if (permissionGuidanceController_) {
+        permissionGuidanceController_->urlOpener().open(std::string(keyboardSettingsLink));
+    }
+}
+
+void WelcomePermissionStepView::disappeared()
+{
+    // A card's measured frame lives as long as its place on the screen.
+    actionButtonFrames_.clear();
+    if (permissionGuidanceController_) {
+        permissionGuidanceController_->dismiss();
+    }
+}
+
+}  // namespace quillora
