@@ -35,6 +35,8 @@ enum class MenuNamedColor {
     tertiaryLabel,
     green,
     orange,
+    // The window's own background colour.
+    windowBackground,
 };
 
 struct MenuGradientStop {

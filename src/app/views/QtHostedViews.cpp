@@ -6,6 +6,8 @@
 
 #include "menubar/onboarding/PermissionReminderView.h"
 #include "menubar/onboarding/WelcomeView.h"
+#include "menubar/onboarding/views/PermissionReminderViewWidget.h"
+#include "menubar/onboarding/views/WelcomeViewWidget.h"
 #include "settings/SettingsView.h"
 
 namespace quillora {
@@ -40,11 +42,11 @@ QWidget* QtHostedViews::makeWidget(platform::HostedView& view)
     if (dynamic_cast<SettingsView*>(&view) != nullptr) {
         return headedWidget(QStringLiteral("General"));
     }
-    if (dynamic_cast<WelcomeView*>(&view) != nullptr) {
-        return headedWidget(QStringLiteral("Welcome to Quillora"));
+    if (auto* welcome = dynamic_cast<WelcomeView*>(&view)) {
+        return new WelcomeViewWidget(*welcome);
     }
-    if (dynamic_cast<PermissionReminderView*>(&view) != nullptr) {
-        return headedWidget(QStringLiteral("Quillora — Permissions"));
+    if (auto* reminder = dynamic_cast<PermissionReminderView*>(&view)) {
+        return new PermissionReminderViewWidget(*reminder);
     }
     return new QWidget();
 }

@@ -58,6 +58,7 @@ QColor MenuColors::color(MenuNamedColor name, const QPalette& palette, double op
     case MenuNamedColor::tertiaryLabel: return color(MenuColor::tertiaryLabel, palette, opacity);
     case MenuNamedColor::green: return color(MenuColor::green, palette, opacity);
     case MenuNamedColor::orange: return color(MenuColor::orange, palette, opacity);
+    case MenuNamedColor::windowBackground: return color(MenuColor::windowBackground, palette, opacity);
     }
     return withAlpha(Qt::black, opacity);
 }

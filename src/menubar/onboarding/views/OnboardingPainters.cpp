@@ -1,0 +1,143 @@
+#include "menubar/onboarding/views/OnboardingPainters.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <cmath>
+
+#include "menubar/views/MenuPainters.h"
+#include "menubar/views/MenuSymbols.h"
+#include "overlay/views/QtClickThroughPanels.h"
+#include "platform/DesktopAppearance.h"
+
+namespace quillora {
+
+void OnboardingPainters::paintCard(QPainter& painter, const QRectF& rect, const OnboardingCardLook& look,
+                                   const QPalette& palette)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double radius = OnboardingStyle::cardCornerRadius;
+    const QPainterPath outline = MenuPainters::roundedRect(rect, radius);
+    MenuPainters::paintSoftShadow(painter, rect, radius, look.shadow);
+    // Linux has no backdrop blur: both materials are the kit's material layer, the thin one
+    // lighter.
+    if (look.ultraThinMaterial) {
+        painter.setOpacity(0.7);
+    }
+    MenuPainters::paintMaterial(painter, outline, palette, platform::DesktopAppearance::shared().reduceTransparency());
+    painter.setOpacity(1);
+    painter.fillPath(outline, MenuPainters::diagonalGradient(rect, look.sheen, palette));
+    if (look.accentBar.opacity > 0) {
+        const QRectF bar(rect.left(), rect.top() + OnboardingStyle::accentBarInset, OnboardingStyle::accentBarWidth,
+                         rect.height() - 2 * OnboardingStyle::accentBarInset);
+        painter.fillPath(MenuPainters::roundedRect(bar, OnboardingStyle::accentBarRadius),
+                         MenuColors::color(look.accentBar.color, palette, look.accentBar.opacity));
+    }
+    MenuPainters::strokeRim(painter, outline, MenuPainters::diagonalGradient(rect, look.outline, palette),
+                            look.outlineWidth);
+    painter.restore();
+}
+
+QMargins OnboardingPainters::cardShadowRoom()
+{
+    const QMarginsF room = MenuPainters::shadowMargins({0.1, 6, 0, 2});
+    return {static_cast<int>(std::ceil(room.left())), static_cast<int>(std::ceil(room.top())),
+            static_cast<int>(std::ceil(room.right())), static_cast<int>(std::ceil(room.bottom()))};
+}
+
+OnboardingText::OnboardingText(const QString& text, double size, QFont::Weight weight, MenuColor color, bool wrap,
+                               QWidget* parent)
+    : QLabel(text, parent), color_(color)
+{
+    setTextFormat(Qt::PlainText);
+    setFont(MenuPainters::font(font(), size, weight));
+    setWordWrap(wrap);
+    if (wrap) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    }
+    applyColor();
+}
+
+void OnboardingText::setColor(MenuColor color, double opacity)
+{
+    color_ = color;
+    opacity_ = opacity;
+    applyColor();
+}
+
+void OnboardingText::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !applying_) {
+        applyColor();
+    }
+}
+
+void OnboardingText::applyColor()
+{
+    applying_ = true;
+    QPalette own = palette();
+    own.setColor(QPalette::WindowText, MenuColors::color(color_, own, opacity_));
+    setPalette(own);
+    applying_ = false;
+}
+
+SymbolView::SymbolView(std::string_view symbol, double pointSize, MenuColor color, QWidget* parent)
+    : QWidget(parent), symbol_(symbol), pointSize_(pointSize), color_(color)
+{
+    setFixedSize(sizeHint());
+    setAccessibleName(QString::fromUtf8(symbol_.data(), static_cast<qsizetype>(symbol_.size())));
+}
+
+void SymbolView::setSymbol(std::string_view symbol)
+{
+    symbol_ = symbol;
+    setAccessibleName(QString::fromUtf8(symbol_.data(), static_cast<qsizetype>(symbol_.size())));
+    update();
+}
+
+void SymbolView::setColor(MenuColor color, double opacity)
+{
+    color_ = color;
+    opacity_ = opacity;
+    update();
+}
+
+QSize SymbolView::sizeHint() const
+{
+    const int side = static_cast<int>(std::ceil(pointSize_ * 1.2));
+    return {side, side};
+}
+
+void SymbolView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    MenuSymbols::paint(painter, QRectF(rect()), symbol_, pointSize_, MenuColors::color(color_, palette(), opacity_));
+}
+
+SymbolTile::SymbolTile(SymbolView* symbol, double side, double radius, MenuColor tint, double opacity, QWidget* parent)
+    : QWidget(parent), symbol_(symbol), radius_(radius), tint_(tint), opacity_(opacity)
+{
+    setFixedSize(static_cast<int>(side), static_cast<int>(side));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(symbol, 0, Qt::AlignCenter);
+}
+
+void SymbolTile::setTint(MenuColor tint, double opacity)
+{
+    tint_ = tint;
+    opacity_ = opacity;
+    update();
+}
+
+void SymbolTile::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(MenuPainters::roundedRect(QRectF(rect()), radius_), MenuColors::color(tint_, palette(), opacity_));
+}
+
+}  // namespace quillora

@@ -1,0 +1,40 @@
+#include "menubar/onboarding/views/WelcomeNavigationWidget.h"
+
+#include <QHBoxLayout>
+
+#include "menubar/onboarding/views/OnboardingButton.h"
+#include "menubar/onboarding/views/OnboardingPainters.h"
+
+namespace quillora {
+
+WelcomeNavigationWidget::WelcomeNavigationWidget(WelcomeNavigation navigation, QWidget* parent) : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    back_ = new OnboardingButton(onboardingText(WelcomeNavigation::backTitle),
+                                 std::string(WelcomeNavigation::backSymbol), OnboardingButton::SymbolPlacement::leading,
+                                 OnboardingButton::Style::standard, OnboardingButton::ControlSize::large);
+    continue_ = new OnboardingButton(onboardingText(WelcomeNavigation::continueTitle),
+                                     std::string(WelcomeNavigation::continueSymbol),
+                                     OnboardingButton::SymbolPlacement::leading, OnboardingButton::Style::prominent,
+                                     OnboardingButton::ControlSize::large);
+    row->addWidget(back_);
+    row->addStretch(1);
+    row->addWidget(continue_);
+    // A copy runs: the action may rebuild this bar with new values.
+    connect(back_, &QAbstractButton::clicked, this, [this] { WelcomeNavigation(navigation_).back(); });
+    connect(continue_, &QAbstractButton::clicked, this, [this] { WelcomeNavigation(navigation_).continueForward(); });
+    setNavigation(std::move(navigation));
+}
+
+void WelcomeNavigationWidget::setNavigation(WelcomeNavigation navigation)
+{
+    navigation_ = std::move(navigation);
+    back_->setVisible(navigation_.showsBack());
+    continue_->setEnabled(navigation_.isContinueEnabled());
+    const std::string toolTip = navigation_.continueToolTip();
+    continue_->setToolTip(QString::fromStdString(toolTip));
+}
+
+}  // namespace quillora

@@ -1,0 +1,461 @@
+#include "menubar/onboarding/views/WelcomeViewWidget.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "core/SuggestionSettingsModel.h"
+#include "menubar/onboarding/DoneStepPage.h"
+#include "menubar/onboarding/OnboardingStyle.h"
+#include "menubar/onboarding/WelcomeStepPage.h"
+#include "menubar/onboarding/views/FeatureRow.h"
+#include "menubar/onboarding/views/OnboardingPainters.h"
+#include "menubar/onboarding/views/WelcomeButton.h"
+#include "menubar/onboarding/views/WelcomePermissionStepViewWidget.h"
+#include "menubar/views/LineLimitedLabel.h"
+#include "menubar/views/MenuAssetImages.h"
+#include "menubar/views/MenuPainters.h"
+#include "menubar/views/MenuSymbols.h"
+#include "overlay/views/QtClickThroughPanels.h"
+#include "platform/DesktopAppearance.h"
+
+namespace quillora {
+
+namespace {
+
+// A horizontal or vertical line in the separator colour at an opacity.
+class Divider final : public QWidget {
+public:
+    Divider(Qt::Orientation orientation, double opacity) : opacity_(opacity)
+    {
+        if (orientation == Qt::Horizontal) {
+            setFixedHeight(1);
+        } else {
+            setFixedWidth(1);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), MenuColors::color(MenuColor::separator, palette(), opacity_));
+    }
+
+private:
+    double opacity_;
+};
+
+// The border over everything, which lets every press through.
+class BorderOverlay final : public QWidget {
+public:
+    explicit BorderOverlay(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double inset = OnboardingStyle::borderWidth / 2;
+        const QRectF outline = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+        QPainterPath path;
+        path.addRect(outline);
+        MenuPainters::strokeRim(
+            painter, path,
+            MenuPainters::diagonalGradient(outline, OnboardingStyle::border(colorScheme(palette())), palette()),
+            OnboardingStyle::borderWidth);
+    }
+};
+
+// The counter's capsule of material.
+class CounterLabel final : public QLabel {
+public:
+    CounterLabel()
+    {
+        setFont(MenuPainters::font(font(), 12, QFont::Medium));
+        setContentsMargins(9, 5, 9, 5);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setOpacity(0.7);
+            MenuPainters::paintMaterial(painter, MenuPainters::roundedRect(QRectF(rect()), height() / 2.0), palette(),
+                                        platform::DesktopAppearance::shared().reduceTransparency());
+        }
+        QPalette own = palette();
+        own.setColor(QPalette::WindowText, MenuColors::color(MenuColor::secondaryLabel, palette()));
+        setPalette(own);
+        QLabel::paintEvent(event);
+    }
+};
+
+// The application icon, 34 points, clipped to a rounded rectangle.
+class AppIcon final : public QWidget {
+public:
+    AppIcon() { setFixedSize(34, 34); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setClipPath(MenuPainters::roundedRect(QRectF(rect()), 8));
+        painter.drawImage(QRectF(rect()), menuAssetImage("WelcomeAppIcon"));
+    }
+};
+
+// The closing page's badge: a material tile with the green seal.
+class DoneBadge final : public QWidget {
+public:
+    DoneBadge() { setFixedSize(86, 86); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        MenuPainters::paintMaterial(painter, MenuPainters::roundedRect(QRectF(rect()), 14), palette(),
+                                    platform::DesktopAppearance::shared().reduceTransparency());
+        MenuSymbols::paint(painter, QRectF(rect()), "checkmark.seal.fill", 42,
+                           MenuColors::color(MenuColor::green, palette()));
+    }
+};
+
+QVBoxLayout* pageColumn(QWidget* page, int spacing)
+{
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(28, 28, 28, 28);
+    column->setSpacing(spacing);
+    return column;
+}
+
+QScrollArea* scrollArea(QWidget* content, Qt::ScrollBarPolicy vertical)
+{
+    auto* area = new QScrollArea();
+    area->setWidget(content);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(vertical);
+    // The backdrop shows through.
+    area->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return area;
+}
+
+}  // namespace
+
+WelcomeViewWidget::WelcomeViewWidget(WelcomeView& view, Options options, QWidget* parent)
+    : QWidget(parent), view_(view), options_(std::move(options)), shownStep_(view.step()), previousStep_(view.step()),
+      stepSpring_(OnboardingStyle::stepSpringResponse, OnboardingStyle::springDampingFraction,
+                  [this](double progress) { applyStepProgress(progress); })
+{
+    if (!options_.applyAppearance) {
+        options_.applyAppearance = &WelcomeViewWidget::applyThemePalette;
+    }
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(makeHeader());
+    column->addWidget(new Divider(Qt::Horizontal, 0.45));
+    auto* body = new QHBoxLayout();
+    body->setSpacing(0);
+    sidebar_ = makeSidebar();
+    body->addWidget(sidebar_);
+    body->addWidget(new Divider(Qt::Vertical, 0.45));
+
+    pages_ = new QStackedWidget();
+    pages_->addWidget(makeWelcomePage());
+    auto* permissions = new QWidget();
+    permissionsPage_ = new WelcomePermissionStepViewWidget(view_.permissionStep());
+    pageColumn(permissions, 0)->addWidget(permissionsPage_);
+    pages_->addWidget(permissions);
+    auto* engine = new QWidget();
+    enginePage_ =
+        new EngineChoiceStepWidget(view_.engineStep(), view_.services().modelDownloadManager, options_.makeCatalogView);
+    pageColumn(engine, 0)->addWidget(enginePage_);
+    pages_->addWidget(engine);
+    pages_->addWidget(makeDonePage());
+    pagesOpacity_ = new QGraphicsOpacityEffect(pages_);
+    pagesOpacity_->setOpacity(1);
+    pages_->setGraphicsEffect(pagesOpacity_);
+    contentPane_ = scrollArea(pages_, Qt::ScrollBarAsNeeded);
+    body->addWidget(contentPane_, 1);
+    column->addLayout(body, 1);
+    border_ = new BorderOverlay(this);
+
+    if (view_.services().suggestionSettings) {
+        options_.applyAppearance(*this, *view_.services().suggestionSettings);
+    }
+    view_.setOnChange([this] { refresh(); });
+    refresh();
+}
+
+WelcomeViewWidget::~WelcomeViewWidget() { view_.setOnChange(nullptr); }
+
+QWidget* WelcomeViewWidget::makeHeader()
+{
+    auto* header = new QWidget();
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(22, 14, 22, 14);
+    row->setSpacing(12);
+    row->addWidget(new AppIcon());
+    auto* names = new QVBoxLayout();
+    names->setSpacing(1);
+    names->addWidget(new OnboardingText(QStringLiteral("Quillora"), 14, QFont::DemiBold, MenuColor::label, false));
+    names->addWidget(new OnboardingText(QStringLiteral("Local autocomplete setup"), 11, QFont::Normal,
+                                        MenuColor::secondaryLabel, false));
+    row->addLayout(names);
+    row->addStretch(1);
+    counter_ = new CounterLabel();
+    row->addWidget(counter_);
+    return header;
+}
+
+QScrollArea* WelcomeViewWidget::makeSidebar()
+{
+    auto* content = new QWidget();
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(22, 22, 22, 22);
+    column->setSpacing(16);
+    auto* list = new QVBoxLayout();
+    list->setSpacing(8);
+    list->addWidget(new OnboardingText(QStringLiteral("Setup"), 12, QFont::DemiBold, MenuColor::secondaryLabel, false));
+    for (const WelcomeStep step : allWelcomeSteps) {
+        auto* row = new WelcomeStepRowWidget(step);
+        rows_[static_cast<std::size_t>(toRawValue(step))] = row;
+        list->addWidget(row);
+    }
+    column->addLayout(list);
+    column->addStretch(1);
+    QScrollArea* area = scrollArea(content, Qt::ScrollBarAlwaysOff);
+    area->setFixedWidth(static_cast<int>(OnboardingStyle::sidebarWidth));
+    return area;
+}
+
+QWidget* WelcomeViewWidget::makeWelcomePage()
+{
+    auto* page = new QWidget();
+    QVBoxLayout* column = pageColumn(page, 22);
+    auto* titleBlock = new QVBoxLayout();
+    titleBlock->setSpacing(8);
+    headline_ = new LineLimitedLabel(onboardingText(WelcomeStepPage::headline), WelcomeStepPage::headlineMaximumLines);
+    headline_->setFont(MenuPainters::font(headline_->font(), 30, QFont::DemiBold));
+    paragraph_ = new OnboardingText(onboardingText(WelcomeStepPage::paragraph), 14, QFont::Normal,
+                                    MenuColor::secondaryLabel, true);
+    titleBlock->addWidget(headline_);
+    titleBlock->addWidget(paragraph_);
+    column->addLayout(titleBlock);
+    auto* features = new QVBoxLayout();
+    features->setContentsMargins(0, 8, 0, 8);
+    features->setSpacing(18);
+    for (const FeatureRowContent& row : WelcomeStepPage::featureRows) {
+        features->addWidget(new FeatureRow(row));
+    }
+    column->addLayout(features);
+    column->addStretch(1);
+    setUpButton_ = new WelcomeButton(onboardingText(WelcomeStepPage::buttonTitle),
+                                     std::string(WelcomeStepPage::buttonSymbol), [this] { view_.startSetup(); });
+    column->addWidget(setUpButton_);
+    return page;
+}
+
+QWidget* WelcomeViewWidget::makeDonePage()
+{
+    auto* page = new QWidget();
+    QVBoxLayout* column = pageColumn(page, 22);
+    column->addWidget(new DoneBadge());
+    auto* text = new QVBoxLayout();
+    text->setSpacing(8);
+    text->addWidget(
+        new OnboardingText(onboardingText(DoneStepPage::title), 30, QFont::DemiBold, MenuColor::label, false));
+    usageSentence_ = new OnboardingText(QString(), 14, QFont::Normal, MenuColor::secondaryLabel, true);
+    text->addWidget(usageSentence_);
+    column->addLayout(text);
+    column->addStretch(1);
+    startButton_ = new WelcomeButton(onboardingText(DoneStepPage::buttonTitle), std::string(DoneStepPage::buttonSymbol),
+                                     [this] { view_.finish(); });
+    column->addWidget(startButton_);
+    return page;
+}
+
+void WelcomeViewWidget::refresh()
+{
+    counter_->setText(QString::fromStdString(view_.counterText()));
+    const auto states = view_.sidebarRows();
+    for (std::size_t index = 0; index < rows_.size(); ++index) {
+        rows_[index]->setState(states[index]);
+    }
+    permissionsPage_->refresh();
+    enginePage_->refresh();
+    usageSentence_->setText(QString::fromStdString(view_.doneUsageSentence()));
+    setMinimumSize(minimumContentSize(view_.preferredWindowSize()));
+    if (view_.services().suggestionSettings) {
+        options_.applyAppearance(*this, *view_.services().suggestionSettings);
+    }
+    if (view_.step() != shownStep_) {
+        previousStep_ = shownStep_;
+        shownStep_ = view_.step();
+        pages_->setCurrentIndex(toRawValue(shownStep_));
+        stepSpring_.start(platform::DesktopAppearance::shared().reduceMotion());
+    } else {
+        pages_->setCurrentIndex(toRawValue(shownStep_));
+    }
+    update();
+}
+
+void WelcomeViewWidget::applyStepProgress(double progress)
+{
+    pagesOpacity_->setOpacity(std::clamp(progress, 0.0, 1.0));
+    for (WelcomeStepRowWidget* row : rows_) {
+        const WelcomeStep step = row->state().step;
+        row->setEmphasis(step == shownStep_ ? progress : step == previousStep_ ? 1 - progress : 0);
+    }
+}
+
+QLabel* WelcomeViewWidget::counterLabel() const { return counter_; }
+
+QWidget* WelcomeViewWidget::currentPage() const { return pages_->currentWidget(); }
+
+double WelcomeViewWidget::contentOpacity() const { return pagesOpacity_->opacity(); }
+
+QSize WelcomeViewWidget::minimumContentSize(foundation::Size preferred)
+{
+    return {static_cast<int>(std::min(preferred.width, OnboardingStyle::minimumWidth)),
+            static_cast<int>(std::min(preferred.height, OnboardingStyle::minimumHeight))};
+}
+
+void WelcomeViewWidget::applyThemePalette(QWidget& content, SuggestionSettingsModel& settings)
+{
+    const QPalette desktop = QApplication::palette();
+    QPalette palette = desktop;
+    const QuilloraAppearanceTheme theme = settings.appearanceTheme.value();
+    if (theme != QuilloraAppearanceTheme::system) {
+        const bool dark = theme == QuilloraAppearanceTheme::dark;
+        const QColor window = dark ? QColor(30, 30, 32) : QColor(236, 236, 236);
+        const QColor text = dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
+        const QColor base = dark ? QColor(40, 40, 42) : QColor(255, 255, 255);
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            palette.setColor(group, QPalette::Window, window);
+            palette.setColor(group, QPalette::Button, window);
+            palette.setColor(group, QPalette::Base, base);
+            palette.setColor(group, QPalette::WindowText, text);
+            palette.setColor(group, QPalette::Text, text);
+            palette.setColor(group, QPalette::ButtonText, text);
+        }
+    }
+    if (content.palette() != palette) {
+        content.setPalette(palette);
+    }
+}
+
+void WelcomeViewWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRectF area(rect());
+    const bool reduceTransparency = platform::DesktopAppearance::shared().reduceTransparency();
+    const OnboardingBackdrop backdrop = OnboardingStyle::backdrop(colorScheme(palette()), reduceTransparency);
+    QPainterPath whole;
+    whole.addRect(area);
+    MenuPainters::paintMaterial(painter, whole, palette(), reduceTransparency);
+    painter.fillRect(area, MenuColors::color(backdrop.tint.color, palette(), backdrop.tint.opacity));
+    painter.fillRect(area, MenuColors::color(backdrop.base.color, palette(), backdrop.base.opacity));
+    painter.fillRect(area, MenuPainters::diagonalGradient(area, backdrop.wash, palette()));
+}
+
+void WelcomeViewWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    border_->setGeometry(rect());
+    border_->raise();
+}
+
+void WelcomeViewWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    border_->raise();
+    view_.appeared();
+}
+
+void WelcomeViewWidget::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    view_.disappeared();
+}
+
+WelcomeStepRowWidget::WelcomeStepRowWidget(WelcomeStep step, QWidget* parent) : QWidget(parent)
+{
+    state_.step = step;
+    setFont(MenuPainters::font(font(), 12));
+    setAccessibleName(onboardingText(sidebarTitle(step)));
+}
+
+void WelcomeStepRowWidget::setState(const WelcomeStepRowState& state)
+{
+    if (state == state_) {
+        return;
+    }
+    state_ = state;
+    emphasis_ = state.isActive ? 1 : 0;
+    update();
+}
+
+void WelcomeStepRowWidget::setEmphasis(double emphasis)
+{
+    emphasis_ = emphasis;
+    update();
+}
+
+std::string_view WelcomeStepRowWidget::shownSymbol() const
+{
+    return state_.isComplete ? "checkmark" : sidebarSymbol(state_.step);
+}
+
+QColor WelcomeStepRowWidget::symbolColor() const
+{
+    return MenuColors::color(state_.isActive ? MenuColor::accent : MenuColor::secondaryLabel, palette());
+}
+
+QColor WelcomeStepRowWidget::circleColor() const
+{
+    // Between the resting fill and the highlight as the highlight moves.
+    const QColor rest = MenuColors::color(MenuColor::label, palette(), 0.055 / 0.85);
+    const QColor active = MenuColors::color(MenuColor::accent, palette(), 0.18);
+    const double t = std::clamp(emphasis_, 0.0, 1.0);
+    return QColor::fromRgbF(static_cast<float>(rest.redF() + (active.redF() - rest.redF()) * t),
+                            static_cast<float>(rest.greenF() + (active.greenF() - rest.greenF()) * t),
+                            static_cast<float>(rest.blueF() + (active.blueF() - rest.blueF()) * t),
+                            static_cast<float>(rest.alphaF() + (active.alphaF() - rest.alphaF()) * t));
+}
+
+QSize WelcomeStepRowWidget::sizeHint() const { return {170, 26}; }
+
+void WelcomeStepRowWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle(0, (height() - 26) / 2.0, 26, 26);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(circleColor());
+    painter.drawEllipse(circle);
+    MenuSymbols::paint(painter, circle, shownSymbol(), 11, symbolColor());
+    QFont titleFont = MenuPainters::font(font(), 12, state_.isActive ? QFont::DemiBold : QFont::Normal);
+    painter.setFont(titleFont);
+    painter.setPen(MenuColors::color(state_.isActive ? MenuColor::label : MenuColor::secondaryLabel, palette()));
+    painter.drawText(QRectF(26 + 9, 0, width() - 35, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     onboardingText(sidebarTitle(state_.step)));
+}
+
+}  // namespace quillora
