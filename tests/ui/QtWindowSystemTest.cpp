@@ -15,6 +15,7 @@
 #include "app/views/QtApplicationObject.h"
 #include "app/views/QtWindowSystem.h"
 #include "foundation/VirtualTimeExecutor.h"
+#include "platform/sim/InMemoryDesktopAppearance.h"
 #include "platform/sim/InMemoryUserDefaults.h"
 #include "ui/QtWidgetsApplicationForTests.h"
 #include "ui/WidgetScreenshots.h"
@@ -43,6 +44,9 @@ protected:
     }
 
     foundation::VirtualTimeExecutor executor_;
+    // The onboarding and reminder views read the desktop's motion and transparency preferences.
+    platform::InMemoryDesktopAppearance appearance_;
+    platform::DesktopAppearance::Install appearanceInstall_{appearance_};
     platform::InMemoryUserDefaults defaults_;
     QtWindowSystem windows_{defaults_};
     QtApplicationObject application_;

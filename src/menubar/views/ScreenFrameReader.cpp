@@ -50,6 +50,10 @@ bool ScreenFrameReader::eventFilter(QObject* watched, QEvent* event)
         switch (event->type()) {
         case QEvent::ParentChange: followWindow(); break;
         case QEvent::Show:
+            // The button's own parent may have been placed in another window since it was made.
+            followWindow();
+            reportFrame();
+            break;
         case QEvent::Move:
         case QEvent::Resize: reportFrame(); break;
         default: break;

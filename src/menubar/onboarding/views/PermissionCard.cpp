@@ -134,7 +134,18 @@ void PermissionCard::setPresentation(const PermissionCardPresentation& presentat
         });
         frameReader_ = new ScreenFrameReader(action_, onFrame_);
     }
+    if (frameReader_ != nullptr) {
+        frameReader_->update();
+    }
     update();
+}
+
+void PermissionCard::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (frameReader_ != nullptr) {
+        frameReader_->reportFrame();
+    }
 }
 
 QRectF PermissionCard::outlineRect() const { return cardOutline(*this); }

@@ -58,6 +58,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A move of the card moves its button on the screen.
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     PermissionCardPresentation presentation_;

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "menubar/onboarding/views/OnboardingButton.h"
@@ -67,6 +68,7 @@ void ReminderPermissionCard::setPresentation(const ReminderCardPresentation& pre
         allow_->hide();
         allow_->deleteLater();
         allow_ = nullptr;
+        frameReader_ = nullptr;
     } else if (!presentation.granted && allow_ == nullptr) {
         allow_ = new OnboardingButton(onboardingText(PermissionReminderView::allowTitle), std::nullopt,
                                       OnboardingButton::SymbolPlacement::leading, OnboardingButton::Style::prominent,
@@ -77,9 +79,20 @@ void ReminderPermissionCard::setPresentation(const ReminderCardPresentation& pre
                 onAllow_();
             }
         });
-        new ScreenFrameReader(allow_, onFrame_);
+        frameReader_ = new ScreenFrameReader(allow_, onFrame_);
+    }
+    if (frameReader_ != nullptr) {
+        frameReader_->update();
     }
     update();
+}
+
+void ReminderPermissionCard::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (frameReader_ != nullptr) {
+        frameReader_->reportFrame();
+    }
 }
 
 void ReminderPermissionCard::paintEvent(QPaintEvent*)
@@ -97,9 +110,9 @@ void ReminderPermissionCard::paintEvent(QPaintEvent*)
 PermissionReminderViewWidget::PermissionReminderViewWidget(PermissionReminderView& view, QWidget* parent)
     : QWidget(parent), view_(view)
 {
-    setFixedWidth(width);
+    setFixedWidth(fixedWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(margin, margin, margin, margin);
+    column->setContentsMargins(edgeMargin, edgeMargin, edgeMargin, edgeMargin);
     column->setSpacing(28);
     auto* header = new QVBoxLayout();
     header->setSpacing(8);
@@ -140,6 +153,14 @@ void PermissionReminderViewWidget::refresh()
     bottom_->setAccessibleName(bottom_->text());
     bottom_->updateGeometry();
     update();
+}
+
+void PermissionReminderViewWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The window system may still move a window it has just shown: measure the buttons again
+    // once it has.
+    QTimer::singleShot(0, this, [this] { refresh(); });
 }
 
 void PermissionReminderViewWidget::paintEvent(QPaintEvent*)

@@ -32,6 +32,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A move of the card moves its button on the screen.
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     ReminderCardPresentation presentation_;
@@ -41,6 +43,7 @@ private:
     SymbolTile* badge_;
     QWidget* done_;
     OnboardingButton* allow_ = nullptr;
+    ScreenFrameReader* frameReader_ = nullptr;
 };
 
 // The permission reminder window's content drawn: 540 points wide with 36-point margins, the
@@ -48,8 +51,8 @@ private:
 // button.
 class PermissionReminderViewWidget final : public QWidget {
 public:
-    static constexpr int width = 540;
-    static constexpr int margin = 36;
+    static constexpr int fixedWidth = 540;
+    static constexpr int edgeMargin = 36;
 
     explicit PermissionReminderViewWidget(PermissionReminderView& view, QWidget* parent = nullptr);
     ~PermissionReminderViewWidget() override;
@@ -61,6 +64,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     PermissionReminderView& view_;

@@ -69,8 +69,9 @@ WelcomePermissionStepViewWidget::WelcomePermissionStepViewWidget(WelcomePermissi
         addCard(permission);
     }
     if (!WelcomePermissionStepView::optionalPermissions.empty()) {
-        cards->addWidget(new PermissionGroupLabel(onboardingText(WelcomePermissionStepView::optionalGroupTitle),
-                                                  onboardingText(WelcomePermissionStepView::optionalGroupDetail)));
+        groupLabel_ = new PermissionGroupLabel(onboardingText(WelcomePermissionStepView::optionalGroupTitle),
+                                               onboardingText(WelcomePermissionStepView::optionalGroupDetail));
+        cards->addWidget(groupLabel_);
         for (const QuilloraPermissionKind permission : WelcomePermissionStepView::optionalPermissions) {
             addCard(permission);
         }

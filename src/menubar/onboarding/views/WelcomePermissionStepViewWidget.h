@@ -9,6 +9,7 @@ namespace quillora {
 
 class NativeAutocompleteCard;
 class PermissionCard;
+class PermissionGroupLabel;
 class WelcomeNavigationWidget;
 
 // The permissions step drawn: header, the required cards, the optional group with its card, the
@@ -23,12 +24,14 @@ public:
 
     PermissionCard* card(QuilloraPermissionKind permission) const { return cards_.at(permission); }
     NativeAutocompleteCard* nativeAutocompleteCard() const { return nativeCard_; }
+    PermissionGroupLabel* optionalGroupLabel() const { return groupLabel_; }
     WelcomeNavigationWidget* navigation() const { return navigation_; }
 
 private:
     WelcomePermissionStepView& step_;
     std::map<QuilloraPermissionKind, PermissionCard*> cards_;
     NativeAutocompleteCard* nativeCard_;
+    PermissionGroupLabel* groupLabel_ = nullptr;
     WelcomeNavigationWidget* navigation_;
 };
 

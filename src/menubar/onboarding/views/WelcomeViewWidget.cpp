@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
-#include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -176,18 +176,23 @@ WelcomeViewWidget::WelcomeViewWidget(WelcomeView& view, Options options, QWidget
     body->addWidget(sidebar_);
     body->addWidget(new Divider(Qt::Vertical, 0.45));
 
-    pages_ = new QStackedWidget();
-    pages_->addWidget(makeWelcomePage());
-    auto* permissions = new QWidget();
+    // Every page stays made; only the current one is shown, so only it counts for the pane.
+    pages_ = new QWidget();
+    auto* pageStack = new QVBoxLayout(pages_);
+    pageStack->setContentsMargins(0, 0, 0, 0);
+    pageWidgets_[0] = makeWelcomePage();
+    pageWidgets_[1] = new QWidget();
     permissionsPage_ = new WelcomePermissionStepViewWidget(view_.permissionStep());
-    pageColumn(permissions, 0)->addWidget(permissionsPage_);
-    pages_->addWidget(permissions);
-    auto* engine = new QWidget();
+    pageColumn(pageWidgets_[1], 0)->addWidget(permissionsPage_);
+    pageWidgets_[2] = new QWidget();
     enginePage_ =
         new EngineChoiceStepWidget(view_.engineStep(), view_.services().modelDownloadManager, options_.makeCatalogView);
-    pageColumn(engine, 0)->addWidget(enginePage_);
-    pages_->addWidget(engine);
-    pages_->addWidget(makeDonePage());
+    pageColumn(pageWidgets_[2], 0)->addWidget(enginePage_);
+    pageWidgets_[3] = makeDonePage();
+    for (QWidget* page : pageWidgets_) {
+        pageStack->addWidget(page);
+        page->setVisible(false);
+    }
     pagesOpacity_ = new QGraphicsOpacityEffect(pages_);
     pagesOpacity_->setOpacity(1);
     pages_->setGraphicsEffect(pagesOpacity_);
@@ -262,7 +267,8 @@ QWidget* WelcomeViewWidget::makeWelcomePage()
     features->setContentsMargins(0, 8, 0, 8);
     features->setSpacing(18);
     for (const FeatureRowContent& row : WelcomeStepPage::featureRows) {
-        features->addWidget(new FeatureRow(row));
+        featureRows_.push_back(new FeatureRow(row));
+        features->addWidget(featureRows_.back());
     }
     column->addLayout(features);
     column->addStretch(1);
@@ -305,13 +311,16 @@ void WelcomeViewWidget::refresh()
     if (view_.services().suggestionSettings) {
         options_.applyAppearance(*this, *view_.services().suggestionSettings);
     }
-    if (view_.step() != shownStep_) {
+    const bool stepChanged = view_.step() != shownStep_;
+    if (stepChanged) {
         previousStep_ = shownStep_;
         shownStep_ = view_.step();
-        pages_->setCurrentIndex(toRawValue(shownStep_));
+    }
+    for (std::size_t index = 0; index < pageWidgets_.size(); ++index) {
+        pageWidgets_[index]->setVisible(static_cast<int>(index) == toRawValue(shownStep_));
+    }
+    if (stepChanged) {
         stepSpring_.start(platform::DesktopAppearance::shared().reduceMotion());
-    } else {
-        pages_->setCurrentIndex(toRawValue(shownStep_));
     }
     update();
 }
@@ -327,7 +336,10 @@ void WelcomeViewWidget::applyStepProgress(double progress)
 
 QLabel* WelcomeViewWidget::counterLabel() const { return counter_; }
 
-QWidget* WelcomeViewWidget::currentPage() const { return pages_->currentWidget(); }
+QWidget* WelcomeViewWidget::currentPage() const
+{
+    return pageWidgets_[static_cast<std::size_t>(toRawValue(shownStep_))];
+}
 
 double WelcomeViewWidget::contentOpacity() const { return pagesOpacity_->opacity(); }
 
@@ -387,6 +399,9 @@ void WelcomeViewWidget::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     border_->raise();
     view_.appeared();
+    // The window system may still move a window it has just shown: measure the buttons again
+    // once it has.
+    QTimer::singleShot(0, this, [this] { refresh(); });
 }
 
 void WelcomeViewWidget::hideEvent(QHideEvent* event)

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "menubar/onboarding/SpringTransition.h"
 #include "menubar/onboarding/WelcomeView.h"
@@ -11,10 +12,10 @@
 class QGraphicsOpacityEffect;
 class QLabel;
 class QScrollArea;
-class QStackedWidget;
 
 namespace quillora {
 
+class FeatureRow;
 class LineLimitedLabel;
 class OnboardingText;
 class SuggestionSettingsModel;
@@ -51,6 +52,7 @@ public:
     QScrollArea* sidebar() const { return sidebar_; }
     QWidget* currentPage() const;
     LineLimitedLabel* headline() const { return headline_; }
+    const std::vector<FeatureRow*>& featureRows() const { return featureRows_; }
     OnboardingText* paragraph() const { return paragraph_; }
     WelcomeButton* setUpButton() const { return setUpButton_; }
     WelcomePermissionStepViewWidget* permissionsPage() const { return permissionsPage_; }
@@ -88,9 +90,11 @@ private:
     std::array<WelcomeStepRowWidget*, WelcomeView::stepCount> rows_{};
     QScrollArea* sidebar_ = nullptr;
     QScrollArea* contentPane_ = nullptr;
-    QStackedWidget* pages_ = nullptr;
+    QWidget* pages_ = nullptr;
+    std::array<QWidget*, WelcomeView::stepCount> pageWidgets_{};
     QGraphicsOpacityEffect* pagesOpacity_ = nullptr;
     LineLimitedLabel* headline_ = nullptr;
+    std::vector<FeatureRow*> featureRows_;
     OnboardingText* paragraph_ = nullptr;
     WelcomeButton* setUpButton_ = nullptr;
     WelcomePermissionStepViewWidget* permissionsPage_ = nullptr;
