@@ -11,6 +11,7 @@
 #include "menubar/views/MenuAssetImages.h"
 #include "menubar/views/MenuPainters.h"
 #include "overlay/views/QtClickThroughPanels.h"
+#include "platform/DesktopAppearance.h"
 
 namespace quillora {
 
@@ -118,9 +119,10 @@ void EngineCard::paintEvent(QPaintEvent*)
                                   palette());
     // The badge's capsule of material.
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF capsule = QRectF(badge_->geometry().translated(badge_->parentWidget() == this ? QPoint() : QPoint()));
+    const QRectF capsule(badge_->geometry());
     painter.setOpacity(0.7);
-    MenuPainters::paintMaterial(painter, MenuPainters::roundedRect(capsule, capsule.height() / 2), palette(), false);
+    MenuPainters::paintMaterial(painter, MenuPainters::roundedRect(capsule, capsule.height() / 2), palette(),
+                                platform::DesktopAppearance::shared().reduceTransparency());
 }
 
 }  // namespace quillora

@@ -7,6 +7,7 @@
 #include "menubar/views/MenuColors.h"
 #include "menubar/views/MenuPainters.h"
 #include "menubar/views/MenuSymbols.h"
+#include "overlay/views/QtClickThroughPanels.h"
 
 namespace quillora {
 

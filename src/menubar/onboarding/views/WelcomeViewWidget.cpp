@@ -351,24 +351,28 @@ QSize WelcomeViewWidget::minimumContentSize(foundation::Size preferred)
 
 void WelcomeViewWidget::applyThemePalette(QWidget& content, SuggestionSettingsModel& settings)
 {
-    const QPalette desktop = QApplication::palette();
-    QPalette palette = desktop;
     const QuilloraAppearanceTheme theme = settings.appearanceTheme.value();
-    if (theme != QuilloraAppearanceTheme::system) {
-        const bool dark = theme == QuilloraAppearanceTheme::dark;
-        const QColor window = dark ? QColor(30, 30, 32) : QColor(236, 236, 236);
-        const QColor text = dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
-        const QColor base = dark ? QColor(40, 40, 42) : QColor(255, 255, 255);
-        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            palette.setColor(group, QPalette::Window, window);
-            palette.setColor(group, QPalette::Button, window);
-            palette.setColor(group, QPalette::Base, base);
-            palette.setColor(group, QPalette::WindowText, text);
-            palette.setColor(group, QPalette::Text, text);
-            palette.setColor(group, QPalette::ButtonText, text);
+    if (theme == QuilloraAppearanceTheme::system) {
+        // An empty palette sets nothing: the content follows the desktop's again.
+        if (content.testAttribute(Qt::WA_SetPalette)) {
+            content.setPalette(QPalette());
         }
+        return;
     }
-    if (content.palette() != palette) {
+    QPalette palette = QApplication::palette();
+    const bool dark = theme == QuilloraAppearanceTheme::dark;
+    const QColor window = dark ? QColor(30, 30, 32) : QColor(236, 236, 236);
+    const QColor text = dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
+    const QColor base = dark ? QColor(40, 40, 42) : QColor(255, 255, 255);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, window);
+        palette.setColor(group, QPalette::Button, window);
+        palette.setColor(group, QPalette::Base, base);
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::ButtonText, text);
+    }
+    if (content.palette() != palette || !content.testAttribute(Qt::WA_SetPalette)) {
         content.setPalette(palette);
     }
 }
