@@ -53,9 +53,9 @@ OnboardingText::OnboardingText(const QString& text, double size, QFont::Weight w
     setTextFormat(Qt::PlainText);
     setFont(MenuPainters::font(font(), size, weight));
     setWordWrap(wrap);
-    if (wrap) {
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    }
+    // Extra height a layout hands out goes below the text, never between it and what is above.
+    setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    setSizePolicy(QSizePolicy::Preferred, wrap ? QSizePolicy::Minimum : QSizePolicy::Fixed);
     applyColor();
 }
 
