@@ -77,7 +77,7 @@ EngineCard::EngineCard(const EngineCardPresentation& presentation, std::function
     subtitle_->setMaximumHeight(static_cast<int>(std::ceil(QFontMetricsF(subtitle_->font()).lineSpacing() * 2)));
     column->addWidget(subtitle_);
     row->addLayout(column, 1);
-    mark_ = new SymbolView("circle", 18, MenuColor::secondaryLabel);
+    mark_ = new OnboardingSymbol("circle", 18, MenuColor::secondaryLabel);
     row->addWidget(mark_);
     setAccessibleName(onboardingText(presentation.title));
     connect(this, &QAbstractButton::clicked, this, [this, action = std::move(action)] {

@@ -8,7 +8,7 @@
 namespace quillora {
 
 class OnboardingText;
-class SymbolView;
+class OnboardingSymbol;
 
 // The artwork tile of an engine card: 66 by 48 points, the image filling it (cropped) at full
 // opacity, or at 0.55 while the engine is unavailable. Hidden from accessibility.
@@ -40,7 +40,7 @@ public:
     OnboardingText* titleText() const { return title_; }
     OnboardingText* badgeText() const { return badge_; }
     OnboardingText* subtitleText() const { return subtitle_; }
-    SymbolView* selectionMark() const { return mark_; }
+    OnboardingSymbol* selectionMark() const { return mark_; }
     QRectF outlineRect() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -54,7 +54,7 @@ private:
     OnboardingText* title_;
     OnboardingText* badge_;
     OnboardingText* subtitle_;
-    SymbolView* mark_;
+    OnboardingSymbol* mark_;
 };
 
 }  // namespace quillora

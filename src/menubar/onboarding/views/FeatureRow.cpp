@@ -12,7 +12,7 @@ FeatureRow::FeatureRow(const FeatureRowContent& content, QWidget* parent) : QWid
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
-    symbol_ = new SymbolView(content.systemImage, 16, MenuColor::accent);
+    symbol_ = new OnboardingSymbol(content.systemImage, 16, MenuColor::accent);
     row->addWidget(new SymbolTile(symbol_, 36, 8, MenuColor::accent, 0.12), 0, Qt::AlignTop);
     auto* column = new QVBoxLayout();
     column->setSpacing(3);

@@ -7,7 +7,7 @@
 namespace quillora {
 
 class OnboardingText;
-class SymbolView;
+class OnboardingSymbol;
 
 // A feature of the welcome page: a 36-point accent tile with its symbol, then the title over a
 // line of explanation that wraps onto as many lines as it needs.
@@ -15,12 +15,12 @@ class FeatureRow final : public QWidget {
 public:
     explicit FeatureRow(const FeatureRowContent& content, QWidget* parent = nullptr);
 
-    SymbolView* symbol() const { return symbol_; }
+    OnboardingSymbol* symbol() const { return symbol_; }
     OnboardingText* titleText() const { return title_; }
     OnboardingText* subtitleText() const { return subtitle_; }
 
 private:
-    SymbolView* symbol_;
+    OnboardingSymbol* symbol_;
     OnboardingText* title_;
     OnboardingText* subtitle_;
 };

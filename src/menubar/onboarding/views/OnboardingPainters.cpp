@@ -83,41 +83,42 @@ void OnboardingText::applyColor()
     applying_ = false;
 }
 
-SymbolView::SymbolView(std::string_view symbol, double pointSize, MenuColor color, QWidget* parent)
+OnboardingSymbol::OnboardingSymbol(std::string_view symbol, double pointSize, MenuColor color, QWidget* parent)
     : QWidget(parent), symbol_(symbol), pointSize_(pointSize), color_(color)
 {
     setFixedSize(sizeHint());
     setAccessibleName(QString::fromUtf8(symbol_.data(), static_cast<qsizetype>(symbol_.size())));
 }
 
-void SymbolView::setSymbol(std::string_view symbol)
+void OnboardingSymbol::setSymbol(std::string_view symbol)
 {
     symbol_ = symbol;
     setAccessibleName(QString::fromUtf8(symbol_.data(), static_cast<qsizetype>(symbol_.size())));
     update();
 }
 
-void SymbolView::setColor(MenuColor color, double opacity)
+void OnboardingSymbol::setColor(MenuColor color, double opacity)
 {
     color_ = color;
     opacity_ = opacity;
     update();
 }
 
-QSize SymbolView::sizeHint() const
+QSize OnboardingSymbol::sizeHint() const
 {
     const int side = static_cast<int>(std::ceil(pointSize_ * 1.2));
     return {side, side};
 }
 
-void SymbolView::paintEvent(QPaintEvent*)
+void OnboardingSymbol::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     MenuSymbols::paint(painter, QRectF(rect()), symbol_, pointSize_, MenuColors::color(color_, palette(), opacity_));
 }
 
-SymbolTile::SymbolTile(SymbolView* symbol, double side, double radius, MenuColor tint, double opacity, QWidget* parent)
+SymbolTile::SymbolTile(OnboardingSymbol* symbol, double side, double radius, MenuColor tint, double opacity,
+                       QWidget* parent)
     : QWidget(parent), symbol_(symbol), radius_(radius), tint_(tint), opacity_(opacity)
 {
     setFixedSize(static_cast<int>(side), static_cast<int>(side));

@@ -45,9 +45,9 @@ private:
 };
 
 // A symbol of the views at a point size in a named colour, centred in its square.
-class SymbolView final : public QWidget {
+class OnboardingSymbol final : public QWidget {
 public:
-    SymbolView(std::string_view symbol, double pointSize, MenuColor color, QWidget* parent = nullptr);
+    OnboardingSymbol(std::string_view symbol, double pointSize, MenuColor color, QWidget* parent = nullptr);
 
     void setSymbol(std::string_view symbol);
     void setColor(MenuColor color, double opacity = 1);
@@ -68,10 +68,10 @@ private:
 // A rounded tile in a named colour at an opacity with a symbol centred on it.
 class SymbolTile final : public QWidget {
 public:
-    SymbolTile(SymbolView* symbol, double side, double radius, MenuColor tint, double opacity,
+    SymbolTile(OnboardingSymbol* symbol, double side, double radius, MenuColor tint, double opacity,
                QWidget* parent = nullptr);
 
-    SymbolView* symbol() const { return symbol_; }
+    OnboardingSymbol* symbol() const { return symbol_; }
     void setTint(MenuColor tint, double opacity);
     MenuColor tint() const { return tint_; }
 
@@ -79,7 +79,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    SymbolView* symbol_;
+    OnboardingSymbol* symbol_;
     double radius_;
     MenuColor tint_;
     double opacity_;

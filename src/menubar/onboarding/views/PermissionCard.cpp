@@ -48,7 +48,7 @@ PermissionIconBadge::PermissionIconBadge(std::string_view systemImage, bool gran
     setFixedSize(38, 38);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    tile_ = new SymbolTile(new SymbolView(systemImage, 15, MenuColor::accent), 38, 9, MenuColor::accent, 0.12);
+    tile_ = new SymbolTile(new OnboardingSymbol(systemImage, 15, MenuColor::accent), 38, 9, MenuColor::accent, 0.12);
     layout->addWidget(tile_);
     setState(systemImage, granted);
 }
@@ -60,14 +60,14 @@ void PermissionIconBadge::setState(std::string_view systemImage, bool granted)
     tile_->symbol()->setColor(granted ? MenuColor::green : MenuColor::accent);
 }
 
-SymbolView* PermissionIconBadge::symbol() const { return tile_->symbol(); }
+OnboardingSymbol* PermissionIconBadge::symbol() const { return tile_->symbol(); }
 
 PermissionDoneBadge::PermissionDoneBadge(QWidget* parent) : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    row->addWidget(new SymbolView("checkmark.circle.fill", 12, MenuColor::green));
+    row->addWidget(new OnboardingSymbol("checkmark.circle.fill", 12, MenuColor::green));
     row->addWidget(new OnboardingText(onboardingText(WelcomePermissionStepView::allowedTitle), 12, QFont::DemiBold,
                                       MenuColor::green, false));
 }

@@ -13,14 +13,14 @@ class OnboardingButton;
 class OnboardingText;
 class ScreenFrameReader;
 class SymbolTile;
-class SymbolView;
+class OnboardingSymbol;
 
 // A 38-point badge: green with "checkmark" when granted, else the symbol in the accent colour.
 class PermissionIconBadge final : public QWidget {
 public:
     PermissionIconBadge(std::string_view systemImage, bool granted, QWidget* parent = nullptr);
     void setState(std::string_view systemImage, bool granted);
-    SymbolView* symbol() const;
+    OnboardingSymbol* symbol() const;
 
 private:
     SymbolTile* tile_;

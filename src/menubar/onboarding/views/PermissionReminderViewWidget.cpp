@@ -37,7 +37,8 @@ ReminderPermissionCard::ReminderPermissionCard(const ReminderCardPresentation& p
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(shadowRoom() + QMargins(18, 18, 18, 18));
     row_->setSpacing(14);
-    badge_ = new SymbolTile(new SymbolView(presentation.symbol, 15, MenuColor::orange), 32, 8, MenuColor::orange, 0.12);
+    badge_ = new SymbolTile(new OnboardingSymbol(presentation.symbol, 15, MenuColor::orange), 32, 8, MenuColor::orange,
+                            0.12);
     row_->addWidget(badge_);
     auto* column = new QVBoxLayout();
     column->setSpacing(2);
@@ -50,7 +51,7 @@ ReminderPermissionCard::ReminderPermissionCard(const ReminderCardPresentation& p
     auto* doneRow = new QHBoxLayout(done_);
     doneRow->setContentsMargins(0, 0, 0, 0);
     doneRow->setSpacing(4);
-    doneRow->addWidget(new SymbolView("checkmark", 11, MenuColor::green));
+    doneRow->addWidget(new OnboardingSymbol("checkmark", 11, MenuColor::green));
     doneRow->addWidget(new OnboardingText(onboardingText(PermissionReminderView::doneTitle), 12, QFont::Medium,
                                           MenuColor::green, false));
     row_->addWidget(done_);
@@ -116,7 +117,8 @@ PermissionReminderViewWidget::PermissionReminderViewWidget(PermissionReminderVie
     column->setSpacing(28);
     auto* header = new QVBoxLayout();
     header->setSpacing(8);
-    header->addWidget(new SymbolView(PermissionReminderView::headerSymbol, 36, MenuColor::orange), 0, Qt::AlignHCenter);
+    header->addWidget(new OnboardingSymbol(PermissionReminderView::headerSymbol, 36, MenuColor::orange), 0,
+                      Qt::AlignHCenter);
     auto* title = new OnboardingText(onboardingText(PermissionReminderView::headerTitle), 24, QFont::DemiBold,
                                      MenuColor::label, false);
     title->setAlignment(Qt::AlignHCenter);

@@ -22,7 +22,7 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 12, 12, 12);
         row->setSpacing(10);
-        row->addWidget(new SymbolView("info.circle.fill", 13, MenuColor::secondaryLabel), 0, Qt::AlignTop);
+        row->addWidget(new OnboardingSymbol("info.circle.fill", 13, MenuColor::secondaryLabel), 0, Qt::AlignTop);
         row->addWidget(new OnboardingText(onboardingText(WelcomePermissionStepView::noteText), 12, QFont::Normal,
                                           MenuColor::secondaryLabel, true),
                        1);
