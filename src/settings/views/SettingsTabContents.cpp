@@ -2,6 +2,7 @@
 
 #include "settings/views/AppsTabWidget.h"
 #include "settings/views/CompletionTabWidget.h"
+#include "settings/views/GeneralTabWidget.h"
 #include "settings/views/PersonalizationTabWidget.h"
 #include "settings/views/StatisticsTabWidget.h"
 
@@ -12,7 +13,7 @@ namespace quillora {
 std::unique_ptr<SettingsTabContent> makeSettingsTabContent(SettingsTab tab, SettingsTabContent::Context context)
 {
     switch (tab) {
-    case SettingsTab::general: return nullptr;
+    case SettingsTab::general: return std::make_unique<GeneralTabWidget>(std::move(context));
     case SettingsTab::completion: return std::make_unique<CompletionTabWidget>(std::move(context));
     case SettingsTab::personalization: return std::make_unique<PersonalizationTabWidget>(std::move(context));
     case SettingsTab::apps: return std::make_unique<AppsTabWidget>(std::move(context));
@@ -21,7 +22,6 @@ std::unique_ptr<SettingsTabContent> makeSettingsTabContent(SettingsTab tab, Sett
     case SettingsTab::statistics: return std::make_unique<StatisticsTabWidget>(std::move(context));
     case SettingsTab::diagnostics: return nullptr;
     }
-    (void)context;
     return nullptr;
 }
 

@@ -15,8 +15,10 @@
 #include "overlay/views/QtClickThroughPanels.h"
 #include "platform/DesktopAppearance.h"
 #include "settings/SettingsView.h"
+#include "settings/controls/ChangelogSheetView.h"
 #include "settings/frame/SettingsSectionMap.h"
 #include "settings/frame/SettingsWindowDecoration.h"
+#include "settings/views/ChangelogSheetViewWidget.h"
 #include "settings/views/SettingsForm.h"
 #include "settings/views/SettingsTabContent.h"
 
@@ -163,6 +165,7 @@ SettingsViewWidget::~SettingsViewWidget()
 {
     // The tab's content observes services through the scheduler's callback: it goes first.
     content_.reset();
+    delete changelog_;
 }
 
 void SettingsViewWidget::showEvent(QShowEvent* event)
@@ -183,7 +186,25 @@ void SettingsViewWidget::refresh()
     } else if (content_) {
         content_->refresh();
     }
+    syncChangelogSheet();
     update();
+}
+
+void SettingsViewWidget::syncChangelogSheet()
+{
+    const bool showing = view_.state().isShowingChangelog;
+    if (showing && !changelog_) {
+        // Each opening is a new sheet, which starts at loading again.
+        auto* sheet = new ChangelogSheetViewWidget(ChangelogSheetView::create(view_.changelogURL()), this);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->setWindowModality(Qt::WindowModal);
+        QObject::connect(sheet, &QDialog::finished, this, [this] { view_.dismissChangelog(); });
+        changelog_ = sheet;
+        sheet->open();
+        (void)sheet->sheet()->loadReleaseNotes();
+    } else if (!showing && changelog_) {
+        changelog_->close();
+    }
 }
 
 void SettingsViewWidget::syncSidebar()
@@ -194,10 +215,12 @@ void SettingsViewWidget::syncSidebar()
     if (sidebar_->currentRow() != row) {
         sidebar_->setCurrentRow(row);
     }
+    // The selected row's symbol is drawn in the selection's text colour, the others in the accent.
     const QColor tint = MenuColors::color(MenuColor::accent, palette());
+    const QColor selectedTint = palette().color(QPalette::HighlightedText);
     for (int index = 0; index < sidebar_->count(); ++index) {
-        const QImage icon =
-            MenuSymbols::image(systemImage(tabs[static_cast<std::size_t>(index)]), 16, tint, devicePixelRatioF());
+        const QImage icon = MenuSymbols::image(systemImage(tabs[static_cast<std::size_t>(index)]), 16,
+                                               index == row ? selectedTint : tint, devicePixelRatioF());
         sidebar_->item(index)->setIcon(QIcon(QPixmap::fromImage(icon)));
     }
 }

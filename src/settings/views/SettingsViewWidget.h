@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -7,6 +8,7 @@
 
 #include "core/SettingsTab.h"
 #include "menubar/ViewRefreshScheduler.h"
+#include "settings/views/ChangelogSheetViewWidget.h"
 
 class QListWidget;
 class QScrollArea;
@@ -43,6 +45,8 @@ public:
     // The shown tab's sections, in order, and its content (none while its cards are empty).
     const std::vector<SettingsFormSection*>& sections() const { return sections_; }
     SettingsTabContent* tabContent() const { return content_.get(); }
+    // The release-notes sheet while `isShowingChangelog` holds.
+    ChangelogSheetViewWidget* changelogSheet() const { return changelog_; }
     // How many refreshes ran; for tests of the refresh rule.
     int refreshCount() const { return refreshCount_; }
 
@@ -59,6 +63,7 @@ private:
     void refresh();
     void buildTab(SettingsTab tab);
     void syncSidebar();
+    void syncChangelogSheet();
 
     SettingsView& view_;
     ViewRefreshScheduler scheduler_;
@@ -69,6 +74,7 @@ private:
     SettingsTab shownTab_;
     std::vector<SettingsFormSection*> sections_;
     std::unique_ptr<SettingsTabContent> content_;
+    QPointer<ChangelogSheetViewWidget> changelog_;
     int refreshCount_ = 0;
 };
 
