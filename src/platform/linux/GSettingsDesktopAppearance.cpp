@@ -37,4 +37,12 @@ bool GSettingsDesktopAppearance::reduceMotion() const
     return reduce;
 }
 
+PortalColorScheme& GSettingsDesktopAppearance::portal() const
+{
+    if (!portal_) {
+        portal_ = std::make_unique<PortalColorScheme>();
+    }
+    return *portal_;
+}
+
 }  // namespace quillora::platform
