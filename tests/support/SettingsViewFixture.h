@@ -17,6 +17,7 @@
 #include "platform/sim/InMemoryDesktopAppearance.h"
 #include "platform/sim/InMemoryKeychain.h"
 #include "platform/sim/InMemoryLoginItems.h"
+#include "platform/sim/RecordingWindowAppearance.h"
 #include "platform/sim/ScriptedApplicationRegistry.h"
 #include "platform/sim/ScriptedModalAlerts.h"
 #include "platform/sim/ScriptedSoftwareUpdater.h"
@@ -87,8 +88,9 @@ public:
 
 // The settings window's services over the simulated desktop: the real settings store over
 // recording user defaults, the real login-item service over in-memory login items, the real
-// permission manager and update manager over their stand-ins, an in-memory desktop appearance
-// and a bundle "dev.quillora.app" of version 1.4, build 27. The journal starts empty.
+// permission manager and update manager over their stand-ins, an in-memory desktop appearance,
+// a recording window appearance installed as the shared one, and a bundle "dev.quillora.app"
+// of version 1.4, build 27. The journal starts empty.
 struct SettingsViewFixture {
     SettingsViewFixture();
     ~SettingsViewFixture();
@@ -135,6 +137,8 @@ struct SettingsViewFixture {
         statisticsDefaults, foundation::Calendar::withTimeZone("Europe/Zurich").value());
     // The simulated desktop's installed applications.
     platform::ScriptedApplicationRegistry applicationRegistry;
+    platform::RecordingWindowAppearance windowAppearance;
+    platform::WindowAppearance::Install installWindowAppearance{windowAppearance};
 };
 
 }  // namespace quillora::testing

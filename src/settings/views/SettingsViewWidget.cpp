@@ -19,6 +19,7 @@
 #include "settings/frame/SettingsSectionMap.h"
 #include "settings/frame/SettingsWindowDecoration.h"
 #include "settings/views/ChangelogSheetViewWidget.h"
+#include "settings/views/QuilloraAppearanceModifier.h"
 #include "settings/views/SettingsForm.h"
 #include "settings/views/SettingsTabContent.h"
 
@@ -141,8 +142,7 @@ SettingsViewWidget::SettingsViewWidget(SettingsView& view, QWidget* parent)
 
     auto* border = new BorderOverlay(this);
     border->border = [this] {
-        const ColorScheme scheme = colorScheme(palette());
-        return settingsWindowDecoration(scheme, view_.desktopAppearance().reduceTransparency()).border;
+        return settingsWindowDecoration(effectiveScheme(), view_.desktopAppearance().reduceTransparency()).border;
     };
     border->setObjectName(QStringLiteral("border"));
     border_ = border;
@@ -157,6 +157,7 @@ SettingsViewWidget::SettingsViewWidget(SettingsView& view, QWidget* parent)
     if (const auto& settings = view_.services().suggestionSettings) {
         scheduler_.observe(settings->appearanceTheme.publisher());
     }
+    systemSchemeSubscription_ = view_.desktopAppearance().observeColorScheme([this] { scheduler_.scheduleRefresh(); });
     syncSidebar();
     buildTab(shownTab_);
 }
@@ -165,12 +166,18 @@ SettingsViewWidget::~SettingsViewWidget()
 {
     // The tab's content observes services through the scheduler's callback: it goes first.
     content_.reset();
+    modifier_.reset();
     delete changelog_;
 }
 
 void SettingsViewWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The window's appearance follows the theme while the widget lives.
+    if (!modifier_ && view_.services().suggestionSettings) {
+        modifier_ = QuilloraAppearanceModifier::attach(*window(), *view_.services().suggestionSettings,
+                                                       view_.desktopAppearance());
+    }
     if (!view_.hasAppeared()) {
         view_.viewDidAppear();
         refresh();
@@ -262,7 +269,7 @@ void SettingsViewWidget::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QRectF area = rect();
     const bool reduceTransparency = view_.desktopAppearance().reduceTransparency();
-    const SettingsWindowDecoration decoration = settingsWindowDecoration(colorScheme(palette()), reduceTransparency);
+    const SettingsWindowDecoration decoration = settingsWindowDecoration(effectiveScheme(), reduceTransparency);
     QPainterPath shape;
     shape.addRect(area);
     const QColor window = MenuColors::color(MenuColor::windowBackground, palette());
@@ -276,6 +283,18 @@ void SettingsViewWidget::paintEvent(QPaintEvent*)
         painter.fillRect(area, layer);
     }
     painter.fillRect(area, MenuPainters::diagonalGradient(area, decoration.background, palette()));
+}
+
+ColorScheme SettingsViewWidget::effectiveScheme() const
+{
+    const auto& settings = view_.services().suggestionSettings;
+    if (!settings) {
+        return colorScheme(palette());
+    }
+    const ColorScheme system = view_.desktopAppearance().colorScheme() == platform::DesktopColorScheme::dark
+                                   ? ColorScheme::dark
+                                   : ColorScheme::light;
+    return effectiveColorScheme(settings->appearanceTheme.value(), system);
 }
 
 void SettingsViewWidget::resizeEvent(QResizeEvent* event)

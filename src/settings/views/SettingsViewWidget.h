@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/SettingsTab.h"
+#include "foundation/Subscription.h"
 #include "menubar/ViewRefreshScheduler.h"
+#include "overlay/ColorScheme.h"
 #include "settings/views/ChangelogSheetViewWidget.h"
 
 class QListWidget;
@@ -19,6 +21,7 @@ namespace quillora {
 
 class SettingsFormSection;
 class SettingsLabel;
+class QuilloraAppearanceModifier;
 class SettingsTabContent;
 class SettingsView;
 
@@ -50,6 +53,10 @@ public:
     // How many refreshes ran; for tests of the refresh rule.
     int refreshCount() const { return refreshCount_; }
 
+    // The scheme the window is drawn in: the theme's, the desktop's for System.
+    ColorScheme effectiveScheme() const;
+    QuilloraAppearanceModifier* appearanceModifier() const { return modifier_.get(); }
+
     // Asks for a refresh on the next turn of the main executor.
     void scheduleRefresh() { scheduler_.scheduleRefresh(); }
 
@@ -75,6 +82,8 @@ private:
     std::vector<SettingsFormSection*> sections_;
     std::unique_ptr<SettingsTabContent> content_;
     QPointer<ChangelogSheetViewWidget> changelog_;
+    std::unique_ptr<QuilloraAppearanceModifier> modifier_;
+    foundation::Subscription systemSchemeSubscription_;
     int refreshCount_ = 0;
 };
 
