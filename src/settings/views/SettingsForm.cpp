@@ -141,6 +141,7 @@ SettingsLabel* SettingsFormSection::addFooter(const QString& text)
     SettingsLabel* footer = makeSettingsCaption(text, this);
     footer->setContentsMargins(4, 0, 4, 0);
     layout_->addWidget(footer);
+    footer->show();
     return footer;
 }
 
@@ -156,7 +157,7 @@ SettingsLabeledRow::SettingsLabeledRow(const QString& label, QWidget* value, QWi
         if (value_->accessibleName().isEmpty()) {
             value_->setAccessibleName(label);
         }
-        layout->addWidget(value_, 0, Qt::AlignTrailing | Qt::AlignVCenter);
+        layout->addWidget(value_, 0, Qt::AlignVCenter);
     }
 }
 
@@ -169,7 +170,6 @@ SettingsTwoLineValue::SettingsTwoLineValue(QWidget* parent)
     layout->setSpacing(2);
     first_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     second_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-    second_->setWordWrap(true);
     layout->addWidget(first_, 0, Qt::AlignTrailing);
     layout->addWidget(second_, 0, Qt::AlignTrailing);
 }
@@ -178,7 +178,50 @@ void SettingsTwoLineValue::setLines(const QString& first, const QString& second)
 {
     first_->setTextIfChanged(first);
     second_->setTextIfChanged(second);
+    updateGeometry();
 }
+
+namespace {
+
+// One option of a segmented picker: a rounded segment, filled with the accent when checked.
+class SegmentButton final : public QAbstractButton {
+public:
+    SegmentButton(const QString& text, QWidget* parent) : QAbstractButton(parent)
+    {
+        setText(text);
+        setCheckable(true);
+        setFont(SettingsTextStyles::font(SettingsTextStyle::body));
+        setFocusPolicy(Qt::TabFocus);
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 24, 24}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QPainterPath shape = MenuPainters::roundedRect(frame, 6);
+        if (isChecked()) {
+            painter.fillPath(shape, MenuColors::color(MenuColor::accent, palette()));
+        } else {
+            painter.fillPath(shape, palette().color(QPalette::Button));
+            painter.setPen(QPen(MenuColors::color(MenuColor::separator, palette()), 1));
+            painter.drawPath(shape);
+        }
+        if (hasFocus()) {
+            painter.setPen(QPen(MenuColors::color(MenuColor::accent, palette(), 0.6), 2));
+            painter.drawPath(shape);
+        }
+        painter.setPen(
+            isChecked() ? palette().color(QPalette::HighlightedText)
+                        : palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+}  // namespace
 
 SettingsSegmentedPicker::SettingsSegmentedPicker(const QString& title, const QStringList& options, QWidget* parent)
     : QWidget(parent), group_(new QButtonGroup(this))
@@ -187,12 +230,10 @@ SettingsSegmentedPicker::SettingsSegmentedPicker(const QString& title, const QSt
     group_->setExclusive(true);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    layout->setSpacing(2);
     for (int index = 0; index < options.size(); ++index) {
-        auto* button = new QPushButton(options[index], this);
-        button->setCheckable(true);
+        auto* button = new SegmentButton(options[index], this);
         button->setAccessibleName(options[index]);
-        button->setFont(SettingsTextStyles::font(SettingsTextStyle::body));
         group_->addButton(button, index);
         layout->addWidget(button);
         // A click on the checked option still reaches the action, which then writes nothing.

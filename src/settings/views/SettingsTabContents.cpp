@@ -1,5 +1,6 @@
 #include "settings/views/SettingsTabContent.h"
 
+#include "settings/views/AppearanceTabWidget.h"
 #include "settings/views/AppsTabWidget.h"
 #include "settings/views/CompletionTabWidget.h"
 #include "settings/views/GeneralTabWidget.h"
@@ -18,7 +19,7 @@ std::unique_ptr<SettingsTabContent> makeSettingsTabContent(SettingsTab tab, Sett
     case SettingsTab::personalization: return std::make_unique<PersonalizationTabWidget>(std::move(context));
     case SettingsTab::apps: return std::make_unique<AppsTabWidget>(std::move(context));
     case SettingsTab::models: return nullptr;
-    case SettingsTab::appearance: return nullptr;
+    case SettingsTab::appearance: return std::make_unique<AppearanceTabWidget>(std::move(context));
     case SettingsTab::statistics: return std::make_unique<StatisticsTabWidget>(std::move(context));
     case SettingsTab::diagnostics: return nullptr;
     }

@@ -253,8 +253,6 @@ void SettingsViewWidget::buildTab(SettingsTab tab)
         sections_.push_back(section);
     }
     layout->addStretch(1);
-    // The old tab's widgets go with the old column.
-    detail_->setWidget(column);
 
     content_ = makeSettingsTabContent(
         tab, SettingsTabContent::Context{
@@ -262,6 +260,8 @@ void SettingsViewWidget::buildTab(SettingsTab tab)
     if (content_) {
         content_->refresh();
     }
+    // The old tab's widgets go with the old column.
+    detail_->setWidget(column);
 }
 
 void SettingsViewWidget::paintEvent(QPaintEvent*)
