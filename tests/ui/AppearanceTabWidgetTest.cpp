@@ -9,8 +9,7 @@
 #include "settings/views/AppearanceTabWidget.h"
 #include "settings/views/SettingsForm.h"
 #include "settings/views/SettingsViewWidget.h"
-#include "support/SettingsViewFixture.h"
-#include "ui/QtWidgetsApplicationForTests.h"
+#include "ui/SettingsWindowTest.h"
 #include "ui/WidgetScreenshots.h"
 
 namespace quillora {
@@ -28,25 +27,13 @@ QStringList optionTexts(const SettingsSegmentedPicker& picker)
 }
 
 // The tab on the widget tree against the real settings store over recording user defaults.
-class AppearanceTabWidgetTest : public ::testing::Test {
+class AppearanceTabWidgetTest : public testing::SettingsWindowTest {
 protected:
-    static void SetUpTestSuite() { testing::ensureQtWidgetsApplication(); }
-
     void SetUp() override
     {
-        widget.resize(800, 620);
-        widget.show();
-        settle();
-        view->selectTab(SettingsTab::appearance);
-        settle();
+        showWindow();
+        showTab<AppearanceTabWidget>(SettingsTab::appearance);
         fixture.defaults.clearWrites();
-    }
-    void TearDown() override { widget.hide(); }
-
-    void settle()
-    {
-        testing::settleQtEvents();
-        fixture.desktop.executor.runUntilIdle();
     }
     AppearanceTabWidget& tab() { return *static_cast<AppearanceTabWidget*>(widget.tabContent()); }
     std::vector<QString> captions()
@@ -61,10 +48,6 @@ protected:
         }
         return texts;
     }
-
-    testing::SettingsViewFixture fixture;
-    std::unique_ptr<SettingsView> view = fixture.makeView();
-    SettingsViewWidget widget{*view};
 };
 
 TEST_F(AppearanceTabWidgetTest, ThePickersOfferTheirOptionsUnderTheirCaptions)

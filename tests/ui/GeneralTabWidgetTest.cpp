@@ -15,8 +15,7 @@
 #include "settings/views/GeneralTabWidget.h"
 #include "settings/views/SettingsForm.h"
 #include "settings/views/SettingsViewWidget.h"
-#include "support/SettingsViewFixture.h"
-#include "ui/QtWidgetsApplicationForTests.h"
+#include "ui/SettingsWindowTest.h"
 #include "ui/WidgetScreenshots.h"
 
 namespace quillora {
@@ -24,34 +23,10 @@ namespace {
 
 using platform::LoginItemStatus;
 
-class GeneralTabWidgetTest : public ::testing::Test {
+class GeneralTabWidgetTest : public testing::SettingsWindowTest {
 protected:
-    static void SetUpTestSuite() { testing::ensureQtWidgetsApplication(); }
-
-    void SetUp() override
-    {
-        widget.resize(800, 620);
-        widget.show();
-        settle();
-    }
-    void TearDown() override
-    {
-        widget.hide();
-        settle();
-    }
-
-    void settle()
-    {
-        for (int round = 0; round < 3; ++round) {
-            testing::settleQtEvents();
-            fixture.desktop.executor.runUntilIdle();
-        }
-    }
+    void SetUp() override { showWindow(); }
     GeneralTabWidget& tab() { return *static_cast<GeneralTabWidget*>(widget.tabContent()); }
-
-    testing::SettingsViewFixture fixture;
-    std::unique_ptr<SettingsView> view = fixture.makeView();
-    SettingsViewWidget widget{*view};
 };
 
 TEST_F(GeneralTabWidgetTest, TheLoginItemRowFollowsTheServiceState)

@@ -11,25 +11,15 @@
 #include "settings/views/SettingsForm.h"
 #include "settings/views/SettingsTabContent.h"
 #include "settings/views/SettingsViewWidget.h"
-#include "support/SettingsViewFixture.h"
-#include "ui/QtWidgetsApplicationForTests.h"
+#include "ui/SettingsWindowTest.h"
 #include "ui/WidgetScreenshots.h"
 
 namespace quillora {
 namespace {
 
-class SettingsViewWidgetTest : public ::testing::Test {
+class SettingsViewWidgetTest : public testing::SettingsWindowTest {
 protected:
-    static void SetUpTestSuite() { testing::ensureQtWidgetsApplication(); }
-
-    // Shows the widget and lets its first refresh run.
-    void show()
-    {
-        widget.resize(800, 620);
-        widget.show();
-        testing::settleQtEvents();
-        fixture.desktop.executor.runUntilIdle();
-    }
+    void show() { showWindow(); }
 
     std::vector<QString> shownHeaders()
     {
@@ -39,10 +29,6 @@ protected:
         }
         return headers;
     }
-
-    testing::SettingsViewFixture fixture;
-    std::unique_ptr<SettingsView> view = fixture.makeView();
-    SettingsViewWidget widget{*view};
 };
 
 TEST_F(SettingsViewWidgetTest, TheSidebarListsEveryTabWithItsSymbolAndSubtitleTooltip)
