@@ -4,45 +4,54 @@
 #include <QPlainTextEdit>
 #include <QTextOption>
 
+#include "settings/frame/DirectionAwareTextLayout.h"
+
 namespace quillora {
+
 namespace {
 
-Qt::LayoutDirection direction(const DirectionAwareTextLayout& layout)
+struct QtLayout {
+    Qt::LayoutDirection direction;
+    Qt::Alignment alignment;
+};
+
+QtLayout qtLayout(const QString& text)
 {
-    return layout.direction == TextLayoutDirection::rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
+    const DirectionAwareTextLayout layout = directionAwareTextLayout(text.toStdString());
+    const bool rightToLeft = layout.direction == TextLayoutDirection::rightToLeft;
+    return {rightToLeft ? Qt::RightToLeft : Qt::LeftToRight,
+            layout.alignment == TextFieldAlignment::trailing ? Qt::AlignTrailing : Qt::AlignLeading};
 }
 
-// Right-to-left text stands at the right edge, other text at the left edge, whatever the
-// window's own direction.
-Qt::Alignment alignment(const DirectionAwareTextLayout& layout)
+void layOut(QLineEdit& field)
 {
-    return (layout.alignment == TextFieldAlignment::trailing ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+    const QtLayout layout = qtLayout(field.text());
+    field.setLayoutDirection(layout.direction);
+    field.setAlignment(layout.alignment | Qt::AlignVCenter);
+}
+
+void layOut(QPlainTextEdit& field)
+{
+    const QtLayout layout = qtLayout(field.toPlainText());
+    field.setLayoutDirection(layout.direction);
+    QTextOption option = field.document()->defaultTextOption();
+    option.setTextDirection(layout.direction);
+    option.setAlignment(layout.alignment);
+    field.document()->setDefaultTextOption(option);
 }
 
 }  // namespace
 
 void applyDirectionAwareTextLayout(QLineEdit& field)
 {
-    const auto layout = directionAwareTextLayout(field.text().toStdString());
-    if (field.layoutDirection() != direction(layout)) {
-        field.setLayoutDirection(direction(layout));
-    }
-    const Qt::Alignment wanted = alignment(layout) | Qt::AlignVCenter;
-    if (field.alignment() != wanted) {
-        field.setAlignment(wanted);
-    }
+    layOut(field);
+    QObject::connect(&field, &QLineEdit::textChanged, &field, [&field] { layOut(field); });
 }
 
 void applyDirectionAwareTextLayout(QPlainTextEdit& field)
 {
-    const auto layout = directionAwareTextLayout(field.toPlainText().toStdString());
-    if (field.layoutDirection() != direction(layout)) {
-        field.setLayoutDirection(direction(layout));
-        QTextOption option = field.document()->defaultTextOption();
-        option.setTextDirection(direction(layout));
-        option.setAlignment(alignment(layout));
-        field.document()->setDefaultTextOption(option);
-    }
+    layOut(field);
+    QObject::connect(&field, &QPlainTextEdit::textChanged, &field, [&field] { layOut(field); });
 }
 
 }  // namespace quillora

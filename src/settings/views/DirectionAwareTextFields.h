@@ -1,14 +1,14 @@
 #pragma once
 
-#include "settings/frame/DirectionAwareTextLayout.h"
-
 class QLineEdit;
 class QPlainTextEdit;
 
 namespace quillora {
 
-// Lays a free-text field out by its current text (right to left and trailing-aligned for text
-// that starts in a right-to-left script); call again after every change of the text.
+// Keeps the field's layout direction and alignment to directionAwareTextLayout of the text it
+// holds: right to left and trailing for a text that starts with a right-to-left character,
+// else left to right and leading. Applied now and on every change of the text, so a field
+// switches while the user types.
 void applyDirectionAwareTextLayout(QLineEdit& field);
 void applyDirectionAwareTextLayout(QPlainTextEdit& field);
 
