@@ -44,7 +44,7 @@ protected:
     }
 
     foundation::VirtualTimeExecutor executor_;
-    // The onboarding and reminder views read the desktop's motion and transparency preferences.
+    // The hosted views (onboarding, reminder, settings) read the desktop's scheme and preferences.
     platform::InMemoryDesktopAppearance appearance_;
     platform::DesktopAppearance::Install appearanceInstall_{appearance_};
     platform::InMemoryUserDefaults defaults_;

@@ -9,6 +9,7 @@
 #include "menubar/onboarding/views/PermissionReminderViewWidget.h"
 #include "menubar/onboarding/views/WelcomeViewWidget.h"
 #include "settings/SettingsView.h"
+#include "settings/views/SettingsViewWidget.h"
 
 namespace quillora {
 
@@ -39,8 +40,8 @@ QWidget* headedWidget(const QString& heading)
 
 QWidget* QtHostedViews::makeWidget(platform::HostedView& view)
 {
-    if (dynamic_cast<SettingsView*>(&view) != nullptr) {
-        return headedWidget(QStringLiteral("General"));
+    if (auto* settings = dynamic_cast<SettingsView*>(&view)) {
+        return new SettingsViewWidget(*settings);
     }
     if (auto* welcome = dynamic_cast<WelcomeView*>(&view)) {
         return new WelcomeViewWidget(*welcome);
