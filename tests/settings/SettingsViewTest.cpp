@@ -48,5 +48,20 @@ TEST_F(SettingsViewTest, TheChangelogAddressIsTheReleaseNotesOfTheVersionText)
     EXPECT_EQ(SettingsView({}, SettingsTab::general, fixture.platform()).changelogURL(), "");
 }
 
+TEST_F(SettingsViewTest, AnUpdateCheckOfAClosedWindowDoesNothing)
+{
+    auto view = fixture.makeView();
+    (void)view->startManualUpdateCheck();
+    view.reset();
+    fixture.desktop.executor.advance(1.0);
+    EXPECT_TRUE(fixture.alerts.alerts().empty());
+
+    view = fixture.makeView();
+    (void)view->startManualUpdateCheck();
+    fixture.desktop.executor.advance(1.0);
+    ASSERT_EQ(fixture.alerts.alerts().size(), 1u);
+    EXPECT_EQ(fixture.alerts.alerts().front().messageText, "Updates Unavailable");
+}
+
 }  // namespace
 }  // namespace quillora
