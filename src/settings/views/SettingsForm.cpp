@@ -47,7 +47,7 @@ QColor SettingsLabel::textColor() const { return palette().color(QPalette::Windo
 void SettingsLabel::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) {
         recolor();
     }
 }
