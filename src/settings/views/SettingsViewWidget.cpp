@@ -222,9 +222,15 @@ void SettingsViewWidget::syncSidebar()
     if (sidebar_->currentRow() != row) {
         sidebar_->setCurrentRow(row);
     }
-    // The selected row's symbol is drawn in the selection's text colour, the others in the accent.
+    // The selected row's symbol is drawn in the selection's text colour, the others in the accent;
+    // drawn again only when the selection, the colours or the pixel ratio change.
     const QColor tint = MenuColors::color(MenuColor::accent, palette());
     const QColor selectedTint = palette().color(QPalette::HighlightedText);
+    const SidebarIcons icons{row, tint.rgba(), selectedTint.rgba(), devicePixelRatioF()};
+    if (icons == sidebarIcons_) {
+        return;
+    }
+    sidebarIcons_ = icons;
     for (int index = 0; index < sidebar_->count(); ++index) {
         const QImage icon = MenuSymbols::image(systemImage(tabs[static_cast<std::size_t>(index)]), 16,
                                                index == row ? selectedTint : tint, devicePixelRatioF());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QRgb>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -72,6 +73,15 @@ private:
     void syncSidebar();
     void syncChangelogSheet();
 
+    // What the sidebar's symbols were last drawn for.
+    struct SidebarIcons {
+        int row = -1;
+        QRgb tint = 0;
+        QRgb selectedTint = 0;
+        double devicePixelRatio = 0;
+        bool operator==(const SidebarIcons&) const = default;
+    };
+
     SettingsView& view_;
     ViewRefreshScheduler scheduler_;
     QSplitter* splitter_;
@@ -85,6 +95,7 @@ private:
     std::unique_ptr<QuilloraAppearanceModifier> modifier_;
     foundation::Subscription systemSchemeSubscription_;
     int refreshCount_ = 0;
+    SidebarIcons sidebarIcons_;
 };
 
 }  // namespace quillora
