@@ -14,7 +14,7 @@
 #include "settings/SettingsView.h"
 #include "settings/tabs/CompletionTab.h"
 #include "settings/views/CompletionTabWidget.h"
-#include "settings/views/HelpIconWidget.h"
+#include "settings/views/HelpIcon.h"
 #include "settings/views/KeyRecorderWidget.h"
 #include "settings/views/SettingsForm.h"
 #include "settings/views/SettingsViewWidget.h"
@@ -113,9 +113,8 @@ TEST_F(CompletionTabWidgetTest, TheEightSwitchesWriteExactlyTheirKeysAndStayEnab
         EXPECT_EQ(defaults.writes(), (std::vector<Write>{{std::string(entry.storageKey), value}})) << index;
         EXPECT_EQ(toggle->isChecked(), value);
     }
-    EXPECT_EQ(dynamic_cast<HelpIconWidget*>(tab().helpIcon(2))->helpText().toStdString(), CompletionTab::lowPowerHelp);
-    EXPECT_EQ(dynamic_cast<HelpIconWidget*>(tab().helpIcon(3))->helpText().toStdString(),
-              CompletionTab::ultraLightHelp);
+    EXPECT_EQ(dynamic_cast<HelpIcon*>(tab().helpIcon(2))->helpText().toStdString(), CompletionTab::lowPowerHelp);
+    EXPECT_EQ(dynamic_cast<HelpIcon*>(tab().helpIcon(3))->helpText().toStdString(), CompletionTab::ultraLightHelp);
     for (const std::size_t plain : {0, 1, 4, 5, 6, 7}) {
         EXPECT_EQ(tab().helpIcon(plain), nullptr);
     }
@@ -124,16 +123,16 @@ TEST_F(CompletionTabWidgetTest, TheEightSwitchesWriteExactlyTheirKeysAndStayEnab
 TEST_F(CompletionTabWidgetTest, AHelpIconShowsItsTextWhileThePointerRestsOnIt)
 {
     show();
-    auto* help = dynamic_cast<HelpIconWidget*>(tab().helpIcon(3));
+    auto* help = dynamic_cast<HelpIcon*>(tab().helpIcon(3));
     ASSERT_NE(help, nullptr);
     EXPECT_FALSE(help->isPresented());
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
     QApplication::sendEvent(help, &enter);
     ASSERT_TRUE(help->isPresented());
-    const auto* text = help->popover()->findChild<QLabel*>();
+    const QLabel* text = help->popupLabel();
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text().toStdString(), CompletionTab::ultraLightHelp);
-    EXPECT_LE(text->width(), HelpIconWidget::popoverMaximumWidth);
+    EXPECT_LE(text->width(), HelpIcon::maximumTextWidth);
     EXPECT_TRUE(text->wordWrap()) << "a long text grows in height instead of being cut";
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(help, &leave);

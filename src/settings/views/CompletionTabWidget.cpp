@@ -11,7 +11,7 @@
 #include "menubar/views/SwitchToggle.h"
 #include "settings/SettingsView.h"
 #include "settings/tabs/CompletionTab.h"
-#include "settings/views/HelpIconWidget.h"
+#include "settings/views/HelpIcon.h"
 #include "settings/views/KeyRecorderWidget.h"
 #include "settings/views/SettingsForm.h"
 
@@ -96,7 +96,7 @@ void CompletionTabWidget::buildAutocompleteSection()
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(8);
             layout->addWidget(toggle, 0, Qt::AlignVCenter);
-            auto* help = new HelpIconWidget(qt(entry.help));
+            auto* help = new HelpIcon(qt(entry.help));
             helpIcons_[index] = help;
             layout->addWidget(help, 0, Qt::AlignVCenter);
             toggle->setAccessibleName(qt(entry.label));
