@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QObject>
+#include <QWidget>
+
+#include "app/QuilloraScene.h"
+
+namespace quillora {
+
+class QuilloraSceneWindow;
+
+// Shows the scene with Qt: the tray item where the desktop has a system tray and a tray form is
+// given, otherwise the scene's window, shown at once. It keeps what it made alive.
+//
+// Needs a QApplication. Contract: main thread only.
+class QtQuilloraScenePresenter final : public QuilloraScenePresenter {
+public:
+    struct Forms {
+        // Makes the menu-bar content's widget from the scene's content.
+        std::function<std::unique_ptr<QWidget>(const QuilloraScene&)> makeContent;
+        // Makes the tray item with its popup from the scene; none gives the window form.
+        std::function<std::unique_ptr<QObject>(const QuilloraScene&)> makeTrayItem = nullptr;
+        // Whether the desktop has a system tray; Qt's answer when not given.
+        std::function<bool()> hasSystemTray = nullptr;
+    };
+
+    explicit QtQuilloraScenePresenter(Forms forms);
+    ~QtQuilloraScenePresenter() override;
+
+    QuilloraSceneForm present(QuilloraScene scene) override;
+
+    // The scene's window, when that is the form shown.
+    QuilloraSceneWindow* window() const { return window_.get(); }
+
+private:
+    Forms forms_;
+    QuilloraScene scene_;
+    std::unique_ptr<QObject> trayItem_;
+    std::unique_ptr<QuilloraSceneWindow> window_;
+};
+
+}  // namespace quillora

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include <QWidget>
+
+namespace quillora {
+
+// The scene's window on a desktop without a system tray: an ordinary window titled "Quillora"
+// with the status label above the menu-bar content, in the style's margins and spacing. Its
+// close button minimises it, since closing the only window must not hide the application from
+// the user; the content's quit action ends the program.
+class QuilloraSceneWindow final : public QWidget {
+public:
+    QuilloraSceneWindow(std::unique_ptr<QWidget> label, std::unique_ptr<QWidget> content);
+
+    QWidget* label() const { return label_; }
+    QWidget* content() const { return content_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* label_;
+    QWidget* content_;
+};
+
+}  // namespace quillora
