@@ -87,6 +87,8 @@ public:
     const std::shared_ptr<WritingHistoryRecorder>& writingHistoryRecorder() const { return writingHistoryRecorder_; }
     const std::shared_ptr<SuggestionEngineRouter>& engineRouter() const { return engineRouter_; }
     const std::shared_ptr<LlamaRuntimeManager>& runtimeManager() const { return runtimeManager_; }
+    // The store of the hosted providers' keys, for the saved-key checks of the status.
+    const SecureCredentialStore& credentialStore() const { return *credentials_; }
 
     // The focus poll interval in milliseconds for the setting and the two power switches: at
     // least 180 in ultra-light mode, else at least 120 in Low Power Mode.

@@ -160,6 +160,14 @@ void RuntimeBootstrapModel::reloadSelectedModel()
     });
 }
 
+void RuntimeBootstrapModel::cancelRuntimeTask()
+{
+    if (runtimeTask_) {
+        runtimeTask_->cancel();
+        runtimeTask_.reset();
+    }
+}
+
 Task<void> RuntimeBootstrapModel::selectModel(std::string filename)
 {
     if (!isInstalled(filename)) {

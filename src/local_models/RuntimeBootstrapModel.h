@@ -88,6 +88,8 @@ public:
     // Ignored (the task ends at once) for a name not installed, for the current model while
     // it is ready, and while a start-up or switch is under way.
     foundation::Task<void> selectModel(std::string filename);
+    // Cancels the start-up or switch in progress, if any, and forgets it (at termination).
+    void cancelRuntimeTask();
 
     // The installed model to fall back to after `releasedFilename` was released: the first
     // installed of the small, medium and large catalogue models that is not the released
