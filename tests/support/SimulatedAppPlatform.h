@@ -1,0 +1,101 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/AppPlatformServices.h"
+#include "app/PowerSourceMonitor.h"
+#include "app/SimulatedAppDesktop.h"
+#include "foundation/MainExecutor.h"
+#include "platform/sim/InMemoryClickThroughPanels.h"
+#include "platform/sim/InMemoryUserDefaults.h"
+#include "platform/sim/RecordingUrlOpener.h"
+#include "platform/sim/ScriptedHardwareInfo.h"
+#include "platform/sim/ScriptedLanguageRecognizer.h"
+#include "platform/sim/ScriptedModalAlerts.h"
+#include "platform/sim/ScriptedSpellChecker.h"
+#include "platform/sim/ScriptedTextMeasurer.h"
+#include "platform/sim/ScriptedTextRecognizer.h"
+#include "platform/sim/SimulatedApplicationObject.h"
+#include "platform/sim/SimulatedWindowSystem.h"
+#include "platform/sim/WorkspaceApplicationInstances.h"
+#include "support/ScriptedDownloadSession.h"
+#include "support/TestFolders.h"
+#include "support/TestModelBuilder.h"
+
+namespace quillora::testing {
+
+// The application's platform on the simulated desktop for a test that builds the application
+// environment in-process: the standard fixture applications with every access granted, the
+// process-wide services installed for its life, in-memory panels, windows and application
+// object, and the user's folders in a temporary folder. Build it after the main executor is
+// installed.
+struct SimulatedAppPlatform {
+    explicit SimulatedAppPlatform(foundation::MainExecutor& executor) : sim(executor, measurer, true) {}
+
+    AppPlatformServices services()
+    {
+        return AppPlatformServices{
+            .standardUserDefaults = standard,
+            .makeSuite = [](const std::string&) -> std::unique_ptr<platform::UserDefaults> {
+                return std::make_unique<platform::InMemoryUserDefaults>();
+            },
+            .keychain = sim.keychain,
+            .accessibility = sim.accessibility,
+            .eventTaps = sim.eventTaps,
+            .syntheticEvents = sim.syntheticEvents,
+            .workspace = sim.workspace,
+            .windowList = sim.windowList,
+            .screens = sim.screens,
+            .screenCapture = sim.screenCapture,
+            .keyboardInputSources = sim.inputSources,
+            .pasteboard = sim.pasteboard,
+            .panels = panels,
+            .textMeasurer = measurer,
+            .windowSystem = windowSystem,
+            .application = application,
+            .alerts = alerts,
+            .urlOpener = urlOpener,
+            .makePermissionOverlayWindow = {},
+            .powerState = sim.powerState,
+            .memoryPressureSource = sim.memoryPressure,
+            .loginItems = sim.loginItems,
+            .softwareUpdater = sim.updater,
+            .textRecognizer = recognizer,
+            .urlSession = urlSession,
+            .downloadSessionMaker =
+                [this](const platform::URLSessionConfiguration&,
+                       std::shared_ptr<platform::URLSessionDownloadDelegate>) {
+                    return std::make_shared<ScriptedDownloadSession>(folder.path() / "downloads");
+                },
+        };
+    }
+
+    TemporaryDirectory folder;
+    // Nothing reaches the user's own folders.
+    ScopedEnvironmentVariable dataHome{"XDG_DATA_HOME", (folder / "xdg-data").string()};
+    ScopedEnvironmentVariable configHome{"XDG_CONFIG_HOME", (folder / "xdg-config").string()};
+    platform::ScriptedTextMeasurer measurer;
+    platform::TextMeasurer::Install measurerInstall{measurer};
+    platform::ScriptedSpellChecker spellChecker;
+    platform::SpellChecker::Install spellCheckerInstall{spellChecker};
+    platform::ScriptedLanguageRecognizer languageRecognizer;
+    platform::LanguageRecognizer::Install languageRecognizerInstall{languageRecognizer};
+    platform::ScriptedHardwareInfo hardware;
+    platform::HardwareInfo::Install hardwareInstall{hardware};
+    SimulatedAppDesktop sim;
+    platform::PowerState::Install powerInstall{sim.powerState};
+    PowerSourceMonitor::Install powerSourceInstall{sim.powerState, sim.workspace};
+    platform::InMemoryUserDefaults standard;
+    platform::InMemoryClickThroughPanels panels{measurer};
+    platform::SimulatedWindowSystem windowSystem{sim.screens};
+    platform::SimulatedApplicationObject application;
+    std::shared_ptr<platform::ScriptedModalAlerts> alerts = std::make_shared<platform::ScriptedModalAlerts>();
+    platform::RecordingUrlOpener urlOpener;
+    std::shared_ptr<platform::ScriptedTextRecognizer> recognizer = std::make_shared<platform::ScriptedTextRecognizer>();
+    ScriptedDownloadSession urlSession{folder.path() / "session"};
+    // The running copies of applications, as the workspace lists them.
+    platform::WorkspaceApplicationInstances instances{sim.workspace};
+};
+
+}  // namespace quillora::testing

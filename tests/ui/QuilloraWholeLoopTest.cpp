@@ -1,0 +1,101 @@
+// The application as the program builds it, in-process on the simulated desktop: offscreen
+// Qt, virtual time, not under the test harness.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/AppDelegate.h"
+#include "app/QuilloraApp.h"
+#include "app/QuilloraAppEnvironment.h"
+#include "app/WelcomeCoordinator.h"
+#include "app/views/QtQuilloraScenePresenter.h"
+#include "app/views/QuilloraSceneWindow.h"
+#include "coordination/SuggestionCoordinator.h"
+#include "foundation/ProcessInfo.h"
+#include "foundation/VirtualTimeExecutor.h"
+#include "input/InputMonitor.h"
+#include "input/SuggestionAcceptanceController.h"
+#include "overlay/ActivationIndicatorController.h"
+#include "overlay/GhostSuggestionView.h"
+#include "personalization/LocalPersonalizationStore.h"
+#include "platform/KeyCodes.h"
+#include "platform/sim/SimulatedUserInput.h"
+#include "support/SimulatedAppPlatform.h"
+#include "ui/QtWidgetsApplicationForTests.h"
+
+namespace quillora {
+namespace {
+
+// The ghost text the overlay's panels show now.
+std::optional<std::string> shownGhostText(const platform::InMemoryClickThroughPanels& panels)
+{
+    for (const auto& record : panels.panels()) {
+        const auto* ghost = dynamic_cast<const GhostSuggestionView*>(record->content.get());
+        if (record->exists && record->isVisible && ghost != nullptr) {
+            std::string text;
+            for (const GhostSuggestionLayout::Line& line : ghost->layout.lines) {
+                text += line.text;
+            }
+            return text;
+        }
+    }
+    return std::nullopt;
+}
+
+TEST(QuilloraWholeLoopTest, ADictionaryExpansionShowsAsGhostTextAndTheWholeAcceptReplacesTheTrigger)
+{
+    testing::ensureQtWidgetsApplication();
+    foundation::VirtualTimeExecutor executor;
+    foundation::MainExecutor::Scope scope(executor);
+    const foundation::ProcessInfo::Override process({{}, {"quillora"}});
+    testing::SimulatedAppPlatform platform(executor);
+    platform.standard.set(WelcomeCoordinator::onboardingCompletedKey, true);
+    platform::SimulatedUserInput user(platform.sim.eventTaps);
+
+    platform::ApplicationBundle bundle;
+    bundle.bundleIdentifier = "dev.quillora.app";
+    QuilloraApp app({.guard = {.instances = platform.instances},
+                     .makeDelegate =
+                         [&] {
+                             return AppDelegate::create(QuilloraAppEnvironment::create({
+                                                            .processInfo = foundation::ProcessInfo::current(),
+                                                            .processIdentifier = 4711,
+                                                            .bundle = bundle,
+                                                            .executor = executor,
+                                                            .dataFolder = platform.folder / "data",
+                                                            .platform = platform.services(),
+                                                        }),
+                                                        {.guard = {.instances = platform.instances},
+                                                         .application = &platform.application,
+                                                         .bundle = bundle});
+                         },
+                     .bundle = bundle});
+    const AppDelegate::Services& services = app.appDelegate()->services();
+    services.personalizationStore->addDictionaryEntry("brb", "be right back", "");
+
+    QtQuilloraScenePresenter scene({.makeContent = [](const QuilloraScene&) { return std::make_unique<QWidget>(); },
+                                    .hasSystemTray = [] { return false; }});
+    ASSERT_EQ(scene.present(app.body()), QuilloraSceneForm::window);
+    app.appDelegate()->applicationDidFinishLaunching();
+    executor.advance(1);
+
+    user.typeText("brb");
+    executor.advance(2);
+    EXPECT_EQ(shownGhostText(platform.panels), "be right back");
+
+    user.pressKey(keyCode::tab, modifierFlag::option);
+    executor.advance(2);
+    const platform::SimulatedDesktop& desktop = platform.sim.desktop;
+    EXPECT_EQ(desktop.textField(platform.sim.standard->textEdit.textArea).text, "be right back");
+
+    app.appDelegate()->applicationWillTerminate();
+    EXPECT_FALSE(services.activationIndicatorController->isVisible());
+    EXPECT_FALSE(services.inputMonitor->hasEventTap());
+    EXPECT_FALSE(services.suggestionCoordinator->acceptanceController()->isRunning());
+    executor.discardPendingWork();
+}
+
+}  // namespace
+}  // namespace quillora
