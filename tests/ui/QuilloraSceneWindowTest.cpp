@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -104,6 +105,15 @@ TEST_F(QuilloraSceneWindowTest, TheCloseButtonMinimisesTheWindowAndEndsNothing)
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->windowState().testFlag(Qt::WindowMinimized));
     EXPECT_FALSE(quitRequested);
+}
+
+TEST_F(QuilloraSceneWindowTest, TheApplicationObjectEndsTheProgramWhileTheWindowIsOpen)
+{
+    auto shown = presenter(false, false);
+    shown->present(scene());
+    QTimer::singleShot(0, [] { QtApplicationObject().terminate(); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(shown->window()->isVisible());
 }
 
 TEST_F(QuilloraSceneWindowTest, WithATrayTheTrayFormGetsTheSceneAndNoWindowOpens)

@@ -47,7 +47,12 @@ void QtApplicationObject::orderOut(std::uint64_t window)
     }
 }
 
-void QtApplicationObject::terminate() { QCoreApplication::quit(); }
+void QtApplicationObject::terminate()
+{
+    // exit(), not quit(): quit() first asks every window to close and gives up when one refuses,
+    // as the scene's window does (its close button minimises it).
+    QCoreApplication::exit(0);
+}
 
 void QtApplicationObject::relaunchAfterTermination(std::string program, std::vector<std::string> arguments)
 {
