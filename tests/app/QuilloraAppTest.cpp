@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "foundation/ProcessInfo.h"
+#include "foundation/VirtualTimeExecutor.h"
 #include "support/MenuBarServicesFixture.h"
+#include "support/SimulatedAppPlatform.h"
 
 namespace quillora {
 namespace {
@@ -117,6 +119,57 @@ TEST(QuilloraAppTest, TheIndicatorAppliesOnlyWhenEveryConditionHolds)
             << example.name;
         EXPECT_EQ(statusAsked, example.asksStatus ? 1 : 0) << example.name;
     }
+}
+
+std::vector<std::string> openWindowTitles(const platform::SimulatedWindowSystem& windows)
+{
+    std::vector<std::string> titles;
+    for (const auto& window : windows.openWindows()) {
+        titles.push_back(window->configuration().title);
+    }
+    return titles;
+}
+
+TEST(QuilloraAppTest, TheSceneIsMadeFromTheDelegatesServicesAndItsSettingsActionFollowsOnboarding)
+{
+    foundation::VirtualTimeExecutor executor;
+    foundation::MainExecutor::Scope scope(executor);
+    testing::SimulatedAppPlatform platform(executor);
+    QuilloraApp app({.guard = {.instances = platform.instances},
+                     .makeDelegate =
+                         [&] {
+                             return AppDelegate::create(
+                                 QuilloraAppEnvironment::create(platform.environmentInputs()),
+                                 {.guard = {.instances = platform.instances}, .application = &platform.application});
+                         },
+                     .bundle = platform.environmentInputs().bundle});
+    const AppDelegate::Services& services = app.appDelegate()->services();
+    const QuilloraScene scene = app.body();
+
+    const MenuBarStatusSources label = scene.label();
+    EXPECT_EQ(&label.suggestionSettings, services.suggestionSettings.get());
+    EXPECT_EQ(&label.inputMonitoringGranted, &services.permissionManager->publishedInputMonitoringGranted());
+    EXPECT_EQ(&label.runtimeState, &services.runtimeModel->publishedState());
+    EXPECT_EQ(&label.foundationModelAvailability, &services.foundationModelAvailabilityService->state);
+
+    const MenuBarContentServices content = scene.content();
+    EXPECT_EQ(content.permissionManager, services.permissionManager);
+    EXPECT_EQ(content.runtimeModel, services.runtimeModel);
+    EXPECT_EQ(content.modelDownloadManager, services.modelDownloadManager);
+    EXPECT_EQ(content.focusModel, services.focusModel);
+    EXPECT_EQ(content.permissionGuidanceController, services.permissionGuidanceController);
+    EXPECT_EQ(content.suggestionSettings, services.suggestionSettings);
+    EXPECT_EQ(content.foundationModelAvailabilityService, services.foundationModelAvailabilityService);
+    EXPECT_EQ(content.suggestionCoordinator, services.suggestionCoordinator);
+    EXPECT_EQ(content.appUpdateManager, services.appUpdateManager);
+
+    // Before onboarding the settings action opens onboarding; after it, the settings.
+    content.onOpenSettings();
+    EXPECT_EQ(openWindowTitles(platform.windowSystem), std::vector<std::string>{"Welcome to Quillora"});
+    services.welcomeCoordinator->completeOnboarding();
+    content.onOpenSettings();
+    EXPECT_EQ(openWindowTitles(platform.windowSystem).back(), "Quillora Settings");
+    executor.discardPendingWork();
 }
 
 }  // namespace

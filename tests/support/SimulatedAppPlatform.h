@@ -5,8 +5,10 @@
 
 #include "app/AppPlatformServices.h"
 #include "app/PowerSourceMonitor.h"
+#include "app/QuilloraAppEnvironment.h"
 #include "app/SimulatedAppDesktop.h"
 #include "foundation/MainExecutor.h"
+#include "foundation/ProcessInfo.h"
 #include "platform/sim/InMemoryClickThroughPanels.h"
 #include "platform/sim/InMemoryUserDefaults.h"
 #include "platform/sim/RecordingUrlOpener.h"
@@ -31,7 +33,24 @@ namespace quillora::testing {
 // object, and the user's folders in a temporary folder. Build it after the main executor is
 // installed.
 struct SimulatedAppPlatform {
-    explicit SimulatedAppPlatform(foundation::MainExecutor& executor) : sim(executor, measurer, true) {}
+    explicit SimulatedAppPlatform(foundation::MainExecutor& executor)
+        : executor(executor), sim(executor, measurer, true)
+    {
+    }
+
+    // The environment's inputs for the current process information, as the program's own copy
+    // "dev.quillora.app".
+    QuilloraAppEnvironment::Inputs environmentInputs()
+    {
+        platform::ApplicationBundle bundle;
+        bundle.bundleIdentifier = "dev.quillora.app";
+        return {.processInfo = foundation::ProcessInfo::current(),
+                .processIdentifier = 4711,
+                .bundle = bundle,
+                .executor = executor,
+                .dataFolder = folder / "data",
+                .platform = services()};
+    }
 
     AppPlatformServices services()
     {
@@ -71,6 +90,7 @@ struct SimulatedAppPlatform {
         };
     }
 
+    foundation::MainExecutor& executor;
     TemporaryDirectory folder;
     // Nothing reaches the user's own folders.
     ScopedEnvironmentVariable dataHome{"XDG_DATA_HOME", (folder / "xdg-data").string()};

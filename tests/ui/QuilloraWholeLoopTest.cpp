@@ -54,19 +54,11 @@ TEST(QuilloraWholeLoopTest, ADictionaryExpansionShowsAsGhostTextAndTheWholeAccep
     platform.standard.set(WelcomeCoordinator::onboardingCompletedKey, true);
     platform::SimulatedUserInput user(platform.sim.eventTaps);
 
-    platform::ApplicationBundle bundle;
-    bundle.bundleIdentifier = "dev.quillora.app";
+    const platform::ApplicationBundle bundle = platform.environmentInputs().bundle;
     QuilloraApp app({.guard = {.instances = platform.instances},
                      .makeDelegate =
                          [&] {
-                             return AppDelegate::create(QuilloraAppEnvironment::create({
-                                                            .processInfo = foundation::ProcessInfo::current(),
-                                                            .processIdentifier = 4711,
-                                                            .bundle = bundle,
-                                                            .executor = executor,
-                                                            .dataFolder = platform.folder / "data",
-                                                            .platform = platform.services(),
-                                                        }),
+                             return AppDelegate::create(QuilloraAppEnvironment::create(platform.environmentInputs()),
                                                         {.guard = {.instances = platform.instances},
                                                          .application = &platform.application,
                                                          .bundle = bundle});
