@@ -42,8 +42,8 @@ bool activationIndicatorApplies(const std::optional<FocusSnapshot>& snapshot, co
 
 AppDelegate::AppDelegate(Services services, std::shared_ptr<const SecureCredentialStore> credentialStore,
                          std::shared_ptr<QuilloraAppEnvironment> environment, Launch launch)
-    : services_(std::move(services)), credentialStore_(std::move(credentialStore)),
-      environment_(std::move(environment)), launch_(std::move(launch))
+    : environment_(std::move(environment)), credentialStore_(std::move(credentialStore)),
+      services_(std::move(services)), launch_(std::move(launch))
 {
 }
 

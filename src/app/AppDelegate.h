@@ -105,9 +105,11 @@ private:
     void hideActivationIndicator();
     platform::ApplicationObject& application() const;
 
-    Services services_;
-    std::shared_ptr<const SecureCredentialStore> credentialStore_;
+    // Declared first, so that it outlives the delegate's references to what it built: some
+    // services use objects the environment alone owns (the personalization store its suite).
     std::shared_ptr<QuilloraAppEnvironment> environment_;
+    std::shared_ptr<const SecureCredentialStore> credentialStore_;
+    Services services_;
     Launch launch_;
     foundation::SubscriptionBag cancellables_;
 };

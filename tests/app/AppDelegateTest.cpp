@@ -289,11 +289,13 @@ TEST(AppDelegateTest, TheDebugOverlayFollowsFocusPollsAndScreenContextOnlyWithTh
     const FocusPollingEvent poll{.sequence = 7, .applicationName = "TextEdit"};
     {
         DelegateWorld world({});
-        // Nothing to show them on: nothing breaks.
+        // No overlay: nothing is drawn for them.
         world.focus->setSnapshot(fieldSnapshot());
         world.focus->latestPollEvent.set(poll);
         world.coordinator->latestVisualContextText.set("Nearby text");
-        EXPECT_TRUE(world.panels.panels().empty() || world.indicatorShown());
+        for (const auto& panel : world.panels.panels()) {
+            EXPECT_NE(panel->title, "Quillora focus debug");
+        }
     }
     DelegateWorld world({.debugOverlay = true});
     FocusDebugOverlayController& overlay = *world.s().focusDebugOverlayController;

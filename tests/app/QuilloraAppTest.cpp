@@ -134,17 +134,20 @@ TEST(QuilloraAppTest, TheSceneIsMadeFromTheDelegatesServicesAndItsSettingsAction
 {
     foundation::VirtualTimeExecutor executor;
     foundation::MainExecutor::Scope scope(executor);
+    const foundation::ProcessInfo::Override process({{}, {"quillora"}});
     testing::SimulatedAppPlatform platform(executor);
-    QuilloraApp app({.guard = {.instances = platform.instances},
-                     .makeDelegate =
-                         [&] {
-                             return AppDelegate::create(
-                                 QuilloraAppEnvironment::create(platform.environmentInputs()),
-                                 {.guard = {.instances = platform.instances}, .application = &platform.application});
-                         },
-                     .bundle = platform.environmentInputs().bundle});
-    const AppDelegate::Services& services = app.appDelegate()->services();
-    const QuilloraScene scene = app.body();
+    std::optional<QuilloraApp> app;
+    app.emplace(QuilloraApp::Dependencies{.guard = {.instances = platform.instances},
+                                          .makeDelegate =
+                                              [&] {
+                                                  return AppDelegate::create(
+                                                      QuilloraAppEnvironment::create(platform.environmentInputs()),
+                                                      {.guard = {.instances = platform.instances},
+                                                       .application = &platform.application});
+                                              },
+                                          .bundle = platform.environmentInputs().bundle});
+    const AppDelegate::Services& services = app->appDelegate()->services();
+    const QuilloraScene scene = app->body();
 
     const MenuBarStatusSources label = scene.label();
     EXPECT_EQ(&label.suggestionSettings, services.suggestionSettings.get());
@@ -169,7 +172,9 @@ TEST(QuilloraAppTest, TheSceneIsMadeFromTheDelegatesServicesAndItsSettingsAction
     services.welcomeCoordinator->completeOnboarding();
     content.onOpenSettings();
     EXPECT_EQ(openWindowTitles(platform.windowSystem).back(), "Quillora Settings");
-    executor.discardPendingWork();
+    // The environment goes on the executor while the platform it was built on is still there.
+    app.reset();
+    executor.runUntilIdle();
 }
 
 }  // namespace

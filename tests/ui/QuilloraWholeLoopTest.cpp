@@ -55,22 +55,24 @@ TEST(QuilloraWholeLoopTest, ADictionaryExpansionShowsAsGhostTextAndTheWholeAccep
     platform::SimulatedUserInput user(platform.sim.eventTaps);
 
     const platform::ApplicationBundle bundle = platform.environmentInputs().bundle;
-    QuilloraApp app({.guard = {.instances = platform.instances},
-                     .makeDelegate =
-                         [&] {
-                             return AppDelegate::create(QuilloraAppEnvironment::create(platform.environmentInputs()),
-                                                        {.guard = {.instances = platform.instances},
-                                                         .application = &platform.application,
-                                                         .bundle = bundle});
-                         },
-                     .bundle = bundle});
-    const AppDelegate::Services& services = app.appDelegate()->services();
+    std::optional<QuilloraApp> app;
+    app.emplace(QuilloraApp::Dependencies{.guard = {.instances = platform.instances},
+                                          .makeDelegate =
+                                              [&] {
+                                                  return AppDelegate::create(
+                                                      QuilloraAppEnvironment::create(platform.environmentInputs()),
+                                                      {.guard = {.instances = platform.instances},
+                                                       .application = &platform.application,
+                                                       .bundle = bundle});
+                                              },
+                                          .bundle = bundle});
+    const AppDelegate::Services& services = app->appDelegate()->services();
     services.personalizationStore->addDictionaryEntry("brb", "be right back", "");
 
     QtQuilloraScenePresenter scene({.makeContent = [](const QuilloraScene&) { return std::make_unique<QWidget>(); },
                                     .hasSystemTray = [] { return false; }});
-    ASSERT_EQ(scene.present(app.body()), QuilloraSceneForm::window);
-    app.appDelegate()->applicationDidFinishLaunching();
+    ASSERT_EQ(scene.present(app->body()), QuilloraSceneForm::window);
+    app->appDelegate()->applicationDidFinishLaunching();
     executor.advance(1);
 
     user.typeText("brb");
@@ -82,11 +84,13 @@ TEST(QuilloraWholeLoopTest, ADictionaryExpansionShowsAsGhostTextAndTheWholeAccep
     const platform::SimulatedDesktop& desktop = platform.sim.desktop;
     EXPECT_EQ(desktop.textField(platform.sim.standard->textEdit.textArea).text, "be right back");
 
-    app.appDelegate()->applicationWillTerminate();
+    app->appDelegate()->applicationWillTerminate();
     EXPECT_FALSE(services.activationIndicatorController->isVisible());
     EXPECT_FALSE(services.inputMonitor->hasEventTap());
     EXPECT_FALSE(services.suggestionCoordinator->acceptanceController()->isRunning());
-    executor.discardPendingWork();
+    // The environment goes on the executor while the platform it was built on is still there.
+    app.reset();
+    executor.runUntilIdle();
 }
 
 }  // namespace
