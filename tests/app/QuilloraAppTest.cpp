@@ -137,15 +137,7 @@ TEST(QuilloraAppTest, TheSceneIsMadeFromTheDelegatesServicesAndItsSettingsAction
     const foundation::ProcessInfo::Override process({{}, {"quillora"}});
     testing::SimulatedAppPlatform platform(executor);
     std::optional<QuilloraApp> app;
-    app.emplace(QuilloraApp::Dependencies{.guard = {.instances = platform.instances},
-                                          .makeDelegate =
-                                              [&] {
-                                                  return AppDelegate::create(
-                                                      QuilloraAppEnvironment::create(platform.environmentInputs()),
-                                                      {.guard = {.instances = platform.instances},
-                                                       .application = &platform.application});
-                                              },
-                                          .bundle = platform.environmentInputs().bundle});
+    app.emplace(platform.appDependencies());
     const AppDelegate::Services& services = app->appDelegate()->services();
     const QuilloraScene scene = app->body();
 

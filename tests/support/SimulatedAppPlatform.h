@@ -3,8 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "app/AppDelegate.h"
 #include "app/AppPlatformServices.h"
 #include "app/PowerSourceMonitor.h"
+#include "app/QuilloraApp.h"
 #include "app/QuilloraAppEnvironment.h"
 #include "app/SimulatedAppDesktop.h"
 #include "foundation/MainExecutor.h"
@@ -50,6 +52,21 @@ struct SimulatedAppPlatform {
                 .executor = executor,
                 .dataFolder = folder / "data",
                 .platform = services()};
+    }
+
+    // What the program gives the application: this platform's copies for the guard, and a
+    // delegate over an environment built on this platform.
+    QuilloraApp::Dependencies appDependencies()
+    {
+        const platform::ApplicationBundle bundle = environmentInputs().bundle;
+        return {.guard = {.instances = instances},
+                .makeDelegate =
+                    [this, bundle] {
+                        return AppDelegate::create(
+                            QuilloraAppEnvironment::create(environmentInputs()),
+                            {.guard = {.instances = instances}, .application = &application, .bundle = bundle});
+                    },
+                .bundle = bundle};
     }
 
     AppPlatformServices services()

@@ -54,18 +54,8 @@ TEST(QuilloraWholeLoopTest, ADictionaryExpansionShowsAsGhostTextAndTheWholeAccep
     platform.standard.set(WelcomeCoordinator::onboardingCompletedKey, true);
     platform::SimulatedUserInput user(platform.sim.eventTaps);
 
-    const platform::ApplicationBundle bundle = platform.environmentInputs().bundle;
     std::optional<QuilloraApp> app;
-    app.emplace(QuilloraApp::Dependencies{.guard = {.instances = platform.instances},
-                                          .makeDelegate =
-                                              [&] {
-                                                  return AppDelegate::create(
-                                                      QuilloraAppEnvironment::create(platform.environmentInputs()),
-                                                      {.guard = {.instances = platform.instances},
-                                                       .application = &platform.application,
-                                                       .bundle = bundle});
-                                              },
-                                          .bundle = bundle});
+    app.emplace(platform.appDependencies());
     const AppDelegate::Services& services = app->appDelegate()->services();
     services.personalizationStore->addDictionaryEntry("brb", "be right back", "");
 
