@@ -24,6 +24,10 @@
 #include "app/views/QtTerminationSignals.h"
 #include "foundation/MainExecutor.h"
 #include "foundation/ProcessInfo.h"
+#include "menubar/MenuBarView.h"
+#include "menubar/views/MenuBarExtra.h"
+#include "menubar/views/MenuBarViewWidget.h"
+#include "menubar/views/TrayItem.h"
 #include "platform/ApplicationBundle.h"
 #include "platform/linux/GLibMainExecutor.h"
 
@@ -49,9 +53,30 @@ bool eventLoopRunsGLib()
     return dispatcher != nullptr && dispatcher->inherits("QEventDispatcherGlib");
 }
 
-// The menu-bar content of the scene. The popover's own view takes its place here once it
-// exists; until then the scene shows the status label over an empty content.
-std::unique_ptr<QWidget> makeMenuBarContent(const QuilloraScene&) { return std::make_unique<QWidget>(); }
+// The menu-bar view of the scene, made once from the scene's content on first use: the tray
+// item's popup or the scene's window shows it.
+class SceneMenuBarView {
+public:
+    explicit SceneMenuBarView(platform::UrlOpener& urlOpener) : urlOpener_(urlOpener) {}
+
+    MenuBarView& of(const QuilloraScene& scene)
+    {
+        if (!view_) {
+            MenuBarContentServices content = scene.content();
+            view_ = std::make_unique<MenuBarView>(
+                MenuBarView::Services{content.permissionManager, content.runtimeModel, content.modelDownloadManager,
+                                      content.focusModel, content.permissionGuidanceController,
+                                      content.suggestionSettings, content.foundationModelAvailabilityService,
+                                      content.suggestionCoordinator, content.appUpdateManager, content.credentialStore},
+                urlOpener_, std::move(content.onOpenSettings));
+        }
+        return *view_;
+    }
+
+private:
+    platform::UrlOpener& urlOpener_;
+    std::unique_ptr<MenuBarView> view_;
+};
 
 int run(int argc, char** argv)
 {
@@ -94,7 +119,15 @@ int run(int argc, char** argv)
                          },
                      .bundle = bundle});
 
-    QtQuilloraScenePresenter scene({.makeContent = makeMenuBarContent});
+    SceneMenuBarView menuBarView(composition->platformServices().urlOpener);
+    QtQuilloraScenePresenter scene({.makeContent = [&](const QuilloraScene& scene) -> std::unique_ptr<QWidget> {
+                                        return std::make_unique<MenuBarViewWidget>(menuBarView.of(scene));
+                                    },
+                                    .makeTrayItem = [&](const QuilloraScene& scene) -> std::shared_ptr<void> {
+                                        auto extra =
+                                            std::make_shared<MenuBarExtra>(menuBarView.of(scene), makeSystemTrayItem());
+                                        return extra->hasSystemTray() ? extra : nullptr;
+                                    }});
     scene.present(app.body());
 
     executor.post([&app] { app.appDelegate()->applicationDidFinishLaunching(); });

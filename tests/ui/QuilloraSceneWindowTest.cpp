@@ -39,7 +39,7 @@ protected:
         if (withTrayForm) {
             forms.makeTrayItem = [this](const QuilloraScene& scene) {
                 trayLabelMode = scene.label().suggestionSettings.menuBarDisplayMode.value();
-                return std::make_unique<QObject>();
+                return std::make_shared<int>(0);
             };
         }
         if (hasSystemTray) {

@@ -17,7 +17,9 @@ QuilloraSceneForm QtQuilloraScenePresenter::present(QuilloraScene scene)
     const bool hasSystemTray = forms_.hasSystemTray ? forms_.hasSystemTray() : QSystemTrayIcon::isSystemTrayAvailable();
     if (hasSystemTray && forms_.makeTrayItem) {
         trayItem_ = forms_.makeTrayItem(scene_);
-        return QuilloraSceneForm::trayItem;
+        if (trayItem_) {
+            return QuilloraSceneForm::trayItem;
+        }
     }
     window_ = std::make_unique<QuilloraSceneWindow>(std::make_unique<MenuBarStatusLabelViewWidget>(scene_.label()),
                                                     forms_.makeContent(scene_));

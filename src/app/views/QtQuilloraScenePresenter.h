@@ -3,7 +3,6 @@
 #include <functional>
 #include <memory>
 
-#include <QObject>
 #include <QWidget>
 
 #include "app/QuilloraScene.h"
@@ -21,8 +20,9 @@ public:
     struct Forms {
         // Makes the menu-bar content's widget from the scene's content.
         std::function<std::unique_ptr<QWidget>(const QuilloraScene&)> makeContent;
-        // Makes the tray item with its popup from the scene; none gives the window form.
-        std::function<std::unique_ptr<QObject>(const QuilloraScene&)> makeTrayItem = nullptr;
+        // Makes the tray item with its popup from the scene; none, or a null item (the tray
+        // refused it), gives the window form.
+        std::function<std::shared_ptr<void>(const QuilloraScene&)> makeTrayItem = nullptr;
         // Whether the desktop has a system tray; Qt's answer when not given.
         std::function<bool()> hasSystemTray = nullptr;
     };
@@ -38,7 +38,7 @@ public:
 private:
     Forms forms_;
     QuilloraScene scene_;
-    std::unique_ptr<QObject> trayItem_;
+    std::shared_ptr<void> trayItem_;
     std::unique_ptr<QuilloraSceneWindow> window_;
 };
 
