@@ -19,15 +19,12 @@
 #include "app/QuilloraAppEnvironment.h"
 #include "app/QuilloraCommandLine.h"
 #include "app/linux/QuilloraComposition.h"
+#include "app/views/MenuBarSceneForms.h"
 #include "app/views/QtApplicationObject.h"
 #include "app/views/QtQuilloraScenePresenter.h"
 #include "app/views/QtTerminationSignals.h"
 #include "foundation/MainExecutor.h"
 #include "foundation/ProcessInfo.h"
-#include "menubar/MenuBarView.h"
-#include "menubar/views/MenuBarExtra.h"
-#include "menubar/views/MenuBarViewWidget.h"
-#include "menubar/views/TrayItem.h"
 #include "platform/ApplicationBundle.h"
 #include "platform/linux/GLibMainExecutor.h"
 
@@ -52,31 +49,6 @@ bool eventLoopRunsGLib()
     const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     return dispatcher != nullptr && dispatcher->inherits("QEventDispatcherGlib");
 }
-
-// The menu-bar view of the scene, made once from the scene's content on first use: the tray
-// item's popup or the scene's window shows it.
-class SceneMenuBarView {
-public:
-    explicit SceneMenuBarView(platform::UrlOpener& urlOpener) : urlOpener_(urlOpener) {}
-
-    MenuBarView& of(const QuilloraScene& scene)
-    {
-        if (!view_) {
-            MenuBarContentServices content = scene.content();
-            view_ = std::make_unique<MenuBarView>(
-                MenuBarView::Services{content.permissionManager, content.runtimeModel, content.modelDownloadManager,
-                                      content.focusModel, content.permissionGuidanceController,
-                                      content.suggestionSettings, content.foundationModelAvailabilityService,
-                                      content.suggestionCoordinator, content.appUpdateManager, content.credentialStore},
-                urlOpener_, std::move(content.onOpenSettings));
-        }
-        return *view_;
-    }
-
-private:
-    platform::UrlOpener& urlOpener_;
-    std::unique_ptr<MenuBarView> view_;
-};
 
 int run(int argc, char** argv)
 {
@@ -119,15 +91,8 @@ int run(int argc, char** argv)
                          },
                      .bundle = bundle});
 
-    SceneMenuBarView menuBarView(composition->platformServices().urlOpener);
-    QtQuilloraScenePresenter scene({.makeContent = [&](const QuilloraScene& scene) -> std::unique_ptr<QWidget> {
-                                        return std::make_unique<MenuBarViewWidget>(menuBarView.of(scene));
-                                    },
-                                    .makeTrayItem = [&](const QuilloraScene& scene) -> std::shared_ptr<void> {
-                                        auto extra =
-                                            std::make_shared<MenuBarExtra>(menuBarView.of(scene), makeSystemTrayItem());
-                                        return extra->hasSystemTray() ? extra : nullptr;
-                                    }});
+    MenuBarSceneForms sceneForms(composition->platformServices().urlOpener);
+    QtQuilloraScenePresenter scene(sceneForms.forms());
     scene.present(app.body());
 
     executor.post([&app] { app.appDelegate()->applicationDidFinishLaunching(); });

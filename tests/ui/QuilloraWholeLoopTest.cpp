@@ -10,6 +10,7 @@
 #include "app/QuilloraApp.h"
 #include "app/QuilloraAppEnvironment.h"
 #include "app/WelcomeCoordinator.h"
+#include "app/views/MenuBarSceneForms.h"
 #include "app/views/QtQuilloraScenePresenter.h"
 #include "app/views/QuilloraSceneWindow.h"
 #include "coordination/SuggestionCoordinator.h"
@@ -21,9 +22,11 @@
 #include "overlay/GhostSuggestionView.h"
 #include "personalization/LocalPersonalizationStore.h"
 #include "platform/KeyCodes.h"
+#include "platform/sim/InMemoryDesktopAppearance.h"
 #include "platform/sim/SimulatedUserInput.h"
 #include "support/SimulatedAppPlatform.h"
 #include "ui/QtWidgetsApplicationForTests.h"
+#include "ui/WidgetScreenshots.h"
 
 namespace quillora {
 namespace {
@@ -51,6 +54,8 @@ TEST(QuilloraWholeLoopTest, ADictionaryExpansionShowsAsGhostTextAndTheWholeAccep
     foundation::MainExecutor::Scope scope(executor);
     const foundation::ProcessInfo::Override process({{}, {"quillora"}});
     testing::SimulatedAppPlatform platform(executor);
+    platform::InMemoryDesktopAppearance appearance;
+    const platform::DesktopAppearance::Install appearanceInstall{appearance};
     platform.standard.set(WelcomeCoordinator::onboardingCompletedKey, true);
     platform::SimulatedUserInput user(platform.sim.eventTaps);
 
@@ -59,9 +64,13 @@ TEST(QuilloraWholeLoopTest, ADictionaryExpansionShowsAsGhostTextAndTheWholeAccep
     const AppDelegate::Services& services = app->appDelegate()->services();
     services.personalizationStore->addDictionaryEntry("brb", "be right back", "");
 
-    QtQuilloraScenePresenter scene({.makeContent = [](const QuilloraScene&) { return std::make_unique<QWidget>(); },
-                                    .hasSystemTray = [] { return false; }});
+    MenuBarSceneForms sceneForms(platform.urlOpener);
+    QtQuilloraScenePresenter::Forms forms = sceneForms.forms();
+    forms.hasSystemTray = [] { return false; };
+    QtQuilloraScenePresenter scene(std::move(forms));
     ASSERT_EQ(scene.present(app->body()), QuilloraSceneForm::window);
+    testing::settleQtEvents();
+    testing::checkScreenshots(*scene.window(), "scene-window-simulated-desktop");
     app->appDelegate()->applicationDidFinishLaunching();
     executor.advance(1);
 
