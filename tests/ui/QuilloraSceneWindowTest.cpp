@@ -122,6 +122,13 @@ TEST_F(QuilloraSceneWindowTest, WithATrayTheTrayFormGetsTheSceneAndNoWindowOpens
     EXPECT_EQ(shown->present(scene()), QuilloraSceneForm::trayItem);
     EXPECT_EQ(trayLabelMode, MenuBarDisplayMode::detailed);
     EXPECT_EQ(shown->window(), nullptr);
+
+    // A tray that refuses the item leaves the window.
+    QtQuilloraScenePresenter refused({.makeContent = [](const QuilloraScene&) { return std::make_unique<QWidget>(); },
+                                      .makeTrayItem = [](const QuilloraScene&) { return std::shared_ptr<void>(); },
+                                      .hasSystemTray = [] { return true; }});
+    EXPECT_EQ(refused.present(scene()), QuilloraSceneForm::window);
+    EXPECT_NE(refused.window(), nullptr);
 }
 
 TEST_F(QuilloraSceneWindowTest, Screenshots)
