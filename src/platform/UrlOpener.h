@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace quillora::platform {
@@ -19,6 +20,11 @@ public:
 
     // Whether something was started to open it; false when nothing on this desktop can open it.
     virtual bool open(const std::string& url) = 0;
+
+    // Shows a file selected in the desktop's file manager. Here: opens the folder that holds
+    // it, which every desktop can do; an implementation that can select the file does so.
+    // Whether something was started.
+    virtual bool revealFile(const std::filesystem::path& file);
 };
 
 }  // namespace quillora::platform

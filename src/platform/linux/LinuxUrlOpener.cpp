@@ -1,6 +1,9 @@
 #include "platform/linux/LinuxUrlOpener.h"
 
 #include "foundation/DebugLog.h"
+#include "foundation/URLComponents.h"
+
+#include <gio/gio.h>
 
 #include <QDesktopServices>
 #include <QProcess>
@@ -71,7 +74,42 @@ std::string environmentDesktop()
     return value != nullptr ? value : "";
 }
 
+constexpr int showItemsTimeoutMilliseconds = 1000;
+
 }  // namespace
+
+bool LinuxUrlOpener::showItemsOnSessionBus(const std::string& uri)
+{
+    GError* error = nullptr;
+    GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (connection == nullptr) {
+        g_clear_error(&error);
+        return false;
+    }
+    const char* uris[] = {uri.c_str(), nullptr};
+    GVariant* reply =
+        g_dbus_connection_call_sync(connection, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                    "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""),
+                                    nullptr, G_DBUS_CALL_FLAGS_NONE, showItemsTimeoutMilliseconds, nullptr, &error);
+    g_object_unref(connection);
+    if (reply == nullptr) {
+        if (foundation::isDebugLogEnabled()) {
+            foundation::writeDebugLine(std::string("[UrlOpener] No file manager showed the file: ") + error->message);
+        }
+        g_clear_error(&error);
+        return false;
+    }
+    g_variant_unref(reply);
+    return true;
+}
+
+bool LinuxUrlOpener::revealFile(const std::filesystem::path& file)
+{
+    if (showItemsOnSessionBus(foundation::fileURL(file.string()))) {
+        return true;
+    }
+    return UrlOpener::revealFile(file);
+}
 
 LinuxUrlOpener::LinuxUrlOpener() : LinuxUrlOpener(environmentDesktop(), startDetached, openWithDesktopServices) {}
 

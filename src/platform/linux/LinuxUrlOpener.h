@@ -16,6 +16,10 @@ namespace quillora::platform {
 // Screen Recording lists, which an X11 session does not have) starts nothing and answers false.
 // Every other URL goes to the desktop services (xdg-open's handlers).
 //
+// A file is revealed through the session bus's file manager interface
+// (org.freedesktop.FileManager1.ShowItems with the file's URI), which selects it in the file
+// manager; where no file manager answers, its folder is opened instead.
+//
 // Main thread only; needs a QGuiApplication for the desktop services.
 class LinuxUrlOpener final : public UrlOpener {
 public:
@@ -31,6 +35,12 @@ public:
     LinuxUrlOpener(std::string currentDesktop, Launcher launcher, DesktopOpener desktopOpener);
 
     bool open(const std::string& url) override;
+    bool revealFile(const std::filesystem::path& file) override;
+
+    // Asks the session bus's file manager to show the item of `uri`; false when there is no
+    // session bus, no file manager on it, or it answered with an error. Waits for the answer
+    // at most a second.
+    static bool showItemsOnSessionBus(const std::string& uri);
 
     // The argument vector that opens a settings link on a desktop; empty when that desktop has
     // no panel for it or the link is unknown.

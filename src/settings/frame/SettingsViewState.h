@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -7,7 +8,9 @@
 #include "core/SettingsTab.h"
 #include "core/ShortcutType.h"
 #include "core/SuggestionContextMode.h"
+#include "engines/CloudConnectionTestResult.h"
 #include "engines/CloudSuggestionProvider.h"
+#include "local_models/RuntimeModelOption.h"
 
 namespace quillora {
 
@@ -48,6 +51,10 @@ struct SettingsViewState {
     std::string anthropicModelID = "claude-3-5-haiku-20241022";
     std::string grokModelID = "grok-4.3";
     std::set<CloudSuggestionProvider> testingCloudProviders;
+    // The last finished connection test of each provider.
+    std::map<CloudSuggestionProvider, CloudConnectionTestResult> cloudConnectionResults;
+    // The installed model whose deletion waits for the user's confirmation.
+    std::optional<RuntimeModelOption> pendingDeletionModel;
 
     std::optional<std::string> supportReportMessage;
     bool isShowingChangelog = false;

@@ -1,0 +1,62 @@
+#include "settings/tabs/EngineSection.h"
+
+#include "core/SecureCredentialStore.h"
+#include "core/SuggestionSettingsModel.h"
+
+namespace quillora {
+
+std::string cloudProviderKeyStatusTitle(CloudSuggestionProvider provider, const SecureCredentialStore& credentials,
+                                        const platform::UserDefaults& userDefaults)
+{
+    const bool hasKey = credentials.hasValue(credentialKey(provider));
+    return configuredModelID(provider, userDefaults) + (hasKey ? " - API key saved" : " - add a key below");
+}
+
+CloudPrivacyDisclosure cloudPrivacyDisclosure(const SuggestionSettingsModel& settings)
+{
+    const bool ultraLight = settings.isUltraLightModeEnabled.value();
+    return CloudPrivacyDisclosure::build(settings.selectedEngine.value(), settings.selectedHybridCloudProvider.value(),
+                                         settings.isClipboardContextEnabled.value() && !ultraLight,
+                                         settings.isScreenContextEnabled.value() && !ultraLight,
+                                         EngineSection::refinementWindow);
+}
+
+EngineSectionPresentation engineSection(const SuggestionSettingsModel& settings,
+                                        const FoundationModelAvailabilityState& availability,
+                                        const SecureCredentialStore& credentials,
+                                        const platform::UserDefaults& userDefaults)
+{
+    EngineSectionPresentation section;
+    section.selectedEngine = settings.selectedEngine.value();
+    for (const SuggestionEngineKind engine : allCases<SuggestionEngineKind>) {
+        const bool enabled = engine != SuggestionEngineKind::appleIntelligence || availability.isAvailable;
+        section.engineItems.push_back({std::string(displayName(engine)), engine, enabled});
+    }
+    switch (section.selectedEngine) {
+    case SuggestionEngineKind::appleIntelligence: section.availability = availability.message(); break;
+    case SuggestionEngineKind::llamaOpenSource: break;
+    case SuggestionEngineKind::hybridLocalCloud: {
+        HybridEngineRows rows;
+        rows.refinementProvider = settings.selectedHybridCloudProvider.value();
+        for (const CloudSuggestionProvider provider : allCases<CloudSuggestionProvider>) {
+            rows.providerItems.push_back({std::string(displayName(provider)), provider, true});
+        }
+        rows.keyStatus = cloudProviderKeyStatusTitle(rows.refinementProvider, credentials, userDefaults);
+        rows.promptSummary = cloudPrivacyDisclosure(settings).promptSummary;
+        section.hybrid = std::move(rows);
+        break;
+    }
+    case SuggestionEngineKind::openAICloud:
+    case SuggestionEngineKind::anthropicCloud:
+    case SuggestionEngineKind::grokCloud: {
+        const CloudSuggestionProvider provider = *hostedProvider(section.selectedEngine);
+        section.cloud = CloudEngineRows{std::string(displayName(provider)),
+                                        cloudProviderKeyStatusTitle(provider, credentials, userDefaults),
+                                        cloudPrivacyDisclosure(settings).cloudOnlyWarning};
+        break;
+    }
+    }
+    return section;
+}
+
+}  // namespace quillora
