@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "settings/ModelsTabTesting.h"
+#include "settings/tabs/CloudAPIKeysSection.h"
+#include "settings/tabs/EngineSection.h"
+#include "support/DebugOutputCapture.h"
+
+namespace quillora {
+namespace {
+
+using platform::InMemoryKeychain;
+using Outcome = CloudConnectionTestResult::Outcome;
+using Write = testing::RecordingUserDefaults::Write;
+constexpr auto openAI = CloudSuggestionProvider::openAI;
+constexpr auto anthropic = CloudSuggestionProvider::anthropic;
+constexpr auto grok = CloudSuggestionProvider::grok;
+
+class EngineAndKeysTest : public ::testing::Test, protected testing::ModelsTabFixture {
+protected:
+    EngineAndKeysTest() { makeTab(); }
+
+    std::string status(CloudSuggestionProvider provider) { return connectionStatusText(state, provider); }
+    MenuBarStatusColorRole color(CloudSuggestionProvider provider) { return connectionStatusColor(state, provider); }
+    void storeKey(CloudSuggestionProvider provider, const std::string& key)
+    {
+        ASSERT_TRUE(credentials.write(std::vector<uint8_t>(key.begin(), key.end()), credentialKey(provider)));
+    }
+    std::optional<std::string> storedKey(CloudSuggestionProvider provider)
+    {
+        const auto bytes = credentials.read(credentialKey(provider));
+        return bytes ? std::optional<std::string>(std::string(bytes->begin(), bytes->end())) : std::nullopt;
+    }
+};
+
+// --- Engine ----------------------------------------------------------------------------------
+
+TEST_F(EngineAndKeysTest, PickerListsTheSixEnginesAndDisablesTheOnDeviceOneWhileUnavailable)
+{
+    const std::vector<std::string> names{"Apple Intelligence [BETA]", "Open Source", "Hybrid", "OpenAI Cloud",
+                                         "Anthropic Cloud",           "Grok Cloud"};
+    for (const bool available : {false, true}) {
+        makeTab(available ? FoundationModelAvailabilityState::available()
+                          : FoundationModelAvailabilityState::unavailable("Not here."));
+        const auto section = tab->engineSection();
+        ASSERT_EQ(section.engineItems.size(), names.size());
+        for (std::size_t index = 0; index < names.size(); ++index) {
+            EXPECT_EQ(section.engineItems[index].title, names[index]);
+            EXPECT_EQ(section.engineItems[index].isEnabled, index != 0 || available) << index;
+        }
+    }
+}
+
+TEST_F(EngineAndKeysTest, StoredOnDeviceEngineStaysSelectedWithTheUnavailableMessage)
+{
+    settings->setSelectedEngine(SuggestionEngineKind::appleIntelligence);
+    const auto section = tab->engineSection();
+    EXPECT_EQ(section.selectedEngine, SuggestionEngineKind::appleIntelligence);
+    EXPECT_EQ(section.availability, FoundationModelAvailabilityService::unsupportedSystemMessage);
+    EXPECT_FALSE(section.hybrid || section.cloud);
+
+    makeTab(FoundationModelAvailabilityState::available());
+    EXPECT_EQ(tab->engineSection().availability, "Apple Intelligence is available.");
+}
+
+TEST_F(EngineAndKeysTest, DependentRowsFollowTheEngine)
+{
+    settings->setSelectedEngine(SuggestionEngineKind::llamaOpenSource);
+    auto section = tab->engineSection();
+    EXPECT_FALSE(section.availability || section.hybrid || section.cloud);
+
+    settings->setSelectedEngine(SuggestionEngineKind::hybridLocalCloud);
+    settings->setSelectedHybridCloudProvider(anthropic);
+    section = tab->engineSection();
+    ASSERT_TRUE(section.hybrid);
+    EXPECT_FALSE(section.cloud);
+    EXPECT_EQ(section.hybrid->refinementProvider, anthropic);
+    EXPECT_EQ(section.hybrid->providerItems.size(), 3u);
+    EXPECT_EQ(section.hybrid->keyStatus, "claude-3-5-haiku-20241022 - add a key below");
+    EXPECT_EQ(section.hybrid->promptSummary, cloudPrivacyDisclosure(*settings).promptSummary);
+    EXPECT_NE(section.hybrid->promptSummary.find("Anthropic"), std::string::npos);
+
+    const std::vector<std::pair<SuggestionEngineKind, std::string>> cloudEngines{
+        {SuggestionEngineKind::openAICloud, "OpenAI"},
+        {SuggestionEngineKind::anthropicCloud, "Anthropic"},
+        {SuggestionEngineKind::grokCloud, "Grok"},
+    };
+    for (const auto& [engine, name] : cloudEngines) {
+        settings->setSelectedEngine(engine);
+        section = tab->engineSection();
+        ASSERT_TRUE(section.cloud) << name;
+        EXPECT_FALSE(section.hybrid);
+        EXPECT_EQ(section.cloud->providerName, name);
+        EXPECT_EQ(section.cloud->warning,
+                  "Cloud-only mode is not local-first. Use Hybrid or Open Source for local autocomplete.");
+    }
+}
+
+TEST_F(EngineAndKeysTest, ChoosingTheSelectedEngineWritesNothing)
+{
+    settings->setSelectedEngine(SuggestionEngineKind::hybridLocalCloud);
+    defaults.clearWrites();
+    tab->selectEngine(SuggestionEngineKind::hybridLocalCloud);
+    tab->selectRefinementProvider(settings->selectedHybridCloudProvider.value());
+    EXPECT_TRUE(defaults.writes().empty());
+
+    tab->selectEngine(SuggestionEngineKind::grokCloud);
+    EXPECT_EQ(defaults.writes(), (std::vector<Write>{{"selectedSuggestionEngine", std::string("grokCloud")}}));
+}
+
+TEST_F(EngineAndKeysTest, KeyStatusNamesTheModelAndWhetherAKeyIsStoredWithoutReadingIt)
+{
+    EXPECT_EQ(cloudProviderKeyStatusTitle(openAI, credentials, defaults), "gpt-4.1-mini - add a key below");
+    storeKey(openAI, "sk-test");
+    EXPECT_EQ(cloudProviderKeyStatusTitle(openAI, credentials, defaults), "gpt-4.1-mini - API key saved");
+    defaults.set("cloud-openai-model-id", std::string("  my-model  "));
+    EXPECT_EQ(cloudProviderKeyStatusTitle(openAI, credentials, defaults), "my-model - API key saved");
+
+    keychain.setFailure(InMemoryKeychain::Operation::copy, platform::KeychainStatus::failure);
+    EXPECT_EQ(cloudProviderKeyStatusTitle(openAI, credentials, defaults), "my-model - API key saved");
+    keychain.setFailure(InMemoryKeychain::Operation::find, platform::KeychainStatus::failure);
+    EXPECT_EQ(cloudProviderKeyStatusTitle(openAI, credentials, defaults), "my-model - add a key below");
+}
+
+// --- Keys --------------------------------------------------------------------------------------
+
+TEST_F(EngineAndKeysTest, LoadingFillsTheFieldsAndReadsAKeyThatIsNotUtf8AsEmpty)
+{
+    EXPECT_EQ(CloudAPIKeysSection::note,
+              "Local autocomplete stays on your Mac. Saved provider keys live in macOS Keychain and are only used "
+              "when you choose Hybrid or a cloud engine.");
+    storeKey(openAI, "sk-open");
+    storeKey(grok, std::string("\xFF\xFE", 2));
+    defaults.set("cloud-anthropic-model-id", std::string(" claude-custom "));
+    tab->loadCloudProviderKeys();
+    EXPECT_EQ(state.openAIKey, "sk-open");
+    EXPECT_EQ(state.initialOpenAIKey, "sk-open");
+    EXPECT_EQ(state.grokKey, "");
+    EXPECT_EQ(state.anthropicModelID, "claude-custom");
+    EXPECT_EQ(state.grokModelID, "grok-4.3");
+}
+
+TEST_F(EngineAndKeysTest, SavingWritesEveryKeyAndIdentifierAndTestsOnlyChangedKeys)
+{
+    struct Case {
+        std::string name;
+        std::function<void(SettingsViewState&)> edit;
+        std::vector<CloudSuggestionProvider> tested;
+        std::map<CloudSuggestionProvider, std::optional<std::string>> keys;
+        std::vector<Write> identifierWrites;
+    };
+    const std::vector<Write> removals{{"cloud-openai-model-id", std::nullopt},
+                                      {"cloud-anthropic-model-id", std::nullopt},
+                                      {"cloud-grok-model-id", std::nullopt}};
+    const std::vector<Case> cases{
+        {"no edits", [](SettingsViewState&) {}, {}, {{openAI, "sk-open"}, {anthropic, std::nullopt}}, removals},
+        {"only Anthropic",
+         [](SettingsViewState& s) { s.anthropicKey = "  sk-ant  "; },
+         {anthropic},
+         {{openAI, "sk-open"}, {anthropic, "sk-ant"}},
+         removals},
+        {"a key of blanks",
+         [](SettingsViewState& s) { s.openAIKey = "   "; },
+         {openAI},
+         {{openAI, std::nullopt}},
+         removals},
+        {"identifiers",
+         [](SettingsViewState& s) {
+             s.openAIModelID = " gpt-4.1-mini ";
+             s.anthropicModelID = "  custom-claude \n";
+             s.grokModelID = "";
+         },
+         {},
+         {{openAI, "sk-open"}},
+         {{"cloud-openai-model-id", std::nullopt},
+          {"cloud-anthropic-model-id", std::string("custom-claude")},
+          {"cloud-grok-model-id", std::nullopt}}},
+    };
+    for (const auto& c : cases) {
+        makeTab();
+        storeKey(openAI, "sk-open");
+        credentials.deleteValue(credentialKey(anthropic));
+        tab->loadCloudProviderKeys();
+        c.edit(state);
+        const SettingsViewState typed = state;
+        defaults.clearWrites();
+
+        tab->saveCloudProviderKeys();
+        executor.runUntilIdle();
+        EXPECT_EQ(connectionTests.pending(), c.tested) << c.name;
+        for (const auto& [provider, key] : c.keys) {
+            EXPECT_EQ(storedKey(provider), key) << c.name << " " << toRawValue(provider);
+        }
+        std::vector<Write> identifierWrites;
+        std::ranges::copy_if(defaults.writes(), std::back_inserter(identifierWrites),
+                             [](const Write& write) { return write.key.ends_with("-model-id"); });
+        EXPECT_EQ(identifierWrites, c.identifierWrites) << c.name;
+        EXPECT_EQ(state.openAIKey, typed.openAIKey) << c.name;
+        EXPECT_EQ(state.anthropicModelID, typed.anthropicModelID) << c.name;
+        EXPECT_EQ(state.initialAnthropicKey, typed.anthropicKey) << c.name;
+        for (const CloudSuggestionProvider provider : c.tested) {
+            EXPECT_EQ(status(provider), "Testing...");
+            EXPECT_EQ(color(provider), MenuBarStatusColorRole::secondary);
+        }
+        while (!connectionTests.pending().empty()) {
+            connectionTests.finish(0, CloudConnectionTestResult::notConfigured(connectionTests.pending()[0]));
+        }
+        executor.runUntilIdle();
+    }
+}
+
+TEST_F(EngineAndKeysTest, AChangedKeyOfBlanksDeletesItAndTheRealTestAsksForAKey)
+{
+    useRealConnectionTest = true;
+    makeTab();
+    storeKey(anthropic, "sk-ant");
+    tab->loadCloudProviderKeys();
+    state.anthropicKey = " \t ";
+    tab->saveCloudProviderKeys();
+    EXPECT_EQ(status(anthropic), "Testing...");
+    ASSERT_TRUE(executor.runUntil([&] { return state.testingCloudProviders.empty(); }));
+    EXPECT_FALSE(credentials.hasValue(credentialKey(anthropic)));
+    EXPECT_EQ(status(anthropic), "Save the Anthropic API key in Keychain before testing.");
+    EXPECT_EQ(color(anthropic), MenuBarStatusColorRole::orange);
+}
+
+TEST_F(EngineAndKeysTest, KeysNeverReachTheUserDefaultsOrTheLog)
+{
+    testing::DebugOutputCapture capture;
+    tab->loadCloudProviderKeys();
+    state.openAIKey = "sk-secret-open-1234";
+    state.anthropicKey = "sk-secret-ant-5678";
+    state.grokKey = "xai-secret-9012";
+    tab->saveCloudProviderKeys();
+    executor.runUntilIdle();
+    for (std::size_t index = connectionTests.pending().size(); index > 0; --index) {
+        connectionTests.finish(0, CloudConnectionTestResult::success(connectionTests.pending()[0], "m", 0.1));
+    }
+    executor.runUntilIdle();
+    const std::vector<std::string> lines = capture.takeLines();
+    for (const std::string secret : {"sk-secret-open-1234", "sk-secret-ant-5678", "xai-secret-9012"}) {
+        for (const auto& write : defaults.writes()) {
+            EXPECT_EQ(write.key.find(secret), std::string::npos);
+            if (write.value && write.value->stringValue()) {
+                EXPECT_EQ(write.value->stringValue()->find(secret), std::string::npos);
+            }
+        }
+        for (const std::string& line : lines) {
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        }
+    }
+}
+
+// --- Status and tests --------------------------------------------------------------------------
+
+TEST_F(EngineAndKeysTest, StatusShowsTheResultInTheColourOfItsOutcome)
+{
+    EXPECT_EQ(status(grok), "Not tested.");
+    EXPECT_EQ(color(grok), MenuBarStatusColorRole::secondary);
+    const std::vector<std::pair<CloudConnectionTestResult, MenuBarStatusColorRole>> results{
+        {CloudConnectionTestResult::notConfigured(grok), MenuBarStatusColorRole::orange},
+        {CloudConnectionTestResult::success(grok, "grok-4.3", 0.25), MenuBarStatusColorRole::green},
+        {CloudConnectionTestResult::failure(grok, "grok-4.3", "Grok returned 500: it failed", 0.1),
+         MenuBarStatusColorRole::red},
+    };
+    for (const auto& [result, expected] : results) {
+        tab->startCloudConnectionTest(grok);
+        executor.runUntilIdle();
+        EXPECT_EQ(status(grok), "Testing...");
+        connectionTests.finish(0, result);
+        executor.runUntilIdle();
+        EXPECT_EQ(status(grok), result.message);
+        EXPECT_EQ(color(grok), expected);
+    }
+}
+
+TEST_F(EngineAndKeysTest, OfTwoTestsTheFirstToEndClearsTestingAndTheLastResultStays)
+{
+    tab->startCloudConnectionTest(openAI);
+    tab->startCloudConnectionTest(openAI);
+    executor.runUntilIdle();
+    ASSERT_EQ(connectionTests.pending().size(), 2u);
+    connectionTests.finish(1, CloudConnectionTestResult::success(openAI, "a", 0.1));
+    executor.runUntilIdle();
+    EXPECT_FALSE(state.testingCloudProviders.contains(openAI));
+    connectionTests.finish(0, CloudConnectionTestResult::failure(openAI, "a", "Late failure", std::nullopt));
+    executor.runUntilIdle();
+    EXPECT_EQ(status(openAI), "Late failure");
+}
+
+TEST_F(EngineAndKeysTest, ClearKeysEmptiesFieldsAndResultsButLetsARunningTestFinish)
+{
+    storeKey(openAI, "sk-open");
+    tab->loadCloudProviderKeys();
+    tab->startCloudConnectionTest(grok);
+    tab->startCloudConnectionTest(openAI);
+    executor.runUntilIdle();
+    connectionTests.finish(0, CloudConnectionTestResult::success(grok, "g", 0.1));
+    executor.runUntilIdle();
+
+    tab->clearCloudProviderKeys();
+    EXPECT_EQ(state.openAIKey, "");
+    EXPECT_EQ(state.initialOpenAIKey, "");
+    EXPECT_FALSE(credentials.hasValue(credentialKey(openAI)));
+    EXPECT_EQ(status(grok), "Not tested.");
+    EXPECT_EQ(status(openAI), "Testing...");
+
+    connectionTests.finish(0, CloudConnectionTestResult::notConfigured(openAI));
+    executor.runUntilIdle();
+    EXPECT_EQ(status(openAI), "Save the OpenAI API key in Keychain before testing.");
+}
+
+TEST_F(EngineAndKeysTest, UseDefaultsRemovesTheIdentifiersAtOnceAndTouchesNoKey)
+{
+    storeKey(grok, "xai-key");
+    defaults.set("cloud-grok-model-id", std::string("grok-custom"));
+    tab->loadCloudProviderKeys();
+    state.openAIModelID = "typed";
+    defaults.clearWrites();
+
+    tab->resetCloudModelIDsToDefaults();
+    executor.runUntilIdle();
+    EXPECT_EQ(defaults.writes(), (std::vector<Write>{{"cloud-openai-model-id", std::nullopt},
+                                                     {"cloud-anthropic-model-id", std::nullopt},
+                                                     {"cloud-grok-model-id", std::nullopt}}));
+    EXPECT_EQ(state.openAIModelID, "gpt-4.1-mini");
+    EXPECT_EQ(state.grokModelID, "grok-4.3");
+    EXPECT_EQ(storedKey(grok), "xai-key");
+    EXPECT_TRUE(connectionTests.pending().empty());
+}
+
+TEST_F(EngineAndKeysTest, ATestThatEndsAfterTheWindowClosedWritesNothing)
+{
+    tab->startCloudConnectionTest(anthropic);
+    executor.runUntilIdle();
+    const SettingsViewState before = state;
+    tab.reset();
+    connectionTests.finish(0, CloudConnectionTestResult::success(anthropic, "c", 0.1));
+    executor.runUntilIdle();
+    EXPECT_EQ(state, before);
+}
+
+}  // namespace
+}  // namespace quillora
