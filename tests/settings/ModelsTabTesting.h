@@ -70,12 +70,7 @@ private:
 // model, on the in-memory keychain, recording user defaults and a temporary models folder.
 class ModelsTabFixture {
 public:
-    ModelsTabFixture()
-    {
-        LlamaRuntimeConfiguration configuration;
-        configuration.runtimeDirectoryPath = models.path().string();
-        runtimeManager = LlamaRuntimeManager::create(configuration, BundledRuntimeLocator{}, pressure, core);
-    }
+    ModelsTabFixture() = default;
     virtual ~ModelsTabFixture()
     {
         tab.reset();
@@ -88,6 +83,11 @@ public:
     void makeTab(FoundationModelAvailabilityState availability = FoundationModelAvailabilityState::unavailable(
                      FoundationModelAvailabilityService::unsupportedSystemMessage))
     {
+        tab.reset();
+        runtimeModel.reset();
+        LlamaRuntimeConfiguration configuration;
+        configuration.runtimeDirectoryPath = models.path().string();
+        runtimeManager = LlamaRuntimeManager::create(configuration, BundledRuntimeLocator{}, pressure, core);
         runtimeModel = RuntimeBootstrapModel::create(runtimeManager, defaults, alerts);
         downloads =
             ModelDownloadManager::create([](auto&&...) -> std::shared_ptr<platform::URLSession> { return nullptr; },
