@@ -20,8 +20,10 @@ SettingsView::SettingsView(Services services, SettingsTab initialSettingsTab, Pl
       desktopAppearance_(platform.desktopAppearance),
       bundle_(platform.bundle ? std::move(*platform.bundle) : platform::ApplicationBundle::main()),
       eventTaps_(platform.eventTaps), applicationRegistry_(platform.applicationRegistry),
-      wallClock_(std::move(platform.wallClock)), lifetime_(std::make_shared<SettingsView*>(this))
+      wallClock_(std::move(platform.wallClock)), platform_(std::move(platform)),
+      lifetime_(std::make_shared<SettingsView*>(this))
 {
+    observeEngineChanges();
 }
 
 SettingsView::~SettingsView() = default;
@@ -59,6 +61,7 @@ void SettingsView::viewDidAppear()
     if (services_.permissionManager) {
         services_.permissionManager->refresh();
     }
+    loadCloudProviderKeys();
 }
 
 void SettingsView::showChangelog()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,9 +11,15 @@
 #include <utility>
 
 #include "core/SettingsTab.h"
+#include "core/SuggestionEngineKind.h"
+#include "engines/CloudConnectionTestResult.h"
+#include "engines/CloudSuggestionProvider.h"
 #include "foundation/Published.h"
+#include "foundation/Subscription.h"
 #include "foundation/Task.h"
 #include "foundation/WallTime.h"
+#include "local_models/RuntimeHardwareProfile.h"
+#include "local_models/RuntimeModelOption.h"
 #include "personalization/CompletionStatisticsStore.h"
 #include "platform/ApplicationBundle.h"
 #include "platform/ModifierFlags.h"
@@ -25,6 +32,10 @@ namespace platform {
 class ApplicationRegistry;
 class DesktopAppearance;
 class EventTaps;
+class FileChooser;
+class Pasteboard;
+class UrlOpener;
+class UserDefaults;
 }  // namespace platform
 
 struct ApplicationProfileRule;
@@ -38,6 +49,7 @@ class LocalPersonalizationStore;
 class ModelDownloadManager;
 class PermissionManager;
 class RuntimeBootstrapModel;
+class SecureCredentialStore;
 class SuggestionCoordinator;
 class SuggestionSettingsModel;
 
@@ -95,6 +107,21 @@ public:
         // The current date and time (the statistics' ranges end at it); unset is the main
         // executor's clock.
         std::function<foundation::WallTime()> wallClock;
+
+        // The Models and Diagnostics tabs. Without a credential store and the standard user
+        // defaults the key controls are inert; without an opener nothing is opened or
+        // revealed; without a file chooser the upload panel never opens.
+        SecureCredentialStore* credentialStore = nullptr;
+        platform::UserDefaults* standardUserDefaults = nullptr;
+        // One connection test of a provider; unset: the real one, which sends a request with
+        // the stored key.
+        std::function<foundation::Task<CloudConnectionTestResult>(CloudSuggestionProvider)> connectionTest;
+        // The general pasteboard when unset.
+        platform::Pasteboard* pasteboard = nullptr;
+        platform::UrlOpener* urlOpener = nullptr;
+        platform::FileChooser* fileChooser = nullptr;
+        // RuntimeHardwareProfile::current when unset.
+        std::function<RuntimeHardwareProfile()> hardwareProfile;
     };
 
     SettingsView(Services services, SettingsTab initialSettingsTab);
@@ -169,9 +196,72 @@ public:
     // The Statistics tab.
     void setStatisticsEnabled(bool enabled);
     void resetStatistics();
+    // --- The Models tab (src/settings/tabs/ModelsTabActions.cpp) ----------------------------
+    SecureCredentialStore* credentialStore() const { return platform_.credentialStore; }
+    platform::UserDefaults* standardUserDefaults() const { return platform_.standardUserDefaults; }
+    platform::UrlOpener* urlOpener() const { return platform_.urlOpener; }
+    RuntimeHardwareProfile hardwareProfile() const;
+
+    // The pickers of the "Engine" section, through the settings store (which writes nothing
+    // for the value already chosen).
+    void selectEngine(SuggestionEngineKind engine);
+    void selectHybridCloudProvider(CloudSuggestionProvider provider);
+    // The key and model identifier fields.
+    void setCloudKeyText(CloudSuggestionProvider provider, std::string text);
+    void setCloudModelIDText(CloudSuggestionProvider provider, std::string text);
+    // Fills the key fields from the keychain and the identifier fields from the user
+    // defaults; the fourth on-screen step.
+    void loadCloudProviderKeys();
+    // "Save Keys": stores every key and identifier, then tests each changed key.
+    void saveCloudProviderKeys();
+    // "Clear Keys".
+    void clearCloudProviderKeys();
+    // "Use Defaults".
+    void resetCloudModelIDsToDefaults();
+    // Marks the provider as under test and starts the test without waiting for it. Of two
+    // tests of one provider the first to end clears the mark and the last leaves its result.
+    void startCloudConnectionTest(CloudSuggestionProvider provider);
+
+    // The "Selected Model" picker: starts the switch without waiting for it.
+    void selectLocalModel(std::string filename);
+    // Creates the models folder and opens it; nothing when it cannot be created.
+    void openLocalModelFolder();
+    // The download states, then the model list.
+    void refreshLocalModels();
+    // Asks for a model file and starts importing it without waiting; a cancelled panel changes
+    // nothing, and a second upload cannot start while one runs.
+    void presentLocalModelUploadPanel();
+    // The last import started, if any.
+    const std::optional<foundation::Task<void>>& localModelImportTask() const { return importTask_; }
+    // "Delete Model…": asks for confirmation.
+    void requestModelDeletion(RuntimeModelOption model);
+    // The alert's "Delete": removes the file and re-lists the models whatever happened.
+    void confirmModelDeletion();
+    // The alert's "Cancel", or the alert closed otherwise.
+    void cancelModelDeletion();
+
+    // --- The Diagnostics tab (src/settings/tabs/DiagnosticsSection.cpp) ----------------------
+    // The safe debug report for the services as they are now.
+    std::string safeDebugReport() const;
+    void copySupportEmail();
+    void copySafeDebugReport();
+    // Writes the report atomically into the reports folder (a report of the same second is
+    // replaced) and reveals it; on failure the redacted error becomes the message.
+    void saveDebugReport();
+    void openDebugReportDraft();
+    // Whether the opener took the mail draft.
+    bool openDebugReportEmailDraft(std::string_view report) const;
 
 private:
     static foundation::Task<void> runManualUpdateCheck(std::weak_ptr<SettingsView*> weak);
+    static foundation::Task<void> runCloudConnectionTest(std::weak_ptr<SettingsView*> weak,
+                                                         CloudSuggestionProvider provider,
+                                                         foundation::Task<CloudConnectionTestResult> test);
+    static foundation::Task<void> runLocalModelImport(std::weak_ptr<SettingsView*> weak,
+                                                      std::shared_ptr<ModelDownloadManager> manager,
+                                                      std::filesystem::path file);
+    // Dismisses a deletion waiting for confirmation whenever the engine changes.
+    void observeEngineChanges();
 
     Services services_;
     SettingsTab initialSettingsTab_;
@@ -182,6 +272,9 @@ private:
     std::function<foundation::WallTime()> wallClock_;
     foundation::Published<SettingsViewState> state_;
     bool hasAppeared_ = false;
+    Platform platform_;
+    foundation::SubscriptionBag cancellables_;
+    std::optional<foundation::Task<void>> importTask_;
     // What the view's tasks hold weakly.
     std::shared_ptr<SettingsView*> lifetime_;
 };

@@ -22,10 +22,10 @@ constexpr auto grok = CloudSuggestionProvider::grok;
 
 class EngineAndKeysTest : public ::testing::Test, protected testing::ModelsTabFixture {
 protected:
-    EngineAndKeysTest() { makeTab(); }
+    EngineAndKeysTest() { makeView(); }
 
-    std::string status(CloudSuggestionProvider provider) { return connectionStatusText(state, provider); }
-    MenuBarStatusColorRole color(CloudSuggestionProvider provider) { return connectionStatusColor(state, provider); }
+    std::string status(CloudSuggestionProvider provider) { return connectionStatusText(state(), provider); }
+    MenuBarStatusColorRole color(CloudSuggestionProvider provider) { return connectionStatusColor(state(), provider); }
     void storeKey(CloudSuggestionProvider provider, const std::string& key)
     {
         ASSERT_TRUE(credentials.write(std::vector<uint8_t>(key.begin(), key.end()), credentialKey(provider)));
@@ -44,9 +44,9 @@ TEST_F(EngineAndKeysTest, PickerListsTheSixEnginesAndDisablesTheOnDeviceOneWhile
     const std::vector<std::string> names{"Apple Intelligence [BETA]", "Open Source", "Hybrid", "OpenAI Cloud",
                                          "Anthropic Cloud",           "Grok Cloud"};
     for (const bool available : {false, true}) {
-        makeTab(available ? FoundationModelAvailabilityState::available()
-                          : FoundationModelAvailabilityState::unavailable("Not here."));
-        const auto section = tab->engineSection();
+        makeView(available ? FoundationModelAvailabilityState::available()
+                           : FoundationModelAvailabilityState::unavailable("Not here."));
+        const auto section = engineSection(*view);
         ASSERT_EQ(section.engineItems.size(), names.size());
         for (std::size_t index = 0; index < names.size(); ++index) {
             EXPECT_EQ(section.engineItems[index].title, names[index]);
@@ -58,24 +58,24 @@ TEST_F(EngineAndKeysTest, PickerListsTheSixEnginesAndDisablesTheOnDeviceOneWhile
 TEST_F(EngineAndKeysTest, StoredOnDeviceEngineStaysSelectedWithTheUnavailableMessage)
 {
     settings->setSelectedEngine(SuggestionEngineKind::appleIntelligence);
-    const auto section = tab->engineSection();
+    const auto section = engineSection(*view);
     EXPECT_EQ(section.selectedEngine, SuggestionEngineKind::appleIntelligence);
     EXPECT_EQ(section.availability, FoundationModelAvailabilityService::unsupportedSystemMessage);
     EXPECT_FALSE(section.hybrid || section.cloud);
 
-    makeTab(FoundationModelAvailabilityState::available());
-    EXPECT_EQ(tab->engineSection().availability, "Apple Intelligence is available.");
+    makeView(FoundationModelAvailabilityState::available());
+    EXPECT_EQ(engineSection(*view).availability, "Apple Intelligence is available.");
 }
 
 TEST_F(EngineAndKeysTest, DependentRowsFollowTheEngine)
 {
     settings->setSelectedEngine(SuggestionEngineKind::llamaOpenSource);
-    auto section = tab->engineSection();
+    auto section = engineSection(*view);
     EXPECT_FALSE(section.availability || section.hybrid || section.cloud);
 
     settings->setSelectedEngine(SuggestionEngineKind::hybridLocalCloud);
     settings->setSelectedHybridCloudProvider(anthropic);
-    section = tab->engineSection();
+    section = engineSection(*view);
     ASSERT_TRUE(section.hybrid);
     EXPECT_FALSE(section.cloud);
     EXPECT_EQ(section.hybrid->refinementProvider, anthropic);
@@ -91,7 +91,7 @@ TEST_F(EngineAndKeysTest, DependentRowsFollowTheEngine)
     };
     for (const auto& [engine, name] : cloudEngines) {
         settings->setSelectedEngine(engine);
-        section = tab->engineSection();
+        section = engineSection(*view);
         ASSERT_TRUE(section.cloud) << name;
         EXPECT_FALSE(section.hybrid);
         EXPECT_EQ(section.cloud->providerName, name);
@@ -104,26 +104,26 @@ TEST_F(EngineAndKeysTest, ChoosingTheSelectedEngineWritesNothing)
 {
     settings->setSelectedEngine(SuggestionEngineKind::hybridLocalCloud);
     defaults.clearWrites();
-    tab->selectEngine(SuggestionEngineKind::hybridLocalCloud);
-    tab->selectRefinementProvider(settings->selectedHybridCloudProvider.value());
+    view->selectEngine(SuggestionEngineKind::hybridLocalCloud);
+    view->selectHybridCloudProvider(settings->selectedHybridCloudProvider.value());
     EXPECT_TRUE(defaults.writes().empty());
 
-    tab->selectEngine(SuggestionEngineKind::grokCloud);
+    view->selectEngine(SuggestionEngineKind::grokCloud);
     EXPECT_EQ(defaults.writes(), (std::vector<Write>{{"selectedSuggestionEngine", std::string("grokCloud")}}));
 }
 
 TEST_F(EngineAndKeysTest, KeyStatusNamesTheModelAndWhetherAKeyIsStoredWithoutReadingIt)
 {
-    EXPECT_EQ(cloudProviderKeyStatusTitle(openAI, credentials, defaults), "gpt-4.1-mini - add a key below");
+    EXPECT_EQ(cloudProviderKeyStatusTitle(openAI, &credentials, &defaults), "gpt-4.1-mini - add a key below");
     storeKey(openAI, "sk-test");
-    EXPECT_EQ(cloudProviderKeyStatusTitle(openAI, credentials, defaults), "gpt-4.1-mini - API key saved");
+    EXPECT_EQ(cloudProviderKeyStatusTitle(openAI, &credentials, &defaults), "gpt-4.1-mini - API key saved");
     defaults.set("cloud-openai-model-id", std::string("  my-model  "));
-    EXPECT_EQ(cloudProviderKeyStatusTitle(openAI, credentials, defaults), "my-model - API key saved");
+    EXPECT_EQ(cloudProviderKeyStatusTitle(openAI, &credentials, &defaults), "my-model - API key saved");
 
     keychain.setFailure(InMemoryKeychain::Operation::copy, platform::KeychainStatus::failure);
-    EXPECT_EQ(cloudProviderKeyStatusTitle(openAI, credentials, defaults), "my-model - API key saved");
+    EXPECT_EQ(cloudProviderKeyStatusTitle(openAI, &credentials, &defaults), "my-model - API key saved");
     keychain.setFailure(InMemoryKeychain::Operation::find, platform::KeychainStatus::failure);
-    EXPECT_EQ(cloudProviderKeyStatusTitle(openAI, credentials, defaults), "my-model - add a key below");
+    EXPECT_EQ(cloudProviderKeyStatusTitle(openAI, &credentials, &defaults), "my-model - add a key below");
 }
 
 // --- Keys --------------------------------------------------------------------------------------
@@ -136,12 +136,12 @@ TEST_F(EngineAndKeysTest, LoadingFillsTheFieldsAndReadsAKeyThatIsNotUtf8AsEmpty)
     storeKey(openAI, "sk-open");
     storeKey(grok, std::string("\xFF\xFE", 2));
     defaults.set("cloud-anthropic-model-id", std::string(" claude-custom "));
-    tab->loadCloudProviderKeys();
-    EXPECT_EQ(state.openAIKey, "sk-open");
-    EXPECT_EQ(state.initialOpenAIKey, "sk-open");
-    EXPECT_EQ(state.grokKey, "");
-    EXPECT_EQ(state.anthropicModelID, "claude-custom");
-    EXPECT_EQ(state.grokModelID, "grok-4.3");
+    view->loadCloudProviderKeys();
+    EXPECT_EQ(state().openAIKey, "sk-open");
+    EXPECT_EQ(state().initialOpenAIKey, "sk-open");
+    EXPECT_EQ(state().grokKey, "");
+    EXPECT_EQ(state().anthropicModelID, "claude-custom");
+    EXPECT_EQ(state().grokModelID, "grok-4.3");
 }
 
 TEST_F(EngineAndKeysTest, SavingWritesEveryKeyAndIdentifierAndTestsOnlyChangedKeys)
@@ -181,16 +181,16 @@ TEST_F(EngineAndKeysTest, SavingWritesEveryKeyAndIdentifierAndTestsOnlyChangedKe
           {"cloud-grok-model-id", std::nullopt}}},
     };
     for (const auto& c : cases) {
-        makeTab();
+        makeView();
         storeKey(openAI, "sk-open");
         credentials.deleteValue(credentialKey(anthropic));
-        tab->loadCloudProviderKeys();
-        c.edit(state);
-        const SettingsViewState typed = state;
+        view->loadCloudProviderKeys();
+        view->updateState(c.edit);
+        const SettingsViewState typed = state();
         defaults.clearWrites();
 
-        tab->saveCloudProviderKeys();
-        executor.runUntilIdle();
+        view->saveCloudProviderKeys();
+        executor().runUntilIdle();
         EXPECT_EQ(connectionTests.pending(), c.tested) << c.name;
         for (const auto& [provider, key] : c.keys) {
             EXPECT_EQ(storedKey(provider), key) << c.name << " " << toRawValue(provider);
@@ -199,9 +199,9 @@ TEST_F(EngineAndKeysTest, SavingWritesEveryKeyAndIdentifierAndTestsOnlyChangedKe
         std::ranges::copy_if(defaults.writes(), std::back_inserter(identifierWrites),
                              [](const Write& write) { return write.key.ends_with("-model-id"); });
         EXPECT_EQ(identifierWrites, c.identifierWrites) << c.name;
-        EXPECT_EQ(state.openAIKey, typed.openAIKey) << c.name;
-        EXPECT_EQ(state.anthropicModelID, typed.anthropicModelID) << c.name;
-        EXPECT_EQ(state.initialAnthropicKey, typed.anthropicKey) << c.name;
+        EXPECT_EQ(state().openAIKey, typed.openAIKey) << c.name;
+        EXPECT_EQ(state().anthropicModelID, typed.anthropicModelID) << c.name;
+        EXPECT_EQ(state().initialAnthropicKey, typed.anthropicKey) << c.name;
         for (const CloudSuggestionProvider provider : c.tested) {
             EXPECT_EQ(status(provider), "Testing...");
             EXPECT_EQ(color(provider), MenuBarStatusColorRole::secondary);
@@ -209,20 +209,20 @@ TEST_F(EngineAndKeysTest, SavingWritesEveryKeyAndIdentifierAndTestsOnlyChangedKe
         while (!connectionTests.pending().empty()) {
             connectionTests.finish(0, CloudConnectionTestResult::notConfigured(connectionTests.pending()[0]));
         }
-        executor.runUntilIdle();
+        executor().runUntilIdle();
     }
 }
 
 TEST_F(EngineAndKeysTest, AChangedKeyOfBlanksDeletesItAndTheRealTestAsksForAKey)
 {
     useRealConnectionTest = true;
-    makeTab();
+    makeView();
     storeKey(anthropic, "sk-ant");
-    tab->loadCloudProviderKeys();
-    state.anthropicKey = " \t ";
-    tab->saveCloudProviderKeys();
+    view->loadCloudProviderKeys();
+    view->setCloudKeyText(anthropic, " \t ");
+    view->saveCloudProviderKeys();
     EXPECT_EQ(status(anthropic), "Testing...");
-    ASSERT_TRUE(executor.runUntil([&] { return state.testingCloudProviders.empty(); }));
+    ASSERT_TRUE(executor().runUntil([&] { return state().testingCloudProviders.empty(); }));
     EXPECT_FALSE(credentials.hasValue(credentialKey(anthropic)));
     EXPECT_EQ(status(anthropic), "Save the Anthropic API key in Keychain before testing.");
     EXPECT_EQ(color(anthropic), MenuBarStatusColorRole::orange);
@@ -231,16 +231,16 @@ TEST_F(EngineAndKeysTest, AChangedKeyOfBlanksDeletesItAndTheRealTestAsksForAKey)
 TEST_F(EngineAndKeysTest, KeysNeverReachTheUserDefaultsOrTheLog)
 {
     testing::DebugOutputCapture capture;
-    tab->loadCloudProviderKeys();
-    state.openAIKey = "sk-secret-open-1234";
-    state.anthropicKey = "sk-secret-ant-5678";
-    state.grokKey = "xai-secret-9012";
-    tab->saveCloudProviderKeys();
-    executor.runUntilIdle();
+    view->loadCloudProviderKeys();
+    view->setCloudKeyText(openAI, "sk-secret-open-1234");
+    view->setCloudKeyText(anthropic, "sk-secret-ant-5678");
+    view->setCloudKeyText(grok, "xai-secret-9012");
+    view->saveCloudProviderKeys();
+    executor().runUntilIdle();
     for (std::size_t index = connectionTests.pending().size(); index > 0; --index) {
         connectionTests.finish(0, CloudConnectionTestResult::success(connectionTests.pending()[0], "m", 0.1));
     }
-    executor.runUntilIdle();
+    executor().runUntilIdle();
     const std::vector<std::string> lines = capture.takeLines();
     for (const std::string secret : {"sk-secret-open-1234", "sk-secret-ant-5678", "xai-secret-9012"}) {
         for (const auto& write : defaults.writes()) {
@@ -268,11 +268,11 @@ TEST_F(EngineAndKeysTest, StatusShowsTheResultInTheColourOfItsOutcome)
          MenuBarStatusColorRole::red},
     };
     for (const auto& [result, expected] : results) {
-        tab->startCloudConnectionTest(grok);
-        executor.runUntilIdle();
+        view->startCloudConnectionTest(grok);
+        executor().runUntilIdle();
         EXPECT_EQ(status(grok), "Testing...");
         connectionTests.finish(0, result);
-        executor.runUntilIdle();
+        executor().runUntilIdle();
         EXPECT_EQ(status(grok), result.message);
         EXPECT_EQ(color(grok), expected);
     }
@@ -280,37 +280,37 @@ TEST_F(EngineAndKeysTest, StatusShowsTheResultInTheColourOfItsOutcome)
 
 TEST_F(EngineAndKeysTest, OfTwoTestsTheFirstToEndClearsTestingAndTheLastResultStays)
 {
-    tab->startCloudConnectionTest(openAI);
-    tab->startCloudConnectionTest(openAI);
-    executor.runUntilIdle();
+    view->startCloudConnectionTest(openAI);
+    view->startCloudConnectionTest(openAI);
+    executor().runUntilIdle();
     ASSERT_EQ(connectionTests.pending().size(), 2u);
     connectionTests.finish(1, CloudConnectionTestResult::success(openAI, "a", 0.1));
-    executor.runUntilIdle();
-    EXPECT_FALSE(state.testingCloudProviders.contains(openAI));
+    executor().runUntilIdle();
+    EXPECT_FALSE(state().testingCloudProviders.contains(openAI));
     connectionTests.finish(0, CloudConnectionTestResult::failure(openAI, "a", "Late failure", std::nullopt));
-    executor.runUntilIdle();
+    executor().runUntilIdle();
     EXPECT_EQ(status(openAI), "Late failure");
 }
 
 TEST_F(EngineAndKeysTest, ClearKeysEmptiesFieldsAndResultsButLetsARunningTestFinish)
 {
     storeKey(openAI, "sk-open");
-    tab->loadCloudProviderKeys();
-    tab->startCloudConnectionTest(grok);
-    tab->startCloudConnectionTest(openAI);
-    executor.runUntilIdle();
+    view->loadCloudProviderKeys();
+    view->startCloudConnectionTest(grok);
+    view->startCloudConnectionTest(openAI);
+    executor().runUntilIdle();
     connectionTests.finish(0, CloudConnectionTestResult::success(grok, "g", 0.1));
-    executor.runUntilIdle();
+    executor().runUntilIdle();
 
-    tab->clearCloudProviderKeys();
-    EXPECT_EQ(state.openAIKey, "");
-    EXPECT_EQ(state.initialOpenAIKey, "");
+    view->clearCloudProviderKeys();
+    EXPECT_EQ(state().openAIKey, "");
+    EXPECT_EQ(state().initialOpenAIKey, "");
     EXPECT_FALSE(credentials.hasValue(credentialKey(openAI)));
     EXPECT_EQ(status(grok), "Not tested.");
     EXPECT_EQ(status(openAI), "Testing...");
 
     connectionTests.finish(0, CloudConnectionTestResult::notConfigured(openAI));
-    executor.runUntilIdle();
+    executor().runUntilIdle();
     EXPECT_EQ(status(openAI), "Save the OpenAI API key in Keychain before testing.");
 }
 
@@ -318,30 +318,29 @@ TEST_F(EngineAndKeysTest, UseDefaultsRemovesTheIdentifiersAtOnceAndTouchesNoKey)
 {
     storeKey(grok, "xai-key");
     defaults.set("cloud-grok-model-id", std::string("grok-custom"));
-    tab->loadCloudProviderKeys();
-    state.openAIModelID = "typed";
+    view->loadCloudProviderKeys();
+    view->setCloudModelIDText(openAI, "typed");
     defaults.clearWrites();
 
-    tab->resetCloudModelIDsToDefaults();
-    executor.runUntilIdle();
+    view->resetCloudModelIDsToDefaults();
+    executor().runUntilIdle();
     EXPECT_EQ(defaults.writes(), (std::vector<Write>{{"cloud-openai-model-id", std::nullopt},
                                                      {"cloud-anthropic-model-id", std::nullopt},
                                                      {"cloud-grok-model-id", std::nullopt}}));
-    EXPECT_EQ(state.openAIModelID, "gpt-4.1-mini");
-    EXPECT_EQ(state.grokModelID, "grok-4.3");
+    EXPECT_EQ(state().openAIModelID, "gpt-4.1-mini");
+    EXPECT_EQ(state().grokModelID, "grok-4.3");
     EXPECT_EQ(storedKey(grok), "xai-key");
     EXPECT_TRUE(connectionTests.pending().empty());
 }
 
 TEST_F(EngineAndKeysTest, ATestThatEndsAfterTheWindowClosedWritesNothing)
 {
-    tab->startCloudConnectionTest(anthropic);
-    executor.runUntilIdle();
-    const SettingsViewState before = state;
-    tab.reset();
+    view->startCloudConnectionTest(anthropic);
+    executor().runUntilIdle();
+    makeView();
     connectionTests.finish(0, CloudConnectionTestResult::success(anthropic, "c", 0.1));
-    executor.runUntilIdle();
-    EXPECT_EQ(state, before);
+    executor().runUntilIdle();
+    EXPECT_EQ(state(), SettingsViewState{});
 }
 
 }  // namespace

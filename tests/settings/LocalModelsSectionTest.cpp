@@ -19,7 +19,7 @@ protected:
     std::vector<std::string> listed()
     {
         std::vector<std::string> names;
-        for (const auto& item : tab->localModelsSection().modelItems) {
+        for (const auto& item : localModelsSection(*view).modelItems) {
             names.push_back(item.title);
         }
         return names;
@@ -28,10 +28,10 @@ protected:
     void upload(const fs::path& file)
     {
         chooser.setAnswer(file);
-        tab->presentLocalModelUploadPanel();
-        ASSERT_TRUE(tab->importTask());
-        ASSERT_TRUE(executor.runUntil([&] { return tab->importTask()->isFinished(); }));
-        executor.runUntilIdle();
+        view->presentLocalModelUploadPanel();
+        ASSERT_TRUE(view->localModelImportTask());
+        ASSERT_TRUE(executor().runUntil([&] { return view->localModelImportTask()->isFinished(); }));
+        executor().runUntilIdle();
     }
     fs::path chosen(const std::string& name, std::string_view contents)
     {
@@ -45,7 +45,7 @@ protected:
 
 TEST_F(LocalModelsSectionTest, CaptionFollowsTheEngineAndNoModelsShowsItsText)
 {
-    makeTab();
+    makeView();
     const std::vector<std::pair<SuggestionEngineKind, std::string_view>> cases{
         {SuggestionEngineKind::llamaOpenSource, LocalModelsSection::localEngineCaption},
         {SuggestionEngineKind::hybridLocalCloud, LocalModelsSection::localEngineCaption},
@@ -54,11 +54,11 @@ TEST_F(LocalModelsSectionTest, CaptionFollowsTheEngineAndNoModelsShowsItsText)
     };
     for (const auto& [engine, caption] : cases) {
         settings->setSelectedEngine(engine);
-        EXPECT_EQ(tab->localModelsSection().caption, caption) << toRawValue(engine);
+        EXPECT_EQ(localModelsSection(*view).caption, caption) << toRawValue(engine);
     }
     EXPECT_EQ(LocalModelsSection::otherEngineCaption,
               "These models are used when Engine is set to Open Source or Hybrid.");
-    const auto section = tab->localModelsSection();
+    const auto section = localModelsSection(*view);
     EXPECT_EQ(section.noModelsText, "No local GGUF models found. Download one below or add your own model file.");
     EXPECT_TRUE(section.modelItems.empty());
     EXPECT_EQ(section.selectedFilename, "");
@@ -68,31 +68,31 @@ TEST_F(LocalModelsSectionTest, PickerShowsStemsSelectsTheFirstByDefaultAndStores
 {
     install("my-model.Q4_K_M.gguf");
     install("other.gguf");
-    makeTab();
-    const auto section = tab->localModelsSection();
+    makeView();
+    const auto section = localModelsSection(*view);
     EXPECT_FALSE(section.noModelsText);
     EXPECT_EQ(listed(), (std::vector<std::string>{"my-model.Q4_K_M", "other"}));
     EXPECT_EQ(section.modelItems[0].value, "my-model.Q4_K_M.gguf");
-    EXPECT_EQ(
-        localModelsSection(SuggestionEngineKind::llamaOpenSource, runtimeModel->availableModels(), std::nullopt, state)
-            .selectedFilename,
-        "my-model.Q4_K_M.gguf");
+    EXPECT_EQ(localModelsSection(SuggestionEngineKind::llamaOpenSource, runtimeModel->availableModels(), std::nullopt,
+                                 state())
+                  .selectedFilename,
+              "my-model.Q4_K_M.gguf");
 
-    tab->selectLocalModel("other.gguf");
-    ASSERT_TRUE(executor.runUntil([&] { return runtimeModel->selectedModelFilename() == "other.gguf"; }));
-    EXPECT_EQ(tab->localModelsSection().selectedFilename, "other.gguf");
+    view->selectLocalModel("other.gguf");
+    ASSERT_TRUE(executor().runUntil([&] { return runtimeModel->selectedModelFilename() == "other.gguf"; }));
+    EXPECT_EQ(localModelsSection(*view).selectedFilename, "other.gguf");
     EXPECT_EQ(defaults.value("selectedRuntimeModelFilename")->stringValue(), "other.gguf");
 }
 
 TEST_F(LocalModelsSectionTest, RefreshReadsTheDownloadStatesAndTheFolderAgain)
 {
-    makeTab();
+    makeView();
     const std::string catalogued = downloads->catalogModels().front().filename;
     install(catalogued);
     install("added.gguf");
     EXPECT_TRUE(listed().empty());
-    tab->refreshLocalModels();
-    executor.runUntilIdle();
+    view->refreshLocalModels();
+    executor().runUntilIdle();
     EXPECT_EQ(listed(), std::vector<std::string>{"added"});
     const ModelDownloadState onDisk = downloads->installedState(downloads->catalogModels().front());
     EXPECT_NE(onDisk, ModelDownloadState::idle());
@@ -101,25 +101,26 @@ TEST_F(LocalModelsSectionTest, RefreshReadsTheDownloadStatesAndTheFolderAgain)
 
 TEST_F(LocalModelsSectionTest, OpenLocalFolderCreatesAndOpensItOrOpensNothing)
 {
-    makeTab();
+    makeView();
     fs::remove_all(models.path());
-    tab->openLocalModelFolder();
+    view->openLocalModelFolder();
     EXPECT_TRUE(fs::is_directory(models.path()));
     EXPECT_EQ(opener.openedURLs(), std::vector<std::string>{foundation::fileURL(models.path().string())});
 
     fs::remove_all(models.path());
     testing::writeText(models.path(), "a plain file where the folder should be");
-    tab->openLocalModelFolder();
+    view->openLocalModelFolder();
     EXPECT_EQ(opener.openedURLs().size(), 1u);
 }
 
 TEST_F(LocalModelsSectionTest, UploadPanelAsksForOneGgufFileAndCancellingChangesNothing)
 {
-    makeTab();
-    tab->presentLocalModelUploadPanel();
+    makeView();
+    const SettingsViewState before = state();
+    view->presentLocalModelUploadPanel();
     EXPECT_EQ(chooser.requests(), (std::vector<FileChooserRequest>{{"Upload Local GGUF Model", "Upload", {"gguf"}}}));
-    EXPECT_EQ(state, SettingsViewState{});
-    EXPECT_FALSE(tab->importTask());
+    EXPECT_EQ(state(), before);
+    EXPECT_FALSE(view->localModelImportTask());
 }
 
 TEST_F(LocalModelsSectionTest, UploadShowsItsProgressThenItsOutcome)
@@ -138,20 +139,20 @@ TEST_F(LocalModelsSectionTest, UploadShowsItsProgressThenItsOutcome)
         {"failed-notes.gguf", model, "Imported failed-notes.", MenuBarStatusColorRole::red, true},
     };
     install("kept.gguf");
-    makeTab();
+    makeView();
     for (const auto& c : cases) {
         chooser.setAnswer(chosen(c.name, c.contents));
-        tab->presentLocalModelUploadPanel();
-        auto section = tab->localModelsSection();
+        view->presentLocalModelUploadPanel();
+        auto section = localModelsSection(*view);
         EXPECT_EQ(section.importMessage, "Validating " + c.name + "\u2026");
         EXPECT_EQ(section.uploadTitle, "Uploading");
         EXPECT_FALSE(section.isUploadEnabled);
         EXPECT_EQ(section.importMessageColor,
                   c.name.starts_with("failed") ? MenuBarStatusColorRole::red : MenuBarStatusColorRole::secondary);
 
-        ASSERT_TRUE(executor.runUntil([&] { return tab->importTask()->isFinished(); }));
-        executor.runUntilIdle();
-        section = tab->localModelsSection();
+        ASSERT_TRUE(executor().runUntil([&] { return view->localModelImportTask()->isFinished(); }));
+        executor().runUntilIdle();
+        section = localModelsSection(*view);
         ASSERT_TRUE(section.importMessage);
         EXPECT_TRUE(section.importMessage->starts_with(c.message)) << *section.importMessage;
         EXPECT_EQ(section.importMessageColor, c.color) << c.name;
@@ -161,19 +162,19 @@ TEST_F(LocalModelsSectionTest, UploadShowsItsProgressThenItsOutcome)
         EXPECT_EQ(runtimeModel->selectedModelFilename(), "kept.gguf");
     }
     EXPECT_EQ(listed(), (std::vector<std::string>{"failed-notes", "kept", "x"}));
-    EXPECT_EQ(*state.localModelImportMessage, "Imported failed-notes.");
+    EXPECT_EQ(*state().localModelImportMessage, "Imported failed-notes.");
 }
 
 TEST_F(LocalModelsSectionTest, AFailedUploadShowsTheRedactedDescription)
 {
-    makeTab();
+    makeView();
     upload(chosen("bad.gguf", "plain text"));
-    EXPECT_EQ(state.localModelImportMessage,
+    EXPECT_EQ(state().localModelImportMessage,
               "Upload failed: Model file does not start with a valid GGUF header. The file may be corrupt or the "
               "wrong format.");
 
     upload(elsewhere.path() / "private-name.gguf");
-    EXPECT_EQ(state.localModelImportMessage,
+    EXPECT_EQ(state().localModelImportMessage,
               "Upload failed: Couldn't read <redacted local file: 17 chars, .gguf> for validation.");
 }
 
@@ -181,26 +182,26 @@ TEST_F(LocalModelsSectionTest, DeletionAsksThenDeletesOrCancelsAndAnEngineChange
 {
     install("my-model.Q4_K_M.gguf");
     install("other.gguf");
-    makeTab();
+    makeView();
     const RuntimeModelOption model = runtimeModel->availableModels().front();
     EXPECT_EQ(modelDeletionMessage(model), "Remove my-model.Q4_K_M from Quillora's local models folder?");
 
-    tab->requestModelDeletion(model);
-    tab->cancelModelDeletion();
-    EXPECT_FALSE(state.pendingDeletionModel);
+    view->requestModelDeletion(model);
+    view->cancelModelDeletion();
+    EXPECT_FALSE(state().pendingDeletionModel);
     EXPECT_TRUE(fs::exists(model.url));
 
-    tab->requestModelDeletion(model);
+    view->requestModelDeletion(model);
     settings->setSelectedEngine(settings->selectedEngine.value() == SuggestionEngineKind::grokCloud
                                     ? SuggestionEngineKind::openAICloud
                                     : SuggestionEngineKind::grokCloud);
-    EXPECT_FALSE(state.pendingDeletionModel);
+    EXPECT_FALSE(state().pendingDeletionModel);
     EXPECT_TRUE(fs::exists(model.url));
 
-    tab->requestModelDeletion(model);
-    tab->confirmModelDeletion();
-    executor.runUntilIdle();
-    EXPECT_FALSE(state.pendingDeletionModel);
+    view->requestModelDeletion(model);
+    view->confirmModelDeletion();
+    executor().runUntilIdle();
+    EXPECT_FALSE(state().pendingDeletionModel);
     EXPECT_FALSE(fs::exists(model.url));
     EXPECT_EQ(listed(), std::vector<std::string>{"other"});
 }

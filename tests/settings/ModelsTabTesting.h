@@ -5,11 +5,9 @@
 #include <vector>
 
 #include "core/SecureCredentialStore.h"
-#include "core/SuggestionSettingsModel.h"
 #include "engines/FoundationModelAvailabilityService.h"
 #include "engines/UnsupportedFoundationModelAvailabilityProvider.h"
 #include "foundation/Continuation.h"
-#include "foundation/VirtualTimeExecutor.h"
 #include "local_models/LlamaRuntimeManager.h"
 #include "local_models/ModelDownloadManager.h"
 #include "local_models/RuntimeBootstrapModel.h"
@@ -18,11 +16,10 @@
 #include "platform/sim/ScriptedFileChooser.h"
 #include "platform/sim/ScriptedHardwareInfo.h"
 #include "platform/sim/ScriptedMemoryPressureSource.h"
-#include "platform/sim/ScriptedModalAlerts.h"
 #include "platform/sim/ScriptedPowerState.h"
-#include "settings/tabs/ModelsTab.h"
-#include "support/RecordingUserDefaults.h"
+#include "settings/SettingsView.h"
 #include "support/ScriptedLlamaRuntimeCore.h"
+#include "support/SettingsViewFixture.h"
 #include "support/TestFolders.h"
 #include "support/TestModelBuilder.h"
 
@@ -33,7 +30,7 @@ class ScriptedConnectionTests {
 public:
     using Result = CloudConnectionTestResult;
 
-    SettingsViewInputs::ConnectionTest test()
+    std::function<foundation::Task<Result>(CloudSuggestionProvider)> test()
     {
         return [this](CloudSuggestionProvider provider) { return run(this, provider); };
     }
@@ -66,24 +63,29 @@ private:
     std::vector<std::pair<CloudSuggestionProvider, foundation::Continuation<Result>>> pending_;
 };
 
-// The Models tab over a real settings store, credential store, download manager and bootstrap
-// model, on the in-memory keychain, recording user defaults and a temporary models folder.
+// A settings view with the Models tab's services and platform objects: the frame's services
+// and settings store, the real credential store over the in-memory keychain, the real download
+// manager and bootstrap model over a temporary models folder, a scripted on-device model, a
+// recording opener and a scripted file chooser. The frame's recording user defaults are also
+// the standard domain.
 class ModelsTabFixture {
 public:
     ModelsTabFixture() = default;
     virtual ~ModelsTabFixture()
     {
-        tab.reset();
+        view.reset();
         runtimeModel.reset();
         runtimeManager.reset();
-        executor.discardPendingWork();
+        executor().discardPendingWork();
     }
 
-    // Builds the tab; the models folder holds what the test put there before.
-    void makeTab(FoundationModelAvailabilityState availability = FoundationModelAvailabilityState::unavailable(
-                     FoundationModelAvailabilityService::unsupportedSystemMessage))
+    foundation::VirtualTimeExecutor& executor() { return frame.desktop.executor; }
+
+    // Builds the view; the models folder holds what the test put there before.
+    void makeView(FoundationModelAvailabilityState availability = FoundationModelAvailabilityState::unavailable(
+                      FoundationModelAvailabilityService::unsupportedSystemMessage))
     {
-        tab.reset();
+        view.reset();
         runtimeModel.reset();
         LlamaRuntimeConfiguration configuration;
         configuration.runtimeDirectoryPath = models.path().string();
@@ -94,32 +96,48 @@ public:
                                          {.runtimeDirectory = models.path()});
         availabilityService = FoundationModelAvailabilityService::make(
             std::make_shared<UnsupportedFoundationModelAvailabilityProvider>(availability));
-        SettingsViewInputs inputs;
-        inputs.credentialStore = &credentials;
-        inputs.userDefaults = &defaults;
-        inputs.connectionTest = useRealConnectionTest ? nullptr : connectionTests.test();
-        inputs.urlOpener = &opener;
-        inputs.fileChooser = &chooser;
-        tab = ModelsTab::create({settings, availabilityService, runtimeModel, downloads}, inputs, state);
-        executor.runUntilIdle();
+        view = std::make_unique<SettingsView>(services(), SettingsTab::models, platform());
+        executor().runUntilIdle();
         defaults.clearWrites();
     }
+    SettingsView::Services services()
+    {
+        SettingsView::Services services = frame.services();
+        services.foundationModelAvailabilityService = availabilityService;
+        services.runtimeModel = runtimeModel;
+        services.modelDownloadManager = downloads;
+        return services;
+    }
+    SettingsView::Platform platform()
+    {
+        SettingsView::Platform platform = frame.platform();
+        platform.credentialStore = &credentials;
+        platform.standardUserDefaults = &defaults;
+        if (!useRealConnectionTest) {
+            platform.connectionTest = connectionTests.test();
+        }
+        platform.pasteboard = &frame.desktop.pasteboard;
+        platform.urlOpener = &opener;
+        platform.fileChooser = &chooser;
+        return platform;
+    }
+    const SettingsViewState& state() const { return view->state(); }
     // Writes a file into the models folder.
     void install(const std::string& name, std::string_view contents = "GGUF and then some weights")
     {
         writeText(models.path() / name, contents);
     }
 
-    foundation::VirtualTimeExecutor executor;
+    SettingsViewFixture frame;
+    RecordingUserDefaults& defaults = frame.defaults;
+    std::shared_ptr<SuggestionSettingsModel>& settings = frame.settings;
     platform::ScriptedPowerState power;
     platform::PowerState::Install powerInstall{power};
     platform::ScriptedHardwareInfo hardware;
     platform::HardwareInfo::Install hardwareInstall{hardware};
     platform::ScriptedMemoryPressureSource pressure;
-    RecordingUserDefaults defaults;
     platform::InMemoryKeychain keychain;
     SecureCredentialStore credentials{keychain, defaults, [] { return std::string("device"); }};
-    std::shared_ptr<SuggestionSettingsModel> settings = std::make_shared<SuggestionSettingsModel>(defaults);
     platform::RecordingUrlOpener opener;
     platform::ScriptedFileChooser chooser;
     ScriptedConnectionTests connectionTests;
@@ -131,8 +149,7 @@ public:
     std::shared_ptr<RuntimeBootstrapModel> runtimeModel;
     std::shared_ptr<ModelDownloadManager> downloads;
     std::shared_ptr<FoundationModelAvailabilityService> availabilityService;
-    SettingsViewState state;
-    std::shared_ptr<ModelsTab> tab;
+    std::unique_ptr<SettingsView> view;
 };
 
 }  // namespace quillora::testing

@@ -9,6 +9,7 @@
 #include "foundation/Files.h"
 #include "platform/Pasteboard.h"
 #include "platform/UrlOpener.h"
+#include "settings/SettingsView.h"
 #include "settings/frame/AppVersion.h"
 
 namespace quillora {
@@ -58,64 +59,71 @@ std::string debugReportFileName(foundation::WallTime moment)
     return "Quillora-Debug-" + stamp + ".md";
 }
 
-DiagnosticsTab::DiagnosticsTab(Services services, SettingsViewInputs inputs, SettingsViewState& state,
-                               ReportsDirectory reportsDirectory)
-    : services_(std::move(services)), inputs_(std::move(inputs)), state_(state),
-      reportsDirectory_(reportsDirectory ? std::move(reportsDirectory) : ReportsDirectory(reportsDirectoryURL))
+std::string SettingsView::safeDebugReport() const
 {
-}
-
-std::string DiagnosticsTab::safeDebugReport() const
-{
+    if (!services_.permissionManager || !services_.suggestionSettings || !services_.personalizationStore ||
+        !services_.runtimeModel || !services_.modelDownloadManager) {
+        return {};
+    }
     SupportReportSources sources;
-    sources.now = inputs_.now;
-    sources.bundle = inputs_.bundle;
+    sources.now = [this] { return now(); };
+    sources.bundle = [this] { return bundle(); };
+    const VisualContextStatus status = services_.suggestionCoordinator
+                                           ? services_.suggestionCoordinator->visualContextStatus.value()
+                                           : VisualContextStatus::idle();
     return makeSupportReport(*services_.permissionManager, *services_.suggestionSettings,
                              *services_.personalizationStore, *services_.runtimeModel, *services_.modelDownloadManager,
-                             services_.suggestionCoordinator->visualContextStatus.value(), sources);
+                             status, sources);
 }
 
-void DiagnosticsTab::copySupportEmail()
+void SettingsView::copySupportEmail()
 {
-    inputs_.pasteboard->clearContents();
-    inputs_.pasteboard->setString(buildConfiguration::supportEmailAddress, platform::Pasteboard::plainTextType);
-    state_.supportReportMessage = DiagnosticsSection::copiedEmailMessage;
+    platform::Pasteboard& pasteboard = platform_.pasteboard ? *platform_.pasteboard : platform::Pasteboard::general();
+    pasteboard.clearContents();
+    pasteboard.setString(buildConfiguration::supportEmailAddress, platform::Pasteboard::plainTextType);
+    updateState([](SettingsViewState& state) { state.supportReportMessage = DiagnosticsSection::copiedEmailMessage; });
 }
 
-void DiagnosticsTab::copySafeDebugReport()
+void SettingsView::copySafeDebugReport()
 {
-    inputs_.pasteboard->clearContents();
-    inputs_.pasteboard->setString(safeDebugReport(), platform::Pasteboard::plainTextType);
-    state_.supportReportMessage = DiagnosticsSection::copiedReportMessage;
+    platform::Pasteboard& pasteboard = platform_.pasteboard ? *platform_.pasteboard : platform::Pasteboard::general();
+    pasteboard.clearContents();
+    pasteboard.setString(safeDebugReport(), platform::Pasteboard::plainTextType);
+    updateState([](SettingsViewState& state) { state.supportReportMessage = DiagnosticsSection::copiedReportMessage; });
 }
 
-void DiagnosticsTab::saveDebugReport()
+void SettingsView::saveDebugReport()
 {
     std::filesystem::path file;
+    std::string message;
     try {
-        const std::filesystem::path folder = reportsDirectory_();
-        file = folder / debugReportFileName(inputs_.now());
+        file = reportsDirectoryURL() / debugReportFileName(now());
         const std::string report = safeDebugReport();
         foundation::files::writeFileAtomically(
             file, std::span(reinterpret_cast<const uint8_t*>(report.data()), report.size()));
+        message = "Saved " + file.filename().string() + ".";
     } catch (const std::exception& error) {
-        state_.supportReportMessage = DiagnosticRedactor::redactLocalPaths(DiagnosticRedactor::redact(error.what()));
-        return;
+        message = DiagnosticRedactor::redactLocalPaths(DiagnosticRedactor::redact(error.what()));
+        file.clear();
     }
-    inputs_.urlOpener->revealFile(file);
-    state_.supportReportMessage = "Saved " + file.filename().string() + ".";
+    if (!file.empty() && urlOpener() != nullptr) {
+        urlOpener()->revealFile(file);
+    }
+    updateState([&](SettingsViewState& state) { state.supportReportMessage = std::move(message); });
 }
 
-void DiagnosticsTab::openDebugReportDraft()
+void SettingsView::openDebugReportDraft()
 {
-    state_.supportReportMessage = openDebugReportEmailDraft(safeDebugReport())
-                                      ? DiagnosticsSection::openedDraftMessage
-                                      : DiagnosticsSection::mailUnavailableMessage;
+    const bool opened = openDebugReportEmailDraft(safeDebugReport());
+    updateState([opened](SettingsViewState& state) {
+        state.supportReportMessage = opened ? DiagnosticsSection::openedDraftMessage
+                                            : DiagnosticsSection::mailUnavailableMessage;
+    });
 }
 
-bool DiagnosticsTab::openDebugReportEmailDraft(std::string_view report) const
+bool SettingsView::openDebugReportEmailDraft(std::string_view report) const
 {
-    return inputs_.urlOpener->open(debugReportMailURL(report, appVersionDisplayString(inputs_.bundle())));
+    return urlOpener() != nullptr && urlOpener()->open(debugReportMailURL(report, appVersionDisplayString(bundle())));
 }
 
 }  // namespace quillora

@@ -2,14 +2,18 @@
 
 #include "core/SecureCredentialStore.h"
 #include "core/SuggestionSettingsModel.h"
+#include "engines/FoundationModelAvailabilityService.h"
+#include "settings/SettingsView.h"
 
 namespace quillora {
 
-std::string cloudProviderKeyStatusTitle(CloudSuggestionProvider provider, const SecureCredentialStore& credentials,
-                                        const platform::UserDefaults& userDefaults)
+std::string cloudProviderKeyStatusTitle(CloudSuggestionProvider provider, const SecureCredentialStore* credentials,
+                                        const platform::UserDefaults* userDefaults)
 {
-    const bool hasKey = credentials.hasValue(credentialKey(provider));
-    return configuredModelID(provider, userDefaults) + (hasKey ? " - API key saved" : " - add a key below");
+    const bool hasKey = credentials != nullptr && credentials->hasValue(credentialKey(provider));
+    const std::string modelID = userDefaults != nullptr ? configuredModelID(provider, *userDefaults)
+                                                        : std::string(defaultModelID(provider));
+    return modelID + (hasKey ? " - API key saved" : " - add a key below");
 }
 
 CloudPrivacyDisclosure cloudPrivacyDisclosure(const SuggestionSettingsModel& settings)
@@ -23,8 +27,8 @@ CloudPrivacyDisclosure cloudPrivacyDisclosure(const SuggestionSettingsModel& set
 
 EngineSectionPresentation engineSection(const SuggestionSettingsModel& settings,
                                         const FoundationModelAvailabilityState& availability,
-                                        const SecureCredentialStore& credentials,
-                                        const platform::UserDefaults& userDefaults)
+                                        const SecureCredentialStore* credentials,
+                                        const platform::UserDefaults* userDefaults)
 {
     EngineSectionPresentation section;
     section.selectedEngine = settings.selectedEngine.value();
@@ -57,6 +61,17 @@ EngineSectionPresentation engineSection(const SuggestionSettingsModel& settings,
     }
     }
     return section;
+}
+
+EngineSectionPresentation engineSection(const SettingsView& view)
+{
+    const auto& services = view.services();
+    const FoundationModelAvailabilityState availability =
+        services.foundationModelAvailabilityService ? services.foundationModelAvailabilityService->state.value()
+                                                    : FoundationModelAvailabilityState::unavailable(
+                                                          FoundationModelAvailabilityService::unsupportedSystemMessage);
+    return engineSection(*services.suggestionSettings, availability, view.credentialStore(),
+                         view.standardUserDefaults());
 }
 
 }  // namespace quillora

@@ -13,6 +13,7 @@
 namespace quillora {
 
 class SecureCredentialStore;
+class SettingsView;
 class SuggestionSettingsModel;
 
 namespace platform {
@@ -80,9 +81,10 @@ struct EngineSectionPresentation {
 
 // The model identifier the provider is sent, then " - API key saved" when a key is stored, else
 // " - add a key below". Looks only for the key's presence, so no secret is read and no unlock
-// is asked for; a look that fails counts as no key.
-std::string cloudProviderKeyStatusTitle(CloudSuggestionProvider provider, const SecureCredentialStore& credentials,
-                                        const platform::UserDefaults& userDefaults);
+// is asked for; a look that fails counts as no key. Without a credential store no key is
+// stored, and without user defaults the identifier is the default.
+std::string cloudProviderKeyStatusTitle(CloudSuggestionProvider provider, const SecureCredentialStore* credentials,
+                                        const platform::UserDefaults* userDefaults);
 
 // The privacy texts for the current settings: screen and clipboard context count only outside
 // Ultra Light mode.
@@ -91,7 +93,10 @@ CloudPrivacyDisclosure cloudPrivacyDisclosure(const SuggestionSettingsModel& set
 // Evaluated afresh at every redraw: the key status is never cached.
 EngineSectionPresentation engineSection(const SuggestionSettingsModel& settings,
                                         const FoundationModelAvailabilityState& availability,
-                                        const SecureCredentialStore& credentials,
-                                        const platform::UserDefaults& userDefaults);
+                                        const SecureCredentialStore* credentials,
+                                        const platform::UserDefaults* userDefaults);
+
+// The section of the view's services.
+EngineSectionPresentation engineSection(const SettingsView& view);
 
 }  // namespace quillora

@@ -1,6 +1,10 @@
 #include "settings/tabs/LocalModelsSection.h"
 
+#include "core/SuggestionSettingsModel.h"
 #include "foundation/Text.h"
+#include "local_models/RuntimeBootstrapModel.h"
+#include "settings/SettingsView.h"
+#include "settings/controls/DownloadableModelCatalogView.h"
 #include "settings/controls/DownloadableModelRow.h"
 
 namespace quillora {
@@ -45,6 +49,31 @@ LocalModelsSectionPresentation localModelsSection(SuggestionEngineKind engine,
         section.importMessageColor = importMessageColor(*state.localModelImportMessage);
     }
     return section;
+}
+
+LocalModelsSectionPresentation localModelsSection(const SettingsView& view)
+{
+    const auto& services = view.services();
+    if (!services.runtimeModel) {
+        return localModelsSection(services.suggestionSettings->selectedEngine.value(), {}, std::nullopt, view.state());
+    }
+    return localModelsSection(services.suggestionSettings->selectedEngine.value(),
+                              services.runtimeModel->availableModels(), services.runtimeModel->selectedModelFilename(),
+                              view.state());
+}
+
+DownloadableModelCatalogView localModelsCatalogue(SettingsView& view)
+{
+    DownloadableModelCatalogView catalogue;
+    catalogue.modelDownloadManager = view.services().modelDownloadManager;
+    catalogue.rowStyle = DownloadableModelCatalogView::RowStyle::full;
+    catalogue.showsFolderActions = false;
+    if (view.services().runtimeModel) {
+        catalogue.selectedModelFilename = view.services().runtimeModel->selectedModelFilename();
+    }
+    catalogue.onRefreshModels = [&view] { view.refreshLocalModels(); };
+    catalogue.hardwareProfile = [&view] { return view.hardwareProfile(); };
+    return catalogue;
 }
 
 std::string modelDeletionMessage(const RuntimeModelOption& model)

@@ -14,6 +14,9 @@
 
 namespace quillora {
 
+class SettingsView;
+struct DownloadableModelCatalogView;
+
 // The "Local Models" section of the Models tab: the installed model the local engine runs, the
 // catalogue, the models folder and uploading a model file of one's own.
 struct LocalModelsSection {
@@ -65,6 +68,13 @@ LocalModelsSectionPresentation localModelsSection(SuggestionEngineKind engine,
                                                   const std::vector<RuntimeModelOption>& availableModels,
                                                   const std::optional<std::string>& selectedModelFilename,
                                                   const SettingsViewState& state);
+
+// The section of the view's services and state; empty without a runtime model.
+LocalModelsSectionPresentation localModelsSection(const SettingsView& view);
+
+// The catalogue as this section embeds it: full rows, no height limit, no folder actions, the
+// selected model, and the view's refreshLocalModels as its refresh callback.
+DownloadableModelCatalogView localModelsCatalogue(SettingsView& view);
 
 // Red when the message holds "failed" in any letter case, also a success line of a file so
 // named; secondary otherwise.
