@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/Subscription.h"
+#include "settings/controls/DownloadableModelCatalogView.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace quillora {
+
+class SettingsLabel;
+
+namespace platform {
+class UrlOpener;
+}
+
+// One model of the catalogue, drawn from its row presentation: name, badge, status line, the
+// control of its state, the bar and the failure message, on a rounded background whose border
+// marks the selected model.
+class DownloadableModelRowWidget final : public QWidget {
+public:
+    explicit DownloadableModelRowWidget(QWidget* parent = nullptr);
+
+    // Shows the row; its buttons call the row's callbacks.
+    void setRow(const DownloadableModelRow& row);
+
+    const DownloadableModelRowPresentation& presentation() const { return shown_; }
+    SettingsLabel* statusLine() const { return status_; }
+    QPushButton* actionButton() const { return action_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QLabel* percentLabel() const { return percent_; }
+    QProgressBar* bar() const { return bar_; }
+    SettingsLabel* failureMessage() const { return failure_; }
+    QWidget* badge() const { return badge_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    DownloadableModelRowPresentation shown_;
+    std::function<void()> onDownload_;
+    std::function<void()> onCancel_;
+    SettingsLabel* name_;
+    SettingsLabel* stem_;
+    QWidget* badge_;
+    SettingsLabel* status_;
+    QPushButton* action_;
+    QLabel* installed_;
+    QWidget* progress_;
+    QLabel* percent_;
+    QProgressBar* spinner_;
+    QPushButton* cancel_;
+    QProgressBar* bar_;
+    QWidget* failureLine_;
+    SettingsLabel* failure_;
+};
+
+// The download catalogue: a row per model, the advanced models behind a disclosure, the list
+// scrolling inside its height limit when it has one, and the folder actions when asked for.
+// It redraws whenever the download manager publishes its states; the selected model and the
+// recommendation are read at each drawing. Stands on its own, so that onboarding embeds it too.
+class DownloadableModelCatalogWidget final : public QWidget {
+public:
+    // `opener` opens the models folder ("Add Your Own"); it outlives the widget.
+    DownloadableModelCatalogWidget(DownloadableModelCatalogView catalogue, platform::UrlOpener* opener,
+                                   QWidget* parent = nullptr);
+    ~DownloadableModelCatalogWidget() override;
+
+    // A new selected model (the embedding view's value); redraws.
+    void setSelectedModelFilename(std::optional<std::string> filename);
+    // Draws the rows afresh from the manager's states and the recommendation now.
+    void refresh();
+
+    const DownloadableModelCatalogView& catalogue() const { return catalogue_; }
+    QToolButton* advancedToggle() const { return advancedToggle_; }
+    QWidget* advancedGroup() const { return advancedGroup_; }
+    // The list's scroll area; none without a height limit.
+    QScrollArea* scrollArea() const { return scroll_; }
+    QWidget* list() const { return list_; }
+    const std::vector<DownloadableModelRowWidget*>& rows() const { return rows_; }
+    const std::vector<DownloadableModelRowWidget*>& advancedRows() const { return advancedRows_; }
+    QPushButton* addYourOwnButton() const { return addYourOwn_; }
+    QPushButton* refreshButton() const { return refresh_; }
+    SettingsLabel* folderHint() const { return hint_; }
+
+private:
+    DownloadableModelCatalogView catalogue_;
+    platform::UrlOpener* opener_;
+    foundation::Subscription statesSubscription_;
+    QWidget* list_;
+    QVBoxLayout* rowsLayout_;
+    QScrollArea* scroll_ = nullptr;
+    QToolButton* advancedToggle_ = nullptr;
+    QWidget* advancedGroup_ = nullptr;
+    QVBoxLayout* advancedLayout_ = nullptr;
+    std::vector<DownloadableModelRowWidget*> rows_;
+    std::vector<DownloadableModelRowWidget*> advancedRows_;
+    QPushButton* addYourOwn_ = nullptr;
+    QPushButton* refresh_ = nullptr;
+    SettingsLabel* hint_ = nullptr;
+};
+
+}  // namespace quillora
