@@ -3,7 +3,9 @@
 #include "settings/views/AppearanceTabWidget.h"
 #include "settings/views/AppsTabWidget.h"
 #include "settings/views/CompletionTabWidget.h"
+#include "settings/views/DiagnosticsTabWidget.h"
 #include "settings/views/GeneralTabWidget.h"
+#include "settings/views/ModelsTabWidget.h"
 #include "settings/views/PersonalizationTabWidget.h"
 #include "settings/views/StatisticsTabWidget.h"
 
@@ -18,10 +20,10 @@ std::unique_ptr<SettingsTabContent> makeSettingsTabContent(SettingsTab tab, Sett
     case SettingsTab::completion: return std::make_unique<CompletionTabWidget>(std::move(context));
     case SettingsTab::personalization: return std::make_unique<PersonalizationTabWidget>(std::move(context));
     case SettingsTab::apps: return std::make_unique<AppsTabWidget>(std::move(context));
-    case SettingsTab::models: return nullptr;
+    case SettingsTab::models: return std::make_unique<ModelsTabWidget>(std::move(context));
     case SettingsTab::appearance: return std::make_unique<AppearanceTabWidget>(std::move(context));
     case SettingsTab::statistics: return std::make_unique<StatisticsTabWidget>(std::move(context));
-    case SettingsTab::diagnostics: return nullptr;
+    case SettingsTab::diagnostics: return std::make_unique<DiagnosticsTabWidget>(std::move(context));
     }
     return nullptr;
 }
