@@ -10,7 +10,7 @@
 #include "core/BuildConfiguration.h"
 #include "foundation/Files.h"
 #include "personalization/LocalPersonalizationStore.h"
-#include "settings/ModelsTabTesting.h"
+#include "support/ModelsTabFixture.h"
 #include "settings/tabs/DiagnosticsSection.h"
 #include "support/CoordinatorFixture.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/ModelsTabTesting.h"
+#include "support/ModelsTabFixture.h"
 #include "settings/tabs/CloudAPIKeysSection.h"
 #include "settings/tabs/EngineSection.h"
 #include "support/DebugOutputCapture.h"

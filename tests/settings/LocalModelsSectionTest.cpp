@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "foundation/URLComponents.h"
-#include "settings/ModelsTabTesting.h"
+#include "support/ModelsTabFixture.h"
 #include "settings/tabs/LocalModelsSection.h"
 
 namespace quillora {

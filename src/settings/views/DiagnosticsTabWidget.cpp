@@ -16,8 +16,8 @@ namespace {
 QPushButton* makeButton(std::string_view title, std::string_view symbol)
 {
     auto* button = new QPushButton(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
-    button->setIcon(QIcon(QPixmap::fromImage(MenuSymbols::image(
-        symbol, 12, MenuColors::color(MenuColor::secondaryLabel, button->palette()), 2.0))));
+    button->setIcon(QIcon(QPixmap::fromImage(
+        MenuSymbols::image(symbol, 12, MenuColors::color(MenuColor::secondaryLabel, button->palette()), 2.0))));
     return button;
 }
 

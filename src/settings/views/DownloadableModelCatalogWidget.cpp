@@ -20,10 +20,7 @@ namespace quillora {
 
 namespace {
 
-QString qt(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QIcon symbolIcon(std::string_view symbol, double pointSize, const QColor& tint)
 {
@@ -129,8 +126,8 @@ DownloadableModelRowWidget::DownloadableModelRowWidget(QWidget* parent) : QWidge
     failureLayout->setContentsMargins(0, 0, 0, 0);
     failureLayout->setSpacing(6);
     auto* warning = new QLabel(failureLine_);
-    warning->setPixmap(QPixmap::fromImage(
-        MenuSymbols::image(DownloadableModelRow::failureSymbol, 11, MenuColors::color(MenuColor::red, palette()), 2.0)));
+    warning->setPixmap(QPixmap::fromImage(MenuSymbols::image(DownloadableModelRow::failureSymbol, 11,
+                                                             MenuColors::color(MenuColor::red, palette()), 2.0)));
     failure_ = new SettingsLabel({}, SettingsTextStyle::caption, MenuColor::red, failureLine_);
     failure_->setWordWrap(true);
     failure_->setTextFormat(Qt::PlainText);
@@ -175,8 +172,8 @@ void DownloadableModelRowWidget::setRow(const DownloadableModelRow& row)
         action_->setDefault(false);
     }
     installed_->setVisible(shown_.control == Control::installedMark);
-    installed_->setPixmap(QPixmap::fromImage(MenuSymbols::image(
-        DownloadableModelRow::installedSymbol, 16, MenuColors::color(MenuColor::green, palette()), 2.0)));
+    installed_->setPixmap(QPixmap::fromImage(MenuSymbols::image(DownloadableModelRow::installedSymbol, 16,
+                                                                MenuColors::color(MenuColor::green, palette()), 2.0)));
     progress_->setVisible(shown_.control == Control::progress);
     percent_->setVisible(shown_.percentText.has_value());
     percent_->setText(QString::fromStdString(shown_.percentText.value_or("")));
@@ -205,18 +202,19 @@ void DownloadableModelRowWidget::paintEvent(QPaintEvent*)
     QColor base = palette().color(QPalette::Base);
     base.setAlphaF(0.88);
     painter.fillPath(shape, base);
-    const double tint = shown_.isSelected ? DownloadableModelRow::selectedTintOpacity : DownloadableModelRow::tintOpacity;
+    const double tint = shown_.isSelected ? DownloadableModelRow::selectedTintOpacity
+                                          : DownloadableModelRow::tintOpacity;
     painter.fillPath(shape, MenuColors::color(MenuColor::accent, palette(), tint));
-    const QColor stroke = shown_.isSelected
-                              ? MenuColors::color(MenuColor::accent, palette(), DownloadableModelRow::selectedBorderOpacity)
-                              : MenuColors::color(MenuColor::label, palette(), DownloadableModelRow::borderOpacity);
+    const QColor stroke =
+        shown_.isSelected ? MenuColors::color(MenuColor::accent, palette(), DownloadableModelRow::selectedBorderOpacity)
+                          : MenuColors::color(MenuColor::label, palette(), DownloadableModelRow::borderOpacity);
     painter.setPen(QPen(stroke, shown_.borderWidth));
     painter.drawPath(shape);
 }
 
 DownloadableModelCatalogWidget::DownloadableModelCatalogWidget(DownloadableModelCatalogView catalogue,
                                                                platform::UrlOpener* opener, QWidget* parent)
-    : QWidget(parent), catalogue_(std::move(catalogue)), opener_(opener)
+    : QWidget(parent), catalogue_(std::move(catalogue)), opener_(opener), scheduler_([this] { refresh(); })
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -297,8 +295,7 @@ DownloadableModelCatalogWidget::DownloadableModelCatalogWidget(DownloadableModel
         connect(refresh_, &QPushButton::clicked, this, [this] { catalogue_.refresh(); });
     }
 
-    statesSubscription_ = catalogue_.modelDownloadManager->modelStates().publisher().dropFirst().sink(
-        [this](const auto&) { refresh(); });
+    scheduler_.observe(catalogue_.modelDownloadManager->modelStates().publisher());
     refresh();
 }
 

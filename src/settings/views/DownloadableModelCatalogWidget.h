@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Subscription.h"
+#include "menubar/ViewRefreshScheduler.h"
 #include "settings/controls/DownloadableModelCatalogView.h"
 
 class QLabel;
@@ -68,7 +68,7 @@ private:
 
 // The download catalogue: a row per model, the advanced models behind a disclosure, the list
 // scrolling inside its height limit when it has one, and the folder actions when asked for.
-// It redraws whenever the download manager publishes its states; the selected model and the
+// It redraws on the turn after the download manager publishes its states; the selected model and the
 // recommendation are read at each drawing. Stands on its own, so that onboarding embeds it too.
 class DownloadableModelCatalogWidget final : public QWidget {
 public:
@@ -97,7 +97,7 @@ public:
 private:
     DownloadableModelCatalogView catalogue_;
     platform::UrlOpener* opener_;
-    foundation::Subscription statesSubscription_;
+    ViewRefreshScheduler scheduler_;
     QWidget* list_;
     QVBoxLayout* rowsLayout_;
     QScrollArea* scroll_ = nullptr;

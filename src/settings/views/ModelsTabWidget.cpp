@@ -27,20 +27,14 @@ namespace quillora {
 
 namespace {
 
-QString qt(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-std::size_t indexOf(CloudSuggestionProvider provider)
-{
-    return static_cast<std::size_t>(provider);
-}
+std::size_t indexOf(CloudSuggestionProvider provider) { return static_cast<std::size_t>(provider); }
 
 QIcon symbolIcon(std::string_view symbol, const QPalette& palette)
 {
-    return QIcon(QPixmap::fromImage(
-        MenuSymbols::image(symbol, 12, MenuColors::color(MenuColor::secondaryLabel, palette), 2.0)));
+    return QIcon(
+        QPixmap::fromImage(MenuSymbols::image(symbol, 12, MenuColors::color(MenuColor::secondaryLabel, palette), 2.0)));
 }
 
 // A row of the card that holds one widget across its width.
@@ -154,8 +148,8 @@ void ModelsTabWidget::buildLocalModelsSection()
     SettingsFormSection& local = section(1);
     localCaption_ = makeSettingsCaption({});
     local.addRow(wholeRow(localCaption_));
-    noModelsText_ = new SettingsLabel(qt(LocalModelsSection::noModelsText), SettingsTextStyle::body,
-                                      MenuColor::secondaryLabel);
+    noModelsText_ =
+        new SettingsLabel(qt(LocalModelsSection::noModelsText), SettingsTextStyle::body, MenuColor::secondaryLabel);
     noModelsText_->setWordWrap(true);
     local.addRow(wholeRow(noModelsText_));
 
@@ -303,7 +297,8 @@ void ModelsTabWidget::buildCloudKeysSection()
     advancedGroup_->setVisible(false);
     advancedColumn->addWidget(advancedGroup_);
     keys.addRow(advanced);
-    QObject::connect(useDefaults, &QPushButton::clicked, useDefaults, [this] { view().resetCloudModelIDsToDefaults(); });
+    QObject::connect(useDefaults, &QPushButton::clicked, useDefaults,
+                     [this] { view().resetCloudModelIDsToDefaults(); });
     QObject::connect(advancedToggle_, &QToolButton::toggled, advancedToggle_, [this](bool expanded) {
         advancedToggle_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
         advancedGroup_->setVisible(expanded);
@@ -424,10 +419,7 @@ void ModelsTabWidget::refreshCloudKeys()
         QString::fromStdString(cloudPrivacyDisclosure(*view().services().suggestionSettings).keyStorageSummary));
 }
 
-QLineEdit* ModelsTabWidget::keyField(CloudSuggestionProvider provider) const
-{
-    return keyFields_[indexOf(provider)];
-}
+QLineEdit* ModelsTabWidget::keyField(CloudSuggestionProvider provider) const { return keyFields_[indexOf(provider)]; }
 
 SettingsLabel* ModelsTabWidget::statusLine(CloudSuggestionProvider provider) const
 {

@@ -30,8 +30,8 @@ bool QtFileChooser::isAcceptable(const std::filesystem::path& path, const platfo
     }
     const std::string extension = path.extension().string();
     for (const std::string& allowed : request.allowedExtensions) {
-        if (!extension.empty() && foundation::text::lowercased(extension.substr(1)) ==
-                                      foundation::text::lowercased(allowed)) {
+        if (!extension.empty() &&
+            foundation::text::lowercased(extension.substr(1)) == foundation::text::lowercased(allowed)) {
             return true;
         }
     }

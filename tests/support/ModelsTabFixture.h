@@ -18,6 +18,7 @@
 #include "platform/sim/ScriptedMemoryPressureSource.h"
 #include "platform/sim/ScriptedPowerState.h"
 #include "settings/SettingsView.h"
+#include "support/ScriptedDownloadSession.h"
 #include "support/ScriptedLlamaRuntimeCore.h"
 #include "support/SettingsViewFixture.h"
 #include "support/TestFolders.h"
@@ -76,6 +77,7 @@ public:
         view.reset();
         runtimeModel.reset();
         runtimeManager.reset();
+        downloads.reset();
         executor().discardPendingWork();
     }
 
@@ -91,9 +93,13 @@ public:
         configuration.runtimeDirectoryPath = models.path().string();
         runtimeManager = LlamaRuntimeManager::create(configuration, BundledRuntimeLocator{}, pressure, core);
         runtimeModel = RuntimeBootstrapModel::create(runtimeManager, defaults, alerts);
-        downloads =
-            ModelDownloadManager::create([](auto&&...) -> std::shared_ptr<platform::URLSession> { return nullptr; },
-                                         {.runtimeDirectory = models.path()});
+        downloads = ModelDownloadManager::create(
+            [this](const platform::URLSessionConfiguration&,
+                   std::shared_ptr<platform::URLSessionDownloadDelegate> delegate) {
+                sessions.push_back(std::make_shared<ScriptedDownloadSession>(transfers.path(), std::move(delegate)));
+                return sessions.back();
+            },
+            {.runtimeDirectory = models.path(), .catalog = catalog});
         availabilityService = FoundationModelAvailabilityService::make(
             std::make_shared<UnsupportedFoundationModelAvailabilityProvider>(availability));
         view = std::make_unique<SettingsView>(services(), SettingsTab::models, platform());
@@ -143,6 +149,11 @@ public:
     ScriptedConnectionTests connectionTests;
     bool useRealConnectionTest = false;
     TemporaryDirectory models;
+    TemporaryDirectory transfers;
+    // The download catalogue; the built-in one when none.
+    std::optional<std::vector<DownloadableRuntimeModel>> catalog;
+    // The session of each transfer the download manager started, oldest first.
+    std::vector<std::shared_ptr<ScriptedDownloadSession>> sessions;
     std::shared_ptr<ScriptedLlamaRuntimeCore> core = ScriptedLlamaRuntimeCore::create();
     std::shared_ptr<platform::ScriptedModalAlerts> alerts = std::make_shared<platform::ScriptedModalAlerts>();
     std::shared_ptr<LlamaRuntimeManager> runtimeManager;
