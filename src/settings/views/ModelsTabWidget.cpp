@@ -158,6 +158,7 @@ void ModelsTabWidget::buildLocalModelsSection()
     pickerLine->setContentsMargins(0, 0, 0, 0);
     pickerLine->setSpacing(8);
     modelPicker_ = new QComboBox(pickerValue);
+    modelPicker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     modelPicker_->setAccessibleName(qt(LocalModelsSection::selectedModelPickerTitle));
     deleteModel_ = new QPushButton(qt(LocalModelsSection::deleteModelButton), pickerValue);
     pickerLine->addWidget(modelPicker_);
