@@ -7,6 +7,7 @@
 #include "local_models/ModelDownloadMirror.h"
 #include "platform/URLError.h"
 #include "platform/linux/CurlURLSession.h"
+#include "support/CompletionReportingDelegate.h"
 #include "support/DebugOutputCapture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestFolders.h"
@@ -50,38 +51,7 @@ std::string modelContents(char salt = 0)
     return contents;
 }
 
-// Passes a session's callbacks on to the manager's delegate and records how its transfers
-// ended, waking the main executor.
-class CompletionRecorder final : public platform::URLSessionDownloadDelegate {
-public:
-    CompletionRecorder(std::shared_ptr<platform::URLSessionDownloadDelegate> inner, foundation::MainExecutor& executor,
-                       std::function<void(std::optional<URLError::Code>)> record)
-        : inner_(std::move(inner)), executor_(executor), record_(std::move(record))
-    {
-    }
-    void didWriteData(platform::URLSession& session, platform::URLSessionDownloadTask& task, std::int64_t written,
-                      std::int64_t total, std::int64_t expected) override
-    {
-        inner_->didWriteData(session, task, written, total, expected);
-    }
-    void didFinishDownloadingTo(platform::URLSession& session, platform::URLSessionDownloadTask& task,
-                                const fs::path& location) override
-    {
-        inner_->didFinishDownloadingTo(session, task, location);
-    }
-    void didCompleteWithError(platform::URLSession& session, platform::URLSessionTask& task,
-                              const std::optional<URLError>& error) override
-    {
-        inner_->didCompleteWithError(session, task, error);
-        record_(error ? std::optional(error->code()) : std::nullopt);
-        executor_.post([] {});
-    }
-
-private:
-    const std::shared_ptr<platform::URLSessionDownloadDelegate> inner_;
-    foundation::MainExecutor& executor_;
-    const std::function<void(std::optional<URLError::Code>)> record_;
-};
+using CompletionRecorder = testing::CompletionReportingDelegate;
 
 // Downloads of the manager over the libcurl client from a loopback server into temporary
 // folders; host names reach the server (or 127.0.0.2, where nothing listens) through the

@@ -16,6 +16,7 @@
 #include "platform/sim/ScriptedHardwareInfo.h"
 #include "platform/sim/ScriptedPowerState.h"
 #include "settings/controls/DownloadableModelCatalogView.h"
+#include "support/CompletionReportingDelegate.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestFolders.h"
 #include "support/TestModelBuilder.h"
@@ -39,39 +40,6 @@ std::string modelContents()
     return contents;
 }
 
-// Passes a session's callbacks on, counts the transfers that ended and wakes the main executor
-// at each end, so that a wait for them sees it.
-class WakingDelegate final : public platform::URLSessionDownloadDelegate {
-public:
-    WakingDelegate(std::shared_ptr<platform::URLSessionDownloadDelegate> inner, foundation::MainExecutor& executor,
-                   std::atomic<int>& ended)
-        : inner_(std::move(inner)), executor_(executor), ended_(ended)
-    {
-    }
-    void didWriteData(platform::URLSession& session, platform::URLSessionDownloadTask& task, std::int64_t written,
-                      std::int64_t total, std::int64_t expected) override
-    {
-        inner_->didWriteData(session, task, written, total, expected);
-    }
-    void didFinishDownloadingTo(platform::URLSession& session, platform::URLSessionDownloadTask& task,
-                                const fs::path& location) override
-    {
-        inner_->didFinishDownloadingTo(session, task, location);
-    }
-    void didCompleteWithError(platform::URLSession& session, platform::URLSessionTask& task,
-                              const std::optional<platform::URLError>& error) override
-    {
-        inner_->didCompleteWithError(session, task, error);
-        ++ended_;
-        executor_.post([] {});
-    }
-
-private:
-    const std::shared_ptr<platform::URLSessionDownloadDelegate> inner_;
-    foundation::MainExecutor& executor_;
-    std::atomic<int>& ended_;
-};
-
 // The catalogue's row of one small model served slowly by a loopback server, downloaded by the
 // real manager over the libcurl client into a temporary folder: no real network.
 class ModelCatalogLoopbackTest : public ::testing::Test {
@@ -90,7 +58,8 @@ protected:
             [this](const platform::URLSessionConfiguration& configuration,
                    std::shared_ptr<platform::URLSessionDownloadDelegate> delegate) {
                 auto session = platform::CurlURLSession::maker(options)(
-                    configuration, std::make_shared<WakingDelegate>(std::move(delegate), executor, ended));
+                    configuration, std::make_shared<testing::CompletionReportingDelegate>(std::move(delegate), executor,
+                                                                                          [this](auto) { ++ended; }));
                 sessions.push_back(session);
                 return session;
             },
