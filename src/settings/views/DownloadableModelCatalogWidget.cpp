@@ -199,7 +199,8 @@ void DownloadableModelRowWidget::paintEvent(QPaintEvent*)
     const double inset = shown_.borderWidth / 2;
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 8, 8);
-    QColor base = palette().color(QPalette::Base);
+    // The control background: the window's colour in the palette's scheme.
+    QColor base = palette().color(QPalette::Window);
     base.setAlphaF(0.88);
     painter.fillPath(shape, base);
     const double tint = shown_.isSelected ? DownloadableModelRow::selectedTintOpacity
