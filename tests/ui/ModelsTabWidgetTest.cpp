@@ -18,6 +18,7 @@
 #include "settings/views/DiagnosticsTabWidget.h"
 #include "settings/views/DownloadableModelCatalogWidget.h"
 #include "settings/views/ModelsTabWidget.h"
+#include "settings/views/QtFileChooser.h"
 #include "settings/views/SettingsForm.h"
 #include "settings/views/SettingsViewWidget.h"
 #include "support/ModelsTabFixture.h"
@@ -315,6 +316,24 @@ TEST_F(ModelsTabWidgetTest, DiagnosticsButtonsSetTheMessageWhichSurvivesATabSwit
         widget->setPalette(testing::schemePalette(dark));
         settle();
         testing::checkScreenshots(*widget, std::string("settings-diagnostics-") + (dark ? "dark" : "light"));
+    }
+}
+
+TEST(QtFileChooser, AcceptsOneExistingGgufFileInAnyLetterCase)
+{
+    const platform::FileChooserRequest request = LocalModelsSection::uploadPanel();
+    EXPECT_EQ(QtFileChooser::nameFilter(request), "GGUF (*.[gG][gG][uU][fF])");
+    testing::TemporaryDirectory folder;
+    for (const char* name : {"a.gguf", "b.GGUF", "c.GgUf", "d.txt", "e.gguf.txt"}) {
+        testing::writeText(folder.path() / name, "GGUF");
+    }
+    fs::create_directories(folder.path() / "folder.gguf");
+    const std::vector<std::pair<std::string, bool>> cases{
+        {"a.gguf", true},      {"b.GGUF", true},       {"c.GgUf", true},        {"d.txt", false},
+        {"e.gguf.txt", false}, {"folder.gguf", false}, {"missing.gguf", false},
+    };
+    for (const auto& [name, accepted] : cases) {
+        EXPECT_EQ(QtFileChooser::isAcceptable(folder.path() / name, request), accepted) << name;
     }
 }
 
