@@ -10,9 +10,9 @@
 #include "core/BuildConfiguration.h"
 #include "foundation/Files.h"
 #include "personalization/LocalPersonalizationStore.h"
-#include "support/ModelsTabFixture.h"
 #include "settings/tabs/DiagnosticsSection.h"
 #include "support/CoordinatorFixture.h"
+#include "support/ModelsTabFixture.h"
 
 namespace quillora {
 namespace {
@@ -82,7 +82,7 @@ protected:
     {
         ModelsTabFixture::makeView();
         SettingsView::Platform platform = ModelsTabFixture::platform();
-        platform.now = [] { return savedAt; };
+        platform.wallClock = [] { return savedAt; };
         view = std::make_unique<SettingsView>(services(), SettingsTab::diagnostics, platform);
     }
     std::string expectedReport()
