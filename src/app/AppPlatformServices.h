@@ -7,8 +7,10 @@
 #include "menubar/guidance/PermissionOverlayWindow.h"
 #include "platform/Accessibility.h"
 #include "platform/ApplicationObject.h"
+#include "platform/ApplicationRegistry.h"
 #include "platform/ClickThroughPanel.h"
 #include "platform/EventTaps.h"
+#include "platform/FileChooser.h"
 #include "platform/KeyboardInputSources.h"
 #include "platform/Keychain.h"
 #include "platform/LoginItems.h"
@@ -69,6 +71,10 @@ struct AppPlatformServices {
     platform::URLSession& urlSession;
     // Makes the session of each model download attempt.
     platform::URLSessionMaker downloadSessionMaker;
+    // The settings window's Apps tab searches the installed applications; its Models tab opens a
+    // file chooser for uploads. Without them, the shared registry and no upload panel.
+    platform::ApplicationRegistry* applicationRegistry = nullptr;
+    platform::FileChooser* fileChooser = nullptr;
 };
 
 }  // namespace quillora

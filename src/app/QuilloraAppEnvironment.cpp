@@ -307,7 +307,7 @@ void QuilloraAppEnvironment::build()
                                                  const auto coordinator = welcome.lock();
                                                  return !coordinator || coordinator->isOnboardingCompleted();
                                              },
-                                         .makeSettingsView = {}});
+                                         .makeSettingsView = settingsViewFactory()});
 
     if (hasDebugSwitch(inputs_.processInfo)) {
         s.focusDebugOverlayController = factory.makeFocusDebugOverlayController(platform.panels, platform.screens);
@@ -335,6 +335,26 @@ std::shared_ptr<LocalPersonalizationStore> QuilloraAppEnvironment::makePersonali
         *domain, suiteName,
         sharingCredentials(credentials_,
                            LocalPersonalizationStore::makeEncryptionKeyProvider(*credentials_, !suiteName)));
+}
+
+SettingsCoordinator::ViewFactory QuilloraAppEnvironment::settingsViewFactory() const
+{
+    const AppPlatformServices& platform = inputs_.platform;
+    SettingsView::Platform objects{.bundle = inputs_.bundle,
+                                   .eventTaps = &platform.eventTaps,
+                                   .applicationRegistry = platform.applicationRegistry,
+                                   .credentialStore = credentials_.get(),
+                                   .standardUserDefaults = &platform.standardUserDefaults,
+                                   .pasteboard = &platform.pasteboard,
+                                   .urlOpener = &platform.urlOpener,
+                                   .fileChooser = platform.fileChooser};
+    // The view gets the platform objects (which outlive the environment) and shares the
+    // credential store, so an open settings window never reaches a destroyed one.
+    return [objects, credentials = credentials_](SettingsView::Services services, std::function<void()>,
+                                                 SettingsTab initialTab) -> std::unique_ptr<platform::HostedView> {
+        (void)credentials;
+        return std::make_unique<SettingsView>(std::move(services), initialTab, objects);
+    };
 }
 
 void QuilloraAppEnvironment::connectCoordinator()

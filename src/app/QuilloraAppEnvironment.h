@@ -99,6 +99,8 @@ private:
 
     void build();
     std::shared_ptr<LocalPersonalizationStore> makePersonalizationStore(bool isRunningTests);
+    // Makes the settings view with the platform objects its tabs use.
+    SettingsCoordinator::ViewFactory settingsViewFactory() const;
     void connectCoordinator();
     void subscribeToSettings();
     void applyFocusPollInterval(int64_t milliseconds);

@@ -22,6 +22,8 @@
 #include "platform/sim/InMemoryClickThroughPanels.h"
 #include "platform/sim/InMemoryUserDefaults.h"
 #include "platform/sim/RecordingUrlOpener.h"
+#include "platform/sim/ScriptedApplicationRegistry.h"
+#include "platform/sim/ScriptedFileChooser.h"
 #include "platform/sim/ScriptedHardwareInfo.h"
 #include "platform/sim/ScriptedLanguageRecognizer.h"
 #include "platform/sim/ScriptedModalAlerts.h"
@@ -321,6 +323,7 @@ public:
         steps.push_back("settingsCoordinator");
         isOnboardingCompleted = environment.isOnboardingCompleted;
         onShowWelcome = environment.onShowWelcome;
+        makeSettingsView = environment.makeSettingsView;
         return QuilloraAppServiceFactory::makeSettingsCoordinator(std::move(services), std::move(environment));
     }
     std::shared_ptr<FocusDebugOverlayController> makeFocusDebugOverlayController(platform::ClickThroughPanels& panels,
@@ -333,6 +336,7 @@ public:
     WritingHistoryRecorder::TrainingPredicate trainingAllowed;
     std::function<bool()> isOnboardingCompleted;
     std::function<void()> onShowWelcome;
+    SettingsCoordinator::ViewFactory makeSettingsView;
 };
 
 // The application's platform on the simulated desktop with its fixture applications, every
@@ -407,6 +411,8 @@ struct EnvironmentFixture {
                        std::shared_ptr<platform::URLSessionDownloadDelegate>) {
                     return std::make_shared<testing::ScriptedDownloadSession>(folder.path() / "downloads");
                 },
+            .applicationRegistry = &applicationRegistry,
+            .fileChooser = &fileChooser,
         };
     }
 
@@ -443,6 +449,8 @@ struct EnvironmentFixture {
     platform::SimulatedApplicationObject application;
     std::shared_ptr<platform::ScriptedModalAlerts> alerts = std::make_shared<platform::ScriptedModalAlerts>();
     platform::RecordingUrlOpener urlOpener;
+    platform::ScriptedApplicationRegistry applicationRegistry;
+    platform::ScriptedFileChooser fileChooser;
     std::shared_ptr<platform::ScriptedTextRecognizer> recognizer = std::make_shared<platform::ScriptedTextRecognizer>();
     testing::ScriptedDownloadSession urlSession{folder.path() / "session"};
     std::vector<std::string> suitesAskedFor;
@@ -668,6 +676,22 @@ TEST(QuilloraAppEnvironmentTest, BothAcceptKeyHoldersHoldTheStoredShortcutsRight
                                                    modifierFlag::shift, keyCode::returnKey, modifierFlag::command}))
             << name;
     }
+}
+
+// The settings window's tabs reach the session's event taps, the installed applications, the
+// credential store and the file chooser the environment was given.
+TEST(QuilloraAppEnvironmentTest, TheSettingsViewGetsThePlatformObjectsItsTabsUse)
+{
+    EnvironmentFixture fixture(underHarness());
+    fixture.build();
+    ASSERT_TRUE(fixture.factory->makeSettingsView);
+    const std::unique_ptr<platform::HostedView> hosted =
+        fixture.factory->makeSettingsView(SettingsView::Services{}, {}, SettingsTab::apps);
+    const auto* view = dynamic_cast<const SettingsView*>(hosted.get());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->initialSettingsTab(), SettingsTab::apps);
+    EXPECT_EQ(view->eventTaps(), &fixture.sim.eventTaps);
+    EXPECT_EQ(&view->applicationRegistry(), &fixture.applicationRegistry);
 }
 
 TEST(QuilloraAppEnvironmentTest, OnboardingClosuresHoldTheWelcomeCoordinatorWeakly)

@@ -88,6 +88,8 @@ protected:
 
 TEST(RecorderKeyDown, GivesTheChordTheKeyTapsReportForTheSameKeys)
 {
+    // Key events made without the application make Qt a keyboard device it never frees.
+    ensureQtWidgetsApplication();
     struct Case {
         std::string name;
         int key;

@@ -47,9 +47,12 @@
 #include "platform/linux/X11ScreenCapture.h"
 #include "platform/linux/X11WindowAppearance.h"
 #include "platform/linux/XTestSyntheticEvents.h"
+#include "platform/linux/XdgApplicationRegistry.h"
 #include "platform/linux/XdgAutostartLoginItems.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
 #include "platform/sim/RecordingWindowAppearance.h"
+#include "platform/sim/ScriptedApplicationRegistry.h"
+#include "settings/views/QtFileChooser.h"
 
 namespace quillora {
 
@@ -140,6 +143,10 @@ struct QuilloraComposition::Parts {
     std::shared_ptr<QtModalAlerts> alerts = std::make_shared<QtModalAlerts>();
     std::unique_ptr<QtClickThroughPanels> panels;
     platform::LinuxUrlOpener urlOpener;
+    QtFileChooser fileChooser;
+    // The installed applications: the desktop entries, or the simulated desktop's own.
+    std::unique_ptr<platform::ApplicationRegistry> applicationRegistry;
+    std::optional<platform::ApplicationRegistry::Install> applicationRegistryInstall;
 
     std::unique_ptr<platform::ProgramFileHandOff> handOff;
     std::shared_ptr<platform::AppcastSoftwareUpdater> appcastUpdater;
@@ -221,6 +228,15 @@ std::unique_ptr<QuilloraComposition> QuilloraComposition::compose(Options option
         p.windowAppearanceInstall.emplace(*p.fallbackWindowAppearance);
     }
     p.pasteboardInstall.emplace(*p.pasteboard);
+    if (desktop == Desktop::simulated) {
+        p.applicationRegistry = std::make_unique<platform::ScriptedApplicationRegistry>();
+    } else {
+        p.applicationRegistry =
+            std::make_unique<platform::XdgApplicationRegistry>(platform::ApplicationIdentifierMapping{
+                .bundleIdentifier = &platform::LinuxApplicationIdentity::mapped,
+                .desktopFileIds = &platform::LinuxApplicationIdentity::linuxIdentifiers});
+    }
+    p.applicationRegistryInstall.emplace(*p.applicationRegistry);
 
     if (desktop == Desktop::simulated) {
         p.powerState = &p.simulated->powerState;
@@ -308,6 +324,8 @@ AppPlatformServices QuilloraComposition::platformServices() const
         .textRecognizer = p.textRecognizer,
         .urlSession = *p.urlSession,
         .downloadSessionMaker = platform::CurlURLSession::maker({}),
+        .applicationRegistry = p.applicationRegistry.get(),
+        .fileChooser = &p.fileChooser,
     };
 }
 
