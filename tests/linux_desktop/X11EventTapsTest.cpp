@@ -186,6 +186,7 @@ TEST(X11EventTapsTest, AHeldChordReachesTheFieldOnlyWhenNoTapSwallowsIt)
     fixture.lines.clear();
     taps.swallowing = {keyCode::tab, 12};
     field->send("set multi ");
+    ASSERT_TRUE(field->waitFor([&] { return field->text("multi") == ""; }));
     keyboard.type("\tq");
     EXPECT_TRUE(field->waitFor([&] { return field->text("multi") == "\tq"; }))
         << "an unheld key cannot be withheld: " << field->text("multi").value_or("(none)");
@@ -226,13 +227,18 @@ TEST(X11EventTapsTest, AHeldKeyRepeatsAtTheServersPace)
         ASSERT_TRUE(field->waitFor([&] { return field->text("single").value_or(text).size() <= 25; }));
         keyboard.release("BackSpace");
         ASSERT_TRUE(waitUntil([&] { return !taps.seen.empty() && taps.seen.back().type == InputEventType::keyUp; }));
-        field->sync();
-        const long deleted = static_cast<long>(text.size() - field->text("single").value_or(text).size());
-        const long downs = std::count_if(taps.seen.begin(), taps.seen.end(), [](const auto& seen) {
-            return seen.type == InputEventType::keyDown && seen.event.keyCode == keyCode::deleteBackward;
-        });
-        EXPECT_NEAR(downs, deleted, 1) << c.interval << " ms: key-downs " << downs << ", deleted " << deleted;
-        EXPECT_GT(downs, 1);
+        const auto deleted = [&] {
+            return static_cast<long>(text.size() - field->text("single").value_or(text).size());
+        };
+        const auto downs = [&] {
+            return static_cast<long>(std::count_if(taps.seen.begin(), taps.seen.end(), [](const auto& seen) {
+                return seen.type == InputEventType::keyDown && seen.event.keyCode == keyCode::deleteBackward;
+            }));
+        };
+        // On a busy machine the field may still be handling the last repeats.
+        field->waitFor([&] { return std::abs(downs() - deleted()) <= 1; });
+        EXPECT_NEAR(downs(), deleted(), 1) << c.interval << " ms: key-downs " << downs() << ", deleted " << deleted();
+        EXPECT_GT(downs(), 1);
     }
     XkbSetAutoRepeatRate(native, XkbUseCoreKbd, serverDelay, serverInterval);
     XCloseDisplay(native);

@@ -346,6 +346,8 @@ int main(int argc, char** argv)
     /* WM_CLASS: the instance is the program name, the class the program class. */
     g_set_prgname(instance);
     gtk_init(NULL, NULL);
+    /* A steady caret: screenshots of the field then show the same pixels whenever they are taken. */
+    g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", FALSE, NULL);
     gdk_set_program_class(className); /* gtk_init sets it from the program name */
 
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -297,6 +297,8 @@ int main(int argc, char** argv)
         qputenv("RESOURCE_NAME", instance.toUtf8());
     }
     QApplication application(argc, argv);
+    // A steady caret: screenshots of the field then show the same pixels whenever they are taken.
+    QApplication::setCursorFlashTime(0);
     QApplication::setApplicationName(className);
 
     FieldWindow window;
