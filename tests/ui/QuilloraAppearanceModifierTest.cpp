@@ -4,6 +4,8 @@
 #include <QStyle>
 #include <QWidget>
 
+#include <memory>
+
 #include "core/SuggestionSettingsModel.h"
 #include "overlay/views/QtClickThroughPanels.h"
 #include "platform/sim/InMemoryDesktopAppearance.h"
@@ -94,6 +96,22 @@ TEST_F(QuilloraAppearanceModifierTest, ReleasingTheHandleStopsFollowingTheTheme)
     settings.appearanceTheme.set(QuilloraAppearanceTheme::dark);
     appearance.setColorScheme(DesktopColorScheme::dark);
     EXPECT_EQ(schemeOf(first), ColorScheme::light);
+}
+
+// The onboarding window's form: attached once to a content widget, however often it is asked,
+// over the shared desktop appearance, and gone with the content.
+TEST_F(QuilloraAppearanceModifierTest, TheContentFormAttachesOnceAndFollowsTheTheme)
+{
+    const platform::DesktopAppearance::Install desktop{appearance};
+    auto content = std::make_unique<QWidget>();
+    attachQuilloraAppearance(*content, settings);
+    attachQuilloraAppearance(*content, settings);
+    EXPECT_EQ(content->findChildren<QObject*>(QStringLiteral("QuilloraAppearance"), Qt::FindDirectChildrenOnly).size(),
+              1);
+    settings.appearanceTheme.set(QuilloraAppearanceTheme::dark);
+    EXPECT_EQ(schemeOf(*content), ColorScheme::dark);
+    content.reset();
+    settings.appearanceTheme.set(QuilloraAppearanceTheme::light);
 }
 
 }  // namespace

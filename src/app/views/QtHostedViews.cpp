@@ -2,11 +2,14 @@
 
 #include <QWidget>
 
+#include "menubar/guidance/PermissionGuidanceController.h"
 #include "menubar/onboarding/PermissionReminderView.h"
 #include "menubar/onboarding/WelcomeView.h"
 #include "menubar/onboarding/views/PermissionReminderViewWidget.h"
 #include "menubar/onboarding/views/WelcomeViewWidget.h"
 #include "settings/SettingsView.h"
+#include "settings/views/DownloadableModelCatalogWidget.h"
+#include "settings/views/QuilloraAppearanceModifier.h"
 #include "settings/views/SettingsViewWidget.h"
 
 namespace quillora {
@@ -17,7 +20,22 @@ QWidget* QtHostedViews::makeWidget(platform::HostedView& view)
         return new SettingsViewWidget(*settings);
     }
     if (auto* welcome = dynamic_cast<WelcomeView*>(&view)) {
-        return new WelcomeViewWidget(*welcome);
+        const std::shared_ptr<PermissionGuidanceController>& guidance =
+            welcome->services().permissionGuidanceController;
+        platform::UrlOpener* opener = guidance ? &guidance->urlOpener() : nullptr;
+        // The engine step embeds the settings window's catalogue in its compact form.
+        const EngineCatalogViewFactory catalogue = [opener](const EngineCatalogPanelFields& fields,
+                                                            const std::shared_ptr<ModelDownloadManager>& downloads) {
+            DownloadableModelCatalogView view{.modelDownloadManager = downloads,
+                                              .rowStyle = ModelCatalogRowStyle::compact,
+                                              .maximumListHeight = EngineCatalogPanelFields::maximumListHeight,
+                                              .showsFolderActions = EngineCatalogPanelFields::showsFolderActions,
+                                              .selectedModelFilename = fields.selectedModelFilename,
+                                              .onRefreshModels = fields.onRefreshModels};
+            return static_cast<QWidget*>(new DownloadableModelCatalogWidget(std::move(view), opener));
+        };
+        return new WelcomeViewWidget(*welcome,
+                                     {.makeCatalogView = catalogue, .applyAppearance = &attachQuilloraAppearance});
     }
     if (auto* reminder = dynamic_cast<PermissionReminderView*>(&view)) {
         return new PermissionReminderViewWidget(*reminder);

@@ -11,32 +11,19 @@
 #include "menubar/views/MenuContentWidgets.h"
 #include "overlay/views/QtClickThroughPanels.h"
 #include "settings/frame/SettingsWindowDecoration.h"
+#include "settings/views/QuilloraAppearanceModifier.h"
 
 namespace quillora {
 
 namespace {
 
-// The desktop's palette, or one of the other scheme when the appearance theme asks for it.
+// The desktop's palette, or the settings window's palette of the other scheme when the
+// appearance theme asks for it, so the popover and the windows look alike.
 QPalette themedPalette(QuilloraAppearanceTheme theme)
 {
     const QPalette desktop = QApplication::palette();
     const ColorScheme wanted = effectiveColorScheme(theme, colorScheme(desktop));
-    if (wanted == colorScheme(desktop)) {
-        return desktop;
-    }
-    QPalette palette = desktop;
-    const bool dark = wanted == ColorScheme::dark;
-    const QColor window = dark ? QColor(36, 36, 38) : QColor(238, 238, 240);
-    const QColor text = dark ? QColor(245, 245, 245) : QColor(20, 20, 20);
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Window, window);
-        palette.setColor(group, QPalette::Base, dark ? QColor(28, 28, 30) : QColor(255, 255, 255));
-        palette.setColor(group, QPalette::Button, window);
-        palette.setColor(group, QPalette::WindowText, text);
-        palette.setColor(group, QPalette::Text, text);
-        palette.setColor(group, QPalette::ButtonText, text);
-    }
-    return palette;
+    return wanted == colorScheme(desktop) ? desktop : QuilloraAppearanceModifier::palette(wanted);
 }
 
 }  // namespace

@@ -132,4 +132,20 @@ void QuilloraAppearanceModifier::apply(QuilloraAppearanceTheme theme)
     }
 }
 
+void attachQuilloraAppearance(QWidget& content, SuggestionSettingsModel& settings)
+{
+    static const QString holderName = QStringLiteral("QuilloraAppearance");
+    if (content.findChild<QObject*>(holderName, Qt::FindDirectChildrenOnly) != nullptr) {
+        return;
+    }
+    // A child of the content that owns the modifier, so both go together.
+    class Holder final : public QObject {
+    public:
+        explicit Holder(QWidget& content) : QObject(&content) { setObjectName(holderName); }
+        std::unique_ptr<QuilloraAppearanceModifier> modifier;
+    };
+    auto* holder = new Holder(content);
+    holder->modifier = QuilloraAppearanceModifier::attach(content, settings, platform::DesktopAppearance::shared());
+}
+
 }  // namespace quillora

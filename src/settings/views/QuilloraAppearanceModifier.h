@@ -53,4 +53,8 @@ private:
     foundation::SubscriptionBag subscriptions_;
 };
 
+// Attaches the modifier to a window's content once, over the shared desktop appearance; it lives
+// as long as the content. Calling it again does nothing. The onboarding window's appearance.
+void attachQuilloraAppearance(QWidget& content, SuggestionSettingsModel& settings);
+
 }  // namespace quillora
