@@ -36,6 +36,7 @@
 #include "support/FocusedFieldFixtures.h"
 #include "support/ScriptedDownloadSession.h"
 #include "support/ScriptedLlamaRuntimeCore.h"
+#include "support/SimulatedAppPlatform.h"
 #include "support/TestFolders.h"
 #include "support/TestModelBuilder.h"
 
@@ -365,55 +366,25 @@ struct EnvironmentFixture {
                 .processIdentifier = 4711,
                 .bundle = bundle,
                 .executor = executor,
-                .dataFolder = folder.path() / "data",
+                .dataFolder = desktop.folder.path() / "data",
                 .platform = platformServices(),
             },
             factory);
         return environment;
     }
 
+    // The simulated platform's services, with a suite maker that records what it is asked for.
     AppPlatformServices platformServices()
     {
-        return AppPlatformServices{
-            .standardUserDefaults = standard,
-            .makeSuite = [this](const std::string& name) -> std::unique_ptr<platform::UserDefaults> {
-                suitesAskedFor.push_back(name);
-                if (!launch.suitesCanBeMade) {
-                    return nullptr;
-                }
-                return std::make_unique<platform::InMemoryUserDefaults>();
-            },
-            .keychain = sim.keychain,
-            .accessibility = sim.accessibility,
-            .eventTaps = sim.eventTaps,
-            .syntheticEvents = sim.syntheticEvents,
-            .workspace = sim.workspace,
-            .windowList = sim.windowList,
-            .screens = sim.screens,
-            .screenCapture = sim.screenCapture,
-            .keyboardInputSources = sim.inputSources,
-            .pasteboard = sim.pasteboard,
-            .panels = panels,
-            .textMeasurer = measurer,
-            .windowSystem = windowSystem,
-            .application = application,
-            .alerts = alerts,
-            .urlOpener = urlOpener,
-            .makePermissionOverlayWindow = {},
-            .powerState = sim.powerState,
-            .memoryPressureSource = sim.memoryPressure,
-            .loginItems = sim.loginItems,
-            .softwareUpdater = sim.updater,
-            .textRecognizer = recognizer,
-            .urlSession = urlSession,
-            .downloadSessionMaker =
-                [this](const platform::URLSessionConfiguration&,
-                       std::shared_ptr<platform::URLSessionDownloadDelegate>) {
-                    return std::make_shared<testing::ScriptedDownloadSession>(folder.path() / "downloads");
-                },
-            .applicationRegistry = &applicationRegistry,
-            .fileChooser = &fileChooser,
+        AppPlatformServices services = desktop.services();
+        services.makeSuite = [this](const std::string& name) -> std::unique_ptr<platform::UserDefaults> {
+            suitesAskedFor.push_back(name);
+            if (!launch.suitesCanBeMade) {
+                return nullptr;
+            }
+            return std::make_unique<platform::InMemoryUserDefaults>();
         };
+        return services;
     }
 
     SuggestionSettingsModel& settings() const { return *environment->services().suggestionSettings; }
@@ -428,31 +399,7 @@ struct EnvironmentFixture {
     foundation::ProcessInfo processInfo;
     foundation::ProcessInfo::Override processOverride{processInfo};
     Launch launch;
-    testing::TemporaryDirectory folder;
-    // Nothing reaches the user's own folders.
-    testing::ScopedEnvironmentVariable dataHome{"XDG_DATA_HOME", (folder / "xdg-data").string()};
-    testing::ScopedEnvironmentVariable configHome{"XDG_CONFIG_HOME", (folder / "xdg-config").string()};
-    platform::ScriptedTextMeasurer measurer;
-    platform::TextMeasurer::Install measurerInstall{measurer};
-    platform::ScriptedSpellChecker spellChecker;
-    platform::SpellChecker::Install spellCheckerInstall{spellChecker};
-    platform::ScriptedLanguageRecognizer languageRecognizer;
-    platform::LanguageRecognizer::Install languageRecognizerInstall{languageRecognizer};
-    platform::ScriptedHardwareInfo hardware;
-    platform::HardwareInfo::Install hardwareInstall{hardware};
-    SimulatedAppDesktop sim{executor, measurer, true};
-    platform::PowerState::Install powerInstall{sim.powerState};
-    PowerSourceMonitor::Install powerSourceInstall{sim.powerState, sim.workspace};
-    platform::InMemoryUserDefaults standard;
-    platform::InMemoryClickThroughPanels panels{measurer};
-    platform::SimulatedWindowSystem windowSystem{sim.screens};
-    platform::SimulatedApplicationObject application;
-    std::shared_ptr<platform::ScriptedModalAlerts> alerts = std::make_shared<platform::ScriptedModalAlerts>();
-    platform::RecordingUrlOpener urlOpener;
-    platform::ScriptedApplicationRegistry applicationRegistry;
-    platform::ScriptedFileChooser fileChooser;
-    std::shared_ptr<platform::ScriptedTextRecognizer> recognizer = std::make_shared<platform::ScriptedTextRecognizer>();
-    testing::ScriptedDownloadSession urlSession{folder.path() / "session"};
+    testing::SimulatedAppPlatform desktop{executor};
     std::vector<std::string> suitesAskedFor;
     std::shared_ptr<RecordingFactory> factory = std::make_shared<RecordingFactory>();
     std::shared_ptr<QuilloraAppEnvironment> environment;
@@ -536,7 +483,7 @@ TEST(QuilloraAppEnvironmentTest, BuildsEveryServiceOnceInOrderWithWhatEachStepIs
     EXPECT_EQ(factory.extractor->maxRecognizedLines, 40);
     EXPECT_EQ(factory.extractor->maxRecognizedCharacters, 2000);
     EXPECT_EQ(factory.extractor->customWords, (std::vector<std::string>{"Quillora"}));
-    EXPECT_EQ(factory.extractor->recognizer, fixture.recognizer);
+    EXPECT_EQ(factory.extractor->recognizer, fixture.desktop.recognizer);
     EXPECT_EQ(factory.cloudProviders, (std::vector{CloudSuggestionProvider::openAI, CloudSuggestionProvider::anthropic,
                                                    CloudSuggestionProvider::grok}));
     ASSERT_TRUE(factory.credentialCache);
@@ -546,12 +493,12 @@ TEST(QuilloraAppEnvironmentTest, BuildsEveryServiceOnceInOrderWithWhatEachStepIs
     EXPECT_EQ(ActivationIndicatorController::fieldEdgeGap, 0);
     EXPECT_EQ(ActivationIndicatorController::screenInset, 2);
     EXPECT_EQ(factory.ignoredBundleIdentifier, "dev.quillora.app");
-    EXPECT_EQ(factory.historyFolder, fixture.folder / "data" / "Quillora" / "History");
+    EXPECT_EQ(factory.historyFolder, fixture.desktop.folder / "data" / "Quillora" / "History");
 
     // Only the personalization store follows the test harness into a suite of its own.
     EXPECT_EQ(factory.personalizationSuite, "QuilloraAppEnvironmentTests-4711");
     for (const auto& [service, domain] : factory.domains) {
-        EXPECT_EQ(domain == &fixture.standard, service != "personalizationStore") << service;
+        EXPECT_EQ(domain == &fixture.desktop.standard, service != "personalizationStore") << service;
     }
     EXPECT_EQ(fixture.environment->services().focusDebugOverlayController, nullptr);
 }
@@ -573,7 +520,7 @@ TEST(QuilloraAppEnvironmentTest, ASuiteThatCannotBeMadeAndARunOutsideTheHarnessU
         fixture.build();
         EXPECT_EQ(fixture.suitesAskedFor, testCase.suitesAskedFor);
         EXPECT_EQ(fixture.factory->personalizationSuite, std::nullopt);
-        EXPECT_EQ(fixture.factory->domains.at("personalizationStore"), &fixture.standard);
+        EXPECT_EQ(fixture.factory->domains.at("personalizationStore"), &fixture.desktop.standard);
     }
 }
 
@@ -655,7 +602,7 @@ TEST(QuilloraAppEnvironmentTest, BothAcceptKeyHoldersHoldTheStoredShortcutsRight
 {
     EnvironmentFixture fixture(underHarness());
     {
-        platform::InMemoryUserDefaults& defaults = fixture.standard;
+        platform::InMemoryUserDefaults& defaults = fixture.desktop.standard;
         SuggestionSettingsModel stored(defaults);
         stored.setAcceptanceShortcut(ShortcutType::word, keyCode::rightArrow, modifierFlag::control, "→");
         stored.setAcceptanceShortcut(ShortcutType::phrase, keyCode::space, modifierFlag::shift, "Space");
@@ -690,8 +637,8 @@ TEST(QuilloraAppEnvironmentTest, TheSettingsViewGetsThePlatformObjectsItsTabsUse
     const auto* view = dynamic_cast<const SettingsView*>(hosted.get());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->initialSettingsTab(), SettingsTab::apps);
-    EXPECT_EQ(view->eventTaps(), &fixture.sim.eventTaps);
-    EXPECT_EQ(&view->applicationRegistry(), &fixture.applicationRegistry);
+    EXPECT_EQ(view->eventTaps(), &fixture.desktop.sim.eventTaps);
+    EXPECT_EQ(&view->applicationRegistry(), &fixture.desktop.applicationRegistry);
 }
 
 TEST(QuilloraAppEnvironmentTest, OnboardingClosuresHoldTheWelcomeCoordinatorWeakly)
@@ -701,9 +648,9 @@ TEST(QuilloraAppEnvironmentTest, OnboardingClosuresHoldTheWelcomeCoordinatorWeak
     const std::function<bool()> isOnboardingCompleted = fixture.factory->isOnboardingCompleted;
     const std::function<void()> onShowWelcome = fixture.factory->onShowWelcome;
     EXPECT_FALSE(isOnboardingCompleted()) << "the key was never written";
-    fixture.standard.set("onboardingCompleted", platform::UserDefaultsValue(true));
+    fixture.desktop.standard.set("onboardingCompleted", platform::UserDefaultsValue(true));
     EXPECT_TRUE(isOnboardingCompleted());
-    fixture.standard.set("onboardingCompleted", platform::UserDefaultsValue(false));
+    fixture.desktop.standard.set("onboardingCompleted", platform::UserDefaultsValue(false));
 
     const std::weak_ptr<WelcomeCoordinator> welcome = fixture.environment->services().welcomeCoordinator;
     fixture.environment.reset();
@@ -711,7 +658,7 @@ TEST(QuilloraAppEnvironmentTest, OnboardingClosuresHoldTheWelcomeCoordinatorWeak
     ASSERT_TRUE(welcome.expired());
     EXPECT_TRUE(isOnboardingCompleted());
     onShowWelcome();
-    EXPECT_TRUE(fixture.windowSystem.windows().empty());
+    EXPECT_TRUE(fixture.desktop.windowSystem.windows().empty());
 }
 
 TEST(QuilloraAppEnvironmentTest, TheRecorderTrainsOnlyOnFieldsThatAllowIt)
@@ -873,8 +820,8 @@ TEST(QuilloraAppEnvironmentTest, AutomaticLowPowerModeIsEvaluatedWithItsNewValue
     };
     for (const Case& testCase : std::vector<Case>{{EnvironmentFixture::Launch{}, true}, {underHarness(), false}}) {
         EnvironmentFixture fixture(testCase.launch);
-        SuggestionSettingsModel(fixture.standard).setAutomaticLowPowerModeEnabled(false);
-        fixture.sim.powerState.setLowPowerModeEnabled(true);
+        SuggestionSettingsModel(fixture.desktop.standard).setAutomaticLowPowerModeEnabled(false);
+        fixture.desktop.sim.powerState.setLowPowerModeEnabled(true);
         fixture.build();
         SuggestionSettingsModel& settings = fixture.settings();
         ASSERT_FALSE(settings.isAutomaticLowPowerModeActive.value());
@@ -888,15 +835,15 @@ TEST(QuilloraAppEnvironmentTest, TheEndOfConstructionEvaluatesThePowerConditions
 {
     for (const bool underTests : {false, true}) {
         EnvironmentFixture fixture(underTests ? underHarness() : EnvironmentFixture::Launch{});
-        SuggestionSettingsModel(fixture.standard).setAutomaticLowPowerModeEnabled(true);
-        fixture.sim.powerState.setLowPowerModeEnabled(true);
+        SuggestionSettingsModel(fixture.desktop.standard).setAutomaticLowPowerModeEnabled(true);
+        fixture.desktop.sim.powerState.setLowPowerModeEnabled(true);
         fixture.build();
         EXPECT_EQ(fixture.settings().isAutomaticLowPowerModeActive.value(), !underTests);
         // The monitor follows the power state from now on, but only once started.
-        fixture.sim.powerState.setLowPowerModeEnabled(false);
+        fixture.desktop.sim.powerState.setLowPowerModeEnabled(false);
         fixture.executor.runUntilIdle();
         EXPECT_FALSE(fixture.settings().isAutomaticLowPowerModeActive.value());
-        fixture.sim.powerState.setLowPowerModeEnabled(true);
+        fixture.desktop.sim.powerState.setLowPowerModeEnabled(true);
         fixture.executor.runUntilIdle();
         EXPECT_EQ(fixture.settings().isAutomaticLowPowerModeActive.value(), !underTests);
     }
@@ -907,23 +854,23 @@ TEST(QuilloraAppEnvironmentTest, TheAcceptKeysAreHeldWhileGhostTextShowsAndFollo
     EnvironmentFixture fixture(underHarness());
     fixture.build();
     SuggestionCoordinator& coordinator = *fixture.environment->services().suggestionCoordinator;
-    EXPECT_TRUE(fixture.sim.eventTaps.heldKeyChords().empty());
+    EXPECT_TRUE(fixture.desktop.sim.eventTaps.heldKeyChords().empty());
     coordinator.overlayState.set(OverlayState::visible("fox", {}));
-    EXPECT_EQ(fixture.sim.eventTaps.heldKeyChords(), (std::set{tab, shiftTab, optionTab}));
+    EXPECT_EQ(fixture.desktop.sim.eventTaps.heldKeyChords(), (std::set{tab, shiftTab, optionTab}));
     fixture.settings().setAcceptanceShortcut(ShortcutType::full, keyCode::space, modifierFlag::control, "Space");
     fixture.executor.runUntilIdle();
-    EXPECT_EQ(fixture.sim.eventTaps.heldKeyChords(), (std::set{tab, shiftTab, controlSpace}));
+    EXPECT_EQ(fixture.desktop.sim.eventTaps.heldKeyChords(), (std::set{tab, shiftTab, controlSpace}));
 
     // The hold ends with the environment.
     fixture.environment.reset();
     fixture.executor.runUntilIdle();
-    EXPECT_TRUE(fixture.sim.eventTaps.heldKeyChords().empty());
+    EXPECT_TRUE(fixture.desktop.sim.eventTaps.heldKeyChords().empty());
 }
 
 TEST(QuilloraAppEnvironmentTest, TheReleaseRequesterLetsGoOfAStartingLocalModel)
 {
     EnvironmentFixture fixture(underHarness());
-    const std::filesystem::path models = fixture.folder / "xdg-data" / "Quillora" / "LlamaRuntime";
+    const std::filesystem::path models = fixture.desktop.folder / "xdg-data" / "Quillora" / "LlamaRuntime";
     std::filesystem::create_directories(models);
     std::ofstream(models / "local.gguf", std::ios::binary) << "GGUF";
     std::filesystem::resize_file(models / "local.gguf", 64);

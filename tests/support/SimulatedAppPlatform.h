@@ -14,6 +14,8 @@
 #include "platform/sim/InMemoryClickThroughPanels.h"
 #include "platform/sim/InMemoryUserDefaults.h"
 #include "platform/sim/RecordingUrlOpener.h"
+#include "platform/sim/ScriptedApplicationRegistry.h"
+#include "platform/sim/ScriptedFileChooser.h"
 #include "platform/sim/ScriptedHardwareInfo.h"
 #include "platform/sim/ScriptedLanguageRecognizer.h"
 #include "platform/sim/ScriptedModalAlerts.h"
@@ -104,6 +106,8 @@ struct SimulatedAppPlatform {
                        std::shared_ptr<platform::URLSessionDownloadDelegate>) {
                     return std::make_shared<ScriptedDownloadSession>(folder.path() / "downloads");
                 },
+            .applicationRegistry = &applicationRegistry,
+            .fileChooser = &fileChooser,
         };
     }
 
@@ -129,6 +133,8 @@ struct SimulatedAppPlatform {
     platform::SimulatedApplicationObject application;
     std::shared_ptr<platform::ScriptedModalAlerts> alerts = std::make_shared<platform::ScriptedModalAlerts>();
     platform::RecordingUrlOpener urlOpener;
+    platform::ScriptedApplicationRegistry applicationRegistry;
+    platform::ScriptedFileChooser fileChooser;
     std::shared_ptr<platform::ScriptedTextRecognizer> recognizer = std::make_shared<platform::ScriptedTextRecognizer>();
     ScriptedDownloadSession urlSession{folder.path() / "session"};
     // The running copies of applications, as the workspace lists them.
