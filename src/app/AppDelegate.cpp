@@ -212,16 +212,10 @@ MenuBarStatusSources AppDelegate::statusSources() const
 
 MenuBarContentServices AppDelegate::contentServices(std::function<void()> onOpenSettings) const
 {
-    return {services_.permissionManager,
-            services_.runtimeModel,
-            services_.modelDownloadManager,
-            services_.focusModel,
-            services_.permissionGuidanceController,
-            services_.suggestionSettings,
-            services_.foundationModelAvailabilityService,
-            services_.suggestionCoordinator,
-            services_.appUpdateManager,
-            *credentialStore_,
+    return {{services_.permissionManager, services_.runtimeModel, services_.modelDownloadManager, services_.focusModel,
+             services_.permissionGuidanceController, services_.suggestionSettings,
+             services_.foundationModelAvailabilityService, services_.suggestionCoordinator, services_.appUpdateManager,
+             *credentialStore_},
             std::move(onOpenSettings)};
 }
 

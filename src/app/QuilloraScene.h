@@ -1,37 +1,16 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 
 #include "menubar/MenuBarStatus.h"
+#include "menubar/MenuBarView.h"
 
 namespace quillora {
-
-class AppUpdateManager;
-class FocusTrackingModel;
-class FoundationModelAvailabilityService;
-class ModelDownloadManager;
-class PermissionGuidanceController;
-class PermissionManager;
-class RuntimeBootstrapModel;
-class SecureCredentialStore;
-class SuggestionCoordinator;
-class SuggestionSettingsModel;
 
 // What the menu-bar content is made from: the delegate's services at the time it is made, and
 // the settings action. The services live as long as the delegate.
 struct MenuBarContentServices {
-    std::shared_ptr<PermissionManager> permissionManager;
-    std::shared_ptr<RuntimeBootstrapModel> runtimeModel;
-    std::shared_ptr<ModelDownloadManager> modelDownloadManager;
-    std::shared_ptr<FocusTrackingModel> focusModel;
-    std::shared_ptr<PermissionGuidanceController> permissionGuidanceController;
-    std::shared_ptr<SuggestionSettingsModel> suggestionSettings;
-    std::shared_ptr<FoundationModelAvailabilityService> foundationModelAvailabilityService;
-    std::shared_ptr<SuggestionCoordinator> suggestionCoordinator;
-    std::shared_ptr<AppUpdateManager> appUpdateManager;
-    // Where the status looks for a saved key.
-    const SecureCredentialStore& credentialStore;
+    MenuBarView::Services services;
     std::function<void()> onOpenSettings;
 };
 

@@ -148,15 +148,15 @@ TEST(QuilloraAppTest, TheSceneIsMadeFromTheDelegatesServicesAndItsSettingsAction
     EXPECT_EQ(&label.foundationModelAvailability, &services.foundationModelAvailabilityService->state);
 
     const MenuBarContentServices content = scene.content();
-    EXPECT_EQ(content.permissionManager, services.permissionManager);
-    EXPECT_EQ(content.runtimeModel, services.runtimeModel);
-    EXPECT_EQ(content.modelDownloadManager, services.modelDownloadManager);
-    EXPECT_EQ(content.focusModel, services.focusModel);
-    EXPECT_EQ(content.permissionGuidanceController, services.permissionGuidanceController);
-    EXPECT_EQ(content.suggestionSettings, services.suggestionSettings);
-    EXPECT_EQ(content.foundationModelAvailabilityService, services.foundationModelAvailabilityService);
-    EXPECT_EQ(content.suggestionCoordinator, services.suggestionCoordinator);
-    EXPECT_EQ(content.appUpdateManager, services.appUpdateManager);
+    EXPECT_EQ(content.services.permissionManager, services.permissionManager);
+    EXPECT_EQ(content.services.runtimeModel, services.runtimeModel);
+    EXPECT_EQ(content.services.modelDownloadManager, services.modelDownloadManager);
+    EXPECT_EQ(content.services.focusModel, services.focusModel);
+    EXPECT_EQ(content.services.permissionGuidanceController, services.permissionGuidanceController);
+    EXPECT_EQ(content.services.suggestionSettings, services.suggestionSettings);
+    EXPECT_EQ(content.services.foundationModelAvailabilityService, services.foundationModelAvailabilityService);
+    EXPECT_EQ(content.services.suggestionCoordinator, services.suggestionCoordinator);
+    EXPECT_EQ(content.services.appUpdateManager, services.appUpdateManager);
 
     // Before onboarding the settings action opens onboarding; after it, the settings.
     content.onOpenSettings();

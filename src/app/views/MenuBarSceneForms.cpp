@@ -15,12 +15,8 @@ MenuBarView& MenuBarSceneForms::viewOf(const QuilloraScene& scene)
 {
     if (!view_) {
         MenuBarContentServices content = scene.content();
-        view_ = std::make_unique<MenuBarView>(
-            MenuBarView::Services{content.permissionManager, content.runtimeModel, content.modelDownloadManager,
-                                  content.focusModel, content.permissionGuidanceController, content.suggestionSettings,
-                                  content.foundationModelAvailabilityService, content.suggestionCoordinator,
-                                  content.appUpdateManager, content.credentialStore},
-            urlOpener_, std::move(content.onOpenSettings));
+        view_ =
+            std::make_unique<MenuBarView>(std::move(content.services), urlOpener_, std::move(content.onOpenSettings));
     }
     return *view_;
 }
