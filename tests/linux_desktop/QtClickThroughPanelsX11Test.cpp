@@ -2,6 +2,7 @@
 
 #include "menubar/guidance/views/PermissionOverlayPanel.h"
 
+#include "linux_desktop/QtWidgetsApplicationOnX11.h"
 #include "overlay/CaretDebugView.h"
 #include "overlay/FieldEdgeIconIndicatorView.h"
 #include "platform/linux/QtTextMeasurer.h"
@@ -42,20 +43,6 @@ QUILLORA_DESKTOP_SUITE(QtPanelsUnderAWindowManagerTest, "--no-a11y --wm");
 QUILLORA_DESKTOP_SUITE(QtPanelsOnAPrimaryRightOfAnotherTest, "--no-a11y --monitors 1440x900+1920+0,1920x1080+0+0");
 QUILLORA_DESKTOP_SUITE(QtPanelsScaledTest, "--no-a11y --screen 2880x1800");
 
-// The program's Qt application on the desktop's X server, made once for the run.
-void ensureQtApplicationOnX11()
-{
-    if (QCoreApplication::instance() != nullptr) {
-        return;
-    }
-    static int argc = 1;
-    static char name[] = "quillora-panel-tests";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    static QApplication* application = new QApplication(argc, argv);
-    (void)application;
-}
-
 // Waits until the X server has carried out every request Qt made so far.
 void syncQt()
 {
@@ -71,7 +58,7 @@ XWindowId windowOf(const ClickThroughPanel& panel)
 }
 
 struct QtPanelsFixture : ::testing::Test {
-    static void SetUpTestSuite() { ensureQtApplicationOnX11(); }
+    static void SetUpTestSuite() { testing::ensureQtApplicationOnX11(); }
 
     void show(ClickThroughPanel& panel, foundation::Rect frame)
     {
@@ -168,7 +155,7 @@ struct QtPanelsScaledTest : QtPanelsFixture {
     static void SetUpTestSuite()
     {
         qputenv("QT_SCALE_FACTOR", "2");
-        ensureQtApplicationOnX11();
+        testing::ensureQtApplicationOnX11();
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include "menubar/views/TrayItem.h"
 
+#include "linux_desktop/QtWidgetsApplicationOnX11.h"
 #include "support/desktop/DesktopSuite.h"
 #include "support/linux/MainContextWait.h"
 
@@ -19,20 +20,6 @@ namespace {
 QUILLORA_DESKTOP_SUITE(TrayHostTest, "--no-a11y");
 // Qt decides once per process whether a tray host is there: a suite of its own.
 QUILLORA_DESKTOP_SUITE(NoTrayHostTest, "--no-a11y");
-
-// The Qt application of the suite's process, on the desktop's X server.
-void ensureQtApplicationOnX11()
-{
-    if (QCoreApplication::instance() != nullptr) {
-        return;
-    }
-    static int argc = 1;
-    static char name[] = "quillora-tray-tests";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    static QApplication* application = new QApplication(argc, argv);
-    (void)application;
-}
 
 // The program's tray item on a desktop with a StatusNotifierItem host (the tests' own): the tray
 // is found, the item registers with its tooltip and pixels, and the host's Activate is a click.
