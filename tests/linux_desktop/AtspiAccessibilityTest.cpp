@@ -46,6 +46,7 @@ using testing::waitUntil;
 QUILLORA_DESKTOP_SUITE(AtspiWithoutAccessibilityBusTest, "--no-a11y");
 // Its own run: the process's Qt application is on the desktop's X server and its bus.
 QUILLORA_DESKTOP_SUITE(AtspiOwnWindowTest, "");
+QUILLORA_DESKTOP_SUITE(AtspiUnderAWindowManagerTest, "--wm");
 
 std::string toolkitName(const ::testing::TestParamInfo<TestFieldToolkit>& info)
 {
@@ -479,6 +480,24 @@ TEST_P(AtspiFieldTest, ReplacedAndQuitElementsFail)
 
 INSTANTIATE_TEST_SUITE_P(Toolkits, AtspiFieldTest, ::testing::Values(TestFieldToolkit::qt, TestFieldToolkit::gtk),
                          toolkitName);
+
+// A window manager frames the windows: GTK reports its window with the frame's decoration, Qt
+// without; either way the field and its caret stand where the program shows them.
+using AtspiUnderAWindowManagerTest = AtspiFieldTest;
+
+TEST_P(AtspiUnderAWindowManagerTest, FramesAndCaretsStandWhereTheProgramShowsThem)
+{
+    auto field = start(GetParam());
+    AccessibilityElement single = focus(*field, "single");
+    keyboard.type("The quick");
+    ASSERT_TRUE(field->waitFor([&] { return field->text("single") == "The quick"; }));
+    ASSERT_TRUE(waitUntil([&] { return selection(single) == AccessibilityRange{9, 0}; }));
+    expectFrameMatches(*field, single, "single", 1);
+    expectCaretMatches(*field, single, "single", 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Toolkits, AtspiUnderAWindowManagerTest,
+                         ::testing::Values(TestFieldToolkit::qt, TestFieldToolkit::gtk), toolkitName);
 
 class AtspiApplicationsTest : public AccessibilityFixture, public ::testing::Test {};
 

@@ -1,6 +1,6 @@
 // The quillora program as a user runs it, in the test desktop with openbox and a tray host of
 // the test's own: it follows the test fields, shows ghost text over them without taking their
-// keys, and inserts a suggestion on the accept key.
+// keys, inserts a suggestion on the accept key, and answers its tray item.
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,16 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/KeyCodes.h"
+#include "platform/ModifierFlags.h"
 #include "platform/linux/X11Display.h"
 #include "support/BigramTestModel.h"
 #include "support/desktop/DesktopSuite.h"
@@ -29,48 +34,81 @@ namespace quillora::testing {
 namespace {
 
 QUILLORA_DESKTOP_SUITE(EndToEndTest, "--wm");
+// Qt decides once per process whether there is a tray: without a host the program runs in a
+// desktop of its own.
+QUILLORA_DESKTOP_SUITE(EndToEndWithoutATrayHostTest, "--wm");
 
 using platform::X11Display;
 using platform::XWindowId;
 
+constexpr const char* ghostTitle = "Quillora ghost text";
+constexpr const char* indicatorTitle = "Quillora activation indicator";
+
 struct WindowBox {
     XWindowId window = 0;
+    std::string title;
+    bool overrideRedirect = false;
     int x = 0;
     int y = 0;
     int width = 0;
     int height = 0;
 };
 
-// The program's mapped panel of the given title among the root's children, where override-
-// redirect windows stand.
-std::optional<WindowBox> mappedPanel(X11Display& display, const std::string& title)
+// Every viewable window of a process (by its _NET_WM_PID), wherever it stands in the tree: the
+// window manager reparents ordinary windows into its frames, override-redirect ones stay the
+// root's children. Positions are the root's.
+std::vector<WindowBox> viewableWindowsOf(X11Display& display, int processIdentifier)
 {
-    std::optional<WindowBox> found;
+    std::vector<WindowBox> found;
     display.trap([&](Display* native) {
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(native, display.rootWindow(), &root, &parent, &children, &count) == 0) {
-            return;
-        }
-        for (unsigned int index = 0; index < count && !found; ++index) {
-            char* name = nullptr;
-            if (XFetchName(native, children[index], &name) == 0 || name == nullptr) {
-                continue;
+        const Atom pidAtom = XInternAtom(native, "_NET_WM_PID", False);
+        const std::function<void(Window)> visit = [&](Window window) {
+            Window root = 0;
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree(native, window, &root, &parent, &children, &count) == 0) {
+                return;
             }
-            const bool matches = title == name;
-            XFree(name);
-            XWindowAttributes attributes{};
-            if (!matches || XGetWindowAttributes(native, children[index], &attributes) == 0 ||
-                attributes.map_state != IsViewable) {
-                continue;
+            for (unsigned int index = 0; index < count; ++index) {
+                const Window child = children[index];
+                XWindowAttributes attributes{};
+                if (XGetWindowAttributes(native, child, &attributes) == 0 || attributes.map_state != IsViewable) {
+                    continue;
+                }
+                Atom type = 0;
+                int format = 0;
+                unsigned long items = 0;
+                unsigned long after = 0;
+                unsigned char* data = nullptr;
+                const bool ours = XGetWindowProperty(native, child, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                                                     &items, &after, &data) == Success &&
+                                  data != nullptr && items == 1 &&
+                                  static_cast<int>(*reinterpret_cast<unsigned long*>(data)) == processIdentifier;
+                if (data != nullptr) {
+                    XFree(data);
+                }
+                if (ours) {
+                    WindowBox box{child, {}, attributes.override_redirect != 0};
+                    char* name = nullptr;
+                    if (XFetchName(native, child, &name) != 0 && name != nullptr) {
+                        box.title = name;
+                        XFree(name);
+                    }
+                    Window ignored = 0;
+                    XTranslateCoordinates(native, child, display.rootWindow(), 0, 0, &box.x, &box.y, &ignored);
+                    box.width = attributes.width;
+                    box.height = attributes.height;
+                    found.push_back(box);
+                } else {
+                    visit(child);
+                }
             }
-            found = WindowBox{children[index], attributes.x, attributes.y, attributes.width, attributes.height};
-        }
-        if (children != nullptr) {
-            XFree(children);
-        }
+            if (children != nullptr) {
+                XFree(children);
+            }
+        };
+        visit(display.rootWindow());
     });
     return found;
 }
@@ -85,14 +123,50 @@ std::size_t lineCount(const std::filesystem::path& file, const std::string& text
     return count;
 }
 
-class EndToEndTest : public ::testing::Test {
+// How the program's debug output names a chord another program holds.
+std::string heldElsewhere(uint16_t keyCode, ModifierFlags modifiers)
+{
+    char flags[20];
+    std::snprintf(flags, sizeof flags, "%llx", static_cast<unsigned long long>(modifiers));
+    return "Another program holds key " + std::to_string(keyCode) + " with modifiers 0x" + flags + ".";
+}
+
+class EndToEndFixture : public ::testing::Test {
 protected:
+    void startProgram()
+    {
+        QuilloraProgramOptions options;
+        options.defaults = QuilloraProgram::localEngineDefaults(bigramTestModel());
+        options.models = {bigramTestModel()};
+        program = QuilloraProgram::start(options);
+    }
+
+    // Starts the application the user types in, with "single" focused, and waits until the
+    // program follows it (its indicator beside the field).
+    void startField(TestFieldToolkit toolkit)
+    {
+        field = TestField::start(toolkit, {.x = 100, .y = 100});
+        field->send("focus single");
+        ASSERT_TRUE(field->waitFor([&] { return field->focused() == "single"; }));
+        ASSERT_TRUE(waitUntil([&] { return indicatorBeside("single"); }, 10.0))
+            << "the program did not follow the field\n"
+            << program->tail(30);
+    }
+
+    std::optional<WindowBox> window(const std::string& title)
+    {
+        const std::vector<WindowBox> windows = viewableWindowsOf(display, program->processIdentifier());
+        const auto found = std::ranges::find(windows, title, &WindowBox::title);
+        return found == windows.end() ? std::nullopt : std::optional<WindowBox>(*found);
+    }
+
     // Whether the program's indicator stands level with a field.
     bool indicatorBeside(const std::string& name)
     {
-        const FieldBox frame = *field->frame(name);
-        const std::optional<WindowBox> indicator = mappedPanel(display, "Quillora activation indicator");
-        return indicator && indicator->y < frame.y + frame.height && indicator->y + indicator->height > frame.y;
+        const std::optional<FieldBox> frame = field->frame(name);
+        const std::optional<WindowBox> indicator = window(indicatorTitle);
+        return frame && indicator && indicator->y < frame->y + frame->height &&
+               indicator->y + indicator->height > frame->y;
     }
 
     // Focuses a field and waits until the program follows it (its indicator beside a field that
@@ -106,67 +180,141 @@ protected:
             << "the program did not follow " << name;
     }
 
-    void SetUp() override
+    // Types into "single" as the user and waits for the ghost; checks where it stands and that it
+    // inked grey over what the screen showed before.
+    WindowBox typeUntilGhost(const std::string& text, const std::string& capture)
     {
-        // The program first, as a user's session starts it; then the application the user types in.
-        QuilloraProgramOptions options;
-        options.defaults = QuilloraProgram::localEngineDefaults(bigramTestModel());
-        options.models = {bigramTestModel()};
-        program = QuilloraProgram::start(options);
-        ASSERT_TRUE(waitUntil([&] { return !watcher.items().empty() || program->hasEnded(); }, 10.0))
-            << "the program registered no tray item";
-        field = TestField::start(TestFieldToolkit::qt, {.x = 100, .y = 100});
-        field->send("focus single");
-        ASSERT_TRUE(field->waitFor([&] { return field->focused() == "single"; }));
-        // The program follows the field once its indicator stands beside it.
-        ASSERT_TRUE(waitUntil([&] { return mappedPanel(display, "Quillora activation indicator").has_value(); }, 10.0))
-            << "the program did not follow the field";
+        const FieldBox frame = *field->frame("single");
+        const QImage before = captureRootRegion(frame.x, frame.y, frame.width + 400, frame.height);
+        keyboard.type(text);
+        EXPECT_TRUE(field->waitFor([&] { return field->text("single") == text; }));
+        std::optional<WindowBox> ghost;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                ghost = window(ghostTitle);
+                return ghost.has_value();
+            },
+            10.0))
+            << "no ghost text within 10 s\n"
+            << program->tail(40);
+        if (!ghost) {
+            return {};
+        }
+        const FieldBox caret = *field->caret("single");
+        SCOPED_TRACE("caret " + std::to_string(caret.x) + "," + std::to_string(caret.y) + " " +
+                     std::to_string(caret.width) + "x" + std::to_string(caret.height) + ", ghost " +
+                     std::to_string(ghost->x) + "," + std::to_string(ghost->y) + " " + std::to_string(ghost->width) +
+                     "x" + std::to_string(ghost->height));
+        EXPECT_GE(ghost->x, caret.x - 2);
+        EXPECT_LE(ghost->x, caret.x + caret.width + 12) << "within 12 points right of the caret";
+        EXPECT_LT(ghost->y, caret.y + caret.height);
+        EXPECT_GT(ghost->y + ghost->height, caret.y);
+
+        const QImage shown = captureRootRegion(ghost->x, ghost->y, ghost->width, ghost->height);
+        saveCapture(shown, capture);
+        saveCapture(captureRootRegion(frame.x - 20, frame.y - 40, frame.width + 400, frame.height + 80),
+                    capture + "-field");
+        int grey = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor now = shown.pixelColor(x, y);
+                const QPoint atBefore(ghost->x - frame.x + x, ghost->y - frame.y + y);
+                const bool changed = !before.valid(atBefore) || before.pixelColor(atBefore) != now;
+                const bool isGrey =
+                    std::max({now.red(), now.green(), now.blue()}) - std::min({now.red(), now.green(), now.blue()}) <
+                        24 &&
+                    now.red() > 60 && now.red() < 210;
+                grey += changed && isGrey ? 1 : 0;
+            }
+        }
+        EXPECT_GT(grey, 10) << "the ghost's region holds new grey ink";
+        EXPECT_TRUE(waitUntil(
+            [&] { return lineCount(program->predictionLog(), "engine=llamaOpenSource outcome=shown") > 0; }, 2.0));
+        EXPECT_EQ(field->text("single"), text) << "every key reached the field unchanged";
+        return *ghost;
     }
 
-    StatusNotifierWatcher watcher;
+    // The accept key inserts the suggestion's next words and no tab; the rest is shown or the
+    // panel gone.
+    void acceptWithTab(const std::string& expected)
+    {
+        keyboard.type("\t");
+        EXPECT_TRUE(field->waitFor([&] { return field->text("single") == expected; }, 2.0))
+            << field->text("single").value_or("(none)");
+    }
+
+    // The caret stands at the end of "single": End does not move it.
+    void expectCaretAtEnd()
+    {
+        ASSERT_TRUE(field->sync());
+        const std::optional<FieldBox> caret = field->caret("single");
+        const std::optional<std::string> text = field->text("single");
+        keyboard.press("End");
+        keyboard.release("End");
+        ASSERT_TRUE(field->sync());
+        EXPECT_EQ(field->caret("single"), caret);
+        EXPECT_EQ(field->text("single"), text);
+    }
+
+    // What the debug output must never say, and the one shortcut the window manager holds.
+    void expectKeysHeldAsTheyShouldBe()
+    {
+        EXPECT_EQ(program->countLines("which is not held"), 0u) << program->tail(60);
+        EXPECT_EQ(program->countLines("did not answer within"), 0u) << program->tail(60);
+        EXPECT_EQ(program->countLines(heldElsewhere(keyCode::tab, modifierFlag::option)), 1u)
+            << "openbox holds Alt-Tab, the whole-suggestion shortcut\n"
+            << program->tail(60);
+        EXPECT_EQ(program->countLines(heldElsewhere(keyCode::tab, 0)), 0u);
+        EXPECT_EQ(program->countLines(heldElsewhere(keyCode::tab, modifierFlag::shift)), 0u);
+    }
+
+    // A failure shows what the program said.
+    void TearDown() override
+    {
+        if (HasFailure() && program) {
+            std::fprintf(stderr, "--- the program's last lines\n%s---\n", program->tail(150).c_str());
+        }
+    }
+
     X11Display display;
     std::unique_ptr<QuilloraProgram> program;
     std::unique_ptr<TestField> field;
     XTestKeyboard keyboard;
 };
 
+class EndToEndTest : public EndToEndFixture {
+protected:
+    void SetUp() override
+    {
+        // The program first, as a user's session starts it; then the application the user types in.
+        startProgram();
+        ASSERT_TRUE(waitUntil([&] { return !watcher.items().empty() || program->hasEnded(); }, 10.0))
+            << "the program registered no tray item\n"
+            << program->tail(30);
+        ASSERT_FALSE(program->hasEnded()) << program->tail(30);
+    }
+
+    StatusNotifierWatcher watcher;
+};
+
+using EndToEndWithoutATrayHostTest = EndToEndFixture;
+
 TEST_F(EndToEndTest, TypingInAQtFieldShowsTheGhostAndTabInsertsIt)
 {
-    keyboard.type("The quick brown");
-    ASSERT_TRUE(field->waitFor([&] { return field->text("single") == "The quick brown"; }));
-    std::optional<WindowBox> ghost;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            ghost = mappedPanel(display, "Quillora ghost text");
-            return ghost.has_value();
-        },
-        10.0))
-        << "no ghost text within 10 s";
-    const FieldBox caret = *field->caret("single");
-    EXPECT_GE(ghost->x, caret.x - 2);
-    EXPECT_LE(ghost->x, caret.x + caret.width + 12);
-    EXPECT_LT(ghost->y, caret.y + caret.height);
-    EXPECT_GT(ghost->y + ghost->height, caret.y);
-    const QImage shown = captureRootRegion(ghost->x, ghost->y, ghost->width, ghost->height);
-    saveCapture(shown, "end-to-end-ghost");
-    EXPECT_TRUE(waitUntil(
-        [&] { return lineCount(program->predictionLog(), "engine=llamaOpenSource outcome=shown") > 0; }, 2.0));
-    EXPECT_EQ(field->text("single"), "The quick brown") << "every key reached the field unchanged";
-
-    keyboard.type("\t");
-    EXPECT_TRUE(field->waitFor([&] { return field->text("single") == "The quick brown fox"; }, 2.0))
-        << field->text("single").value_or("(none)");
+    startField(TestFieldToolkit::qt);
+    typeUntilGhost("The quick brown", "end-to-end-qt-ghost");
+    acceptWithTab("The quick brown fox");
 
     keyboard.press("Escape");
     keyboard.release("Escape");
-    EXPECT_TRUE(waitUntil([&] { return !mappedPanel(display, "Quillora ghost text").has_value(); }, 2.0));
+    EXPECT_TRUE(waitUntil([&] { return !window(ghostTitle).has_value(); }, 2.0));
     EXPECT_EQ(field->text("single"), "The quick brown fox");
+    expectCaretAtEnd();
 
-    // With no ghost shown, Tab is the field's own key again.
+    // A second later, with no ghost shown, Tab is the field's own key again.
     waitUntil([] { return false; }, 1.0);
-    field->send("focus multi");
-    ASSERT_TRUE(field->waitFor([&] { return field->focused() == "multi"; }));
-    ASSERT_FALSE(mappedPanel(display, "Quillora ghost text").has_value());
+    focusAndFollow("multi", "single", true);
+    ASSERT_TRUE(waitUntil([&] { return !window(ghostTitle).has_value(); }, 2.0));
     keyboard.type("\t");
     EXPECT_TRUE(field->waitFor([&] { return field->text("multi") == "\t"; }, 2.0))
         << field->text("multi").value_or("(none)");
@@ -174,6 +322,7 @@ TEST_F(EndToEndTest, TypingInAQtFieldShowsTheGhostAndTabInsertsIt)
 
 TEST_F(EndToEndTest, APasswordFieldGetsNoGhostWhileTheNextFieldDoes)
 {
+    startField(TestFieldToolkit::qt);
     focusAndFollow("password", "single", false);
     const std::size_t before = lineCount(program->predictionLog(), "outcome=");
     keyboard.type("The quick brown");
@@ -182,7 +331,7 @@ TEST_F(EndToEndTest, APasswordFieldGetsNoGhostWhileTheNextFieldDoes)
     bool appeared = false;
     waitUntil(
         [&] {
-            appeared = appeared || mappedPanel(display, "Quillora ghost text").has_value();
+            appeared = appeared || window(ghostTitle).has_value();
             return appeared;
         },
         3.0);
@@ -194,8 +343,85 @@ TEST_F(EndToEndTest, APasswordFieldGetsNoGhostWhileTheNextFieldDoes)
     ASSERT_TRUE(field->waitFor([&] { return field->text("single") == "The quick"; }));
     focusAndFollow("single", "password", true);
     keyboard.type(" brown");
-    EXPECT_TRUE(waitUntil([&] { return mappedPanel(display, "Quillora ghost text").has_value(); }, 10.0))
-        << program->tail(40);
+    EXPECT_TRUE(waitUntil([&] { return window(ghostTitle).has_value(); }, 10.0)) << program->tail(40);
+}
+
+TEST_F(EndToEndTest, TypingInAGtkFieldShowsTheGhostAndTabInsertsIt)
+{
+    startField(TestFieldToolkit::gtk);
+    typeUntilGhost("The quick brown", "end-to-end-gtk-ghost");
+    acceptWithTab("The quick brown fox");
+    expectCaretAtEnd();
+    expectKeysHeldAsTheyShouldBe();
+}
+
+TEST_F(EndToEndTest, TheTrayItemOpensThePopupAndEscapeClosesIt)
+{
+    const std::string item = watcher.items().front();
+    EXPECT_EQ(watcher.toolTipTitle(item).value_or("").empty(), false);
+    const auto pixmap = watcher.iconPixmap(item);
+    EXPECT_TRUE((pixmap && pixmap->hasVisiblePixel()) ||
+                !QImage(QString::fromStdString(watcher.iconName(item))).isNull())
+        << "the tray item shows an icon";
+
+    startField(TestFieldToolkit::qt);
+    field->send("set single Hello");
+    ASSERT_TRUE(field->waitFor([&] { return field->text("single") == "Hello"; }));
+    const std::vector<WindowBox> before = viewableWindowsOf(display, program->processIdentifier());
+    const auto isPopup = [&](const WindowBox& box) {
+        return box.title != ghostTitle && box.title != indicatorTitle && box.title != "Quillora focus debug" &&
+               std::ranges::find(before, box.window, &WindowBox::window) == before.end();
+    };
+    const QImage screenBefore = captureRootRegion(0, 0, DisplayWidth(display.native(), DefaultScreen(display.native())),
+                                                  DisplayHeight(display.native(), DefaultScreen(display.native())));
+    ASSERT_TRUE(watcher.activate(item, 10, 10));
+    std::optional<WindowBox> popup;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::vector<WindowBox> now = viewableWindowsOf(display, program->processIdentifier());
+            const auto found = std::ranges::find_if(now, isPopup);
+            popup = found == now.end() ? std::nullopt : std::optional<WindowBox>(*found);
+            return popup.has_value();
+        },
+        5.0))
+        << "Activate mapped no popup window\n"
+        << program->tail(30);
+    // Shown once it has painted over what stood there before.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return captureRootRegion(popup->x, popup->y, popup->width, popup->height) !=
+                   screenBefore.copy(popup->x, popup->y, popup->width, popup->height);
+        },
+        2.0));
+    saveCapture(captureRootRegion(popup->x, popup->y, popup->width, popup->height), "end-to-end-tray-popup");
+
+    keyboard.press("Escape");
+    keyboard.release("Escape");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::vector<WindowBox> now = viewableWindowsOf(display, program->processIdentifier());
+            return std::ranges::find(now, popup->window, &WindowBox::window) == now.end();
+        },
+        2.0))
+        << "Escape left the popup mapped";
+    EXPECT_EQ(field->text("single"), "Hello");
+}
+
+TEST_F(EndToEndWithoutATrayHostTest, WithoutATrayHostTheProgramOpensItsWindow)
+{
+    startProgram();
+    std::optional<WindowBox> shown;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            shown = window("Quillora");
+            return shown.has_value() || program->hasEnded();
+        },
+        10.0))
+        << program->tail(30);
+    ASSERT_TRUE(shown.has_value()) << program->tail(30);
+    EXPECT_FALSE(shown->overrideRedirect) << "an ordinary window the window manager frames";
+    saveCapture(captureRootRegion(shown->x, shown->y, shown->width, shown->height), "end-to-end-fallback-window");
+    EXPECT_TRUE(statusNotifierItemBusNames().empty());
 }
 
 }  // namespace

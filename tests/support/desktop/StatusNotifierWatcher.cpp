@@ -8,6 +8,7 @@
 #include <future>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 namespace quillora::testing {
 
@@ -303,6 +304,32 @@ bool StatusNotifierWatcher::activate(const std::string& item, int x, int y) cons
     }
     g_variant_unref(reply);
     return true;
+}
+
+std::vector<std::string> statusNotifierItemBusNames()
+{
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus == nullptr) {
+        return {};
+    }
+    std::vector<std::string> names;
+    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "ListNames", nullptr, G_VARIANT_TYPE("(as)"),
+                                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    if (reply != nullptr) {
+        GVariantIter* iterator = nullptr;
+        const char* name = nullptr;
+        g_variant_get(reply, "(as)", &iterator);
+        while (g_variant_iter_next(iterator, "&s", &name)) {
+            if (std::string_view(name).starts_with(itemInterface)) {
+                names.emplace_back(name);
+            }
+        }
+        g_variant_iter_free(iterator);
+        g_variant_unref(reply);
+    }
+    g_object_unref(bus);
+    return names;
 }
 
 }  // namespace quillora::testing

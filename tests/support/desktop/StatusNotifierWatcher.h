@@ -76,4 +76,8 @@ private:
     std::vector<std::string> items_;
 };
 
+// The session bus names that StatusNotifierItems own right now (Qt's are
+// "org.kde.StatusNotifierItem-PID-N"): a program that found no host owns none.
+std::vector<std::string> statusNotifierItemBusNames();
+
 }  // namespace quillora::testing

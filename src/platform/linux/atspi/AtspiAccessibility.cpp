@@ -77,6 +77,12 @@ bool contains(const XPixelRect& rect, double x, double y)
     return x >= rect.x && y >= rect.y && x < rect.x + rect.width && y < rect.y + rect.height;
 }
 
+std::string describe(const XPixelRect& rect)
+{
+    const auto number = [](double value) { return std::to_string(static_cast<long>(std::lround(value))); };
+    return number(rect.x) + "," + number(rect.y) + " " + number(rect.width) + "x" + number(rect.height);
+}
+
 XPixelRect pixels(const AtspiRect& rect)
 {
     return {double(rect.x), double(rect.y), double(rect.width), double(rect.height)};
@@ -1243,8 +1249,22 @@ AtspiCoordinateCorrection AtspiAccessibility::correction(Application& applicatio
         XTranslateCoordinates(native, *chosen, display_.rootWindow(), 0, 0, &x, &y, &child);
         actual = {double(x), double(y), double(attributes.width), double(attributes.height)};
     });
+    // GTK reports its top-level window with the window manager's decoration around it, Qt
+    // without: when the reported size is the decorated one, the decorated frame stands for it.
+    const auto sameSize = [](const XPixelRect& one, const XPixelRect& other) {
+        return std::abs(one.width - other.width) <= 1 && std::abs(one.height - other.height) <= 1;
+    };
+    if (const auto decorated = windows_.frame(*chosen);
+        ok && decorated && !sameSize(*reported, actual) && sameSize(*reported, *decorated)) {
+        actual = *decorated;
+    }
     if (ok && hasArea(actual)) {
         application.correction = AtspiCoordinateCorrection::measure(*reported, actual);
+        if (!application.correction->isIdentity() && foundation::isDebugLogEnabled()) {
+            foundation::writeDebugLine("[Accessibility] process " + std::to_string(application.processIdentifier) +
+                                       " reports its window at " + describe(*reported) + ", which stands at " +
+                                       describe(actual) + ": its coordinates are corrected");
+        }
     }
     return *application.correction;
 }
