@@ -26,8 +26,7 @@
 #include <vector>
 
 // Last: Xlib defines macros (None, Bool, Status) that Qt and GoogleTest use as names.
-#include <X11/Xlib.h>
-#include <X11/extensions/shape.h>
+#include "linux_desktop/QtPanelWindowsOnX11.h"
 
 namespace quillora {
 namespace {
@@ -36,26 +35,19 @@ using platform::ClickThroughPanel;
 using platform::ClickThroughPanels;
 using platform::X11Display;
 using platform::XWindowId;
+using testing::inputFocus;
+using testing::rootGeometry;
+using testing::shapeRectangles;
+using testing::stackingOrder;
+using testing::syncQt;
+using testing::windowAttributes;
+using testing::windowOf;
 
 QUILLORA_DESKTOP_SUITE(QtPanelsOnX11Test, "--no-a11y");
 QUILLORA_DESKTOP_SUITE(QtPanelsUnderAWindowManagerTest, "--no-a11y --wm");
 // The primary monitor (listed first) right of a larger one: Qt's origin is the left one's.
 QUILLORA_DESKTOP_SUITE(QtPanelsOnAPrimaryRightOfAnotherTest, "--no-a11y --monitors 1440x900+1920+0,1920x1080+0+0");
 QUILLORA_DESKTOP_SUITE(QtPanelsScaledTest, "--no-a11y --screen 2880x1800");
-
-// Waits until the X server has carried out every request Qt made so far.
-void syncQt()
-{
-    QCoreApplication::processEvents();
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    ASSERT_NE(x11, nullptr);
-    XSync(x11->display(), False);
-}
-
-XWindowId windowOf(const ClickThroughPanel& panel)
-{
-    return static_cast<XWindowId>(QtClickThroughPanels::widget(panel)->winId());
-}
 
 struct QtPanelsFixture : ::testing::Test {
     static void SetUpTestSuite() { testing::ensureQtApplicationOnX11(); }
@@ -69,77 +61,15 @@ struct QtPanelsFixture : ::testing::Test {
     }
 
     std::optional<XWindowAttributes> attributes(const ClickThroughPanel& panel) { return attributes(windowOf(panel)); }
-
-    std::optional<XWindowAttributes> attributes(XWindowId window)
-    {
-        XWindowAttributes found{};
-        if (!display.trap([&](Display* native) { XGetWindowAttributes(native, window, &found); })) {
-            return std::nullopt;
-        }
-        return found;
-    }
-
-    // Where a window lies on the root, in X pixels.
-    std::optional<std::array<int, 4>> rootGeometry(XWindowId window)
-    {
-        const std::optional<XWindowAttributes> found = attributes(window);
-        if (!found) {
-            return std::nullopt;
-        }
-        int x = 0;
-        int y = 0;
-        Window child = 0;
-        display.trap([&](Display* native) {
-            XTranslateCoordinates(native, window, display.rootWindow(), 0, 0, &x, &y, &child);
-        });
-        return std::array<int, 4>{x, y, found->width, found->height};
-    }
-
-    // The rectangles of a window's bounding shape, relative to the window.
+    std::optional<XWindowAttributes> attributes(XWindowId window) { return windowAttributes(display, window); }
     std::vector<XRectangle> boundingShape(const ClickThroughPanel& panel)
     {
-        std::vector<XRectangle> shape;
-        display.trap([&](Display* native) {
-            int count = 0;
-            int ordering = 0;
-            XRectangle* rectangles = XShapeGetRectangles(native, windowOf(panel), ShapeBounding, &count, &ordering);
-            if (rectangles != nullptr) {
-                shape.assign(rectangles, rectangles + count);
-                XFree(rectangles);
-            }
-        });
-        return shape;
+        return shapeRectangles(display, windowOf(panel), ShapeBounding);
     }
-
-    // The root's children from bottom to top.
-    std::vector<XWindowId> stackingOrder()
-    {
-        std::vector<XWindowId> order;
-        display.trap([&](Display* native) {
-            Window root = 0;
-            Window parent = 0;
-            Window* children = nullptr;
-            unsigned int count = 0;
-            if (XQueryTree(native, display.rootWindow(), &root, &parent, &children, &count) != 0) {
-                order.assign(children, children + count);
-                XFree(children);
-            }
-        });
-        return order;
-    }
-
     std::ptrdiff_t stackingIndex(const ClickThroughPanel& panel)
     {
-        const std::vector<XWindowId> order = stackingOrder();
+        const std::vector<XWindowId> order = stackingOrder(display);
         return std::find(order.begin(), order.end(), windowOf(panel)) - order.begin();
-    }
-
-    XWindowId inputFocus()
-    {
-        Window focus = 0;
-        int revert = 0;
-        display.trap([&](Display* native) { XGetInputFocus(native, &focus, &revert); });
-        return focus;
     }
 
     platform::QtTextMeasurer measurer;
@@ -178,15 +108,7 @@ TEST_F(QtPanelsOnX11Test, PanelsAreOverrideRedirectWindowsWithAnEmptyInputShapeW
     EXPECT_EQ(shown->y, screenHeight - 220) << "y up from the bottom of the primary screen";
     EXPECT_EQ(shown->width, 20);
 
-    int count = -1;
-    int ordering = 0;
-    ASSERT_TRUE(display.trap([&](Display* native) {
-        XRectangle* rectangles = XShapeGetRectangles(native, windowOf(*panel), ShapeInput, &count, &ordering);
-        if (rectangles != nullptr) {
-            XFree(rectangles);
-        }
-    }));
-    EXPECT_EQ(count, 0) << "no part of the panel takes input";
+    EXPECT_TRUE(shapeRectangles(display, windowOf(*panel), ShapeInput).empty()) << "no part of the panel takes input";
 
     panel->orderOut();
     syncQt();
@@ -222,16 +144,12 @@ TEST_F(QtPanelsOnX11Test, WithACompositorAPanelIsNotCut)
     panel->orderOut();
     syncQt();
 
-    Display* native = display.native();
-    const Window owner = XCreateSimpleWindow(native, display.rootWindow(), 0, 0, 1, 1, 0, 0, 0);
-    const Atom selection = XInternAtom(native, "_NET_WM_CM_S0", False);
-    XSetSelectionOwner(native, selection, owner, CurrentTime);
-    XSync(native, False);
-    show(*panel, {100, 200, 20, 20});
-    const std::vector<XRectangle> whole = boundingShape(*panel);
-    XSetSelectionOwner(native, selection, 0, CurrentTime);
-    XDestroyWindow(native, owner);
-    XSync(native, False);
+    std::vector<XRectangle> whole;
+    {
+        testing::CompositingManagerSelection compositor(display);
+        show(*panel, {100, 200, 20, 20});
+        whole = boundingShape(*panel);
+    }
     ASSERT_EQ(whole.size(), 1u);
     EXPECT_EQ(whole[0].width, 20);
     EXPECT_EQ(whole[0].height, 20);
@@ -252,7 +170,7 @@ TEST_F(QtPanelsOnX11Test, LowerLevelsStayBelowHigherOnesWhateverComesToTheFrontL
     EXPECT_LT(stackingIndex(*indicator), stackingIndex(*ghost));
     EXPECT_LT(stackingIndex(*indicator), stackingIndex(*caret));
     EXPECT_LT(stackingIndex(*ghost), stackingIndex(*caret)) << "the same level: the last shown on top";
-    EXPECT_EQ(stackingIndex(*caret), static_cast<std::ptrdiff_t>(stackingOrder().size()) - 1);
+    EXPECT_EQ(stackingIndex(*caret), static_cast<std::ptrdiff_t>(stackingOrder(display).size()) - 1);
 }
 
 // Under a window manager an ordinary window that has the focus keeps it while panels come,
@@ -264,8 +182,9 @@ TEST_F(QtPanelsUnderAWindowManagerTest, PanelsLeaveTheFocusWithTheWindowThatHasI
     ordinary.show();
     ordinary.activateWindow();
     const XWindowId ordinaryWindow = static_cast<XWindowId>(ordinary.winId());
-    ASSERT_TRUE(testing::waitUntil(
-        [&] { return QGuiApplication::focusWindow() == ordinary.windowHandle() && inputFocus() == ordinaryWindow; }));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return QGuiApplication::focusWindow() == ordinary.windowHandle() && inputFocus(display) == ordinaryWindow;
+    }));
 
     const auto ghost = panels.makePanel(ClickThroughPanels::ghostPanelLevel, "ghost");
     const auto indicator = panels.makePanel(ClickThroughPanels::indicatorPanelLevel, "indicator");
@@ -274,11 +193,11 @@ TEST_F(QtPanelsUnderAWindowManagerTest, PanelsLeaveTheFocusWithTheWindowThatHasI
         panel->setFrame({340, 360, 20, 20}, true);
         syncQt();
         EXPECT_TRUE(attributes(*panel)->override_redirect) << "the window manager left it alone";
-        EXPECT_EQ(inputFocus(), ordinaryWindow);
+        EXPECT_EQ(inputFocus(display), ordinaryWindow);
         EXPECT_EQ(QGuiApplication::focusWindow(), ordinary.windowHandle());
         panel->orderOut();
         syncQt();
-        EXPECT_EQ(inputFocus(), ordinaryWindow);
+        EXPECT_EQ(inputFocus(display), ordinaryWindow);
     }
 }
 
@@ -287,7 +206,7 @@ TEST_F(QtPanelsOnAPrimaryRightOfAnotherTest, FramesCountFromThePrimaryMonitor)
 {
     const auto panel = panels.makePanel(ClickThroughPanels::ghostPanelLevel, "ghost");
     show(*panel, {100, 100, 200, 30});
-    EXPECT_EQ(rootGeometry(windowOf(*panel)), (std::array<int, 4>{2020, 770, 200, 30}));
+    EXPECT_EQ(rootGeometry(display, windowOf(*panel)), (std::array<int, 4>{2020, 770, 200, 30}));
 
     // The permission guidance's panel goes through the same conversion.
     const std::unique_ptr<PermissionOverlayWindow> overlay = PermissionOverlayPanel::factory()(
@@ -304,7 +223,7 @@ TEST_F(QtPanelsOnAPrimaryRightOfAnotherTest, FramesCountFromThePrimaryMonitor)
         const std::optional<XWindowAttributes> found = attributes(overlayWindow);
         return found && found->map_state == IsViewable;
     }));
-    EXPECT_EQ(rootGeometry(overlayWindow), (std::array<int, 4>{2020, 770, 200, 30}));
+    EXPECT_EQ(rootGeometry(display, overlayWindow), (std::array<int, 4>{2020, 770, 200, 30}));
 }
 
 // Under Qt's scale factor a point is that many X pixels, from the primary's bottom left.
@@ -312,7 +231,7 @@ TEST_F(QtPanelsScaledTest, PointsBecomeScaledPixels)
 {
     const auto panel = panels.makePanel(ClickThroughPanels::ghostPanelLevel, "ghost");
     show(*panel, {100, 100, 200, 30});
-    EXPECT_EQ(rootGeometry(windowOf(*panel)), (std::array<int, 4>{200, 1540, 400, 60}));
+    EXPECT_EQ(rootGeometry(display, windowOf(*panel)), (std::array<int, 4>{200, 1540, 400, 60}));
 }
 
 }  // namespace
