@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -61,6 +62,9 @@ struct GhostPanelOverFieldFixture : ::testing::Test {
 
     void SetUp() override
     {
+        // Changes of the root's properties (the active window) wake the waits below.
+        ASSERT_TRUE(
+            display.trap([&](Display* native) { XSelectInput(native, display.rootWindow(), PropertyChangeMask); }));
         // The suites' desktops have no accessibility bus: the field's own reports say what it holds.
         field = TestField::start(TestFieldToolkit::qt, {.x = 60, .y = 60, .qtAccessibility = false});
         field->send("focus single");
@@ -68,6 +72,14 @@ struct GhostPanelOverFieldFixture : ::testing::Test {
         field->send("set single The quick");
         ASSERT_TRUE(field->waitFor([&] { return field->text("single") == "The quick"; }));
         ASSERT_TRUE(field->sync());
+        // The field's window holds the X input focus, and under a window manager is the active one.
+        const bool wm = display.readWindow(display.rootWindow(), "_NET_SUPPORTING_WM_CHECK").has_value();
+        const auto fieldIsActive = [&] {
+            const XWindowId focus = inputFocus(display);
+            return focus > PointerRoot && focus != display.rootWindow() && (!wm || activeWindow() == focus);
+        };
+        ASSERT_TRUE(waitUntil(fieldIsActive))
+            << "focus " << inputFocus(display) << ", active " << activeWindow().value_or(0);
     }
 
     // Shows the ghost text at the field's caret as the program does, and waits until the X
