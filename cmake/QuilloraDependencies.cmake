@@ -42,4 +42,7 @@ if(QUILLORA_BUILD_TESTS)
 endif()
 if(QUILLORA_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)
+  # The ghost panel's redraws, watched by the keystroke-to-ghost benchmark alone; without it
+  # that benchmark is left out.
+  pkg_check_modules(XDAMAGE QUIET IMPORTED_TARGET xdamage)
 endif()

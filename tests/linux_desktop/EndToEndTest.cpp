@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -111,16 +110,6 @@ std::vector<WindowBox> viewableWindowsOf(X11Display& display, int processIdentif
         visit(display.rootWindow());
     });
     return found;
-}
-
-std::size_t lineCount(const std::filesystem::path& file, const std::string& text)
-{
-    std::ifstream in(file);
-    std::size_t count = 0;
-    for (std::string line; std::getline(in, line);) {
-        count += line.find(text) != std::string::npos ? 1 : 0;
-    }
-    return count;
 }
 
 // How the program's debug output names a chord another program holds.
@@ -229,7 +218,7 @@ protected:
         }
         EXPECT_GT(grey, 10) << "the ghost's region holds new grey ink";
         EXPECT_TRUE(waitUntil(
-            [&] { return lineCount(program->predictionLog(), "engine=llamaOpenSource outcome=shown") > 0; }, 2.0));
+            [&] { return program->countPredictionLogLines("engine=llamaOpenSource outcome=shown") > 0; }, 2.0));
         EXPECT_EQ(field->text("single"), text) << "every key reached the field unchanged";
         return *ghost;
     }
@@ -324,7 +313,7 @@ TEST_F(EndToEndTest, APasswordFieldGetsNoGhostWhileTheNextFieldDoes)
 {
     startField(TestFieldToolkit::qt);
     focusAndFollow("password", "single", false);
-    const std::size_t before = lineCount(program->predictionLog(), "outcome=");
+    const std::size_t before = program->countPredictionLogLines("outcome=");
     keyboard.type("The quick brown");
     ASSERT_TRUE(field->waitFor([&] { return field->text("password") == std::string(15, '*'); }));
     // Quiet for 3 s after the last key.
@@ -336,7 +325,7 @@ TEST_F(EndToEndTest, APasswordFieldGetsNoGhostWhileTheNextFieldDoes)
         },
         3.0);
     EXPECT_FALSE(appeared) << "a ghost over a password field";
-    EXPECT_EQ(lineCount(program->predictionLog(), "outcome="), before);
+    EXPECT_EQ(program->countPredictionLogLines("outcome="), before);
 
     // The quiet came from the field: the single-line field gets its ghost again.
     field->send("set single The quick");

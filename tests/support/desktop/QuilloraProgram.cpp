@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <fstream>
 #include <stdexcept>
 
 #include "platform/linux/JsonFileUserDefaults.h"
@@ -52,12 +53,10 @@ std::unique_ptr<QuilloraProgram> QuilloraProgram::start(const QuilloraProgramOpt
     ChildProcess::Options process;
     process.arguments = {QUILLORA_PROGRAM};
     process.arguments.insert(process.arguments.end(), options.arguments.begin(), options.arguments.end());
-    process.environment = {"HOME=" + home.string(),
-                           "XDG_CONFIG_HOME=" + (home / configFolder).string(),
+    process.environment = {"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / configFolder).string(),
                            "XDG_DATA_HOME=" + (home / dataFolderName).string(),
                            "XDG_CACHE_HOME=" + (home / "cache").string(),
-                           "XDG_RUNTIME_DIR=" + (home / "runtime").string(),
-                           "QT_QPA_PLATFORM=xcb",
+                           "XDG_RUNTIME_DIR=" + (home / "runtime").string(), "QT_QPA_PLATFORM=xcb",
                            // The scale follows the test desktop, whatever the test process set for itself.
                            "QT_SCALE_FACTOR",
                            // A user's program, not one under the test harness.
@@ -110,5 +109,15 @@ int QuilloraProgram::terminate()
 std::filesystem::path QuilloraProgram::dataFolder() const { return home_.path() / dataFolderName / "Quillora"; }
 
 std::filesystem::path QuilloraProgram::predictionLog() const { return dataFolder() / "Logs" / "predictions.log"; }
+
+std::size_t QuilloraProgram::countPredictionLogLines(const std::string& text) const
+{
+    std::ifstream in(predictionLog());
+    std::size_t count = 0;
+    for (std::string line; std::getline(in, line);) {
+        count += line.find(text) != std::string::npos ? 1 : 0;
+    }
+    return count;
+}
 
 }  // namespace quillora::testing

@@ -57,6 +57,8 @@ public:
     std::filesystem::path dataFolder() const;
     // The prediction diagnostic log in it.
     std::filesystem::path predictionLog() const;
+    // How many lines of that log contain `text` (0 while there is no log).
+    std::size_t countPredictionLogLines(const std::string& text) const;
 
 private:
     QuilloraProgram() = default;
