@@ -60,6 +60,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int keystrokeCount = 50;
 constexpr auto keystrokeInterval = std::chrono::milliseconds(150);
 constexpr auto frameDeadline = std::chrono::seconds(2);
+// Wide enough that the whole text typed and a ghost after it stay on one line: the program
+// shows no ghost that would wrap in a single-line field.
+constexpr int fieldWidth = 1000;
 
 double millisecondsBetween(Clock::time_point start, Clock::time_point end)
 {
@@ -376,7 +379,7 @@ int run(bool halfBillionModel)
         return 1;
     }
     const std::unique_ptr<testing::TestField> field =
-        testing::TestField::start(testing::TestFieldToolkit::qt, {.x = 100, .y = 100});
+        testing::TestField::start(testing::TestFieldToolkit::qt, {.x = 100, .y = 100, .width = fieldWidth});
     field->send("focus single");
     if (!field->waitFor([&] { return field->focused() == "single"; }) || !testing::waitUntil(indicatorShown, 10.0)) {
         std::fprintf(stderr, "The program did not follow the field:\n%s", program->tail(40).c_str());

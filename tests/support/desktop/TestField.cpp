@@ -37,6 +37,7 @@ std::unique_ptr<TestField> TestField::start(TestFieldToolkit toolkit, const Test
         program,           "--title",        options.title,
         "--instance",      options.instance, "--class",
         options.className, "--position",     std::to_string(options.x) + "," + std::to_string(options.y)};
+    process.arguments.insert(process.arguments.end(), {"--width", std::to_string(options.width)});
     // An X11 window, also when this process made its own Qt application offscreen.
     if (toolkit == TestFieldToolkit::qt) {
         process.environment.push_back("QT_QPA_PLATFORM=xcb");

@@ -30,6 +30,8 @@ struct TestFieldOptions {
     std::string className = "QuilloraTestField";
     int x = 0;
     int y = 0;
+    // The window's width in X pixels; the fields span it.
+    int width = 420;
     // NAME=VALUE pairs added to the program's environment.
     std::vector<std::string> environment;
     // The Qt program starts with its accessibility switched on unless a test says otherwise.

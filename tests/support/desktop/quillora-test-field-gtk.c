@@ -1,6 +1,7 @@
 /* A GTK 3 window with the fields every desktop test types into, driven over a line protocol so
  * that a test sees what the application itself holds (see TestField.h for the protocol):
- *     quillora-test-field-gtk [--title TEXT] [--instance NAME] [--class NAME] [--position X,Y] */
+ *     quillora-test-field-gtk [--title TEXT] [--instance NAME] [--class NAME] [--position X,Y]
+ *                             [--width PIXELS] */
 #include <gtk/gtk.h>
 
 #include <stdio.h>
@@ -331,7 +332,7 @@ int main(int argc, char** argv)
     const char* title = "Quillora test field";
     const char* instance = "quillora-test-field-gtk";
     const char* className = "QuilloraTestField";
-    int x = 0, y = 0;
+    int x = 0, y = 0, width = 420;
     for (int index = 1; index + 1 < argc; index += 2) {
         if (strcmp(argv[index], "--title") == 0) {
             title = argv[index + 1];
@@ -341,6 +342,8 @@ int main(int argc, char** argv)
             className = argv[index + 1];
         } else if (strcmp(argv[index], "--position") == 0) {
             sscanf(argv[index + 1], "%d,%d", &x, &y);
+        } else if (strcmp(argv[index], "--width") == 0) {
+            width = atoi(argv[index + 1]);
         }
     }
     /* WM_CLASS: the instance is the program name, the class the program class. */
@@ -354,7 +357,7 @@ int main(int argc, char** argv)
     gtk_window_set_title(GTK_WINDOW(window), title);
     gtk_widget_set_name(window, "window");
     gtk_window_move(GTK_WINDOW(window), x, y);
-    gtk_window_set_default_size(GTK_WINDOW(window), 420, 260);
+    gtk_window_set_default_size(GTK_WINDOW(window), width, 260);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
     g_signal_connect(window, "map-event", G_CALLBACK(onMapped), NULL);
     g_signal_connect(window, "configure-event", G_CALLBACK(onConfigured), NULL);

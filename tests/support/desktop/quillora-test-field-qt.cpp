@@ -2,6 +2,7 @@
 // so that a test sees what the application itself holds (see TestField.h for the protocol; the
 // Qt program also answers "clipboard", see reportClipboard()):
 //     quillora-test-field-qt [--title TEXT] [--instance NAME] [--class NAME] [--position X,Y]
+//                            [--width PIXELS]
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -278,6 +279,7 @@ int main(int argc, char** argv)
     QString instance;
     QString className = QStringLiteral("QuilloraTestField");
     QPoint position(0, 0);
+    int width = 420;
     for (int index = 1; index + 1 < argc; index += 2) {
         const std::string option = argv[index];
         const QString value = QString::fromUtf8(argv[index + 1]);
@@ -289,6 +291,8 @@ int main(int argc, char** argv)
             className = value;
         } else if (option == "--position") {
             position = QPoint(value.section(',', 0, 0).toInt(), value.section(',', 1, 1).toInt());
+        } else if (option == "--width") {
+            width = value.toInt();
         }
     }
     // Qt's X11 platform takes WM_CLASS's instance from RESOURCE_NAME and its class from the
@@ -304,7 +308,7 @@ int main(int argc, char** argv)
     FieldWindow window;
     window.setWindowTitle(title);
     window.move(position);
-    window.resize(420, 260);
+    window.resize(width, 260);
     window.winId();  // creates the native window to watch
     window.windowHandle()->installEventFilter(&window);
     window.show();
