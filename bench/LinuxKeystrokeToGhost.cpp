@@ -63,6 +63,7 @@ constexpr auto frameDeadline = std::chrono::seconds(2);
 // Wide enough that the whole text typed and a ghost after it stay on one line: the program
 // shows no ghost that would wrap in a single-line field.
 constexpr int fieldWidth = 1000;
+constexpr double openingDeadlineSeconds = 30;
 
 double millisecondsBetween(Clock::time_point start, Clock::time_point end)
 {
@@ -400,14 +401,15 @@ int run(bool halfBillionModel)
     const auto [opening, run] = typedText();
 
     // The first suggestion of a session also loads the model and evaluates the whole prompt;
-    // the end-to-end test gives it 10 s. The run measures the keys that follow it.
+    // on a busy machine the larger model may take many seconds. The run measures the keys that
+    // follow it.
     const Clock::time_point openingPosted = Clock::now();
     keyboard.type(opening);
-    if (testing::waitUntil([&] { return lastFrame.has_value(); }, 10.0)) {
+    if (testing::waitUntil([&] { return lastFrame.has_value(); }, openingDeadlineSeconds)) {
         std::printf("Typed \"%s\" first: its ghost came after %.0f ms\n", opening.c_str(),
                     millisecondsBetween(openingPosted, *lastFrame));
     } else {
-        std::printf("Typed \"%s\" first: no ghost within 10 s\n", opening.c_str());
+        std::printf("Typed \"%s\" first: no ghost within %.0f s\n", opening.c_str(), openingDeadlineSeconds);
     }
 
     std::printf("Typing \"%s\", %lld ms apart\n", run.c_str(), static_cast<long long>(keystrokeInterval.count()));
@@ -452,7 +454,7 @@ int run(bool halfBillionModel)
     std::printf("Keys without a new ghost frame within %lld s: %zu\n",
                 static_cast<long long>(std::chrono::seconds(frameDeadline).count()), keys.size() - latencies.size());
     // Why keys went without a frame: suggestions the program dropped, or none finished at all.
-    std::printf("The program's prediction log: %zu suggestions shown, %zu not shown\n",
+    std::printf("The program's prediction log: shown %zu, not shown %zu\n",
                 program->countPredictionLogLines("outcome=shown"),
                 program->countPredictionLogLines("outcome=") - program->countPredictionLogLines("outcome=shown"));
     std::printf("Processors: %u; load average at the end: %s\n", std::thread::hardware_concurrency(),
