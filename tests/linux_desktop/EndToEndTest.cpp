@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -189,7 +191,15 @@ protected:
         if (!ghost) {
             return {};
         }
+        // Once shown, the ghost stands at the caret: right of it by at most 12 points, level with it.
         const FieldBox caret = *field->caret("single");
+        waitUntil(
+            [&] {
+                ghost = window(ghostTitle).value_or(*ghost);
+                return ghost->x >= caret.x - 2 && ghost->x <= caret.x + caret.width + 12 &&
+                       ghost->y < caret.y + caret.height && ghost->y + ghost->height > caret.y;
+            },
+            2.0);
         SCOPED_TRACE("caret " + std::to_string(caret.x) + "," + std::to_string(caret.y) + " " +
                      std::to_string(caret.width) + "x" + std::to_string(caret.height) + ", ghost " +
                      std::to_string(ghost->x) + "," + std::to_string(ghost->y) + " " + std::to_string(ghost->width) +
@@ -227,6 +237,8 @@ protected:
     // panel gone.
     void acceptWithTab(const std::string& expected)
     {
+        // A user presses it a moment after the ghost came, not within the same millisecond.
+        waitUntil([] { return false; }, 0.5);
         keyboard.type("\t");
         EXPECT_TRUE(field->waitFor([&] { return field->text("single") == expected; }, 2.0))
             << field->text("single").value_or("(none)");
@@ -262,6 +274,9 @@ protected:
     {
         if (HasFailure() && program) {
             std::fprintf(stderr, "--- the program's last lines\n%s---\n", program->tail(150).c_str());
+            std::ifstream log(program->predictionLog());
+            std::fprintf(stderr, "--- its prediction log\n%s---\n",
+                         std::string(std::istreambuf_iterator<char>(log), {}).c_str());
         }
     }
 
