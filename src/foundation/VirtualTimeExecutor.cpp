@@ -8,6 +8,11 @@ namespace quillora::foundation {
 
 namespace {
 
+// How often runUntil reads its condition again while nothing is posted: a condition may hang
+// on what another thread changes without posting (an object's last owner letting go of it, a
+// file growing, a peer's state).
+constexpr auto kConditionRecheck = std::chrono::milliseconds(5);
+
 // Marks a drain in progress; drains do not nest.
 class DrainGuard {
 public:
@@ -117,19 +122,23 @@ void VirtualTimeExecutor::passTime(double seconds)
 
 bool VirtualTimeExecutor::runUntil(const std::function<bool()>& condition, double timeoutSeconds)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    const std::chrono::steady_clock::time_point deadline =
+        std::chrono::steady_clock::now() +
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(timeoutSeconds));
     for (;;) {
         runUntilIdle();
         if (condition()) {
             return true;
         }
         std::unique_lock lock(mutex_);
-        const bool somethingDue = posted_.wait_until(lock, deadline, [&] {
+        const auto wakeAt = std::min(deadline, std::chrono::steady_clock::now() + kConditionRecheck);
+        posted_.wait_until(lock, wakeAt, [&] {
             const auto next = queue_.nextDue();
             return next && *next <= elapsedNanoseconds_;
         });
-        if (!somethingDue) {
+        if (std::chrono::steady_clock::now() >= deadline) {
             lock.unlock();
+            runUntilIdle();
             return condition();
         }
     }

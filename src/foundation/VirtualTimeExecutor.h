@@ -50,8 +50,9 @@ public:
     void passTime(double seconds);
 
     // For work that other threads finish (WorkQueue jobs): drains, and while `condition` is
-    // false waits for jobs posted from other threads, at most `timeoutSeconds` of real time
-    // in all. Virtual time does not move. Returns the final value of `condition`.
+    // false waits for jobs posted from other threads, reading `condition` again every few
+    // milliseconds meanwhile, at most `timeoutSeconds` of real time in all. Virtual time does
+    // not move. Returns the final value of `condition`.
     bool runUntil(const std::function<bool()>& condition, double timeoutSeconds = 30.0);
 
     std::size_t pendingTimerCount() const;

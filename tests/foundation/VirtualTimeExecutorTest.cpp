@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -233,6 +234,25 @@ TEST(VirtualTimeExecutorTest, ConcurrentPostsFromManyThreadsAreAllRunInPerThread
             ASSERT_EQ(received[thread][static_cast<std::size_t>(index)], index) << "thread " << thread;
         }
     }
+}
+
+TEST(VirtualTimeExecutorTest, RunUntilSeesWhatAnotherThreadChangesWithoutPosting)
+{
+    VirtualTimeExecutor executor;
+    std::atomic<bool> jobRan = false;
+    std::atomic<bool> released = false;
+    // The change comes after the executor ran the thread's last job, as an owner that lets go
+    // of an object once its callback has been delivered.
+    std::thread other([&] {
+        executor.post([&] { jobRan = true; });
+        while (!jobRan) {
+            std::this_thread::yield();
+        }
+        released = true;
+    });
+    // The hour is the test's own time-out: the condition is read again while nothing is posted.
+    EXPECT_TRUE(executor.runUntil([&] { return released.load(); }, 3600));
+    other.join();
 }
 
 TEST(VirtualTimeExecutorTest, DiscardingPendingWorkDestroysJobsWithoutRunningThem)

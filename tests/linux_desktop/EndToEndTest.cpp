@@ -114,6 +114,10 @@ std::vector<WindowBox> viewableWindowsOf(X11Display& display, int processIdentif
     return found;
 }
 
+// How long the first ghost of a just-started program may take: with nothing cached yet it took
+// over 10 s in the sanitizer build on two cores busy with other tests.
+constexpr double firstGhostSeconds = 60.0;
+
 // How the program's debug output names a chord another program holds.
 std::string heldElsewhere(uint16_t keyCode, ModifierFlags modifiers)
 {
@@ -185,8 +189,8 @@ protected:
                 ghost = window(ghostTitle);
                 return ghost.has_value();
             },
-            10.0))
-            << "no ghost text within 10 s\n"
+            firstGhostSeconds))
+            << "no ghost text within " << firstGhostSeconds << " s\n"
             << program->tail(40);
         if (!ghost) {
             return {};
@@ -240,7 +244,7 @@ protected:
         // A user presses it a moment after the ghost came, not within the same millisecond.
         waitUntil([] { return false; }, 0.5);
         keyboard.type("\t");
-        EXPECT_TRUE(field->waitFor([&] { return field->text("single") == expected; }, 2.0))
+        EXPECT_TRUE(field->waitFor([&] { return field->text("single") == expected; }, 5.0))
             << field->text("single").value_or("(none)");
     }
 
@@ -347,7 +351,7 @@ TEST_F(EndToEndTest, APasswordFieldGetsNoGhostWhileTheNextFieldDoes)
     ASSERT_TRUE(field->waitFor([&] { return field->text("single") == "The quick"; }));
     focusAndFollow("single", "password", true);
     keyboard.type(" brown");
-    EXPECT_TRUE(waitUntil([&] { return window(ghostTitle).has_value(); }, 10.0)) << program->tail(40);
+    EXPECT_TRUE(waitUntil([&] { return window(ghostTitle).has_value(); }, firstGhostSeconds)) << program->tail(40);
 }
 
 TEST_F(EndToEndTest, TypingInAGtkFieldShowsTheGhostAndTabInsertsIt)
