@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // Last: Xlib defines macros (None, Bool, Status) that Qt and GoogleTest use as names.
 #include <X11/Xlib.h>
@@ -86,6 +87,8 @@ TEST_F(X11ScreenCaptureTest, CapturesTheWindowsOwnPixelsUnderACoveringPanel)
     std::optional<ShareableWindow> window;
     ASSERT_TRUE(waitUntil([&] { return (window = shareableWindow("Captured field")) && window->isActive; }));
     ASSERT_TRUE(waitUntil([&] { return screenCapture.redirectedWindow() == window->windowID; }));
+    // The caret is drawn once the field has focus; a capture before that differs from one after.
+    ASSERT_TRUE(field->waitFor([&] { return field->focused() == "single"; }));
     ASSERT_TRUE(field->sync());
     const testing::FieldBox box = *field->frame("window");
 
@@ -103,7 +106,7 @@ TEST_F(X11ScreenCaptureTest, CapturesTheWindowsOwnPixelsUnderACoveringPanel)
         XSync(native, False);
     }));
 
-    const QImage root = testing::captureRootRegion(box.x, box.y, box.width, box.height);
+    QImage root = testing::captureRootRegion(box.x, box.y, box.width, box.height);
     ASSERT_FALSE(root.isNull());
     const QColor underPanel = root.pixelColor(panelX - box.x + 5, panelY - box.y + 5);
     EXPECT_TRUE(isMagenta(underPanel.red(), underPanel.green(), underPanel.blue()));
@@ -130,23 +133,40 @@ TEST_F(X11ScreenCaptureTest, CapturesTheWindowsOwnPixelsUnderACoveringPanel)
     // The field repaints itself once it is redirected.
     EXPECT_TRUE(waitUntil(holdsNoPanel)) << testing::saveCapture(root, "capture-root");
     ASSERT_TRUE(own.image) << own.error->localizedDescription;
-    // Away from the panel the field's own pixels are the screen's.
+    // Away from the panel the field's own pixels are the screen's. The field may still be painting
+    // (a late focus change draws the caret), so both sides are taken again until they settle.
     int compared = 0;
-    for (int y = 0; y < box.height; y += 7) {
-        for (int x = 0; x < box.width; x += 7) {
-            const bool covered = x + box.x >= panelX && x + box.x < panelX + 120 && y + box.y >= panelY &&
-                                 y + box.y < panelY + 40;
-            if (covered) {
-                continue;
+    const auto differences = [&] {
+        std::vector<std::string> found;
+        compared = 0;
+        for (int y = 0; y < box.height; y += 7) {
+            for (int x = 0; x < box.width; x += 7) {
+                const bool covered = x + box.x >= panelX && x + box.x < panelX + 120 && y + box.y >= panelY &&
+                                     y + box.y < panelY + 40;
+                if (covered) {
+                    continue;
+                }
+                const QColor screen = root.pixelColor(x, y);
+                const std::uint8_t* pixel = own.image->pixel(x, y);
+                if (std::array{int(pixel[0]), int(pixel[1]), int(pixel[2])} !=
+                    std::array{screen.red(), screen.green(), screen.blue()}) {
+                    found.push_back(std::to_string(x) + "," + std::to_string(y));
+                }
+                ++compared;
             }
-            const QColor screen = root.pixelColor(x, y);
-            const std::uint8_t* pixel = own.image->pixel(x, y);
-            EXPECT_EQ((std::array{int(pixel[0]), int(pixel[1]), int(pixel[2])}),
-                      (std::array{screen.red(), screen.green(), screen.blue()}))
-                << x << "," << y;
-            ++compared;
         }
-    }
+        return found;
+    };
+    const bool settled = waitUntil([&] {
+        if (own.image && !root.isNull() && differences().empty()) {
+            return true;
+        }
+        root = testing::captureRootRegion(box.x, box.y, box.width, box.height);
+        own = capture(*window, client, box.width, box.height);
+        return false;
+    });
+    ASSERT_TRUE(own.image && !root.isNull());
+    EXPECT_TRUE(settled) << ::testing::PrintToString(differences());
     EXPECT_GT(compared, 100);
 
     // 200 × 100 points at 400 × 200 pixels.
