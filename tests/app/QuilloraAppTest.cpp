@@ -16,7 +16,7 @@ namespace quillora {
 namespace {
 
 // One other copy of the application, and what was done with the copies, in order.
-struct RecordingInstances final : platform::ApplicationInstances {
+struct RecordingApplicationInstances final : platform::ApplicationInstances {
     std::vector<platform::ApplicationInstance> runningInstances() override
     {
         journal.push_back("list");
@@ -52,7 +52,7 @@ TEST(QuilloraAppTest, InitRunsTheGuardWithTheBundleAndTheHarnessFlagBeforeTheDel
     };
     for (const Case& example : cases) {
         foundation::ProcessInfo::Override process({example.environment, {"quillora"}});
-        RecordingInstances instances;
+        RecordingApplicationInstances instances;
         std::vector<double> waits;
         platform::ApplicationBundle bundle;
         bundle.bundleIdentifier = example.bundleIdentifier;

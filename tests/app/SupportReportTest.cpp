@@ -51,7 +51,7 @@ std::vector<std::string> linesOf(const std::string& text)
     return lines;
 }
 
-ProcessInfo process(std::vector<std::string> arguments = {"quillora"})
+ProcessInfo reportProcess(std::vector<std::string> arguments = {"quillora"})
 {
     return ProcessInfo({{"HOME", "/home/someone"}}, std::move(arguments));
 }
@@ -150,7 +150,7 @@ This report excludes prompt text, screenshots, OCR text, clipboard content, API 
 
 TEST(SupportReportTest, RendersTheGoldenReportInAnyTimeZone)
 {
-    const ProcessInfo::Override current(process());
+    const ProcessInfo::Override current(reportProcess());
     for (const char* zone : {"UTC", "Pacific/Kiritimati", "America/Los_Angeles"}) {
         const ScopedEnvironmentVariable timeZone("TZ", zone);
         tzset();
@@ -187,7 +187,7 @@ TEST(SupportReportTest, RuntimeAndModelLines)
          "- Selected model: tiny.gguf"},
     };
     for (const Case& test : cases) {
-        const ProcessInfo::Override current(process(test.arguments));
+        const ProcessInfo::Override current(reportProcess(test.arguments));
         SupportReportSnapshot snapshot = fixedSnapshot();
         snapshot.runtimeStateSummary = test.state;
         snapshot.selectedModelFilename = test.model;
@@ -226,7 +226,7 @@ TEST(SupportReportTest, VersionText)
 
 TEST(SupportReportTest, VisualContextStatusNamesAndDetails)
 {
-    const ProcessInfo::Override current(process());
+    const ProcessInfo::Override current(reportProcess());
     const std::string excluded = " Excerpt text is not included.";
     struct Case {
         VisualContextStatus status;
@@ -291,7 +291,7 @@ protected:
     }
     std::string line(int number) { return linesOf(report())[static_cast<size_t>(number - 1)]; }
 
-    const ProcessInfo::Override current{process()};
+    const ProcessInfo::Override current{reportProcess()};
     platform::ScriptedPowerState power;
     platform::PowerState::Install powerInstall{power};
     platform::ScriptedHardwareInfo hardware;

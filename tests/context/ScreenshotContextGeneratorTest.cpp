@@ -39,14 +39,14 @@ using platform::RecognizedTextObservation;
 using platform::RGBABitmap;
 using platform::ScriptedTextRecognizer;
 using testing::ScriptedWindowScreenshotService;
-using Outcome = std::variant<std::string, ScreenshotContextGenerationError>;
-using Kind = ScreenshotContextGenerationError::Kind;
+using GenerationOutcome = std::variant<std::string, ScreenshotContextGenerationError>;
+using GenerationKind = ScreenshotContextGenerationError::Kind;
 
 const std::string notEnoughText = "The screenshot did not contain enough visible text to build prompt context.";
 const std::string plainTitle = "Quarterly planning notes for the design review";
 
 // An image whose every pixel is the given opaque grey.
-RGBABitmap image(int64_t width, int64_t height, uint8_t grey = 0)
+RGBABitmap greyImage(int64_t width, int64_t height, uint8_t grey = 0)
 {
     RGBABitmap bitmap = *RGBABitmap::make(width, height);
     for (size_t i = 0; i < bitmap.bytes.size(); ++i)
@@ -111,7 +111,7 @@ private:
 
 class ScreenshotContextGeneratorTest : public ::testing::Test {
 protected:
-    Outcome generate(FocusedInputSnapshot snapshot = defaultSnapshot())
+    GenerationOutcome generate(FocusedInputSnapshot snapshot = defaultSnapshot())
     {
         stages.clear();
         foundation::Task<std::string> task = generator->generateScreenContext(
@@ -124,9 +124,10 @@ protected:
         }
     }
     // One run over a 400 by 300 screenshot (with the title) whose recognizer answers `response`.
-    Outcome generateWith(ScriptedTextRecognizer::Response response, std::optional<std::string> title = std::nullopt)
+    GenerationOutcome generateWith(ScriptedTextRecognizer::Response response,
+                                   std::optional<std::string> title = std::nullopt)
     {
-        service->scriptRegion(region(image(400, 300), std::move(title)));
+        service->scriptRegion(region(greyImage(400, 300), std::move(title)));
         recognizer->script(std::move(response));
         return generate();
     }
@@ -150,7 +151,7 @@ protected:
 TEST_F(ScreenshotContextGeneratorTest, RecognizedTextBecomesTheExcerptAfterCapturingAndExtractingOnly)
 {
     EXPECT_EQ(generateWith(line("The launch moves to the second week of May")),
-              Outcome("The launch moves to the second week of May"));
+              GenerationOutcome("The launch moves to the second week of May"));
     EXPECT_EQ(stages, (std::vector{VisualContextStatus::capturing(), VisualContextStatus::extractingText()}));
     ASSERT_EQ(service->regionRequests().size(), 1u);
     EXPECT_EQ(service->regionRequests()[0].second, 640);
@@ -161,7 +162,7 @@ TEST_F(ScreenshotContextGeneratorTest, ImagesWithAShortSideUnder64PixelsTakeTheT
     struct Case {
         int64_t width, height;
         std::optional<std::string> title;
-        Outcome expected;
+        GenerationOutcome expected;
         size_t stageCount;
     };
     const std::string tooSmall = "The captured region was too small to contain readable text.";
@@ -172,7 +173,7 @@ TEST_F(ScreenshotContextGeneratorTest, ImagesWithAShortSideUnder64PixelsTakeTheT
         {64, 64, plainTitle, "The launch moves to the second week of May", 2},
     };
     for (const Case& test : cases) {
-        service->scriptRegion(region(image(test.width, test.height), test.title));
+        service->scriptRegion(region(greyImage(test.width, test.height), test.title));
         recognizer->script(line("The launch moves to the second week of May"));
         EXPECT_EQ(generate(), test.expected) << test.width << "x" << test.height;
         EXPECT_EQ(stages.size(), test.stageCount);
@@ -214,15 +215,15 @@ TEST_F(ScreenshotContextGeneratorTest, ImageHashRunsOverTheThumbnailAndTheFullSi
                 bytes.push_back(static_cast<char>((value >> shift) & 0xff));
         return fnv1a64Hash(bytes);
     };
-    EXPECT_EQ(ScreenshotContextGenerator::imageContentHash(image(1000, 500, 7)),
-              expectedHash(image(256, 128, 7), 1000, 500));
+    EXPECT_EQ(ScreenshotContextGenerator::imageContentHash(greyImage(1000, 500, 7)),
+              expectedHash(greyImage(256, 128, 7), 1000, 500));
 
-    RGBABitmap small = image(100, 50, 3);
+    RGBABitmap small = greyImage(100, 50, 3);
     small.pixel(10, 20)[0] = 200;
     EXPECT_EQ(ScreenshotContextGenerator::imageContentHash(small), expectedHash(small, 100, 50));
 
-    EXPECT_NE(ScreenshotContextGenerator::imageContentHash(image(1000, 500)),
-              ScreenshotContextGenerator::imageContentHash(image(1002, 501)));
+    EXPECT_NE(ScreenshotContextGenerator::imageContentHash(greyImage(1000, 500)),
+              ScreenshotContextGenerator::imageContentHash(greyImage(1002, 501)));
     EXPECT_EQ(ScreenshotContextGenerator::imageContentHash(RGBABitmap{}), std::nullopt);
     EXPECT_EQ(ScreenshotContextGenerator::imageContentHash(RGBABitmap{0, 10, {}}), std::nullopt);
 }
@@ -230,21 +231,21 @@ TEST_F(ScreenshotContextGeneratorTest, ImageHashRunsOverTheThumbnailAndTheFullSi
 TEST_F(ScreenshotContextGeneratorTest, UnchangedScreenshotAndFieldTextSkipRecognition)
 {
     const std::string text = "The launch moves to the second week of May";
-    EXPECT_EQ(generateWith(line(text)), Outcome(text));
+    EXPECT_EQ(generateWith(line(text)), GenerationOutcome(text));
     // The recognizer has nothing scripted: a second call would fail the run.
-    service->scriptRegion(region(image(400, 300)));
-    EXPECT_EQ(generate(), Outcome(text));
+    service->scriptRegion(region(greyImage(400, 300)));
+    EXPECT_EQ(generate(), GenerationOutcome(text));
     EXPECT_EQ(recognizer->calls().size(), 1u);
 
     FocusedInputSnapshot changed = defaultSnapshot();
     changed.trailingText = "Regards";
-    service->scriptRegion(region(image(400, 300)));
+    service->scriptRegion(region(greyImage(400, 300)));
     recognizer->script(line("Another reading of the same window"));
-    EXPECT_EQ(generate(changed), Outcome("Another reading of the same window"));
+    EXPECT_EQ(generate(changed), GenerationOutcome("Another reading of the same window"));
     EXPECT_EQ(recognizer->calls().size(), 2u);
 
-    const RecentExtractionCache<std::string>::Key key{*ScreenshotContextGenerator::imageContentHash(image(400, 300)),
-                                                      fnv1a64Hash("Dear team, Regards")};
+    const RecentExtractionCache<std::string>::Key key{
+        *ScreenshotContextGenerator::imageContentHash(greyImage(400, 300)), fnv1a64Hash("Dear team, Regards")};
     ASSERT_EQ(generator->extractionCache.entries.size(), 2u);
     EXPECT_EQ(generator->extractionCache.entries[0].key, key);
 }
@@ -279,23 +280,24 @@ TEST_F(ScreenshotContextGeneratorTest, CacheKeepsTheFourMostRecentlyStoredOrUsed
 TEST_F(ScreenshotContextGeneratorTest, AnImageWithoutPixelsNeitherLooksUpNorStores)
 {
     service->scriptRegion(region(RGBABitmap{0, 0, {}}, plainTitle));
-    EXPECT_EQ(generate(), Outcome(plainTitle));
+    EXPECT_EQ(generate(), GenerationOutcome(plainTitle));
     EXPECT_TRUE(generator->extractionCache.entries.empty());
 }
 
 TEST_F(ScreenshotContextGeneratorTest, ErrorsMapToUnavailableOrFailedWithRedactedDescriptions)
 {
     service->scriptRegion(WindowScreenshotError::captureFailed("cannot open /home/someone/shot.png"));
-    EXPECT_EQ(generate(), Outcome(ScreenshotContextGenerationError::unavailable(
+    EXPECT_EQ(generate(), GenerationOutcome(ScreenshotContextGenerationError::unavailable(
                               "Unable to capture the frontmost window screenshot: <redacted>")));
 
-    EXPECT_EQ(generateWith(ScriptedTextRecognizer::error("engine stopped")),
-              Outcome(ScreenshotContextGenerationError::unavailable("Screenshot OCR failed: engine stopped")));
+    EXPECT_EQ(
+        generateWith(ScriptedTextRecognizer::error("engine stopped")),
+        GenerationOutcome(ScreenshotContextGenerationError::unavailable("Screenshot OCR failed: engine stopped")));
 
     struct Case {
         std::vector<RecognizedTextObservation> observations;
         std::optional<std::string> title;
-        Outcome expected;
+        GenerationOutcome expected;
     };
     const std::vector<Case> cases{
         {{}, plainTitle, plainTitle},
@@ -312,7 +314,8 @@ TEST_F(ScreenshotContextGeneratorTest, ErrorsMapToUnavailableOrFailedWithRedacte
 
     auto failing = std::make_shared<FailingScreenshotService>();
     generator->screenshotService = failing;
-    EXPECT_EQ(generate(), Outcome(ScreenshotContextGenerationError::failed("Could not read <redacted local path>")));
+    EXPECT_EQ(generate(),
+              GenerationOutcome(ScreenshotContextGenerationError::failed("Could not read <redacted local path>")));
 }
 
 TEST_F(ScreenshotContextGeneratorTest, SummaryReplacesTheScreenTextUnlessItFails)
@@ -322,7 +325,7 @@ TEST_F(ScreenshotContextGeneratorTest, SummaryReplacesTheScreenTextUnlessItFails
     const std::string text = "The launch moves to the second week of May";
     struct Case {
         std::variant<std::string, std::runtime_error> answer;
-        Outcome expected;
+        GenerationOutcome expected;
     };
     const std::vector<Case> cases{
         {std::string("  Launch planned for mid May.  "), "Launch planned for mid May."},
@@ -376,10 +379,10 @@ TEST_F(ScreenshotContextGeneratorTest, DebugArtifactsNeedBothSwitchesAndArePriva
         const foundation::ProcessInfo::Override process(foundation::ProcessInfo({}, test.arguments));
         FocusedInputSnapshot snapshot = defaultSnapshot();
         snapshot.applicationName = test.applicationName;
-        service->scriptRegion(region(image(400, 300)));
+        service->scriptRegion(region(greyImage(400, 300)));
         recognizer->script(line(raw));
         generator->extractionCache.entries.clear();
-        EXPECT_EQ(generate(snapshot), Outcome(raw));
+        EXPECT_EQ(generate(snapshot), GenerationOutcome(raw));
 
         const std::vector<std::string> names = testing::fileNamesIn(folder);
         if (test.prefix.empty()) {
@@ -412,8 +415,8 @@ TEST_F(ScreenshotContextGeneratorTest, DebugArtifactsNeedBothSwitchesAndArePriva
     EXPECT_EQ(foundation::files::desktopDirectory(), home / "blocker" / "Desktop");
     const foundation::ProcessInfo::Override process(
         foundation::ProcessInfo({}, {"quillora", "-quillora-debug", "-quillora-private-diagnostics"}));
-    service->scriptRegion(region(image(400, 300)));
-    EXPECT_EQ(generate(), Outcome(raw));
+    service->scriptRegion(region(greyImage(400, 300)));
+    EXPECT_EQ(generate(), GenerationOutcome(raw));
     EXPECT_TRUE(std::filesystem::is_regular_file(home / "blocker"));
 }
 

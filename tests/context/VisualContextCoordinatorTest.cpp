@@ -19,7 +19,7 @@ namespace {
 using platform::RGBABitmap;
 using platform::ScriptedTextRecognizer;
 using testing::ScriptedWindowScreenshotService;
-using Kind = VisualContextStatus::Kind;
+using StatusKind = VisualContextStatus::Kind;
 
 const std::string screenLine = "The launch moves to the second week of May";
 const std::string permissionMessage = "Screen Recording permission is required for screenshot-derived prompt context.";
@@ -72,13 +72,13 @@ protected:
         service->scriptRegion(FrontmostWindowRegion{*RGBABitmap::make(400, 300), std::move(title)});
         recognizer->script(ScriptedTextRecognizer::observations({{{{screenLine, 0.9f}}, {0.05, 0.5, 0.9, 0.05}}}));
     }
-    void runUntilStatus(Kind kind)
+    void runUntilStatus(StatusKind kind)
     {
         EXPECT_TRUE(executor.runUntil([&] { return coordinator->status().kind() == kind; }));
     }
-    std::vector<Kind> publishedKinds() const
+    std::vector<StatusKind> publishedKinds() const
     {
-        std::vector<Kind> kinds;
+        std::vector<StatusKind> kinds;
         for (const Published& entry : published)
             kinds.push_back(entry.status.kind());
         return kinds;
@@ -107,10 +107,10 @@ TEST_F(VisualContextCoordinatorTest, SessionStartsEightyMillisecondsAfterTheFirs
     EXPECT_TRUE(service->regionRequests().empty());
     executor.advance(0.002);
     ASSERT_EQ(service->regionRequests().size(), 1u);
-    runUntilStatus(Kind::ready);
+    runUntilStatus(StatusKind::ready);
 
-    EXPECT_EQ(publishedKinds(),
-              (std::vector{Kind::capturing, Kind::capturing, Kind::capturing, Kind::extractingText, Kind::ready}));
+    EXPECT_EQ(publishedKinds(), (std::vector{StatusKind::capturing, StatusKind::capturing, StatusKind::capturing,
+                                             StatusKind::extractingText, StatusKind::ready}));
     EXPECT_EQ(published.back(), (Published{VisualContextStatus::ready(), screenLine, screenLine}));
     EXPECT_EQ(readyFields, (std::vector{FocusedInputIdentity{42, "A", 1}}));
     EXPECT_EQ(coordinator->visualContextExcerpt(contextOf(field("A", 2))), std::nullopt);
@@ -127,13 +127,13 @@ TEST_F(VisualContextCoordinatorTest, AnotherFieldReplacesAPendingStartAndANewSeq
     executor.advance(0.002);
     ASSERT_EQ(service->regionRequests().size(), 1u);
     EXPECT_EQ(service->regionRequests()[0].first.elementIdentifier, "B");
-    runUntilStatus(Kind::ready);
+    runUntilStatus(StatusKind::ready);
     const foundation::Uuid first = coordinator->activeAugmentationSession()->sessionID;
 
     scriptReadableRegion();
     coordinator->updateVisualContext(field("B", 2));
     executor.advance(0.081);
-    runUntilStatus(Kind::ready);
+    runUntilStatus(StatusKind::ready);
     EXPECT_NE(coordinator->activeAugmentationSession()->sessionID, first);
     EXPECT_EQ(coordinator->activeAugmentationSession()->focusChangeSequence, 2u);
 }
@@ -150,16 +150,16 @@ TEST_F(VisualContextCoordinatorTest, MissingPermissionIsReportedAtOnceAndAGrantR
     published.clear();
     scriptReadableRegion();
     coordinator->updateVisualContext(field("A"));
-    EXPECT_EQ(publishedKinds(), (std::vector{Kind::idle, Kind::capturing}));
+    EXPECT_EQ(publishedKinds(), (std::vector{StatusKind::idle, StatusKind::capturing}));
     executor.runUntilIdle();
     EXPECT_EQ(service->regionRequests().size(), 1u);
-    runUntilStatus(Kind::ready);
+    runUntilStatus(StatusKind::ready);
 
     // The window capture refuses although the provider says granted: the next update retries.
     service->scriptRegion(WindowScreenshotError::screenRecordingPermissionMissing());
     coordinator->updateVisualContext(field("C"));
     executor.advance(0.081);
-    runUntilStatus(Kind::unavailable);
+    runUntilStatus(StatusKind::unavailable);
     scriptReadableRegion();
     coordinator->updateVisualContext(field("C"));
     executor.runUntilIdle();
@@ -171,7 +171,7 @@ TEST_F(VisualContextCoordinatorTest, TooLittleTextIsNotCapturedAgainForTheSameFi
     service->scriptRegion(FrontmostWindowRegion{*RGBABitmap::make(400, 30), std::nullopt});
     coordinator->updateVisualContext(field("A"));
     executor.advance(0.081);
-    runUntilStatus(Kind::unavailable);
+    runUntilStatus(StatusKind::unavailable);
     coordinator->updateVisualContext(field("A"));
     executor.advance(10);
     EXPECT_EQ(service->regionRequests().size(), 1u);
@@ -193,12 +193,12 @@ TEST_F(VisualContextCoordinatorTest, ReadySessionsRefreshEveryFourSecondsOrEight
         const size_t before = service->regionRequests().size();
         coordinator->updateVisualContext(field("A"));
         executor.advance(0.081);
-        runUntilStatus(Kind::ready);
+        runUntilStatus(StatusKind::ready);
         published.clear();
         executor.advance(test.interval - 0.01);
         EXPECT_EQ(service->regionRequests().size(), before + 1);
         executor.advance(0.02);
-        runUntilStatus(Kind::ready);
+        runUntilStatus(StatusKind::ready);
         EXPECT_EQ(service->regionRequests().size(), before + 2);
         // During the refresh the old excerpt is still published but not answered.
         EXPECT_EQ(published, (std::vector<Published>{{VisualContextStatus::capturing(), screenLine, std::nullopt},
@@ -220,7 +220,7 @@ TEST_F(VisualContextCoordinatorTest, NoRefreshFollowsAFailureAndFailureMessagesA
     service->scriptRegion(WindowScreenshotError::noVisibleWindowForProcess(42));
     coordinator->updateVisualContext(field("A"));
     executor.advance(0.081);
-    runUntilStatus(Kind::unavailable);
+    runUntilStatus(StatusKind::unavailable);
     EXPECT_EQ(coordinator->status().message(), "No visible frontmost window was found for process 42.");
     executor.advance(20);
     EXPECT_EQ(service->regionRequests().size(), 1u);
@@ -229,7 +229,7 @@ TEST_F(VisualContextCoordinatorTest, NoRefreshFollowsAFailureAndFailureMessagesA
     service->scriptRegion(WindowScreenshotError::captureFailed("no display"));
     coordinator->updateVisualContext(field("B"));
     executor.advance(0.081);
-    runUntilStatus(Kind::unavailable);
+    runUntilStatus(StatusKind::unavailable);
     EXPECT_EQ(coordinator->status().message().find("no display"), std::string::npos);
     EXPECT_EQ(coordinator->activeAugmentationSession()->status, coordinator->status());
 }
@@ -240,7 +240,7 @@ TEST_F(VisualContextCoordinatorTest, AFullResetDropsTheLateResultOfTheCancelledC
     bool resetDone = false;
     coordinator->onStateChange = [&](const VisualContextStatus& status, const std::optional<std::string>&) {
         published.push_back({status, std::nullopt, std::nullopt});
-        if (status.kind() == Kind::extractingText && !resetDone) {
+        if (status.kind() == StatusKind::extractingText && !resetDone) {
             resetDone = true;
             coordinator->resetVisualContext(true);
         }
@@ -249,8 +249,8 @@ TEST_F(VisualContextCoordinatorTest, AFullResetDropsTheLateResultOfTheCancelledC
     executor.advance(0.081);
     EXPECT_TRUE(executor.runUntil([&] { return recognizer->calls().size() == 1; }));
     executor.advance(20);
-    EXPECT_EQ(publishedKinds(),
-              (std::vector{Kind::capturing, Kind::capturing, Kind::capturing, Kind::extractingText, Kind::idle}));
+    EXPECT_EQ(publishedKinds(), (std::vector{StatusKind::capturing, StatusKind::capturing, StatusKind::capturing,
+                                             StatusKind::extractingText, StatusKind::idle}));
     EXPECT_EQ(coordinator->visualContextExcerpt(contextOf(field("A"))), std::nullopt);
     EXPECT_EQ(coordinator->status(), VisualContextStatus::idle());
 
@@ -272,7 +272,7 @@ TEST_F(VisualContextCoordinatorTest, ReleasingTheCoordinatorEndsItsPendingWork)
     scriptReadableRegion();
     second->updateVisualContext(field("A"));
     executor.advance(0.081);
-    EXPECT_TRUE(executor.runUntil([&] { return second->status().kind() == Kind::ready; }));
+    EXPECT_TRUE(executor.runUntil([&] { return second->status().kind() == StatusKind::ready; }));
     second.reset();
     executor.advance(20);
     EXPECT_EQ(service->regionRequests().size(), 1u);

@@ -192,7 +192,7 @@ struct CaptureFixture {
 };
 
 const Rect fieldCaret{600, 705, 2, 16};
-const Rect field{500, 700, 300, 30};
+const Rect fieldFrame{500, 700, 300, 30};
 
 TEST(WindowScreenshotServiceTest, PreflightAndCaptureFailuresThrowTheirDescriptions)
 {
@@ -244,9 +244,9 @@ TEST(WindowScreenshotServiceTest, PreflightAndCaptureFailuresThrowTheirDescripti
             expected.replace(pid, 5, std::to_string(f.processIdentifier));
         }
         const std::optional<WindowScreenshotError> region =
-            f.failure(f.service.captureFrontmostWindowRegion(f.snapshot(fieldCaret, field), 640));
+            f.failure(f.service.captureFrontmostWindowRegion(f.snapshot(fieldCaret, fieldFrame), 640));
         const std::optional<WindowScreenshotError> crop =
-            f.failure(f.service.captureCalibrationCrop(f.context(fieldCaret, field)));
+            f.failure(f.service.captureCalibrationCrop(f.context(fieldCaret, fieldFrame)));
         ASSERT_TRUE(region && crop);
         EXPECT_EQ(region->message(), expected);
         EXPECT_EQ(crop->message(), expected);
@@ -262,7 +262,7 @@ TEST(WindowScreenshotServiceTest, RegionCaptureAsksForTheRegionRelativeToTheWind
         f.fixture.desktop.launch({"Other", "com.example.other", "/Applications/Other.app"});
     f.fixture.desktop.addWindow(other, {"Palette", {0, 0, 1440, 900}});
     const FrontmostWindowRegion region =
-        f.finish(f.service.captureFrontmostWindowRegion(f.snapshot(fieldCaret, field), 640));
+        f.finish(f.service.captureFrontmostWindowRegion(f.snapshot(fieldCaret, fieldFrame), 640));
     EXPECT_EQ(region.windowTitle, "Shopping list");
     EXPECT_EQ(region.image.width, 1000);
     EXPECT_EQ(region.image.height, 1200);
@@ -349,7 +349,7 @@ TEST(WindowScreenshotServiceTest, CompletionsFromAWorkerThreadResumeTheCaptureOn
     int resumptions = 0;
     std::thread::id resumedOn;
     const foundation::Task<void> capture = foundation::Task<void>::run([&]() -> foundation::Task<void> {
-        const CalibrationCrop crop = co_await f.service.captureCalibrationCrop(f.context(fieldCaret, field));
+        const CalibrationCrop crop = co_await f.service.captureCalibrationCrop(f.context(fieldCaret, fieldFrame));
         ++resumptions;
         resumedOn = std::this_thread::get_id();
         EXPECT_FALSE(crop.image.isEmpty());

@@ -13,14 +13,9 @@ namespace quillora {
 namespace {
 
 using testing::CoordinatorFixture;
+using testing::millisecondsSince;
 using testing::ScriptedSuggestionEngine;
 using Kind = CapturedInputEvent::Kind;
-
-// Milliseconds of virtual time since `start`, rounded to whole milliseconds.
-int64_t millisecondsSince(const foundation::VirtualTimeExecutor& executor, foundation::WallTime start)
-{
-    return static_cast<int64_t>(std::llround((executor.now() - start) * 1000.0));
-}
 
 // Records when the settle check looks at the field: each time it is handed to the scheduler,
 // the moment it will run, in milliseconds since `start`.

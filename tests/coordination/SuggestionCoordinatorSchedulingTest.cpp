@@ -16,17 +16,13 @@ namespace quillora {
 namespace {
 
 using testing::CoordinatorFixture;
+using testing::millisecondsSince;
 using testing::ScriptedPrefillingSuggestionEngine;
 using Kind = CapturedInputEvent::Kind;
 
 std::string debounceMessage(int64_t milliseconds)
 {
     return "Generating while coalescing presentation for " + std::to_string(milliseconds) + "ms (adaptive debounce).";
-}
-
-int64_t millisecondsSince(const foundation::VirtualTimeExecutor& executor, foundation::WallTime start)
-{
-    return static_cast<int64_t>(std::llround((executor.now() - start) * 1000.0));
 }
 
 TEST(SuggestionCoordinatorSchedulingTest, AVisibleReadySuggestionIsOnlyRepinnedWhenTheCaretMoves)

@@ -10,7 +10,7 @@ namespace {
 using testing::fieldContext;
 using testing::generatedSession;
 using Entry = SuggestionPromotionCache::Entry;
-using Kind = SuggestionReuseHistory::ReuseKind;
+using ReuseKind = SuggestionReuseHistory::ReuseKind;
 using Miss = SuggestionReuseHistory::Miss;
 using Reason = SuggestionReuseHistory::MissReason;
 
@@ -75,8 +75,8 @@ protected:
 
 TEST_F(SuggestionReuseHistoryTest, EmptyHistoryMissesWithTheRequestedKind)
 {
-    EXPECT_EQ(*history.decision(anchor, std::nullopt).miss(), (Miss{Kind::append, Reason::empty}));
-    EXPECT_EQ(*history.decision(anchor, Kind::rollback).miss(), (Miss{Kind::rollback, Reason::empty}));
+    EXPECT_EQ(*history.decision(anchor, std::nullopt).miss(), (Miss{ReuseKind::append, Reason::empty}));
+    EXPECT_EQ(*history.decision(anchor, ReuseKind::rollback).miss(), (Miss{ReuseKind::rollback, Reason::empty}));
     EXPECT_EQ(history.promotion(anchor), std::nullopt);
 }
 
@@ -86,8 +86,8 @@ TEST_F(SuggestionReuseHistoryTest, AppendOffersTheRestOfAMatchingCompletion)
     const FocusedInputContext live = fieldContext("The quick br", "", 4);
     const auto decision = history.decision(live, std::nullopt);
     ASSERT_TRUE(decision.reuse());
-    EXPECT_EQ(*decision.reuse(), (SuggestionReuseHistory::Reuse{Kind::append, 1, live, "own fox", "own fox", 0, -0.1,
-                                                                anchor, "brown fox", 2}));
+    EXPECT_EQ(*decision.reuse(), (SuggestionReuseHistory::Reuse{ReuseKind::append, 1, live, "own fox", "own fox", 0,
+                                                                -0.1, anchor, "brown fox", 2}));
 
     const auto promotion = history.promotion(live);
     ASSERT_TRUE(promotion);
@@ -109,29 +109,29 @@ TEST_F(SuggestionReuseHistoryTest, MissReasons)
     const struct {
         const char* label;
         FocusedInputContext live;
-        std::optional<Kind> kind;
+        std::optional<ReuseKind> kind;
         Miss expected;
     } cases[] = {
-        {"another process", otherProcess, std::nullopt, {Kind::append, Reason::contextChanged}},
-        {"another focus", refocused, std::nullopt, {Kind::append, Reason::contextChanged}},
-        {"selected text", selected, std::nullopt, {Kind::append, Reason::contextChanged}},
+        {"another process", otherProcess, std::nullopt, {ReuseKind::append, Reason::contextChanged}},
+        {"another focus", refocused, std::nullopt, {ReuseKind::append, Reason::contextChanged}},
+        {"selected text", selected, std::nullopt, {ReuseKind::append, Reason::contextChanged}},
         {"other text after the caret",
          fieldContext("The quick br", "."),
          std::nullopt,
-         {Kind::append, Reason::contextChanged}},
+         {ReuseKind::append, Reason::contextChanged}},
         {"typed text begins no completion",
          fieldContext("The quick re"),
          std::nullopt,
-         {Kind::append, Reason::noMatch}},
+         {ReuseKind::append, Reason::noMatch}},
         {"rest too short",
          fieldContext("The quick brown f"),
-         Kind::append,
-         {Kind::append, Reason::matchingBranchesTooShort}},
-        {"nothing typed", anchor, Kind::append, {Kind::append, Reason::noTypedDelta}},
+         ReuseKind::append,
+         {ReuseKind::append, Reason::matchingBranchesTooShort}},
+        {"nothing typed", anchor, ReuseKind::append, {ReuseKind::append, Reason::noTypedDelta}},
         {"typed past the anchor, rollback asked",
          fieldContext("The quick br"),
-         Kind::rollback,
-         {Kind::rollback, Reason::noMatch}},
+         ReuseKind::rollback,
+         {ReuseKind::rollback, Reason::noMatch}},
     };
     for (const auto& c : cases) {
         const auto decision = history.decision(c.live, c.kind);
@@ -139,7 +139,7 @@ TEST_F(SuggestionReuseHistoryTest, MissReasons)
         EXPECT_EQ(*decision.miss(), c.expected) << c.label;
     }
     EXPECT_EQ(fromRawValue<Reason>("matchingBranchesTooShort"), Reason::matchingBranchesTooShort);
-    EXPECT_EQ(toRawValue(Kind::rollback), "rollback");
+    EXPECT_EQ(toRawValue(ReuseKind::rollback), "rollback");
 }
 
 TEST_F(SuggestionReuseHistoryTest, RollbackOffersDeletedCharactersFollowedByACompletion)
@@ -149,16 +149,16 @@ TEST_F(SuggestionReuseHistoryTest, RollbackOffersDeletedCharactersFollowedByACom
     // completion that is long enough, in full.
     const auto unchanged = history.decision(anchor, std::nullopt);
     ASSERT_TRUE(unchanged.reuse());
-    EXPECT_EQ(unchanged.reuse()->kind, Kind::rollback);
+    EXPECT_EQ(unchanged.reuse()->kind, ReuseKind::rollback);
     EXPECT_EQ(unchanged.reuse()->remainingText, "brown fox");
 
     // One character deleted: that character followed by the first long-enough completion
     // ("on" already reaches three characters with the blank), anchored at the live caret.
     const FocusedInputContext live = fieldContext("The quick", "", 9);
-    const auto deleted = history.decision(live, Kind::rollback);
+    const auto deleted = history.decision(live, ReuseKind::rollback);
     ASSERT_TRUE(deleted.reuse());
     EXPECT_EQ(*deleted.reuse(),
-              (SuggestionReuseHistory::Reuse{Kind::rollback, 1, live, " on", " on", 0, -0.1, anchor, "on", 0}));
+              (SuggestionReuseHistory::Reuse{ReuseKind::rollback, 1, live, " on", " on", 0, -0.1, anchor, "on", 0}));
     ActiveSuggestionSession expected;
     expected.baseContext = live;
     expected.fullText = " on";
@@ -167,8 +167,8 @@ TEST_F(SuggestionReuseHistoryTest, RollbackOffersDeletedCharactersFollowedByACom
 
     history.removeAllSnapshots();
     history.record(cacheAt(anchor, {{"a", 0, 0}}));
-    EXPECT_EQ(*history.decision(anchor, Kind::rollback).miss(),
-              (Miss{Kind::rollback, Reason::matchingBranchesTooShort}));
+    EXPECT_EQ(*history.decision(anchor, ReuseKind::rollback).miss(),
+              (Miss{ReuseKind::rollback, Reason::matchingBranchesTooShort}));
 }
 
 TEST_F(SuggestionReuseHistoryTest, NewestSnapshotWinsAndTheSameAnchorIsReplaced)
@@ -186,7 +186,7 @@ TEST_F(SuggestionReuseHistoryTest, NewestSnapshotWinsAndTheSameAnchorIsReplaced)
     EXPECT_EQ(decision.reuse()->fullCompletionText, "brave dog");
 
     // A session from an older snapshot is found when the newer one does not match.
-    const auto older = history.decision(fieldContext("The quick brown fo"), Kind::append);
+    const auto older = history.decision(fieldContext("The quick brown fo"), ReuseKind::append);
     ASSERT_TRUE(older.reuse());
     EXPECT_EQ(older.reuse()->snapshotID, 2U);
 

@@ -36,9 +36,9 @@ using platform::Font;
 using ElementId = platform::SimulatedDesktop::ElementId;
 using Outcome = CodeEditorCaretEstimate::Outcome;
 
-constexpr auto exact = CaretGeometryQuality::exact;
-constexpr auto derived = CaretGeometryQuality::derived;
-constexpr auto estimated = CaretGeometryQuality::estimated;
+using CaretGeometryQuality::derived;
+using CaretGeometryQuality::estimated;
+using CaretGeometryQuality::exact;
 
 CaretGeometry caretOf(Rect rect, CaretGeometryQuality quality, std::optional<double> width = std::nullopt)
 {

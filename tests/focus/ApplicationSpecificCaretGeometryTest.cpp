@@ -16,8 +16,8 @@ namespace {
 using foundation::Rect;
 using platform::Font;
 using Inputs = ApplicationSpecificCaretInputs;
-constexpr auto exact = CaretGeometryQuality::exact;
-constexpr auto estimated = CaretGeometryQuality::estimated;
+using CaretGeometryQuality::estimated;
+using CaretGeometryQuality::exact;
 
 // Screen space throughout. The scripted system fonts advance half their size per character:
 // 5.5 points at 11, 6.5 at 13, 9 at 18; the 18-point font's lines are 18 points.

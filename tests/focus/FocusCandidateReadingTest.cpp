@@ -19,8 +19,8 @@ using platform::AccessibilityError;
 using platform::AccessibilityRange;
 using ElementId = platform::SimulatedDesktop::ElementId;
 using Kind = platform::SimulatedTextFieldKind;
-constexpr auto exact = CaretGeometryQuality::exact;
-constexpr auto estimated = CaretGeometryQuality::estimated;
+using CaretGeometryQuality::estimated;
+using CaretGeometryQuality::exact;
 
 // Screen space throughout (origin at the bottom left of the 1440 x 900 screen, y upward); the
 // simulated elements report accessibility space.

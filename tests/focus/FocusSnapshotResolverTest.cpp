@@ -23,9 +23,9 @@ using platform::AccessibilityURL;
 using Requirement = FocusCapabilityRequirement;
 using ElementId = platform::SimulatedDesktop::ElementId;
 using Kind = platform::SimulatedTextFieldKind;
-constexpr auto exact = CaretGeometryQuality::exact;
-constexpr auto derived = CaretGeometryQuality::derived;
-constexpr auto estimated = CaretGeometryQuality::estimated;
+using CaretGeometryQuality::derived;
+using CaretGeometryQuality::estimated;
+using CaretGeometryQuality::exact;
 
 platform::RunningApplication running(std::optional<std::string> name, std::optional<std::string> bundle,
                                      platform::ProcessIdentifier process)

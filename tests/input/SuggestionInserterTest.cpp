@@ -39,7 +39,7 @@ using ::testing::StartsWith;
 using Plan = SuggestionInsertionPlan;
 using Creation = testing::KeyTapsFixture::Creation;
 
-const platform::KeyboardInputSource japanese{"com.apple.inputmethod.Kotoeri.RomajiTyping.Japanese"};
+const platform::KeyboardInputSource japaneseInput{"com.apple.inputmethod.Kotoeri.RomajiTyping.Japanese"};
 
 Plan keyEventsPlan(std::string text, int64_t replace = 0, std::optional<int64_t> chunkSize = std::nullopt)
 {
@@ -136,7 +136,7 @@ struct InserterFixture : testing::KeyTapsFixture {
 
     void selectComposingInputMethod()
     {
-        inputSources.select(japanese);
+        inputSources.select(japaneseInput);
         executor.runUntilIdle();
         ASSERT_TRUE(imeMonitor->isComposingIMEActive.value());
     }

@@ -31,7 +31,7 @@ namespace {
 using foundation::ProcessInfo;
 using foundation::Task;
 using Mode = SuggestionContextMode;
-using Operation = ScriptedLlamaRuntimeManager::Operation;
+using ManagerOperation = ScriptedLlamaRuntimeManager::Operation;
 using Reason = SuggestionSuppressionReason;
 using Status = LlamaPromptCacheHint::Status;
 using Summary = LlamaRuntimeManaging::BranchSummary;
@@ -126,7 +126,7 @@ protected:
     {
         const std::vector<ScriptedLlamaRuntimeManager::Call> calls = manager->calls();
         for (auto call = calls.rbegin(); call != calls.rend(); ++call) {
-            if (call->operation == Operation::generate || call->operation == Operation::prefill) {
+            if (call->operation == ManagerOperation::generate || call->operation == ManagerOperation::prefill) {
                 return *call;
             }
         }
@@ -165,7 +165,7 @@ TEST_F(LlamaSuggestionEngineTest, EachCallWritesItsHintBeforeTheManagerIsAskedAn
     // Marks in the output where the manager was asked.
     const std::string asked = "(the manager is asked)";
     manager->onCall([&](const ScriptedLlamaRuntimeManager::Call& call) {
-        if (call.operation == Operation::generate || call.operation == Operation::prefill) {
+        if (call.operation == ManagerOperation::generate || call.operation == ManagerOperation::prefill) {
             std::cout << asked << std::endl;
         }
     });
@@ -296,9 +296,10 @@ TEST_F(LlamaSuggestionEngineTest, BranchesAreMappedInOrderAndTakenOnce)
     EXPECT_EQ(first.promotionBranches, (std::vector<SuggestionPromotionBranch>{{"the report today", -1000.0, 1, 3},
                                                                                {"the report", -2.5, 0, 2}}));
     EXPECT_TRUE(generate(mailRequest()).promotionBranches.empty());
-    EXPECT_EQ(manager->operations(),
-              (std::vector<Operation>{Operation::generate, Operation::takeConstrainedBranchSummaries,
-                                      Operation::generate, Operation::takeConstrainedBranchSummaries}));
+    EXPECT_EQ(
+        manager->operations(),
+        (std::vector<ManagerOperation>{ManagerOperation::generate, ManagerOperation::takeConstrainedBranchSummaries,
+                                       ManagerOperation::generate, ManagerOperation::takeConstrainedBranchSummaries}));
 }
 
 TEST(LlamaSuggestionEngineConfidence, AFiniteFloorEmptiesATextWhoseBranchIsTooUnlikely)
@@ -404,7 +405,8 @@ TEST_F(LlamaSuggestionEngineTest, FailuresMapToClientErrorsAndForgetThePromptCac
             ASSERT_TRUE(drive(call)) << name;
             EXPECT_EQ(clientErrorOf(call), c.thrown) << name;
             EXPECT_EQ(manager->holdsPromptCache(), c.keepsCache) << name;
-            EXPECT_EQ(manager->operations().back(), c.keepsCache ? Operation::generate : Operation::discardPromptCache)
+            EXPECT_EQ(manager->operations().back(),
+                      c.keepsCache ? ManagerOperation::generate : ManagerOperation::discardPromptCache)
                 << name;
             if (c.keepsCache) {
                 ASSERT_TRUE(engine.promptCacheHintTracker().lastRequest()) << name;
@@ -590,7 +592,7 @@ TEST_F(LlamaSuggestionEngineTest, AResetForgetsTheLastRequestThenDiscardsTheProm
     generate(mailRequest());
     bool trackerEmptyAtDiscard = false;
     manager->onCall([&](const ScriptedLlamaRuntimeManager::Call& call) {
-        if (call.operation == Operation::discardPromptCache) {
+        if (call.operation == ManagerOperation::discardPromptCache) {
             trackerEmptyAtDiscard = !engine.promptCacheHintTracker().lastRequest();
         }
     });
@@ -609,7 +611,7 @@ TEST_F(LlamaSuggestionEngineTest, CancellingAPrefillGoesToTheManager)
 {
     const Task<void> cancelled = engine.cancelPrefill();
     ASSERT_TRUE(drive(cancelled));
-    EXPECT_EQ(manager->operations(), std::vector<Operation>{Operation::cancelSpeculativePrefill});
+    EXPECT_EQ(manager->operations(), std::vector<ManagerOperation>{ManagerOperation::cancelSpeculativePrefill});
 }
 
 // --- The engine contract --------------------------------------------------------------------

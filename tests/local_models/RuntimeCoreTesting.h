@@ -3,6 +3,8 @@
 // Shared set-up of the runtime core tests: a core over recording llama.cpp calls with one of
 // the shared test models loaded.
 
+#include <concepts>
+
 #include "local_models/LlamaRuntimeCore.h"
 #include "local_models/LlamaRuntimeError.h"
 #include "platform/sim/ScriptedHardwareInfo.h"
@@ -97,7 +99,7 @@ inline LlamaGenerationOptions greedyOptions(int64_t maxPredictionTokens = 16)
 
 // The LlamaRuntimeError that `operation` throws; a test failure when it throws none.
 template <class F>
-LlamaRuntimeError runtimeErrorOf(F&& operation)
+requires std::invocable<F&> LlamaRuntimeError runtimeErrorOf(F&& operation)
 {
     try {
         operation();

@@ -87,8 +87,8 @@ TEST(RuntimeModelRecommendationTest, FirstMatchingRowDecides)
         {{ChipFamily::appleSilicon, 64, false}, e4, appleTitle, appleHuge},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << static_cast<int>(c.profile.chipFamily) << " " << c.profile.memoryGigabytes
-                                        << " GB, low power " << c.profile.isLowPowerModeEnabled);
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.profile.chipFamily) << " " << c.profile.memoryGigabytes
+                                          << " GB, low power " << c.profile.isLowPowerModeEnabled);
         EXPECT_EQ(RuntimeModelRecommendation::recommended(c.profile),
                   (RuntimeModelRecommendation{c.filename, c.title, c.reason}));
     }

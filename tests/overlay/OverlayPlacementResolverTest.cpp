@@ -16,8 +16,8 @@ using Offset = VerticalAlignmentOffset;
 using Status = CompatibilityCenterEntry::Status;
 using foundation::Rect;
 
-SuggestionOverlayGeometry geometry(CaretGeometryQuality quality = CaretGeometryQuality::exact,
-                                   std::optional<Rect> frame = Rect{90, 190, 400, 60}, double caretHeight = 14)
+SuggestionOverlayGeometry placementGeometry(CaretGeometryQuality quality = CaretGeometryQuality::exact,
+                                            std::optional<Rect> frame = Rect{90, 190, 400, 60}, double caretHeight = 14)
 {
     return SuggestionOverlayGeometry{
         .caretRect = {100, 200, 2, caretHeight},
@@ -39,7 +39,7 @@ struct CountingResolver {
     int sizeFactorCalls = 0;
     int catalogueCalls = 0;
 
-    std::optional<SuggestionOverlayPlacement> resolve(const SuggestionOverlayGeometry& geometry,
+    std::optional<SuggestionOverlayPlacement> resolve(const SuggestionOverlayGeometry& placementGeometry,
                                                       const CompletionCompatibilityPolicy& policy,
                                                       bool withProviders = true)
     {
@@ -54,10 +54,11 @@ struct CountingResolver {
                 return sizeFactor;
             };
         }
-        return resolver.resolvePlacement(geometry, testing::fieldContext("Hello"), policy, [this](std::string_view) {
-            ++catalogueCalls;
-            return status;
-        });
+        return resolver.resolvePlacement(placementGeometry, testing::fieldContext("Hello"), policy,
+                                         [this](std::string_view) {
+                                             ++catalogueCalls;
+                                             return status;
+                                         });
     }
 };
 
@@ -75,7 +76,7 @@ TEST(OverlayPlacementResolverTest, HiddenPolicyGivesNoPlacementAndAsksNothing)
     CountingResolver counting{.offset = 3.0, .sizeFactor = 1.2, .status = Status::fallbackOverlay};
     CompletionCompatibilityPolicy hidden;
     hidden.overlayBehavior = CompletionCompatibilityPolicy::OverlayBehavior::hidden;
-    EXPECT_EQ(counting.resolve(geometry(CaretGeometryQuality::estimated), hidden), std::nullopt);
+    EXPECT_EQ(counting.resolve(placementGeometry(CaretGeometryQuality::estimated), hidden), std::nullopt);
     EXPECT_EQ(counting.offsetCalls + counting.sizeFactorCalls + counting.catalogueCalls, 0);
 
     // The field's own policy: a spreadsheet hides the overlay.
@@ -86,7 +87,7 @@ TEST(OverlayPlacementResolverTest, HiddenPolicyGivesNoPlacementAndAsksNothing)
     };
     FocusedInputContext excel = testing::fieldContext("Hello");
     excel.bundleIdentifier = "com.microsoft.Excel";
-    EXPECT_EQ(resolver.resolvePlacement(geometry(), excel), std::nullopt);
+    EXPECT_EQ(resolver.resolvePlacement(placementGeometry(), excel), std::nullopt);
     EXPECT_EQ(calls, 0);
 }
 
@@ -126,7 +127,7 @@ TEST(OverlayPlacementResolverTest, OffsetFromPolicyCatalogueAndCalibration)
     };
     for (const Case& test : cases) {
         CountingResolver counting{.offset = test.calibrated, .status = test.status};
-        const auto placement = counting.resolve(geometry(test.quality), policyWith(test.policy));
+        const auto placement = counting.resolve(placementGeometry(test.quality), policyWith(test.policy));
         ASSERT_TRUE(placement) << test.name;
         EXPECT_EQ(placement->verticalAlignmentOffset, test.expected) << test.name;
         EXPECT_EQ(counting.catalogueCalls, test.catalogueCalls) << test.name;
@@ -139,7 +140,7 @@ TEST(OverlayPlacementResolverTest, OffsetFromPolicyCatalogueAndCalibration)
     FocusedInputContext outlook = testing::fieldContext("Hello");
     outlook.bundleIdentifier = "com.microsoft.Outlook";
     EXPECT_EQ(OverlayPlacementResolver{}
-                  .resolvePlacement(geometry(CaretGeometryQuality::estimated), outlook)
+                  .resolvePlacement(placementGeometry(CaretGeometryQuality::estimated), outlook)
                   ->verticalAlignmentOffset,
               Offset::lineHeightScale(1.0));
 }
@@ -158,12 +159,12 @@ TEST(OverlayPlacementResolverTest, CalibratedSizeFactorScalesThePolicysFactor)
     for (const Case& test : cases) {
         CountingResolver counting{.sizeFactor = test.calibrated};
         EXPECT_DOUBLE_EQ(
-            counting.resolve(geometry(), policyWith(Offset::none(), test.policy))->fontSizeAdjustmentFactor,
+            counting.resolve(placementGeometry(), policyWith(Offset::none(), test.policy))->fontSizeAdjustmentFactor,
             test.expected)
             << test.calibrated.value_or(-99);
     }
     CountingResolver withoutProviders;
-    const auto placement = withoutProviders.resolve(geometry(), policyWith(Offset::constant(1), 0.9), false);
+    const auto placement = withoutProviders.resolve(placementGeometry(), policyWith(Offset::constant(1), 0.9), false);
     EXPECT_EQ(placement->fontSizeAdjustmentFactor, 0.9);
     EXPECT_EQ(placement->verticalAlignmentOffset, Offset::constant(1));
 }
@@ -187,8 +188,9 @@ TEST(OverlayPlacementResolverTest, MonospacedGhostFontOnlyInTallFields)
     };
     for (const Case& test : cases) {
         CountingResolver counting;
-        const auto placement = counting.resolve(geometry(CaretGeometryQuality::exact, test.frame, test.caretHeight),
-                                                policyWith(Offset::none(), 1.0, test.prefers));
+        const auto placement =
+            counting.resolve(placementGeometry(CaretGeometryQuality::exact, test.frame, test.caretHeight),
+                             policyWith(Offset::none(), 1.0, test.prefers));
         EXPECT_EQ(placement->usesMonospacedGhostFont, test.expected) << test.name;
     }
 }
@@ -197,7 +199,7 @@ TEST(OverlayPlacementResolverTest, PlacementCopiesTheGeometryAndTheMode)
 {
     CompletionCompatibilityPolicy mirror = policyWith(Offset::none());
     mirror.overlayBehavior = CompletionCompatibilityPolicy::OverlayBehavior::textMirror;
-    const SuggestionOverlayGeometry shown = geometry();
+    const SuggestionOverlayGeometry shown = placementGeometry();
     EXPECT_EQ(CountingResolver{}.resolve(shown, mirror), (SuggestionOverlayPlacement{
                                                              .caretRect = shown.caretRect,
                                                              .inputFrameRect = shown.inputFrameRect,
@@ -219,7 +221,7 @@ TEST(OverlayGeometryHoldPolicyTest, SameTextInTheSameFieldKeepsTheFirstGeometry)
     using Hold = OverlayGeometryHoldPolicy;
     const Rect frame{100, 500, 400, 30};
     const Hold::Context previous{7, frame, "hello"};
-    SuggestionOverlayGeometry oldGeometry = geometry(CaretGeometryQuality::exact, frame);
+    SuggestionOverlayGeometry oldGeometry = placementGeometry(CaretGeometryQuality::exact, frame);
     const SuggestionOverlayPlacement oldPlacement{.caretRect = oldGeometry.caretRect, .inputFrameRect = frame};
 
     struct Case {
@@ -243,7 +245,7 @@ TEST(OverlayGeometryHoldPolicyTest, SameTextInTheSameFieldKeepsTheFirstGeometry)
         {"nothing held", std::nullopt, "hello", 7, frame, false},
     };
     for (const Case& test : cases) {
-        SuggestionOverlayGeometry newGeometry = geometry(CaretGeometryQuality::exact, test.frame);
+        SuggestionOverlayGeometry newGeometry = placementGeometry(CaretGeometryQuality::exact, test.frame);
         newGeometry.caretRect = {180, 210, 2, 16};
         newGeometry.focusChangeSequence = test.sequence;
         const SuggestionOverlayPlacement newPlacement{.caretRect = newGeometry.caretRect,

@@ -22,7 +22,7 @@ namespace files = foundation::files;
 using foundation::Bytes;
 using foundation::Json;
 using foundation::crypto::SymmetricKey;
-using Store = EncryptedWritingHistoryStore;
+using HistoryStore = EncryptedWritingHistoryStore;
 
 WritingHistorySample sample(std::string text, std::optional<std::string> app, double createdAt)
 {
@@ -35,13 +35,13 @@ class EncryptedWritingHistoryStoreTest : public ::testing::Test {
 protected:
     void TearDown() override { std::filesystem::remove_all(folder); }
 
-    std::unique_ptr<Store> makeStore(std::optional<SymmetricKey> storeKey)
+    std::unique_ptr<HistoryStore> makeStore(std::optional<SymmetricKey> storeKey)
     {
-        return std::make_unique<Store>(
+        return std::make_unique<HistoryStore>(
             defaults, [storeKey] { return storeKey; }, folder,
             [this](const std::string& message) { problems.push_back(message); });
     }
-    std::unique_ptr<Store> makeStore() { return makeStore(key); }
+    std::unique_ptr<HistoryStore> makeStore() { return makeStore(key); }
 
     std::filesystem::path file() const { return folder / "writing-history.sealed.v1"; }
     void writeFile(const Bytes& contents) const
@@ -77,9 +77,9 @@ TEST_F(EncryptedWritingHistoryStoreTest, TheSwitchIsOnUnlessStoredOffAndOnlyChan
     for (const auto& testCase : cases) {
         testing::RecordingUserDefaults domain;
         if (testCase.stored) {
-            domain.set(Store::enabledKey, *testCase.stored);
+            domain.set(HistoryStore::enabledKey, *testCase.stored);
         }
-        EXPECT_EQ(Store(
+        EXPECT_EQ(HistoryStore(
                       domain, [this] { return std::optional(key); }, folder)
                       .isEnabled(),
                   testCase.expected);
@@ -92,7 +92,7 @@ TEST_F(EncryptedWritingHistoryStoreTest, TheSwitchIsOnUnlessStoredOffAndOnlyChan
     store->setEnabled(true);
     EXPECT_TRUE(defaults.writes().empty());
     store->setEnabled(false);
-    EXPECT_EQ(defaults.boolValue(Store::enabledKey), false);
+    EXPECT_EQ(defaults.boolValue(HistoryStore::enabledKey), false);
     EXPECT_EQ(observed, (std::vector<bool>{true, false}));
 }
 
@@ -233,9 +233,9 @@ TEST_F(EncryptedWritingHistoryStoreTest, TheKeyIsARandomKeyOfItsOwnInTheCredenti
     testing::RecordingUserDefaults credentialDefaults;
     const SecureCredentialStore credentials(keychain, credentialDefaults);
 
-    const std::optional<SymmetricKey> first = Store::makeEncryptionKeyProvider(credentials)();
+    const std::optional<SymmetricKey> first = HistoryStore::makeEncryptionKeyProvider(credentials)();
     ASSERT_TRUE(first);
-    EXPECT_EQ(Store::makeEncryptionKeyProvider(credentials)(), first);
+    EXPECT_EQ(HistoryStore::makeEncryptionKeyProvider(credentials)(), first);
     EXPECT_EQ(credentials.read("writing-history-sealing-key"), Bytes(first->bytes().begin(), first->bytes().end()));
     EXPECT_NE(LocalPersonalizationStore::makeEncryptionKeyProvider(credentials, true)(), first);
 }
@@ -244,7 +244,7 @@ TEST_F(EncryptedWritingHistoryStoreTest, SamplesAreSealedAndWrittenOffTheMainThr
 {
     std::mutex mutex;
     std::vector<std::thread::id> keyThreads;
-    const auto store = std::make_unique<Store>(
+    const auto store = std::make_unique<HistoryStore>(
         defaults,
         [&] {
             std::lock_guard lock(mutex);
@@ -270,7 +270,7 @@ TEST_F(EncryptedWritingHistoryStoreTest, SamplesAreSealedAndWrittenOffTheMainThr
 TEST_F(EncryptedWritingHistoryStoreTest, AWriteWithoutAKeyIsReportedOnceAndTheNextSampleTriesAgain)
 {
     std::atomic<bool> keyAvailable = false;
-    const auto store = std::make_unique<Store>(
+    const auto store = std::make_unique<HistoryStore>(
         defaults, [&] { return keyAvailable ? std::optional(key) : std::nullopt; }, folder,
         [this](const std::string& message) { problems.push_back(message); });
     store->record(sample("a sample while the keyring is locked", "mail", 1));
@@ -293,8 +293,8 @@ TEST_F(EncryptedWritingHistoryStoreTest, ALockedKeyringIsNeverUnlockedFromTheMai
     testing::RecordingUserDefaults credentialDefaults;
     const SecureCredentialStore credentials(keychain, credentialDefaults);
     const auto open = [&] {
-        return std::make_unique<Store>(defaults, Store::makeEncryptionKeyProvider(credentials), folder,
-                                       [this](const std::string& message) { problems.push_back(message); });
+        return std::make_unique<HistoryStore>(defaults, HistoryStore::makeEncryptionKeyProvider(credentials), folder,
+                                              [this](const std::string& message) { problems.push_back(message); });
     };
 
     // With nothing stored the key is first needed by a write, off the main thread, where the

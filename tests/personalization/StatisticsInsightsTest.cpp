@@ -16,7 +16,7 @@ using foundation::WallTime;
 using Range = InsightsTimeRange;
 using Metric = InsightsActivityMetric;
 
-WallTime utc(int year, int month, int day, int hour = 0)
+WallTime utcHour(int year, int month, int day, int hour = 0)
 {
     std::tm parts{};
     parts.tm_year = year - 1900;
@@ -33,7 +33,7 @@ const foundation::Calendar& berlin()
 }
 
 // Noon of 2024-04-02 in Berlin (CEST), four days after the clocks went forward.
-const WallTime now = utc(2024, 4, 2, 10);
+const WallTime now = utcHour(2024, 4, 2, 10);
 
 TEST(StatisticsInsightsTest, AnEmptySnapshotGivesAnEmptySummaryForEveryRangeAndMetric)
 {
@@ -51,8 +51,8 @@ TEST(StatisticsInsightsTest, RangesCoverCalendarDaysAcrossTheChangeOfTime)
     // (29 days) and 03-03 (30 days); recorded out of order.
     CompletionStatisticsSnapshot snapshot;
     snapshot.dailyBuckets = {
-        {utc(2024, 3, 26, 23), 2, 20}, {utc(2024, 4, 1, 22), 1, 10}, {utc(2024, 3, 3, 23), 4, 40},
-        {utc(2024, 3, 25, 23), 3, 30}, {utc(2024, 3, 2, 23), 5, 50},
+        {utcHour(2024, 3, 26, 23), 2, 20}, {utcHour(2024, 4, 1, 22), 1, 10}, {utcHour(2024, 3, 3, 23), 4, 40},
+        {utcHour(2024, 3, 25, 23), 3, 30}, {utcHour(2024, 3, 2, 23), 5, 50},
     };
     struct Case {
         Range range;
@@ -61,18 +61,21 @@ TEST(StatisticsInsightsTest, RangesCoverCalendarDaysAcrossTheChangeOfTime)
         int64_t keystrokes;
     };
     const std::vector<Case> cases = {
-        {Range::day, {{utc(2024, 4, 1, 22), 1}}, 1, 10},
-        {Range::week, {{utc(2024, 3, 26, 23), 2}, {utc(2024, 4, 1, 22), 1}}, 3, 30},
+        {Range::day, {{utcHour(2024, 4, 1, 22), 1}}, 1, 10},
+        {Range::week, {{utcHour(2024, 3, 26, 23), 2}, {utcHour(2024, 4, 1, 22), 1}}, 3, 30},
         {Range::month,
-         {{utc(2024, 3, 3, 23), 4}, {utc(2024, 3, 25, 23), 3}, {utc(2024, 3, 26, 23), 2}, {utc(2024, 4, 1, 22), 1}},
+         {{utcHour(2024, 3, 3, 23), 4},
+          {utcHour(2024, 3, 25, 23), 3},
+          {utcHour(2024, 3, 26, 23), 2},
+          {utcHour(2024, 4, 1, 22), 1}},
          10,
          100},
         {Range::allTime,
-         {{utc(2024, 3, 2, 23), 5},
-          {utc(2024, 3, 3, 23), 4},
-          {utc(2024, 3, 25, 23), 3},
-          {utc(2024, 3, 26, 23), 2},
-          {utc(2024, 4, 1, 22), 1}},
+         {{utcHour(2024, 3, 2, 23), 5},
+          {utcHour(2024, 3, 3, 23), 4},
+          {utcHour(2024, 3, 25, 23), 3},
+          {utcHour(2024, 3, 26, 23), 2},
+          {utcHour(2024, 4, 1, 22), 1}},
          15,
          150},
     };
@@ -88,12 +91,12 @@ TEST(StatisticsInsightsTest, RangesCoverCalendarDaysAcrossTheChangeOfTime)
 TEST(StatisticsInsightsTest, TheSeriesShowsTheMetricAndItsAverageOverRecordedDaysOnly)
 {
     CompletionStatisticsSnapshot snapshot;
-    snapshot.dailyBuckets = {{utc(2024, 3, 20, 23), 10, 200}, {utc(2024, 4, 1, 22), 20, 2000}};
+    snapshot.dailyBuckets = {{utcHour(2024, 3, 20, 23), 10, 200}, {utcHour(2024, 4, 1, 22), 20, 2000}};
     const InsightsSummary words = activityBuckets(snapshot, Range::month, Metric::wordsAccepted, now, berlin());
     EXPECT_EQ(words.averageValue, 15);
     const InsightsSummary keys = activityBuckets(snapshot, Range::month, Metric::keystrokesSaved, now, berlin());
     EXPECT_EQ(keys.series,
-              (std::vector<InsightsSummary::Point>{{utc(2024, 3, 20, 23), 200}, {utc(2024, 4, 1, 22), 2000}}));
+              (std::vector<InsightsSummary::Point>{{utcHour(2024, 3, 20, 23), 200}, {utcHour(2024, 4, 1, 22), 2000}}));
     EXPECT_EQ(keys.averageValue, 1100);
     EXPECT_EQ(keys.timeSavedSeconds, 660);
 }
@@ -103,7 +106,7 @@ TEST(StatisticsInsightsTest, TimeSavedIsTwoHundredKeystrokesAMinute)
     const std::vector<std::pair<int64_t, double>> cases = {{0, 0}, {-5, 0}, {1, 0.3}, {200, 60}, {2000, 600}};
     for (const auto& [keystrokes, seconds] : cases) {
         CompletionStatisticsSnapshot snapshot;
-        snapshot.dailyBuckets = {{utc(2024, 4, 1, 22), 0, keystrokes}};
+        snapshot.dailyBuckets = {{utcHour(2024, 4, 1, 22), 0, keystrokes}};
         EXPECT_DOUBLE_EQ(activityBuckets(snapshot, Range::day, Metric::wordsAccepted, now, berlin()).timeSavedSeconds,
                          seconds)
             << keystrokes;
@@ -157,13 +160,13 @@ TEST(StatisticsInsightsTest, TheApplicationBreakdownSharesTheTotalWhateverTheRan
 
 TEST(StatisticsInsightsTest, TheStoreComputesItsSnapshotInItsCalendar)
 {
-    foundation::VirtualTimeExecutor executor(utc(2024, 3, 31, 21));
+    foundation::VirtualTimeExecutor executor(utcHour(2024, 3, 31, 21));
     platform::InMemoryUserDefaults defaults;
     defaults.set(CompletionStatisticsStore::enabledKey, true);
     CompletionStatisticsStore store(defaults, berlin());
     store.recordAccepted("hello world", "com.apple.mail");
     const InsightsSummary summary = store.activityBuckets(Range::week, Metric::keystrokesSaved, now);
-    EXPECT_EQ(summary.series, (std::vector<InsightsSummary::Point>{{utc(2024, 3, 30, 23), 11}}));
+    EXPECT_EQ(summary.series, (std::vector<InsightsSummary::Point>{{utcHour(2024, 3, 30, 23), 11}}));
     EXPECT_EQ(summary.appRows, (std::vector<InsightsAppBreakdownRow>{{"com.apple.mail", "Apple Mail", 11, 100}}));
     EXPECT_TRUE(store.activityBuckets(Range::day, Metric::keystrokesSaved, now).series.empty());
 }

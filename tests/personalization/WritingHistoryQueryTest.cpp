@@ -10,7 +10,7 @@ namespace {
 using platform::LanguageHypothesis;
 using Strings = std::vector<std::string>;
 
-WritingHistorySample sample(std::string text, std::optional<std::string> app, double createdAt)
+WritingHistorySample querySample(std::string text, std::optional<std::string> app, double createdAt)
 {
     return {std::move(text), std::move(app), foundation::WallTime::fromTimeIntervalSinceReferenceDate(createdAt)};
 }
@@ -24,16 +24,16 @@ WritingHistoryQuery query(std::optional<std::string> app, int64_t maxSamples, in
 // Stored order differs from date order on purpose; "mail" has five samples of different
 // lengths, the other applications and no application one or two each.
 const std::vector<WritingHistorySample> kHistory = {
-    sample("mail one is the oldest of the mail texts", "mail", 1),
-    sample("mail two is the longest of all the mail texts by far", "mail", 2),
-    sample("notes newest of every sample", "notes", 90),
-    sample("mail five is the newest mail", "mail", 5),
-    sample("nineteen characters", "mail", 99),  // one short of eligible
-    sample("mail three is a medium text", "mail", 3),
-    sample("mail four is a medium text", "mail", 4),
-    sample("chat sample from the chat app", "chat", 80),
-    sample("written without any application", std::nullopt, 85),
-    sample("notes older sample of notes", "notes", 10),
+    querySample("mail one is the oldest of the mail texts", "mail", 1),
+    querySample("mail two is the longest of all the mail texts by far", "mail", 2),
+    querySample("notes newest of every sample", "notes", 90),
+    querySample("mail five is the newest mail", "mail", 5),
+    querySample("nineteen characters", "mail", 99),  // one short of eligible
+    querySample("mail three is a medium text", "mail", 3),
+    querySample("mail four is a medium text", "mail", 4),
+    querySample("chat sample from the chat app", "chat", 80),
+    querySample("written without any application", std::nullopt, 85),
+    querySample("notes older sample of notes", "notes", 10),
 };
 
 TEST(WritingHistoryQueryTest, SelectsByApplicationQuotaLongestAndDate)
@@ -75,10 +75,10 @@ TEST(WritingHistoryQueryTest, SelectsByApplicationQuotaLongestAndDate)
 TEST(WritingHistoryQueryTest, TheSameTextOfTwoApplicationsIsChosenOnce)
 {
     const std::vector<WritingHistorySample> history = {
-        sample("the very same text in two places", "mail", 3),
-        sample("the very same text in two places", "notes", 2),
-        sample("the very same text in two places", std::nullopt, 4),
-        sample("another text written somewhere", "notes", 1),
+        querySample("the very same text in two places", "mail", 3),
+        querySample("the very same text in two places", "notes", 2),
+        querySample("the very same text in two places", std::nullopt, 4),
+        querySample("another text written somewhere", "notes", 1),
     };
     EXPECT_EQ(selectWritingHistorySamples(history, query("mail", 4)),
               (Strings{"the very same text in two places", "another text written somewhere"}));
@@ -98,11 +98,11 @@ protected:
 TEST_F(WritingHistoryLanguageTest, SamplesInAnotherLanguageAreSwappedFromTheLastBack)
 {
     const std::vector<WritingHistorySample> history = {
-        sample("ein deutscher Text aus dem Postfach", "mail", 9),
-        sample("noch ein deutscher Text hier drin", "notes", 8),
-        sample("an english text that is unchosen", "notes", 1),
-        sample("texte sans langue reconnue ici", "notes", 2),
-        sample("a weakly german looking sample", "notes", 3),
+        querySample("ein deutscher Text aus dem Postfach", "mail", 9),
+        querySample("noch ein deutscher Text hier drin", "notes", 8),
+        querySample("an english text that is unchosen", "notes", 1),
+        querySample("texte sans langue reconnue ici", "notes", 2),
+        querySample("a weakly german looking sample", "notes", 3),
     };
     answer("ein deutscher Text aus dem Postfach", "de");
     answer("noch ein deutscher Text hier drin", "de");
@@ -121,8 +121,8 @@ TEST_F(WritingHistoryLanguageTest, SamplesInAnotherLanguageAreSwappedFromTheLast
 TEST_F(WritingHistoryLanguageTest, TheLanguageCodeComparesWithCase)
 {
     const std::vector<WritingHistorySample> history = {
-        sample("a simplified chinese sample text", std::nullopt, 2),
-        sample("an alternate of unknown language", std::nullopt, 1),
+        querySample("a simplified chinese sample text", std::nullopt, 2),
+        querySample("an alternate of unknown language", std::nullopt, 1),
     };
     answer("a simplified chinese sample text", "zh-Hans");
     const auto chosen = [&history](const char* code) {
@@ -136,9 +136,9 @@ TEST_F(WritingHistoryLanguageTest, TheLanguageCodeComparesWithCase)
 TEST(WritingHistoryQueryTest, CleanedTextsShareTheCharacterBudget)
 {
     const std::vector<WritingHistorySample> history = {
-        sample("$$$ ### short *** %%% !!! &&& ^^^ ~~~", std::nullopt, 3),  // cleaned below 20 characters
-        sample("first   kept\n\n  sample with é accents", std::nullopt, 2),
-        sample("second sample that gets cut off", std::nullopt, 1),
+        querySample("$$$ ### short *** %%% !!! &&& ^^^ ~~~", std::nullopt, 3),  // cleaned below 20 characters
+        querySample("first   kept\n\n  sample with é accents", std::nullopt, 2),
+        querySample("second sample that gets cut off", std::nullopt, 1),
     };
     const Strings result = selectWritingHistorySamples(history, query(std::nullopt, 4, 0, 45));
     EXPECT_EQ(result, (Strings{"first kept\nsample with é accents", "second sample"}));

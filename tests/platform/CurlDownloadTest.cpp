@@ -11,7 +11,7 @@
 
 #include <atomic>
 
-namespace quillora::platform::testing {
+namespace quillora::platform::httptesting {
 namespace {
 
 using Server = quillora::testing::LoopbackHttpServer;
@@ -381,4 +381,4 @@ TEST_F(CurlDownloadTest, FileFailuresEndTheTransferWithTheirCause)
 }
 
 }  // namespace
-}  // namespace quillora::platform::testing
+}  // namespace quillora::platform::httptesting

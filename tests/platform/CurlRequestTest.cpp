@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillora::platform::testing {
+namespace quillora::platform::httptesting {
 namespace {
 
 using Reply = quillora::testing::LoopbackHttpServer::Reply;
@@ -240,4 +240,4 @@ TEST(URLErrorTest, DescriptionsAreFixedAndAFileFailureNamesItsCause)
 }
 
 }  // namespace
-}  // namespace quillora::platform::testing
+}  // namespace quillora::platform::httptesting

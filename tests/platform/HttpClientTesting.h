@@ -24,7 +24,7 @@
 #include <variant>
 #include <vector>
 
-namespace quillora::platform::testing {
+namespace quillora::platform::httptesting {
 
 namespace fs = std::filesystem;
 
@@ -251,4 +251,4 @@ protected:
     fs::path transfers_;
 };
 
-}  // namespace quillora::platform::testing
+}  // namespace quillora::platform::httptesting

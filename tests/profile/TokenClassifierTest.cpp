@@ -23,7 +23,7 @@ TokenizerProbe probeOf(Bytes bytes, TokenAttr attr = {}, std::optional<TokenRole
 
 TokenizerProbe textProbe(std::string_view text) { return probeOf(utf8Bytes(text), TokenAttr::normal); }
 
-struct Case {
+struct ClassifierCase {
     std::string name;
     TokenizerProbe probe;
     Flags flags;
@@ -33,7 +33,7 @@ struct Case {
 
 TEST(TokenClassifier, ClassifiesByAttributesRoleAndText)
 {
-    const Case cases[] = {
+    const ClassifierCase cases[] = {
         {"end of sequence without bytes", probeOf({}, TokenAttr::control, TokenRole::eos, true, true),
          Flags::special | Flags::stop, 0, 0},
         {"control without role", probeOf({}, TokenAttr::control, std::nullopt, true), Flags::special | Flags::excluded,
@@ -89,7 +89,7 @@ TEST(TokenClassifier, ClassifiesByAttributesRoleAndText)
         {"control flag alone", probeOf(utf8Bytes("ok"), {}, std::nullopt, true),
          Flags::special | Flags::excluded | Flags::wordContinuation, 2, negativeInfinity},
     };
-    for (const Case& c : cases) {
+    for (const ClassifierCase& c : cases) {
         SCOPED_TRACE(c.name);
         const TokenProfileClassification classification = TokenClassifier::classify(c.probe);
         EXPECT_EQ(classification.flags.rawValue, c.flags.rawValue);

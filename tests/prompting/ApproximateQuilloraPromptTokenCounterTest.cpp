@@ -13,7 +13,7 @@ namespace {
 
 namespace text = foundation::text;
 
-using Mode = QuilloraPromptTruncationMode;
+using TruncationMode = QuilloraPromptTruncationMode;
 
 const std::string kFamily = "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";  // one character, 7 scalars
 const std::string kDecomposedE = "e\u0301";  // one character, 2 scalars
@@ -154,25 +154,25 @@ TEST(ApproximateQuilloraPromptTokenCounter, TruncateFollowsItsMode)
 {
     const std::string sample = "alpha beta gamma delta";
     const struct {
-        Mode mode;
+        TruncationMode mode;
         int64_t budget;
         std::string expected;
     } cases[] = {
-        {Mode::none, 0, sample},
-        {Mode::none, 1, sample},
-        {Mode::preserveStart, 0, ""},
-        {Mode::preserveEnd, -1, ""},
-        {Mode::hard, 0, ""},
-        {Mode::preserveStart, 4, sample},
-        {Mode::preserveEnd, 9, sample},
-        {Mode::preserveStart, 2, "alpha beta "},
-        {Mode::hard, 2, "alpha beta "},
-        {Mode::preserveEnd, 2, " gamma delta"},
+        {TruncationMode::none, 0, sample},
+        {TruncationMode::none, 1, sample},
+        {TruncationMode::preserveStart, 0, ""},
+        {TruncationMode::preserveEnd, -1, ""},
+        {TruncationMode::hard, 0, ""},
+        {TruncationMode::preserveStart, 4, sample},
+        {TruncationMode::preserveEnd, 9, sample},
+        {TruncationMode::preserveStart, 2, "alpha beta "},
+        {TruncationMode::hard, 2, "alpha beta "},
+        {TruncationMode::preserveEnd, 2, " gamma delta"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(truncate(sample, c.budget, c.mode), c.expected) << static_cast<int>(c.mode) << " budget " << c.budget;
     }
-    EXPECT_EQ(truncate("", 3, Mode::preserveEnd), "");
+    EXPECT_EQ(truncate("", 3, TruncationMode::preserveEnd), "");
 }
 
 TEST(ApproximateQuilloraPromptTokenCounter, CounterObjectUsesTheEstimate)

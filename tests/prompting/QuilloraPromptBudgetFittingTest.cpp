@@ -15,7 +15,7 @@
 namespace quillora {
 namespace {
 
-using Mode = QuilloraPromptTruncationMode;
+using TruncationMode = QuilloraPromptTruncationMode;
 
 // n words of one token each: "w0 w1 w2 ...", with the given stem.
 std::string words(int n, std::string_view stem = "w")
@@ -30,8 +30,8 @@ std::string words(int n, std::string_view stem = "w")
     return result;
 }
 
-QuilloraPromptSection section(std::string name, std::string content, int64_t priority = 50, int64_t maxBudget = 4096,
-                              Mode mode = Mode::hard)
+QuilloraPromptSection promptSection(std::string name, std::string content, int64_t priority = 50,
+                                    int64_t maxBudget = 4096, TruncationMode mode = TruncationMode::hard)
 {
     return {std::move(name), std::move(content), priority, 0, maxBudget, mode};
 }
@@ -133,9 +133,9 @@ TEST_F(QuilloraPromptBudgetFittingTest, AllocationServesTheLeastImportantFirst)
 TEST_F(QuilloraPromptBudgetFittingTest, BlocksAreChargedTheirFullContentInAllocation)
 {
     const QuilloraPromptBuilder builder(4096);
-    const auto allocated = builder.allocateSections(
-        {section("writingStyleRules", words(300), 80, 384), section("compatibilityInstructions", words(10), 85, 256)},
-        400);
+    const auto allocated = builder.allocateSections({promptSection("writingStyleRules", words(300), 80, 384),
+                                                     promptSection("compatibilityInstructions", words(10), 85, 256)},
+                                                    400);
     ASSERT_EQ(allocated.size(), 2u);
     // Render order puts the compatibility instructions first.
     EXPECT_EQ(allocated[0].name, "compatibilityInstructions");
@@ -149,9 +149,10 @@ TEST_F(QuilloraPromptBudgetFittingTest, AllocationOrdersEqualPrioritiesByNameAnd
     const QuilloraPromptBuilder builder(4096);
     // "beta" and "alpha" share a priority: alpha is served first and, charged twice, takes
     // the whole budget.
-    const auto allocated = builder.allocateSections({section("beforeCursor", words(5), 100, 2048, Mode::preserveEnd),
-                                                     section("beta", words(5), 10), section("alpha", words(5), 10)},
-                                                    10);
+    const auto allocated =
+        builder.allocateSections({promptSection("beforeCursor", words(5), 100, 2048, TruncationMode::preserveEnd),
+                                  promptSection("beta", words(5), 10), promptSection("alpha", words(5), 10)},
+                                 10);
     EXPECT_EQ(named(allocated, "alpha").content, words(5));
     EXPECT_EQ(named(allocated, "beta").content, "");
     EXPECT_EQ(named(allocated, "beforeCursor").content, "");
@@ -161,11 +162,11 @@ TEST_F(QuilloraPromptBudgetFittingTest, EnforcementCutsByAscendingPriorityAndThe
 {
     const QuilloraPromptBuilder builder(4096);
     std::vector<QuilloraPromptSection> sections{
-        section("requestPolicies", words(10), 95, 128, Mode::none),
-        section("clipboard", words(10), 40),
-        section("afterCursor", words(10, "a"), 90),
-        section("finalInstruction", words(10), 98),
-        section("beforeCursor", words(10, "b"), 100),
+        promptSection("requestPolicies", words(10), 95, 128, TruncationMode::none),
+        promptSection("clipboard", words(10), 40),
+        promptSection("afterCursor", words(10, "a"), 90),
+        promptSection("finalInstruction", words(10), 98),
+        promptSection("beforeCursor", words(10, "b"), 100),
     };
     const std::string rendered = QuilloraPromptBuilder::renderPrompt(sections);
     ASSERT_EQ(estimatedTokenCount(rendered), 7 + 50);  // the two labels count 7
@@ -215,10 +216,10 @@ TEST_F(QuilloraPromptBudgetFittingTest, CaretReserveTrimsTheOtherSectionsThenSha
     };
     for (const auto& c : cases) {
         std::vector<QuilloraPromptSection> sections{
-            section("userProfile", words(40), 75),
-            section("clipboard", words(static_cast<int>(c.clipboardTokens), "c"), 40),
-            section("afterCursor", "", 90),
-            section("beforeCursor", "", 100),
+            promptSection("userProfile", words(40), 75),
+            promptSection("clipboard", words(static_cast<int>(c.clipboardTokens), "c"), 40),
+            promptSection("afterCursor", "", 90),
+            promptSection("beforeCursor", "", 100),
         };
         const auto caretInputs = inputs(words(5000, "b") + " \n", words(2000, "a"), c.budget);
         builder.reserveCaretBudget(sections, caretInputs, c.budget);
@@ -243,7 +244,7 @@ TEST_F(QuilloraPromptBudgetFittingTest, CaretReserveTrimsTheOtherSectionsThenSha
 TEST_F(QuilloraPromptBudgetFittingTest, CaretReserveNeedsABeforeCursorSection)
 {
     const QuilloraPromptBuilder builder(4096);
-    std::vector<QuilloraPromptSection> sections{section("clipboard", words(500), 40)};
+    std::vector<QuilloraPromptSection> sections{promptSection("clipboard", words(500), 40)};
     const auto original = sections;
     builder.reserveCaretBudget(sections, inputs("before", "after", 10), 10);
     EXPECT_EQ(sections, original);
@@ -253,9 +254,9 @@ TEST_F(QuilloraPromptBudgetFittingTest, TrimmingTakesAFifthOfTheLargestTrimmable
 {
     const QuilloraPromptBuilder builder(4096);
     std::vector<QuilloraPromptSection> sections{
-        section("userProfile", words(100), 75),   section("previousUserInputs", words(100), 72),
-        section("beforeCursor", words(100), 100), section("personalization", words(50, "p"), 70),
-        section("clipboard", words(50, "c"), 40),
+        promptSection("userProfile", words(100), 75),   promptSection("previousUserInputs", words(100), 72),
+        promptSection("beforeCursor", words(100), 100), promptSection("personalization", words(50, "p"), 70),
+        promptSection("clipboard", words(50, "c"), 40),
     };
     // Equal counts: the first in the list.
     ASSERT_TRUE(builder.trimLargestSection(sections));
@@ -267,13 +268,13 @@ TEST_F(QuilloraPromptBudgetFittingTest, TrimmingTakesAFifthOfTheLargestTrimmable
     ASSERT_TRUE(builder.trimLargestSection(sections));
     EXPECT_EQ(sections[3].content, words(32, "p") + " ");
 
-    std::vector<QuilloraPromptSection> small{section("finalInstruction", words(8), 98)};
+    std::vector<QuilloraPromptSection> small{promptSection("finalInstruction", words(8), 98)};
     ASSERT_TRUE(builder.trimLargestSection(small));
     EXPECT_EQ(small[0].content, "");
     EXPECT_FALSE(builder.trimLargestSection(small));
 
-    std::vector<QuilloraPromptSection> untrimmable{section("userProfile", words(100), 75),
-                                                   section("afterCursor", words(100), 90)};
+    std::vector<QuilloraPromptSection> untrimmable{promptSection("userProfile", words(100), 75),
+                                                   promptSection("afterCursor", words(100), 90)};
     EXPECT_FALSE(builder.trimLargestSection(untrimmable));
 }
 

@@ -12,7 +12,7 @@
 namespace quillora {
 namespace {
 
-using Mode = QuilloraPromptTruncationMode;
+using TruncationMode = QuilloraPromptTruncationMode;
 using Language = SuggestionLanguagePreference;
 
 const std::string kCompletionInstructions =
@@ -140,20 +140,20 @@ TEST_F(QuilloraPromptBuilderTest, SectionParameters)
     const QuilloraPromptBuilder builder(4096);
     const auto sections = builder.promptSections(fullInputs());
     const std::vector<QuilloraPromptSection> expected{
-        {"completionInstructions", kCompletionInstructions, 100, 48, 192, Mode::none},
+        {"completionInstructions", kCompletionInstructions, 100, 48, 192, TruncationMode::none},
         {"requestPolicies", policyLines("Mail", SuggestionContextMode::emailReply, Language::german), 95, 16, 128,
-         Mode::none},
-        {"writingStyleRules", "Writing style: Be brief., use Oxford comma.", 80, 0, 384, Mode::hard},
-        {"userProfile", "Written by Bo.", 75, 0, 96, Mode::hard},
-        {"previousUserInputs", "See you soon.\nThanks!", 72, 0, 384, Mode::hard},
-        {"personalization", "Terms: Quillora", 70, 0, 384, Mode::hard},
-        {"applicationProfile", "App profile: Mail", 68, 0, 384, Mode::hard},
-        {"compatibilityInstructions", "Keep the reply plain.", 85, 0, 256, Mode::hard},
-        {"screenContext", "Nearby on screen: Subject: Offsite", 60, 0, 512, Mode::preserveStart},
-        {"clipboard", "Room 4 at ten", 40, 0, 384, Mode::preserveStart},
-        {"afterCursor", " Best, Bo", 90, 0, 512, Mode::preserveStart},
-        {"finalInstruction", "Return only the next 7 to 12 words.", 98, 24, 128, Mode::hard},
-        {"beforeCursor", "Dear Anna,\nthanks for", 100, 64, 2048, Mode::preserveEnd},
+         TruncationMode::none},
+        {"writingStyleRules", "Writing style: Be brief., use Oxford comma.", 80, 0, 384, TruncationMode::hard},
+        {"userProfile", "Written by Bo.", 75, 0, 96, TruncationMode::hard},
+        {"previousUserInputs", "See you soon.\nThanks!", 72, 0, 384, TruncationMode::hard},
+        {"personalization", "Terms: Quillora", 70, 0, 384, TruncationMode::hard},
+        {"applicationProfile", "App profile: Mail", 68, 0, 384, TruncationMode::hard},
+        {"compatibilityInstructions", "Keep the reply plain.", 85, 0, 256, TruncationMode::hard},
+        {"screenContext", "Nearby on screen: Subject: Offsite", 60, 0, 512, TruncationMode::preserveStart},
+        {"clipboard", "Room 4 at ten", 40, 0, 384, TruncationMode::preserveStart},
+        {"afterCursor", " Best, Bo", 90, 0, 512, TruncationMode::preserveStart},
+        {"finalInstruction", "Return only the next 7 to 12 words.", 98, 24, 128, TruncationMode::hard},
+        {"beforeCursor", "Dear Anna,\nthanks for", 100, 64, 2048, TruncationMode::preserveEnd},
     };
     EXPECT_EQ(sections, expected);
 }
@@ -255,7 +255,7 @@ TEST_F(QuilloraPromptBuilderTest, OptionalSectionsNeedContent)
 TEST_F(QuilloraPromptBuilderTest, SectionBodies)
 {
     const auto body = [](std::string name, std::string content, bool includesBeforeCursor) {
-        return QuilloraPromptBuilder::sectionBody({std::move(name), std::move(content), 0, 0, 0, Mode::none},
+        return QuilloraPromptBuilder::sectionBody({std::move(name), std::move(content), 0, 0, 0, TruncationMode::none},
                                                   includesBeforeCursor);
     };
     for (const char* labelled : {"screenContext", "clipboard", "afterCursor"}) {
@@ -292,7 +292,7 @@ TEST_F(QuilloraPromptBuilderTest, RenderOrderIndex)
 TEST_F(QuilloraPromptBuilderTest, OnlyLabelledLinesWithContentJoinTheGatheredBlock)
 {
     const auto section = [](std::string name, std::string content) {
-        return QuilloraPromptSection{std::move(name), std::move(content), 0, 0, 0, Mode::none};
+        return QuilloraPromptSection{std::move(name), std::move(content), 0, 0, 0, TruncationMode::none};
     };
     const QuilloraPromptSection screen = section("screenContext", "Nearby on screen: board");
     const QuilloraPromptSection emptyClipboard = section("clipboard", "");

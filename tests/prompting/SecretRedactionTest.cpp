@@ -9,7 +9,7 @@ namespace {
 
 // Token-shaped test values are assembled at run time so that no secret-shaped literal sits
 // in the source.
-std::string repeated(std::string_view piece, size_t times)
+std::string repeatedText(std::string_view piece, size_t times)
 {
     std::string text;
     for (size_t i = 0; i < times; ++i) {
@@ -47,21 +47,21 @@ TEST(SecretRedaction, ReplacesEachKindOfSecretWithThePlaceholder)
         {"api key assignment keeps the prose", "my api_key=" + alnum + " please", "my [R] please"},
         {"key identifier", "use key_abcdefghijklmnop here", "use [R] here"},
         {"bearer value", "send Bearer " + alnum + alnum + " now", "send [R] now"},
-        {"GitHub fine-grained token", "see github_pat_" + repeated(alnum, 3) + " now", "see [R] now"},
+        {"GitHub fine-grained token", "see github_pat_" + repeatedText(alnum, 3) + " now", "see [R] now"},
         {"GitHub personal token",
          "see gh"
          "p_" +
-             repeated(alnum, 4) + " now",
+             repeatedText(alnum, 4) + " now",
          "see [R] now"},
         {"GitHub OAuth token",
          "see gh"
          "o_" +
-             repeated(alnum, 4) + " now",
+             repeatedText(alnum, 4) + " now",
          "see [R] now"},
-        {"Stripe secret key", "see sk_live_" + repeated(alnum, 3) + " now", "see [R] now"},
-        {"Stripe publishable key", "see pk_test_" + repeated(alnum, 3) + " now", "see [R] now"},
+        {"Stripe secret key", "see sk_live_" + repeatedText(alnum, 3) + " now", "see [R] now"},
+        {"Stripe publishable key", "see pk_test_" + repeatedText(alnum, 3) + " now", "see [R] now"},
         {"Slack bot token", "see xoxb-" + alnum + "-" + alnum + " now", "see [R] now"},
-        {"Slack app-level token", "see xapp-1-" + repeated(alnum, 2) + " now", "see [R] now"},
+        {"Slack app-level token", "see xapp-1-" + repeatedText(alnum, 2) + " now", "see [R] now"},
         {"AWS access key id",
          "see AKIA"
          "IOSFODNN7EXAMPLE now",
@@ -70,10 +70,10 @@ TEST(SecretRedaction, ReplacesEachKindOfSecretWithThePlaceholder)
          "see akia"
          "iosfodnn7example now",
          "see akiaiosfodnn7example now"},
-        {"Google API key", "see AIza" + repeated(alnum, 3) + "_-xyz now", "see [R] now"},
-        {"Google OAuth token", "see ya29." + repeated(alnum, 3) + " now", "see [R] now"},
-        {"dotted three-part token", "see " + repeated(alnum, 2) + "." + repeated(alnum, 2) + "." + alnum + "xy now",
-         "see [R] now"},
+        {"Google API key", "see AIza" + repeatedText(alnum, 3) + "_-xyz now", "see [R] now"},
+        {"Google OAuth token", "see ya29." + repeatedText(alnum, 3) + " now", "see [R] now"},
+        {"dotted three-part token",
+         "see " + repeatedText(alnum, 2) + "." + repeatedText(alnum, 2) + "." + alnum + "xy now", "see [R] now"},
         {"whole private-key block",
          "before\n-----BEGIN RSA PRIVATE KEY-----\nMIIBOgIBAAJBAK\nabcdef\n-----END RSA PRIVATE KEY-----\nafter",
          "before\n[R]\nafter"},

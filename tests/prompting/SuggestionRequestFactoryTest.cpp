@@ -19,8 +19,9 @@ using Mode = SuggestionContextMode;
 using Preset = SuggestionWordCountPreset;
 using PersonalContext = PersonalizationContextProviding::PromptContext;
 
-FocusedInputContext field(std::string precedingText, std::string trailingText = {},
-                          std::string bundleIdentifier = "com.example.Writer", std::string applicationName = "Writer")
+FocusedInputContext requestField(std::string precedingText, std::string trailingText = {},
+                                 std::string bundleIdentifier = "com.example.Writer",
+                                 std::string applicationName = "Writer")
 {
     FocusedInputContext context;
     context.applicationName = std::move(applicationName);
@@ -94,7 +95,7 @@ TEST_F(SuggestionRequestFactoryTest, CarriesTheFieldTheSamplingValuesAndTheSetti
     for (int index = 0; index < 200; ++index) {
         trailing += "é";
     }
-    const FocusedInputContext context = field("Guten Morgen, liebe", trailing);
+    const FocusedInputContext context = requestField("Guten Morgen, liebe", trailing);
 
     const SuggestionRequest built =
         request(context, {.personalization = PersonalContext{"Quillora notes", {"Quillora", "Bo"}}});
@@ -138,7 +139,7 @@ TEST_F(SuggestionRequestFactoryTest, LengthPresetSetsTheInstructionAndTheTokenLi
     for (const auto& c : cases) {
         settings_.selectedWordCountPreset = c.preset;
         settings_.isUltraLightModeEnabled = c.ultraLight;
-        const SuggestionRequest built = request(field("Hello there"));
+        const SuggestionRequest built = request(requestField("Hello there"));
         EXPECT_EQ(built.completionLengthInstruction, c.instruction);
         EXPECT_EQ(built.maxPredictionTokens, c.tokens) << toRawValue(c.preset) << " " << c.ultraLight;
         EXPECT_TRUE(contains(built.prompt, c.instruction));
@@ -149,39 +150,39 @@ TEST_F(SuggestionRequestFactoryTest, LengthPresetSetsTheInstructionAndTheTokenLi
     addProfile({.bundleIdentifier = "com.example.Writer",
                 .displayName = "Writer",
                 .wordCountPresetOverride = Preset::twelveToTwenty});
-    EXPECT_EQ(request(field("Hello there")).maxPredictionTokens, 18);
+    EXPECT_EQ(request(requestField("Hello there")).maxPredictionTokens, 18);
 }
 
 TEST_F(SuggestionRequestFactoryTest, ClipboardTextIsSanitisedAndCappedAt1200Characters)
 {
     const std::string exact = std::string(1196, 'a') + " bcd";
-    EXPECT_EQ(request(field("Hello"), {.clipboard = exact}).clipboardContext, exact);
+    EXPECT_EQ(request(requestField("Hello"), {.clipboard = exact}).clipboardContext, exact);
 
     const std::string longer = std::string(1196, 'a') + " bcde";
-    EXPECT_EQ(request(field("Hello"), {.clipboard = longer}).clipboardContext, std::string(1196, 'a') + "...");
+    EXPECT_EQ(request(requestField("Hello"), {.clipboard = longer}).clipboardContext, std::string(1196, 'a') + "...");
 
-    EXPECT_EQ(request(field("Hello"), {.clipboard = "Room 4, at ten!"}).clipboardContext, "Room 4 at ten");
-    EXPECT_EQ(request(field("Hello"), {.clipboard = "?!... --"}).clipboardContext, std::nullopt);
-    EXPECT_EQ(request(field("Hello"), {.clipboard = "pw ghp_abcdefghijklmnopqrstuvwx"}).clipboardContext,
+    EXPECT_EQ(request(requestField("Hello"), {.clipboard = "Room 4, at ten!"}).clipboardContext, "Room 4 at ten");
+    EXPECT_EQ(request(requestField("Hello"), {.clipboard = "?!... --"}).clipboardContext, std::nullopt);
+    EXPECT_EQ(request(requestField("Hello"), {.clipboard = "pw ghp_abcdefghijklmnopqrstuvwx"}).clipboardContext,
               "pw redacted credential");
 }
 
 TEST_F(SuggestionRequestFactoryTest, SideTextsNeedTheirSwitchesAndNoUltraLightMode)
 {
     const SideInputs side{.clipboard = "Room 4 at ten", .screen = "Inbox Offsite planning"};
-    SuggestionRequest built = request(field("Hello"), side);
+    SuggestionRequest built = request(requestField("Hello"), side);
     EXPECT_EQ(built.clipboardContext, "Room 4 at ten");
     EXPECT_EQ(built.visualContextSummary, "Inbox Offsite planning");
 
     settings_.isUltraLightModeEnabled = true;
-    built = request(field("Hello"), side);
+    built = request(requestField("Hello"), side);
     EXPECT_EQ(built.clipboardContext, std::nullopt);
     EXPECT_EQ(built.visualContextSummary, std::nullopt);
 
     settings_.isUltraLightModeEnabled = false;
     settings_.isClipboardContextEnabled = false;
     settings_.isScreenContextEnabled = false;
-    built = request(field("Hello"), side);
+    built = request(requestField("Hello"), side);
     EXPECT_EQ(built.clipboardContext, std::nullopt);
     EXPECT_EQ(built.visualContextSummary, std::nullopt);
 }
@@ -192,7 +193,7 @@ TEST_F(SuggestionRequestFactoryTest, SideTextsShareTheTokenBudgetByPriority)
     for (int index = 0; index < 600; ++index) {
         screen += "abcd ";
     }
-    const SuggestionRequest built = request(field("Hello"), {.clipboard = "Room 4 at ten", .screen = screen});
+    const SuggestionRequest built = request(requestField("Hello"), {.clipboard = "Room 4 at ten", .screen = screen});
     ASSERT_TRUE(built.visualContextSummary);
     // The screen text is not capped in characters, but the budget cuts it and leaves nothing
     // for the clipboard, which comes after it.
@@ -204,11 +205,12 @@ TEST_F(SuggestionRequestFactoryTest, SideTextsShareTheTokenBudgetByPriority)
 TEST_F(SuggestionRequestFactoryTest, PersonalizationNeedsAnEnabledProfileButItsTermsAlwaysPass)
 {
     const PersonalContext personal{"Quillora is my app", {"Quillora"}};
-    EXPECT_EQ(request(field("Hello"), {.personalization = PersonalContext{" \n ", {"Bo"}}}).personalizationContext,
-              std::nullopt);
+    EXPECT_EQ(
+        request(requestField("Hello"), {.personalization = PersonalContext{" \n ", {"Bo"}}}).personalizationContext,
+        std::nullopt);
 
     addProfile({.bundleIdentifier = "com.example.Writer", .displayName = "Writer", .isAutocompleteEnabled = false});
-    const SuggestionRequest built = request(field("Hello"), {.personalization = personal});
+    const SuggestionRequest built = request(requestField("Hello"), {.personalization = personal});
     EXPECT_EQ(built.personalizationContext, std::nullopt);
     EXPECT_EQ(built.recognizedPersonalTerms, std::set<std::string>{"Quillora"});
 }
@@ -217,18 +219,18 @@ TEST_F(SuggestionRequestFactoryTest, ApplicationProfileAndCompatibilityGuidanceF
 {
     const std::string guidance =
         "Compatibility guidance: Continue the current email draft. Prefer concise, natural prose.";
-    const FocusedInputContext mail = field("Hello", "", "com.apple.mail", "Mail");
+    const FocusedInputContext mail = requestField("Hello", "", "com.apple.mail", "Mail");
     EXPECT_EQ(request(mail).applicationProfileContext, guidance);
 
     // A profile that sets nothing adds nothing.
     addProfile({.bundleIdentifier = "com.example.Writer", .displayName = "Writer", .customInstructions = " \n"});
-    EXPECT_EQ(request(field("Hello")).applicationProfileContext, std::nullopt);
+    EXPECT_EQ(request(requestField("Hello")).applicationProfileContext, std::nullopt);
 
     // A word-count override names only the profile; the block is sanitised.
     addProfile({.bundleIdentifier = "com.example.Writer",
                 .displayName = "Writer Pro",
                 .wordCountPresetOverride = Preset::threeToSeven});
-    EXPECT_EQ(request(field("Hello")).applicationProfileContext, "App profile Writer Pro");
+    EXPECT_EQ(request(requestField("Hello")).applicationProfileContext, "App profile Writer Pro");
 
     addProfile({.bundleIdentifier = "com.apple.mail",
                 .displayName = "Mail",
@@ -240,31 +242,31 @@ TEST_F(SuggestionRequestFactoryTest, ApplicationProfileAndCompatibilityGuidanceF
     addProfile({.bundleIdentifier = "com.example.Writer",
                 .displayName = "Writer",
                 .customInstructions = std::string(700, 'x')});
-    EXPECT_EQ(request(field("Hello")).applicationProfileContext,
+    EXPECT_EQ(request(requestField("Hello")).applicationProfileContext,
               "App profile Writer\nInstructions " + std::string(597 - 32, 'x') + "...");
 }
 
 TEST_F(SuggestionRequestFactoryTest, LanguageIsDetectedOnlyForTheAutomaticPreference)
 {
-    SuggestionRequest built = request(field("Good morning, dear friend", " of mine"));
+    SuggestionRequest built = request(requestField("Good morning, dear friend", " of mine"));
     EXPECT_EQ(built.detectedLanguageCode, "en");
     EXPECT_EQ(recognizer_.askedTexts().back(), "Good morning, dear friend\n of mine");
 
-    EXPECT_EQ(request(field("Good morning, dear friend", " \n")).detectedLanguageCode, "en");
+    EXPECT_EQ(request(requestField("Good morning, dear friend", " \n")).detectedLanguageCode, "en");
     EXPECT_EQ(recognizer_.askedTexts().back(), "Good morning, dear friend");
 
     recognizer_.setDefaultAnswer(platform::LanguageHypothesis{"en", 0.4});
-    EXPECT_EQ(request(field("Good morning, dear friend")).detectedLanguageCode, std::nullopt);
+    EXPECT_EQ(request(requestField("Good morning, dear friend")).detectedLanguageCode, std::nullopt);
 
     settings_.writingLanguagePreference = SuggestionLanguagePreference::french;
     const size_t asked = recognizer_.askedTexts().size();
-    EXPECT_EQ(request(field("Good morning, dear friend")).detectedLanguageCode, std::nullopt);
+    EXPECT_EQ(request(requestField("Good morning, dear friend")).detectedLanguageCode, std::nullopt);
     EXPECT_EQ(recognizer_.askedTexts().size(), asked);
 }
 
 TEST_F(SuggestionRequestFactoryTest, ModeComesFromTheProfileThenTheSettingsThenTheText)
 {
-    const FocusedInputContext context = field("Sounds good, I will");
+    const FocusedInputContext context = requestField("Sounds good, I will");
     const SideInputs discussion{.screen = "GitHub discussion thread"};
     EXPECT_EQ(request(context).contextMode, Mode::generalWriting);
     // Inference sees the allocated screen text.
@@ -281,41 +283,41 @@ TEST_F(SuggestionRequestFactoryTest, ModeComesFromTheProfileThenTheSettingsThenT
 
 TEST_F(SuggestionRequestFactoryTest, PromptNamesNoApplicationWherePolicyOmitsIt)
 {
-    const SuggestionRequest code = request(field("let total = a", "", "com.microsoft.VSCode", "Code"));
+    const SuggestionRequest code = request(requestField("let total = a", "", "com.microsoft.VSCode", "Code"));
     EXPECT_TRUE(contains(code.prompt, "Writing in Focused editor."));
     EXPECT_EQ(code.context.applicationName, "Code");
-    EXPECT_TRUE(contains(request(field("Hello")).prompt, "Writing in Writer."));
+    EXPECT_TRUE(contains(request(requestField("Hello")).prompt, "Writing in Writer."));
 }
 
 TEST_F(SuggestionRequestFactoryTest, PromptStopsBeforeTheWordBeingTyped)
 {
-    const SuggestionRequest prose = request(field("Dear Anna, thanks for the hel"));
+    const SuggestionRequest prose = request(requestField("Dear Anna, thanks for the hel"));
     EXPECT_EQ(prose.prefixText, "Dear Anna, thanks for the hel");
     EXPECT_TRUE(prose.prompt.ends_with("Dear Anna, thanks for the")) << prose.prompt;
     EXPECT_TRUE(contains(prose.prompt, "- Local generation profile: Continue from the caret only."));
 
     // Not in code, not with text after the caret and not in a word with a digit.
     settings_.contextModeOverride = Mode::codeEditor;
-    EXPECT_TRUE(request(field("let value = comp")).prompt.ends_with("let value = comp"));
+    EXPECT_TRUE(request(requestField("let value = comp")).prompt.ends_with("let value = comp"));
     settings_.contextModeOverride.reset();
-    EXPECT_TRUE(request(field("Dear Anna, thanks for the hel", "p")).prompt.ends_with("thanks for the hel"));
-    EXPECT_TRUE(request(field("Meet in room B12")).prompt.ends_with("Meet in room B12"));
+    EXPECT_TRUE(request(requestField("Dear Anna, thanks for the hel", "p")).prompt.ends_with("thanks for the hel"));
+    EXPECT_TRUE(request(requestField("Meet in room B12")).prompt.ends_with("Meet in room B12"));
 }
 
 TEST_F(SuggestionRequestFactoryTest, PreviewIsTheInstructionPreviewForTheOnDeviceEngineOnly)
 {
-    SuggestionRequestBuildResult result = build(field("Hello there"));
+    SuggestionRequestBuildResult result = build(requestField("Hello there"));
     EXPECT_EQ(result.promptPreview, result.request.prompt);
 
     settings_.selectedEngine = SuggestionEngineKind::appleIntelligence;
-    result = build(field("Hello there"));
+    result = build(requestField("Hello there"));
     EXPECT_EQ(result.promptPreview, instructionPromptPreview(result.request));
 }
 
 TEST_F(SuggestionRequestFactoryTest, ACounterThatCannotCountGivesTheApproximateAllocation)
 {
     const SideInputs side{.clipboard = "Room 4 at ten", .screen = "Inbox Offsite planning"};
-    const SuggestionRequest approximate = request(field("Hello"), side);
+    const SuggestionRequest approximate = request(requestField("Hello"), side);
 
     std::vector<std::string> counted;
     SideInputs silent = side;
@@ -324,7 +326,7 @@ TEST_F(SuggestionRequestFactoryTest, ACounterThatCannotCountGivesTheApproximateA
         counted.push_back(value);
         co_return std::nullopt;
     };
-    EXPECT_EQ(request(field("Hello"), silent), approximate);
+    EXPECT_EQ(request(requestField("Hello"), silent), approximate);
     EXPECT_FALSE(counted.empty());
 
     // Exact counts decide: texts far dearer than estimated do not fit at all.
@@ -333,7 +335,7 @@ TEST_F(SuggestionRequestFactoryTest, ACounterThatCannotCountGivesTheApproximateA
         co_await foundation::sleepFor(0.01);
         co_return 10'000;
     };
-    const SuggestionRequest exact = request(field("Hello"), dear);
+    const SuggestionRequest exact = request(requestField("Hello"), dear);
     EXPECT_EQ(exact.clipboardContext, std::nullopt);
     EXPECT_EQ(exact.visualContextSummary, std::nullopt);
 }
@@ -343,7 +345,7 @@ TEST_F(SuggestionRequestFactoryTest, PromptsCarryRedactedCaretTextsWhileTheReque
     const std::string before = "Use the key ghp_abcdefghijklmnopqrstuvwx1234 to deploy the";
     const std::string after = " app with token ghp_zyxwvutsrqponmlkjihgfedcba9876 today";
     settings_.selectedEngine = SuggestionEngineKind::appleIntelligence;
-    const SuggestionRequestBuildResult result = build(field(before, after));
+    const SuggestionRequestBuildResult result = build(requestField(before, after));
     const SuggestionRequest& built = result.request;
 
     EXPECT_EQ(built.prefixText, before);
@@ -356,7 +358,8 @@ TEST_F(SuggestionRequestFactoryTest, PromptsCarryRedactedCaretTextsWhileTheReque
     }
 
     // The same holds when the prompt stops before the word being typed.
-    const SuggestionRequest typing = request(field("Use the key ghp_abcdefghijklmnopqrstuvwx1234 to deploy the ap"));
+    const SuggestionRequest typing =
+        request(requestField("Use the key ghp_abcdefghijklmnopqrstuvwx1234 to deploy the ap"));
     EXPECT_FALSE(contains(typing.prompt, "ghp_"));
     EXPECT_TRUE(typing.prompt.ends_with("Use the key redacted credential to deploy the")) << typing.prompt;
 }
@@ -365,7 +368,7 @@ TEST_F(SuggestionRequestFactoryTest, TextIsRedactedBeforeTheWindowCutsIt)
 {
     configuration_.maxPrefixCharacters = 40;
     const std::string token = "ghp_abcdefghijklmnopqrstuvwxyz0123456789";
-    const SuggestionRequest built = request(field("See " + token + " and then a few more words"));
+    const SuggestionRequest built = request(requestField("See " + token + " and then a few more words"));
     // A cut through the token would leave a tail that no longer looks like a token.
     EXPECT_TRUE(contains(built.prefixText, "456789"));
     EXPECT_FALSE(contains(built.promptPrefixText, "456789")) << built.promptPrefixText;
@@ -407,7 +410,7 @@ TEST_F(SuggestionRequestFactoryTest, InlineAssistOffersTheEmojiForTheNormalisedS
     settings_.recentEmojiSelections = {"🚀"};
     ScriptedAssists assists;
     assists.token = InlineAssistSuggestionProvider::ShortcodeToken{":Thumbs_Up", "Thumbs_Up"};
-    const SuggestionRequest built = request(field("Great job :Thumbs_Up"));
+    const SuggestionRequest built = request(requestField("Great job :Thumbs_Up"));
 
     EXPECT_EQ(SuggestionRequestFactory::inlineAssistSuggestionAtRequestTime(built, settings_, assists),
               (InlineAssistSuggestion{"👍", 10, InlineAssistSuggestion::Source::emoji}));
@@ -419,7 +422,7 @@ TEST_F(SuggestionRequestFactoryTest, InlineAssistOffersTheEmojiForTheNormalisedS
 TEST_F(SuggestionRequestFactoryTest, InlineAssistFallsBackToAutocorrect)
 {
     ScriptedAssists assists;
-    const SuggestionRequest built = request(field("I saw teh "));
+    const SuggestionRequest built = request(requestField("I saw teh "));
     const auto autocorrect = InlineAssistSuggestion{"the ", 4};
 
     // A token that normalises to one character asks for no emoji.
@@ -441,7 +444,7 @@ TEST_F(SuggestionRequestFactoryTest, InlineAssistSwitchesFollowTheProfileThenThe
 {
     ScriptedAssists assists;
     assists.token = InlineAssistSuggestionProvider::ShortcodeToken{":smile", "smile"};
-    const SuggestionRequest built = request(field("Hi :smile"));
+    const SuggestionRequest built = request(requestField("Hi :smile"));
     const auto assist = [&] {
         return SuggestionRequestFactory::inlineAssistSuggestionAtRequestTime(built, settings_, assists);
     };
@@ -470,11 +473,12 @@ TEST_F(SuggestionRequestFactoryTest, InlineAssistSwitchesFollowTheProfileThenThe
 
 TEST_F(SuggestionRequestFactoryTest, TheSharedAssistProviderGivesRealAnswers)
 {
+    EXPECT_EQ(SuggestionRequestFactory::inlineAssistSuggestionAtRequestTime(request(requestField("Great job :smile")),
+                                                                            settings_),
+              (InlineAssistSuggestion{"😊", 6, InlineAssistSuggestion::Source::emoji}));
     EXPECT_EQ(
-        SuggestionRequestFactory::inlineAssistSuggestionAtRequestTime(request(field("Great job :smile")), settings_),
-        (InlineAssistSuggestion{"😊", 6, InlineAssistSuggestion::Source::emoji}));
-    EXPECT_EQ(SuggestionRequestFactory::inlineAssistSuggestionAtRequestTime(request(field("I saw teh ")), settings_),
-              (InlineAssistSuggestion{"the ", 4, InlineAssistSuggestion::Source::autocorrect}));
+        SuggestionRequestFactory::inlineAssistSuggestionAtRequestTime(request(requestField("I saw teh ")), settings_),
+        (InlineAssistSuggestion{"the ", 4, InlineAssistSuggestion::Source::autocorrect}));
 }
 
 }  // namespace

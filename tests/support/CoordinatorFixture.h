@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -131,5 +132,11 @@ public:
     // answering `text` at once, so that the suggestion is shown and ready.
     void presentSuggestion(std::string text);
 };
+
+// Milliseconds of virtual time since `start`, rounded to whole milliseconds.
+inline int64_t millisecondsSince(const foundation::VirtualTimeExecutor& executor, foundation::WallTime start)
+{
+    return static_cast<int64_t>(std::llround((executor.now() - start) * 1000.0));
+}
 
 }  // namespace quillora::testing

@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using DownloadResult = ModelDownloadSessionDelegate::DownloadResult;
 
-constexpr std::size_t kPause = 100 * 1024;
+constexpr std::size_t kTransferPause = 100 * 1024;
 
 std::string contentsOfSize(std::size_t size)
 {
@@ -150,14 +150,14 @@ TEST_F(ModelDownloadTransferTest, AFinishedTransferLeavesTheFileUnderADownloadNa
 TEST_F(ModelDownloadTransferTest, ACancelledAttemptCarriesResumeDataWithWhichTheNextAttemptFinishes)
 {
     const std::string contents = contentsOfSize(300 * 1024);
-    server_.serveFile("/m.gguf", {.contents = contents, .delivery = {.pauseAfter = kPause}});
+    server_.serveFile("/m.gguf", {.contents = contents, .delivery = {.pauseAfter = kTransferPause}});
     std::optional<platform::ResumeData> resumeData;
     {
         const Attempt attempt = start(server_.url("/m.gguf"));
         ASSERT_TRUE(executor_.runUntil(
             [&] {
                 const auto reported = fractions();
-                return !reported.empty() && reported.back() >= static_cast<double>(kPause) / contents.size();
+                return !reported.empty() && reported.back() >= static_cast<double>(kTransferPause) / contents.size();
             },
             20.0));
         attempt.delegate->cancelProducingResumeData();
