@@ -190,8 +190,21 @@ FocusSnapshot FocusTrackingModel::effectiveSnapshot(const FocusSnapshot& tracker
     const FocusedInputSnapshot& reported = *trackerSnapshot.context;
     const std::string& predicted = *optimisticPrecedingText;
     namespace text = foundation::text;
-    if (text::characterCount(reported.precedingText) >= text::characterCount(predicted) &&
-        text::hasSuffix(reported.precedingText, text::suffix(predicted, caughtUpSuffixCharacters))) {
+    // While the field lags behind the prediction, what it reports is where the prediction
+    // started plus some of the keys. When it reports its whole text before the caret (the caret
+    // offset is that text's length), that text must be a proper prefix of the prediction; any
+    // other text means the field caught up or went its own way, or the prediction started from
+    // a reading that already held the keys (key events handled late, after the field had them)
+    // and so holds them twice. The field's own text is then the truth. A field that reports
+    // only the end of a longer text has caught up once it ends like the prediction.
+    const bool reportsWholeText = reported.selection.location ==
+                                  static_cast<int64_t>(text::utf16Length(reported.precedingText));
+    const bool lagsBehind =
+        reportsWholeText
+            ? reported.precedingText.size() < predicted.size() && text::hasPrefix(predicted, reported.precedingText)
+            : text::characterCount(reported.precedingText) < text::characterCount(predicted) ||
+                  !text::hasSuffix(reported.precedingText, text::suffix(predicted, caughtUpSuffixCharacters));
+    if (!lagsBehind) {
         scheduleClearingPrediction();
         return trackerSnapshot;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,40 @@ TEST_F(FocusTrackingModelTest, PublishesThePredictionUntilTheFieldCatchesUp)
     EXPECT_FALSE(model->optimisticExpiration);
     ASSERT_EQ(published.size(), 3U);
     EXPECT_EQ(published[2], field->snapshot);
+}
+
+TEST_F(FocusTrackingModelTest, ThePredictionHoldsOnlyWhileTheFieldLagsBehindIt)
+{
+    struct Case {
+        const char* name;
+        std::string reported;
+        // The caret offset the field reports; none: the reported text's own length.
+        std::optional<int64_t> caretOffset;
+        std::string predicted;
+        bool merged;
+    };
+    const std::vector<Case> cases{
+        {"two keys not yet in the field", "The quick bro", std::nullopt, "The quick brown", true},
+        {"the field caught up", "The quick brown", std::nullopt, "The quick brown", false},
+        {"the field is ahead of the keys handled", "The quick brown", std::nullopt, "The quick bro", false},
+        // Key events handled late: the prediction started from a reading that already held them.
+        {"the keys counted twice", "The quick brown", std::nullopt, "The quick browThe quick brown", false},
+        {"the field changed the text itself", "The quick brwn", std::nullopt, "The quick brown", false},
+        // Only the end of a longer text: caught up once it is as long and ends the same.
+        {"the end of a longer text, lagging", "quick bro", 400, "quick brown", true},
+        {"the end of a longer text, caught up", "e quick brown", 402, "quick brown", false},
+    };
+    for (const Case& test : cases) {
+        predict(test.predicted, {110, 200, 2, 18});
+        FocusSnapshot reported = field->snapshot;
+        reported.context->precedingText = test.reported;
+        reported.context->selection = {
+            test.caretOffset.value_or(static_cast<int64_t>(foundation::text::utf16Length(test.reported))), 0};
+        EXPECT_EQ(model->effectiveSnapshot(reported).context->precedingText,
+                  test.merged ? test.predicted : test.reported)
+            << test.name;
+        executor.runUntilIdle();
+    }
 }
 
 TEST_F(FocusTrackingModelTest, ThePredictionTouchesOnlyItsFieldAndOnlyWhileLive)
