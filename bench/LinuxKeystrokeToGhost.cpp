@@ -3,17 +3,21 @@
 // bench/linux_keystroke_to_ghost, which starts that desktop with openbox).
 //
 // The program starts as a user who finished onboarding and chose the local engine starts it,
-// with the model installed and a tray host of our own on the private bus. A Qt test field
-// takes the focus, and once the program follows it, the opening words of the model's training
-// corpus ("The quick brown") are typed and their first ghost awaited: that one also loads the
-// model and evaluates the whole prompt, so it is printed apart. Then the next 50 characters
-// of the corpus are typed through XTest, 150 ms apart. For each of them the time runs from
-// posting the key to the first redraw of the ghost panel after it: an XDamage report on the
-// panel's window whose capture of the panel's region from the screen differs from the
+// with the model installed and a tray host of our own on the private bus. A Qt test field,
+// then a GTK one, takes the focus, and once the program follows it, the opening words of the
+// model's training corpus ("The quick brown") are typed and their first ghost awaited: that one
+// may also load the model and evaluate the whole prompt, so it is printed apart. Then the next
+// 50 characters of the corpus are typed through XTest, 150 ms apart. For each of them the time
+// runs from posting the key to the first redraw of the ghost panel after it: an XDamage report
+// on the panel's window whose capture of the panel's region from the screen differs from the
 // capture before (a repaint of the same pixels is no new frame). A key whose 2 s pass without
-// a new frame is counted apart. Printed: each key, p50 and p95 in milliseconds over the keys
-// with a frame, the keys without one, what the program's prediction log recorded, the
-// processors and load of the machine, and the model.
+// a new frame is counted apart. Printed for each field: each key, p50 and p95 in milliseconds
+// over the keys with a frame, the keys without one, the p50 and p95 of the main-thread stages
+// the program measured meanwhile (focus refresh, request build, overlay update: its debug
+// output's "[Latency]" lines) and its budget breaches, what its prediction log recorded; then
+// the processors and load of the machine, and the model. Run it under `taskset -c 0,1` for the
+// figures of a two-core machine; QUILLORA_BENCH_PROGRAM_OUTPUT=FILE writes the program's whole
+// output there.
 //
 //     LinuxKeystrokeToGhost            the small fixture model of the end-to-end test
 //     LinuxKeystrokeToGhost --model    a model of the shape of a 0.5-billion-parameter model
@@ -347,6 +351,140 @@ bool indicatorShown()
     return std::ranges::any_of(windows, [](const auto& window) { return window.second; });
 }
 
+// The main-thread stages the program measured for each suggestion cycle, from its debug
+// output ("[Latency] focusRefresh 3.21ms").
+std::map<std::string, std::vector<double>> stageMilliseconds(const std::vector<std::string>& lines, std::size_t from)
+{
+    std::map<std::string, std::vector<double>> stages;
+    for (std::size_t index = from; index < lines.size(); ++index) {
+        const std::size_t found = lines[index].find("[Latency] ");
+        if (found == std::string::npos) {
+            continue;
+        }
+        char stage[32] = {};
+        double milliseconds = 0;
+        if (std::sscanf(lines[index].c_str() + found, "[Latency] %31s %lfms", stage, &milliseconds) == 2) {
+            stages[stage].push_back(milliseconds);
+        }
+    }
+    return stages;
+}
+
+std::string describeSpread(std::vector<double> values)
+{
+    if (values.empty()) {
+        return "none measured";
+    }
+    std::ranges::sort(values);
+    char text[96];
+    std::snprintf(text, sizeof(text), "p50 %.1f ms, p95 %.1f ms, max %.1f ms (%zu)", percentile(values, 0.50),
+                  percentile(values, 0.95), values.back(), values.size());
+    return text;
+}
+
+// One field of one toolkit: its opening words, then the measured keys.
+bool measure(testing::TestFieldToolkit toolkit, testing::QuilloraProgram& program)
+{
+    const char* toolkitName = toolkit == testing::TestFieldToolkit::qt ? "Qt" : "GTK";
+    std::printf("\n== The %s test field ==\n", toolkitName);
+    const std::size_t firstLine = program.lines().size();
+    const std::size_t shownBefore = program.countPredictionLogLines("outcome=shown");
+    const std::size_t outcomesBefore = program.countPredictionLogLines("outcome=");
+    const std::unique_ptr<testing::TestField> field =
+        testing::TestField::start(toolkit, {.x = 100, .y = 100, .width = fieldWidth});
+    field->send("focus single");
+    if (!field->waitFor([&] { return field->focused() == "single"; }) || !testing::waitUntil(indicatorShown, 10.0)) {
+        std::fprintf(stderr, "The program did not follow the %s field:\n%s", toolkitName, program.tail(40).c_str());
+        return false;
+    }
+
+    std::vector<Keystroke> keys;
+    std::optional<Clock::time_point> lastFrame;
+    GhostPanelFrames frames([&](Clock::time_point shown) {
+        lastFrame = shown;
+        for (Keystroke& key : keys) {
+            if (!key.milliseconds && shown >= key.posted && shown - key.posted <= frameDeadline) {
+                key.milliseconds = millisecondsBetween(key.posted, shown);
+            }
+        }
+    });
+    testing::XTestKeyboard keyboard;
+    const auto [opening, run] = typedText();
+
+    // The first suggestion of a session also loads the model and evaluates the whole prompt;
+    // on a busy machine the larger model may take many seconds. The run measures the keys that
+    // follow it.
+    const Clock::time_point openingPosted = Clock::now();
+    keyboard.type(opening);
+    if (testing::waitUntil([&] { return lastFrame.has_value(); }, openingDeadlineSeconds)) {
+        std::printf("Typed \"%s\" first: its ghost came after %.0f ms\n", opening.c_str(),
+                    millisecondsBetween(openingPosted, *lastFrame));
+    } else {
+        std::printf("Typed \"%s\" first: no ghost within %.0f s\n", opening.c_str(), openingDeadlineSeconds);
+    }
+
+    std::printf("Typing \"%s\", %lld ms apart\n", run.c_str(), static_cast<long long>(keystrokeInterval.count()));
+    const std::size_t runFirstLine = program.lines().size();
+    const Clock::time_point start = Clock::now() + keystrokeInterval;
+    for (int index = 0; index < keystrokeCount; ++index) {
+        runUntil(start + keystrokeInterval * index);
+        // Frames drawn before the key belong to the keys before it.
+        frames.drain();
+        keys.push_back({run[index], Clock::now(), std::nullopt});
+        keyboard.type(std::string(1, run[index]));
+    }
+    runUntil(keys.back().posted + frameDeadline);
+
+    const std::string text = opening + run;
+    field->waitFor([&] { return field->text("single") == text; }, 2.0);
+    if (field->text("single") != text) {
+        std::printf("Warning: the field reads \"%s\", not what was typed\n",
+                    field->text("single").value_or("(nothing)").c_str());
+    }
+
+    std::vector<double> latencies;
+    std::string perKey;
+    for (const Keystroke& key : keys) {
+        char entry[48];
+        if (key.milliseconds) {
+            latencies.push_back(*key.milliseconds);
+            std::snprintf(entry, sizeof(entry), "'%c' %.0f", key.character, *key.milliseconds);
+        } else {
+            std::snprintf(entry, sizeof(entry), "'%c' -", key.character);
+        }
+        perKey += std::string(perKey.empty() ? "" : ", ") + entry;
+    }
+    std::printf("Per key (ms, - for no new frame): %s\n", perKey.c_str());
+    std::ranges::sort(latencies);
+    std::printf("%s: keystroke to ghost frame over %d keys: ", toolkitName, keystrokeCount);
+    if (latencies.empty()) {
+        std::printf("no key brought a new frame\n");
+    } else {
+        std::printf("p50 %.1f ms, p95 %.1f ms (of the %zu keys with a new frame)\n", percentile(latencies, 0.50),
+                    percentile(latencies, 0.95), latencies.size());
+    }
+    std::printf("%s: keys without a new ghost frame within %lld s: %zu\n", toolkitName,
+                static_cast<long long>(std::chrono::seconds(frameDeadline).count()), keys.size() - latencies.size());
+    // The main thread's share of each key, as the program measured it (budgets: focus refresh
+    // 16 ms, request build and overlay update 8 ms at p95).
+    auto stages = stageMilliseconds(program.lines(), runFirstLine);
+    for (const char* stage : {"focusRefresh", "requestBuild", "overlayUpdate"}) {
+        std::printf("%s: main-thread stage %-13s %s\n", toolkitName, stage, describeSpread(stages[stage]).c_str());
+    }
+    std::printf("%s: budget breaches the program reported: %zu\n", toolkitName, [&] {
+        std::size_t count = 0;
+        for (std::size_t index = firstLine; index < program.lines().size(); ++index) {
+            count += program.lines()[index].find("latency budget exceeded") != std::string::npos ? 1 : 0;
+        }
+        return count;
+    }());
+    // Why keys went without a frame: suggestions the program dropped, or none finished at all.
+    const std::size_t shown = program.countPredictionLogLines("outcome=shown") - shownBefore;
+    std::printf("%s: the program's prediction log: shown %zu, not shown %zu\n", toolkitName, shown,
+                program.countPredictionLogLines("outcome=") - outcomesBefore - shown);
+    return true;
+}
+
 int run(bool halfBillionModel)
 {
     if (std::getenv("QUILLORA_TEST_DESKTOP") == nullptr) {
@@ -379,85 +517,21 @@ int run(bool halfBillionModel)
         std::fprintf(stderr, "The program did not start:\n%s", program->tail(40).c_str());
         return 1;
     }
-    const std::unique_ptr<testing::TestField> field =
-        testing::TestField::start(testing::TestFieldToolkit::qt, {.x = 100, .y = 100, .width = fieldWidth});
-    field->send("focus single");
-    if (!field->waitFor([&] { return field->focused() == "single"; }) || !testing::waitUntil(indicatorShown, 10.0)) {
-        std::fprintf(stderr, "The program did not follow the field:\n%s", program->tail(40).c_str());
-        return 1;
+    for (const testing::TestFieldToolkit toolkit : {testing::TestFieldToolkit::qt, testing::TestFieldToolkit::gtk}) {
+        if (!measure(toolkit, *program)) {
+            return 1;
+        }
     }
-
-    std::vector<Keystroke> keys;
-    std::optional<Clock::time_point> lastFrame;
-    GhostPanelFrames frames([&](Clock::time_point shown) {
-        lastFrame = shown;
-        for (Keystroke& key : keys) {
-            if (!key.milliseconds && shown >= key.posted && shown - key.posted <= frameDeadline) {
-                key.milliseconds = millisecondsBetween(key.posted, shown);
+    // The program's whole output, to see where a figure comes from.
+    if (const char* path = std::getenv("QUILLORA_BENCH_PROGRAM_OUTPUT"); path != nullptr && *path != '\0') {
+        if (FILE* file = std::fopen(path, "w")) {
+            for (const std::string& line : program->lines()) {
+                std::fprintf(file, "%s\n", line.c_str());
             }
+            std::fclose(file);
         }
-    });
-    testing::XTestKeyboard keyboard;
-    const auto [opening, run] = typedText();
-
-    // The first suggestion of a session also loads the model and evaluates the whole prompt;
-    // on a busy machine the larger model may take many seconds. The run measures the keys that
-    // follow it.
-    const Clock::time_point openingPosted = Clock::now();
-    keyboard.type(opening);
-    if (testing::waitUntil([&] { return lastFrame.has_value(); }, openingDeadlineSeconds)) {
-        std::printf("Typed \"%s\" first: its ghost came after %.0f ms\n", opening.c_str(),
-                    millisecondsBetween(openingPosted, *lastFrame));
-    } else {
-        std::printf("Typed \"%s\" first: no ghost within %.0f s\n", opening.c_str(), openingDeadlineSeconds);
     }
-
-    std::printf("Typing \"%s\", %lld ms apart\n", run.c_str(), static_cast<long long>(keystrokeInterval.count()));
-    const Clock::time_point start = Clock::now() + keystrokeInterval;
-    for (int index = 0; index < keystrokeCount; ++index) {
-        runUntil(start + keystrokeInterval * index);
-        // Frames drawn before the key belong to the keys before it.
-        frames.drain();
-        keys.push_back({run[index], Clock::now(), std::nullopt});
-        keyboard.type(std::string(1, run[index]));
-    }
-    runUntil(keys.back().posted + frameDeadline);
-
-    const std::string text = opening + run;
-    field->waitFor([&] { return field->text("single") == text; }, 2.0);
-    if (field->text("single") != text) {
-        std::printf("Warning: the field reads \"%s\", not what was typed\n",
-                    field->text("single").value_or("(nothing)").c_str());
-    }
-
-    std::vector<double> latencies;
-    std::string perKey;
-    for (const Keystroke& key : keys) {
-        char entry[48];
-        if (key.milliseconds) {
-            latencies.push_back(*key.milliseconds);
-            std::snprintf(entry, sizeof(entry), "'%c' %.0f", key.character, *key.milliseconds);
-        } else {
-            std::snprintf(entry, sizeof(entry), "'%c' -", key.character);
-        }
-        perKey += std::string(perKey.empty() ? "" : ", ") + entry;
-    }
-    std::printf("Per key (ms, - for no new frame): %s\n", perKey.c_str());
-    std::ranges::sort(latencies);
-    std::printf("Keystroke to ghost frame over %d keys: ", keystrokeCount);
-    if (latencies.empty()) {
-        std::printf("no key brought a new frame\n");
-    } else {
-        std::printf("p50 %.1f ms, p95 %.1f ms (of the %zu keys with a new frame)\n", percentile(latencies, 0.50),
-                    percentile(latencies, 0.95), latencies.size());
-    }
-    std::printf("Keys without a new ghost frame within %lld s: %zu\n",
-                static_cast<long long>(std::chrono::seconds(frameDeadline).count()), keys.size() - latencies.size());
-    // Why keys went without a frame: suggestions the program dropped, or none finished at all.
-    std::printf("The program's prediction log: shown %zu, not shown %zu\n",
-                program->countPredictionLogLines("outcome=shown"),
-                program->countPredictionLogLines("outcome=") - program->countPredictionLogLines("outcome=shown"));
-    std::printf("Processors: %u; load average at the end: %s\n", std::thread::hardware_concurrency(),
+    std::printf("\nProcessors: %u; load average at the end: %s\n", std::thread::hardware_concurrency(),
                 loadAverage().c_str());
     std::printf("Model: %s\n", halfBillionModel ? "0.5B-shaped corpus bigram model, Q4_K_M (--model)"
                                                 : "fixture corpus bigram model (tiny)");

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 #include "app/DiagnosticRedactor.h"
+#include "coordination/LatencyBudgetPolicy.h"
 #include "coordination/SuggestionCoordinator.h"
 #include "core/SuggestionClientError.h"
 #include "focus/CaretWordHelpers.h"
@@ -90,6 +92,19 @@ void SuggestionCoordinator::recordRoundedDuration(std::optional<int64_t> Suggest
         diagnostics.*field = std::max<int64_t>(std::llround(elapsedMilliseconds), 0);
         diagnostics.lastUpdatedAt = executor_.now();
     });
+    // Every measured main-thread stage (not the zero of a stage that did not run), so that its
+    // spread can be read from the debug output, not only its breaches.
+    using LatencyBudgetPolicy::Stage;
+    const std::optional<Stage> stage =
+        field == &SuggestionPipelineDiagnostics::focusRefreshMilliseconds    ? Stage::focusRefresh
+        : field == &SuggestionPipelineDiagnostics::requestBuildMilliseconds  ? std::optional(Stage::requestBuild)
+        : field == &SuggestionPipelineDiagnostics::overlayUpdateMilliseconds ? std::optional(Stage::overlayUpdate)
+                                                                             : std::nullopt;
+    if (stage && elapsedMilliseconds > 0 && SuggestionDebugLogger::isDebugOutputEnabled()) {
+        char measured[32];
+        std::snprintf(measured, sizeof measured, "%.2fms", elapsedMilliseconds);
+        logger_.log("[Latency] " + std::string(LatencyBudgetPolicy::toRawValue(*stage)) + " " + measured);
+    }
 }
 
 SuggestionResult SuggestionCoordinator::inlineAssistResult(const InlineAssistSuggestion& suggestion,
