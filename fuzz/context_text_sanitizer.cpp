@@ -11,8 +11,8 @@
 #include "foundation/Text.h"
 #include "foundation/UnicodeScalar.h"
 #include "foundation/Utf8.h"
-#include "prompting/ContextTextSanitizer.h"
-#include "prompting/SecretRedaction.h"
+#include "text/ContextTextSanitizer.h"
+#include "text/SecretRedaction.h"
 
 namespace {
 

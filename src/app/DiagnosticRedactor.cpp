@@ -7,7 +7,7 @@
 #include "foundation/Regex.h"
 #include "foundation/Text.h"
 #include "foundation/Utf8.h"
-#include "prompting/SecretRedaction.h"
+#include "text/SecretRedaction.h"
 
 namespace quillora::DiagnosticRedactor {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "foundation/WallTime.h"
-#include "prompting/SecretRedaction.h"
+#include "text/SecretRedaction.h"
 
 namespace quillora {
 

@@ -2,8 +2,8 @@
 
 #include "foundation/MainExecutor.h"
 #include "foundation/Text.h"
-#include "prompting/ContextTextSanitizer.h"
-#include "prompting/SecretRedaction.h"
+#include "text/ContextTextSanitizer.h"
+#include "text/SecretRedaction.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 #include "context/ClipboardRelevanceFilter.h"
 
-#include "focus/SharedTextPredicates.h"
 #include "foundation/MainExecutor.h"
 #include "foundation/Text.h"
+#include "text/SharedTextPredicates.h"
 
 #include <utility>
 #include <vector>

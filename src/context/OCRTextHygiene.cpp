@@ -1,7 +1,7 @@
 #include "context/OCRTextHygiene.h"
 
 #include "foundation/Text.h"
-#include "personalization/PersonalTextHygiene.h"
+#include "text/TextHygiene.h"
 
 #include <algorithm>
 #include <iterator>

@@ -10,7 +10,7 @@
 #include "foundation/Utf8.h"
 #include "platform/BitmapScaling.h"
 #include "platform/PNGEncoding.h"
-#include "prompting/ContextTextSanitizer.h"
+#include "text/ContextTextSanitizer.h"
 
 #include <algorithm>
 #include <chrono>

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "coordination/TextPredicates.h"
 #include "foundation/Text.h"
 #include "output/SuggestionTextNormalization.h"
+#include "text/TextPredicates.h"
 
 namespace quillora {
 

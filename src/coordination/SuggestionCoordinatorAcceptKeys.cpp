@@ -5,12 +5,12 @@
 
 #include "coordination/SuggestionCoordinator.h"
 #include "foundation/Text.h"
-#include "output/CaretContextRepairs.h"
 #include "output/SuggestionInsertionPlanner.h"
 #include "output/SuggestionInsertionPlanningError.h"
 #include "output/SuggestionSuppressionEvaluation.h"
 #include "prompting/CompatibilityCenterEntry.h"
 #include "prompting/CompletionCompatibilityPolicy.h"
+#include "text/TextDirection.h"
 
 namespace quillora {
 

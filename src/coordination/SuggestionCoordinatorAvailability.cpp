@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "coordination/SuggestionCoordinator.h"
-#include "coordination/TextPredicates.h"
 #include "foundation/Text.h"
-#include "output/CaretContextRepairs.h"
 #include "output/SuggestionSuppressionEvaluation.h"
-#include "prompting/ContextTextSanitizer.h"
 #include "prompting/TerminalApplicationBundleIdentifiers.h"
+#include "text/ContextTextSanitizer.h"
+#include "text/TextDirection.h"
+#include "text/TextPredicates.h"
 
 namespace quillora {
 

@@ -5,7 +5,7 @@
 
 #include "coordination/SuggestionCoordinator.h"
 #include "foundation/Text.h"
-#include "output/CaretContextRepairs.h"
+#include "text/TextDirection.h"
 
 namespace quillora {
 

@@ -14,10 +14,10 @@
 #include "focus/CaretWordHelpers.h"
 #include "foundation/ProcessInfo.h"
 #include "foundation/Text.h"
-#include "input/LanguageHelpers.h"
 #include "output/InlineAssistSuggestionProvider.h"
 #include "prompting/CompletionCompatibilityPolicy.h"
 #include "prompting/SuggestionEligibility.h"
+#include "text/LanguageHelpers.h"
 
 namespace quillora {
 

@@ -8,8 +8,8 @@
 #include "coordination/SuggestionCoordinator.h"
 #include "focus/FocusTrackingModel.h"
 #include "foundation/Text.h"
-#include "output/CaretContextRepairs.h"
 #include "overlay/GhostFontSizeStabilizer.h"
+#include "text/TextDirection.h"
 
 namespace quillora {
 

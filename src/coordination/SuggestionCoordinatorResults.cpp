@@ -10,8 +10,8 @@
 #include "foundation/ProcessInfo.h"
 #include "foundation/Text.h"
 #include "foundation/Utf8.h"
-#include "output/CaretContextRepairs.h"
 #include "prompting/SuggestionEligibility.h"
+#include "text/TextDirection.h"
 
 namespace quillora {
 

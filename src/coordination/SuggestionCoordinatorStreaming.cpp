@@ -2,7 +2,7 @@
 // hint once the presentation gate has opened and only while the field still matches.
 
 #include "coordination/SuggestionCoordinator.h"
-#include "output/CaretContextRepairs.h"
+#include "text/TextDirection.h"
 
 namespace quillora {
 

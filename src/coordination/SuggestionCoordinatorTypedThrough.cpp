@@ -4,7 +4,7 @@
 #include "coordination/SessionAdvancement.h"
 #include "coordination/SuggestionCoordinator.h"
 #include "foundation/Text.h"
-#include "output/CaretContextRepairs.h"
+#include "text/TextDirection.h"
 
 namespace quillora {
 

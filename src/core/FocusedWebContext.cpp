@@ -4,7 +4,7 @@
 
 #include "core/KnownWebDomains.h"
 #include "foundation/Text.h"
-#include "prompting/HostNameCharacters.h"
+#include "text/HostNameCharacters.h"
 
 namespace quillora {
 

@@ -14,7 +14,7 @@
 #include "input/KeyNames.h"
 #include "platform/Locale.h"
 #include "prompting/CompatibilityCenterEntry.h"
-#include "prompting/ContextTextSanitizer.h"
+#include "text/ContextTextSanitizer.h"
 
 namespace quillora {
 

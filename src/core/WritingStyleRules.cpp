@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "foundation/Text.h"
-#include "prompting/SecretRedaction.h"
+#include "text/SecretRedaction.h"
 
 namespace quillora {
 

@@ -4,8 +4,8 @@
 
 #include "app/DiagnosticRedactor.h"
 #include "core/SuggestionClientError.h"
-#include "focus/SharedTextPredicates.h"
 #include "foundation/CancellationForwarding.h"
+#include "text/SharedTextPredicates.h"
 
 namespace quillora {
 

@@ -8,9 +8,9 @@
 #include "foundation/MainExecutor.h"
 #include "foundation/Text.h"
 #include "foundation/Utf8.h"
-#include "output/CaretContextRepairs.h"
 #include "platform/Font.h"
 #include "platform/TextMeasurer.h"
+#include "text/TextDirection.h"
 
 namespace quillora {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "coordination/TextPredicates.h"
 #include "foundation/Text.h"
-#include "output/CaretContextRepairs.h"
+#include "text/TextDirection.h"
+#include "text/TextPredicates.h"
 
 namespace quillora {
 

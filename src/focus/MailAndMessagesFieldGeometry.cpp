@@ -6,7 +6,7 @@
 #include "focus/AccessibilityElementAccess.h"
 #include "focus/ChromiumShellBundleIdentifiers.h"
 #include "foundation/Text.h"
-#include "output/CaretContextRepairs.h"
+#include "text/TextDirection.h"
 
 #include <algorithm>
 #include <array>

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "foundation/Text.h"
-#include "input/LanguageHelpers.h"
 #include "prompting/CompletionCompatibilityPolicy.h"
-#include "prompting/SecretRedaction.h"
+#include "text/LanguageHelpers.h"
+#include "text/SecretRedaction.h"
 
 namespace quillora {
 

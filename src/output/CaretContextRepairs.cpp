@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "coordination/TextPredicates.h"
 #include "foundation/Regex.h"
 #include "foundation/Text.h"
 #include "local_models/LocalGenerationTextRules.h"
 #include "prompting/PrecedingContextWindow.h"
+#include "text/TextDirection.h"
+#include "text/TextPredicates.h"
 
 namespace quillora {
 
@@ -283,23 +284,6 @@ int64_t suggestionDisplayWidth(std::string_view value)
         width += wide ? 2 : 1;
     }
     return width;
-}
-
-TextDirection trailingTextDirection(std::string_view value)
-{
-    const std::u32string scalars = text::scalars(value);
-    for (auto scalar = scalars.rbegin(); scalar != scalars.rend(); ++scalar) {
-        const char32_t s = *scalar;
-        if (s == 0x200F || (s >= 0x0590 && s <= 0x08FF) || (s >= 0xFB1D && s <= 0xFDFF) ||
-            (s >= 0xFE70 && s <= 0xFEFF)) {
-            return TextDirection::rightToLeft;
-        }
-        if ((s >= U'A' && s <= U'Z') || (s >= U'a' && s <= U'z') || (s >= 0x00C0 && s <= 0x024F) ||
-            (s >= 0x0370 && s <= 0x04FF) || (s >= 0x4E00 && s <= 0x9FFF) || s == 0x200E) {
-            return TextDirection::leftToRight;
-        }
-    }
-    return TextDirection::none;
 }
 
 bool scriptDirectionMismatches(std::string_view value, const SuggestionRequest& request)

@@ -15,13 +15,6 @@
 
 namespace quillora {
 
-// The direction of the last strong character of a text.
-enum class TextDirection {
-    leftToRight,
-    rightToLeft,
-    none,  // no strong character
-};
-
 // With the caret inside a word ("wor|ld"), the part of the model's first word that is missing
 // between the word's two halves (possibly empty); none when the caret is not inside a word or
 // the model's word does not span both halves. The rest of the model text is dropped.
@@ -60,9 +53,6 @@ std::string trimmingTrailingSpaceBeforeSpace(std::string_view text, std::string_
 
 // Display columns: marks count 0, East Asian wide characters and emoji 2, others 1.
 int64_t suggestionDisplayWidth(std::string_view text);
-
-// The direction of the text at its end, judged by its last strong scalar.
-TextDirection trailingTextDirection(std::string_view text);
 
 // Under the automatic language preference and outside code and prompt modes: true when the
 // text runs in the other direction than the end of the text before the caret.

@@ -7,16 +7,16 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "coordination/TextPredicates.h"
 #include "foundation/Text.h"
 #include "output/EmojiAliasTable.h"
 #include "output/MisspellingTable.h"
-#include "personalization/TextShapePredicates.h"
 #include "platform/SpellChecker.h"
 #include "prompting/ContextModeInference.h"
 #include "prompting/PrecedingContextWindow.h"
-#include "prompting/SecretRedaction.h"
 #include "prompting/TerminalApplicationBundleIdentifiers.h"
+#include "text/SecretRedaction.h"
+#include "text/TextPredicates.h"
+#include "text/TextShapePredicates.h"
 
 namespace quillora {
 
@@ -26,7 +26,6 @@ using platform::SpellChecker;
 namespace {
 
 constexpr std::string_view kSentencePunctuation = ".,!?;:";
-constexpr std::array<std::string_view, 7> kCommentMarkers{"//", "///", "#", "*", "/*", "/**", "<!--"};
 
 const std::unordered_map<std::string_view, std::string_view>& misspellings()
 {
@@ -470,21 +469,4 @@ bool isCharacterSubsequence(std::string_view a, std::string_view b)
     }
     return matched == needle.size();
 }
-
-// The assists test the line trimmed of blanks, so an address, path or command just followed by
-// a space still counts; the shape tests themselves are the personal-text checks' ones.
-bool looksLikeURL(std::string_view line) { return endsInsideAddress(text::trim(line, text::isBlank)); }
-
-bool looksLikePath(std::string_view line)
-{
-    const std::string trimmed = text::trim(line, text::isBlank);
-    return std::ranges::find(kCommentMarkers, trimmed) == kCommentMarkers.end() && endsWithFilePath(trimmed);
-}
-
-bool looksLikeTime(std::string_view line) { return endsWithTimestamp(line); }
-
-bool looksLikeShellCommand(std::string_view line) { return isShellCommandLine(line); }
-
-bool isInsideCodeFence(std::string_view value) { return hasUnclosedCodeFence(value); }
-
 }  // namespace quillora

@@ -123,20 +123,4 @@ size_t boundedEditDistance(std::string_view a, std::string_view b, size_t limit)
 // True when the characters of a occur in b in the same order; true for an empty a.
 bool isCharacterSubsequence(std::string_view a, std::string_view b);
 
-// Tests of the line before the caret, each trimmed of blanks (tabs and space separators) first;
-// the shapes are those of TextShapePredicates.h.
-// A web address, a link scheme or an e-mail address being typed at the end.
-bool looksLikeURL(std::string_view line);
-// A Unix or Windows path being typed at the end (a lone comment marker is not one).
-bool looksLikePath(std::string_view line);
-// A clock time or an ISO date-time at the end.
-bool looksLikeTime(std::string_view line);
-// A shell command line: an optional prompt character, environment assignments and a
-// well-known command word.
-bool looksLikeShellCommand(std::string_view line);
-
-// True when a code fence is open at the end of the text: of its lines (split at line feeds),
-// an odd number begin, after blanks, with "```" or "~~~".
-bool isInsideCodeFence(std::string_view text);
-
 }  // namespace quillora

@@ -1,6 +1,6 @@
 #include "output/SuggestionTextNormalization.h"
 
-#include "coordination/TextPredicates.h"
+#include "text/TextPredicates.h"
 
 namespace quillora {
 

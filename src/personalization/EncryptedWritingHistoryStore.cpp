@@ -8,7 +8,7 @@
 #include "foundation/MainExecutor.h"
 #include "foundation/Text.h"
 #include "personalization/PersonalizationRecordJson.h"
-#include "prompting/SecretRedaction.h"
+#include "text/SecretRedaction.h"
 
 namespace quillora {
 

@@ -13,11 +13,11 @@
 #include "personalization/CredentialSealingKey.h"
 #include "personalization/PersonalTextHygiene.h"
 #include "personalization/PersonalizationRecordJson.h"
-#include "personalization/TextShapePredicates.h"
 #include "platform/Locale.h"
 #include "prompting/CompletionCompatibilityPolicy.h"
-#include "prompting/SecretRedaction.h"
 #include "prompting/TerminalApplicationBundleIdentifiers.h"
+#include "text/SecretRedaction.h"
+#include "text/TextShapePredicates.h"
 
 namespace quillora {
 

@@ -5,9 +5,9 @@
 
 #include "foundation/Regex.h"
 #include "foundation/Text.h"
-#include "personalization/TextShapePredicates.h"
-#include "prompting/SecretRedaction.h"
 #include "prompting/TerminalApplicationBundleIdentifiers.h"
+#include "text/SecretRedaction.h"
+#include "text/TextShapePredicates.h"
 
 namespace quillora {
 
@@ -40,11 +40,6 @@ const Regex& pathTokenAnywhere()
     static const Regex regex(R"re((^|\s)(?:~|/|\.{1,2}/|[A-Za-z]:[\\/]|\\\\)\S+)re");
     return regex;
 }
-const Regex& whitespaceRun()
-{
-    static const Regex regex(R"re(\s+)re");
-    return regex;
-}
 
 bool isPhraseTrimScalar(char32_t scalar)
 {
@@ -53,18 +48,6 @@ bool isPhraseTrimScalar(char32_t scalar)
 }
 
 }  // namespace
-
-std::string collapseWhitespace(std::string_view value) { return whitespaceRun().replaceAll(text::trim(value), " "); }
-
-bool isPersonalTextCodeEditor(std::string_view bundleIdentifier, std::string_view applicationName)
-{
-    const std::string bundle = text::lowercased(bundleIdentifier);
-    const std::string name = text::lowercased(applicationName);
-    return bundleIdentifier == "com.apple.dt.Xcode" ||
-           std::ranges::any_of(kCodeEditorWords, [&](std::string_view word) {
-               return bundle.find(word) != std::string::npos || name.find(word) != std::string::npos;
-           });
-}
 
 bool isPersonalContextAllowed(const FocusedInputContext& context)
 {

@@ -4,8 +4,8 @@
 #include <deque>
 
 #include "foundation/Text.h"
-#include "input/LanguageHelpers.h"
-#include "prompting/ContextTextSanitizer.h"
+#include "text/ContextTextSanitizer.h"
+#include "text/LanguageHelpers.h"
 
 namespace quillora {
 

@@ -4,12 +4,12 @@
 #include <array>
 #include <span>
 
-#include "coordination/TextPredicates.h"
 #include "foundation/Regex.h"
 #include "foundation/Text.h"
-#include "personalization/PersonalTextHygiene.h"
-#include "personalization/TextShapePredicates.h"
 #include "prompting/TerminalApplicationBundleIdentifiers.h"
+#include "text/TextHygiene.h"
+#include "text/TextPredicates.h"
+#include "text/TextShapePredicates.h"
 
 namespace quillora {
 

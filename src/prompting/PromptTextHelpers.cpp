@@ -1,8 +1,8 @@
 #include "prompting/PromptTextHelpers.h"
 
 #include "foundation/Text.h"
-#include "input/LanguageHelpers.h"
 #include "platform/Locale.h"
+#include "text/LanguageHelpers.h"
 
 #include <algorithm>
 #include <array>

@@ -6,8 +6,8 @@
 
 #include "foundation/Regex.h"
 #include "foundation/Text.h"
-#include "output/InlineAssistSuggestionProvider.h"
-#include "prompting/SecretRedaction.h"
+#include "text/SecretRedaction.h"
+#include "text/TextShapePredicates.h"
 
 namespace quillora {
 

@@ -4,21 +4,21 @@
 #include <string_view>
 #include <utility>
 
-#include "coordination/TextPredicates.h"
 #include "core/WritingStyleRules.h"
 #include "foundation/Text.h"
-#include "input/LanguageHelpers.h"
 #include "local_models/LocalGenerationPolicy.h"
 #include "prompting/ApproximateQuilloraPromptTokenCounter.h"
 #include "prompting/CompletionCompatibilityPolicy.h"
 #include "prompting/ContextModeInference.h"
-#include "prompting/ContextTextSanitizer.h"
 #include "prompting/InstructionPrompts.h"
 #include "prompting/PrecedingContextWindow.h"
 #include "prompting/PromptBudgetAllocation.h"
 #include "prompting/PromptTextHelpers.h"
 #include "prompting/QuilloraPromptBuilder.h"
-#include "prompting/SecretRedaction.h"
+#include "text/ContextTextSanitizer.h"
+#include "text/LanguageHelpers.h"
+#include "text/SecretRedaction.h"
+#include "text/TextPredicates.h"
 
 namespace quillora::SuggestionRequestFactory {
 

@@ -2,8 +2,8 @@
 
 #include "foundation/Text.h"
 #include "prompting/CompatibilityCenterEntry.h"
-#include "prompting/ContextTextSanitizer.h"
 #include "support/RecordingUserDefaults.h"
+#include "text/ContextTextSanitizer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "prompting/SecretRedaction.h"
+#include "text/SecretRedaction.h"
 
 namespace quillora {
 namespace {

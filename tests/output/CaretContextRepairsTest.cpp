@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/FocusedFieldFixtures.h"
+#include "text/TextDirection.h"
 
 namespace quillora {
 namespace {

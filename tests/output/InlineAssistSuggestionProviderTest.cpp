@@ -7,6 +7,7 @@
 #include "output/EmojiAliasTable.h"
 #include "output/MisspellingTable.h"
 #include "platform/sim/ScriptedSpellChecker.h"
+#include "text/TextShapePredicates.h"
 
 namespace quillora {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "core/FocusedInputContext.h"
 #include "personalization/PersonalTextHygiene.h"
-#include "personalization/TextShapePredicates.h"
+#include "text/TextShapePredicates.h"
 
 namespace quillora {
 namespace {

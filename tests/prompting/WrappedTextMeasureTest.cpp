@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sim/ScriptedTextMeasurer.h"
-#include "prompting/TextDirection.h"
+#include "text/TextDirection.h"
 
 namespace quillora {
 namespace {

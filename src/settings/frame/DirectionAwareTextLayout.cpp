@@ -1,6 +1,6 @@
 #include "settings/frame/DirectionAwareTextLayout.h"
 
-#include "prompting/TextDirection.h"
+#include "text/TextDirection.h"
 
 namespace quillora {
 

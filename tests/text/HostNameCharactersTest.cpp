@@ -1,4 +1,4 @@
-#include "prompting/HostNameCharacters.h"
+#include "text/HostNameCharacters.h"
 
 #include <gtest/gtest.h>
 

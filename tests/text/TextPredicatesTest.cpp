@@ -1,4 +1,4 @@
-#include "coordination/TextPredicates.h"
+#include "text/TextPredicates.h"
 
 #include <gtest/gtest.h>
 

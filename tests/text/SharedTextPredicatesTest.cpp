@@ -1,4 +1,4 @@
-#include "focus/SharedTextPredicates.h"
+#include "text/SharedTextPredicates.h"
 #include "focus/MenuBarStatusText.h"
 #include "foundation/Text.h"
 

@@ -1,6 +1,6 @@
 // The dominant language over the CLD2 recogniser.
 
-#include "input/LanguageHelpers.h"
+#include "text/LanguageHelpers.h"
 
 #include "platform/linux/Cld2LanguageRecognizer.h"
 

@@ -40,4 +40,20 @@ bool hasUnclosedCodeFence(std::string_view text);
 // environment assignments and a well-known command word.
 bool isShellCommandLine(std::string_view line);
 
+// Tests of the line before the caret, each trimmed of blanks (tabs and space separators) first;
+// composed of the shape tests above.
+// A web address, a link scheme or an e-mail address being typed at the end.
+bool looksLikeURL(std::string_view line);
+// A Unix or Windows path being typed at the end (a lone comment marker is not one).
+bool looksLikePath(std::string_view line);
+// A clock time or an ISO date-time at the end.
+bool looksLikeTime(std::string_view line);
+// A shell command line: an optional prompt character, environment assignments and a
+// well-known command word.
+bool looksLikeShellCommand(std::string_view line);
+
+// True when a code fence is open at the end of the text: of its lines (split at line feeds),
+// an odd number begin, after blanks, with "```" or "~~~".
+bool isInsideCodeFence(std::string_view text);
+
 }  // namespace quillora

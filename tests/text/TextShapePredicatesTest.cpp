@@ -3,7 +3,7 @@
 // rules differ (the assists trim the line and spare a lone comment marker; the personal
 // checks also refuse a time stamp followed by one word) each gets its own answer.
 
-#include "personalization/TextShapePredicates.h"
+#include "text/TextShapePredicates.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "prompting/SecretRedaction.h"
+#include "text/SecretRedaction.h"
 
 #include <gtest/gtest.h>
 

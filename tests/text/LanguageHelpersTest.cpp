@@ -1,4 +1,4 @@
-#include "input/LanguageHelpers.h"
+#include "text/LanguageHelpers.h"
 
 #include "platform/sim/ScriptedLanguageRecognizer.h"
 

@@ -1,9 +1,9 @@
-#include "focus/SharedTextPredicates.h"
+#include "text/SharedTextPredicates.h"
 
 #include "foundation/Regex.h"
 #include "foundation/Text.h"
-#include "personalization/PersonalTextHygiene.h"
 #include "platform/Locale.h"
+#include "text/TextHygiene.h"
 
 #include <algorithm>
 #include <compare>

@@ -1,4 +1,4 @@
-#include "prompting/ContextTextSanitizer.h"
+#include "text/ContextTextSanitizer.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include "foundation/Regex.h"
 #include "foundation/Text.h"
 #include "foundation/UnicodeScalar.h"
-#include "prompting/SecretRedaction.h"
+#include "text/SecretRedaction.h"
 
 namespace quillora {
 namespace {

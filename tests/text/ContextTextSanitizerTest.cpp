@@ -1,4 +1,4 @@
-#include "prompting/ContextTextSanitizer.h"
+#include "text/ContextTextSanitizer.h"
 
 #include <gtest/gtest.h>
 

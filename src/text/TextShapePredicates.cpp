@@ -1,4 +1,4 @@
-#include "personalization/TextShapePredicates.h"
+#include "text/TextShapePredicates.h"
 
 #include <algorithm>
 #include <array>
@@ -14,6 +14,7 @@ using foundation::Regex;
 namespace text = foundation::text;
 
 constexpr foundation::RegexOptions kIgnoringCase{.caseInsensitive = true};
+constexpr std::array<std::string_view, 7> kCommentMarkers{"//", "///", "#", "*", "/*", "/**", "<!--"};
 
 #define QUILLORA_TIMESTAMP                                                                                             \
     R"re((?:^|\s)(?:\d{1,2}:\d{2}(?::\d{2})?\s?(?:[AaPp][Mm])?|\d{4}-\d{2}-\d{2}[T\s]\d{2}:\d{2}(?::\d{2})?(?:Z|[+-]\d{2}:\d{2})?))re"
@@ -117,5 +118,21 @@ bool isShellCommandLine(std::string_view line)
     const std::string trimmed = trimBlanks(line);
     return !trimmed.empty() && patterns().shellCommandLine.hasMatch(trimmed);
 }
+
+// The inline assists test the line trimmed of blanks, so an address, path or command just
+// followed by a space still counts; the shape tests themselves are the personal-text checks' ones.
+bool looksLikeURL(std::string_view line) { return endsInsideAddress(text::trim(line, text::isBlank)); }
+
+bool looksLikePath(std::string_view line)
+{
+    const std::string trimmed = text::trim(line, text::isBlank);
+    return std::ranges::find(kCommentMarkers, trimmed) == kCommentMarkers.end() && endsWithFilePath(trimmed);
+}
+
+bool looksLikeTime(std::string_view line) { return endsWithTimestamp(line); }
+
+bool looksLikeShellCommand(std::string_view line) { return isShellCommandLine(line); }
+
+bool isInsideCodeFence(std::string_view value) { return hasUnclosedCodeFence(value); }
 
 }  // namespace quillora
