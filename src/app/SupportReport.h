@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/SupportReportSnapshot.h"
-#include "context/VisualContextStatus.h"
+#include "core/VisualContextStatus.h"
 #include "foundation/WallTime.h"
 #include "platform/ApplicationBundle.h"
 

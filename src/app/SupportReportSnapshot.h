@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "context/VisualContextStatus.h"
+#include "core/VisualContextStatus.h"
 #include "foundation/WallTime.h"
 
 namespace quillora {

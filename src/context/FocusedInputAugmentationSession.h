@@ -1,7 +1,7 @@
 #pragma once
 
 #include "context/VisualContextExcerpt.h"
-#include "context/VisualContextStatus.h"
+#include "core/VisualContextStatus.h"
 #include "foundation/Uuid.h"
 
 #include <cstdint>

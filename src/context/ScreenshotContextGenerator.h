@@ -3,10 +3,10 @@
 #include "context/RecentExtractionCache.h"
 #include "context/ScreenTextExtractor.h"
 #include "context/VisualContextConfiguration.h"
-#include "context/VisualContextStatus.h"
 #include "context/VisualContextSummarizing.h"
 #include "context/WindowScreenshotService.h"
 #include "core/FocusedInputSnapshot.h"
+#include "core/VisualContextStatus.h"
 #include "foundation/Task.h"
 #include "platform/RGBABitmap.h"
 

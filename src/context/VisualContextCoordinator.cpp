@@ -1,7 +1,7 @@
 #include "context/VisualContextCoordinator.h"
 
 #include "app/DiagnosticRedactor.h"
-#include "app/PowerSourceMonitor.h"
+#include "core/PowerSourceMonitor.h"
 #include "foundation/CancellationToken.h"
 #include "foundation/Text.h"
 

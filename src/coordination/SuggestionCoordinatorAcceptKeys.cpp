@@ -4,11 +4,11 @@
 #include <algorithm>
 
 #include "coordination/SuggestionCoordinator.h"
+#include "core/CompatibilityCenterEntry.h"
 #include "foundation/Text.h"
 #include "output/SuggestionInsertionPlanner.h"
 #include "output/SuggestionInsertionPlanningError.h"
 #include "output/SuggestionSuppressionEvaluation.h"
-#include "prompting/CompatibilityCenterEntry.h"
 #include "prompting/CompletionCompatibilityPolicy.h"
 #include "text/TextDirection.h"
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "coordination/SuggestionCoordinator.h"
+#include "core/TerminalApplicationBundleIdentifiers.h"
 #include "foundation/Text.h"
 #include "output/SuggestionSuppressionEvaluation.h"
-#include "prompting/TerminalApplicationBundleIdentifiers.h"
 #include "text/ContextTextSanitizer.h"
 #include "text/TextDirection.h"
 #include "text/TextPredicates.h"

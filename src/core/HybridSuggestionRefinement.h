@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "core/CloudSuggestionProvider.h"
 #include "core/FocusedInputIdentity.h"
 #include "core/SuggestionResult.h"
-#include "engines/CloudSuggestionProvider.h"
 #include "foundation/WallTime.h"
 
 namespace quillora {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/RuntimeBootstrapState.h"
+#include "core/RuntimeModelOption.h"
 #include "foundation/Task.h"
-#include "local_models/RuntimeBootstrapState.h"
-#include "local_models/RuntimeModelOption.h"
 
 namespace quillora {
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "input/CapturedInputEvent.h"
+#include "core/CapturedInputEvent.h"
 
 namespace quillora {
 

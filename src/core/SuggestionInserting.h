@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/FocusedInputContext.h"
-#include "output/SuggestionInsertionPlan.h"
+#include "core/SuggestionInsertionPlan.h"
 
 namespace quillora {
 

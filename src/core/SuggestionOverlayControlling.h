@@ -5,7 +5,7 @@
 
 #include "core/OverlayState.h"
 #include "core/SuggestionOverlayGeometry.h"
-#include "overlay/SuggestionOverlayPlacement.h"
+#include "core/SuggestionOverlayPlacement.h"
 
 namespace quillora {
 

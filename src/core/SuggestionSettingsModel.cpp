@@ -7,13 +7,13 @@
 #include <set>
 #include <type_traits>
 
+#include "core/CompatibilityCenterEntry.h"
+#include "core/KeyNames.h"
 #include "core/WritingStyleRules.h"
 #include "foundation/JsonDecoding.h"
 #include "foundation/MainExecutor.h"
 #include "foundation/Text.h"
-#include "input/KeyNames.h"
 #include "platform/Locale.h"
-#include "prompting/CompatibilityCenterEntry.h"
 #include "text/ContextTextSanitizer.h"
 
 namespace quillora {

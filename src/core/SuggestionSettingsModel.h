@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/ApplicationProfileRule.h"
+#include "core/CloudSuggestionProvider.h"
 #include "core/DisabledApplicationRule.h"
 #include "core/MenuBarDisplayMode.h"
 #include "core/QuilloraAppearanceTheme.h"
@@ -17,7 +18,6 @@
 #include "core/SuggestionLanguagePreference.h"
 #include "core/SuggestionSettingsProviding.h"
 #include "core/SuggestionWordCountPreset.h"
-#include "engines/CloudSuggestionProvider.h"
 #include "foundation/Published.h"
 #include "foundation/Subscription.h"
 #include "platform/ModifierFlags.h"

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "core/ApplicationProfileRule.h"
+#include "core/CloudSuggestionProvider.h"
 #include "core/SuggestionContextMode.h"
 #include "core/SuggestionEngineKind.h"
 #include "core/SuggestionLanguagePreference.h"
 #include "core/SuggestionWordCountPreset.h"
-#include "engines/CloudSuggestionProvider.h"
 #include "platform/HardwareInfo.h"
 
 namespace quillora {

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "context/VisualContextStatus.h"
 #include "core/FocusedInputContext.h"
 #include "core/FocusedInputIdentity.h"
 #include "core/FocusedInputSnapshot.h"
+#include "core/VisualContextStatus.h"
 
 namespace quillora {
 

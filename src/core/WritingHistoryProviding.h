@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "personalization/WritingHistoryQuery.h"
+#include "core/WritingHistoryQuery.h"
 
 namespace quillora {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "engines/CloudSuggestionProvider.h"
+#include "core/CloudSuggestionProvider.h"
 
 namespace quillora {
 

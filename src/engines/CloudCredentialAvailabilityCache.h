@@ -3,7 +3,7 @@
 #include <functional>
 #include <map>
 
-#include "engines/CloudSuggestionProvider.h"
+#include "core/CloudSuggestionProvider.h"
 #include "foundation/WallTime.h"
 
 namespace quillora {

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "core/CloudSuggestionProvider.h"
 #include "core/SuggestionEngineKind.h"
-#include "engines/CloudSuggestionProvider.h"
 
 namespace quillora {
 

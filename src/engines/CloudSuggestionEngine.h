@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/CloudSuggestionProvider.h"
 #include "core/SuggestionGenerating.h"
 #include "engines/CloudConnectionTestResult.h"
-#include "engines/CloudSuggestionProvider.h"
 #include "foundation/Bytes.h"
 #include "foundation/Task.h"
 #include "foundation/WallTime.h"

@@ -5,12 +5,12 @@
 #include <memory>
 #include <optional>
 
+#include "core/CloudSuggestionProvider.h"
 #include "core/HybridSuggestionRefinement.h"
 #include "core/SpeculativePromptPrefilling.h"
 #include "core/SuggestionGenerating.h"
 #include "core/SuggestionSettingsModel.h"
 #include "engines/CloudCredentialAvailabilityCache.h"
-#include "engines/CloudSuggestionProvider.h"
 
 namespace quillora {
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/CapturedInputEvent.h"
 #include "core/FocusPollingEvent.h"
 #include "core/FocusSnapshot.h"
 #include "focus/CalendarAccessibilityCaptureGuard.h"
@@ -17,7 +18,6 @@
 #include "focus/KeystrokeTextFallback.h"
 #include "foundation/MainExecutor.h"
 #include "foundation/Subscription.h"
-#include "input/CapturedInputEvent.h"
 #include "platform/AccessibilityObserver.h"
 #include "platform/Workspace.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/PowerSourceMonitor.h"
+#include "core/PowerSourceMonitor.h"
 #include "foundation/MainExecutor.h"
 #include "foundation/Text.h"
 #include "foundation/Utf8.h"

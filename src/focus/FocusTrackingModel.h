@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/CapturedInputEvent.h"
 #include "core/FocusPollingEvent.h"
 #include "core/FocusSnapshot.h"
 #include "core/FocusedApplicationIdentity.h"
@@ -13,7 +14,6 @@
 #include "foundation/Geometry.h"
 #include "foundation/Published.h"
 #include "foundation/WallTime.h"
-#include "input/CapturedInputEvent.h"
 #include "platform/UserDefaults.h"
 
 namespace quillora {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/CapturedInputEvent.h"
 #include "core/SuggestionInputMonitoring.h"
-#include "input/CapturedInputEvent.h"
 #include "input/InputSuppressionController.h"
 #include "platform/EventTaps.h"
 #include "platform/InputEvent.h"

@@ -9,10 +9,10 @@
 
 #include "core/FocusedInputContext.h"
 #include "core/SuggestionInserting.h"
+#include "core/SuggestionInsertionPlan.h"
 #include "foundation/MainExecutor.h"
 #include "input/InputSuppressionController.h"
 #include "input/KeyboardInputSourceMonitor.h"
-#include "output/SuggestionInsertionPlan.h"
 #include "platform/Accessibility.h"
 #include "platform/InputEvent.h"
 #include "platform/ModifierFlags.h"

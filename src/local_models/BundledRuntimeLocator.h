@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/RuntimeModelOption.h"
 #include "local_models/LlamaRuntimeConfiguration.h"
 #include "local_models/ResolvedLlamaRuntime.h"
-#include "local_models/RuntimeModelOption.h"
 #include "platform/ApplicationBundle.h"
 
 namespace quillora {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/RuntimeBootstrapState.h"
+#include "core/RuntimeModelOption.h"
 #include "foundation/Published.h"
 #include "foundation/Subscription.h"
 #include "foundation/Task.h"
@@ -19,8 +21,6 @@
 #include "local_models/LlamaRuntimeManaging.h"
 #include "local_models/MemoryPressureRuntimeRelease.h"
 #include "local_models/PreparedLlamaRuntime.h"
-#include "local_models/RuntimeBootstrapState.h"
-#include "local_models/RuntimeModelOption.h"
 #include "platform/MemoryPressureSource.h"
 
 namespace quillora {

@@ -9,14 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "core/RuntimeBootstrapState.h"
 #include "core/RuntimeModelAvailabilityProviding.h"
+#include "core/RuntimeModelOption.h"
 #include "foundation/Published.h"
 #include "foundation/Subscription.h"
 #include "foundation/Task.h"
 #include "local_models/LlamaRuntimeDiagnostics.h"
 #include "local_models/LlamaRuntimeManager.h"
-#include "local_models/RuntimeBootstrapState.h"
-#include "local_models/RuntimeModelOption.h"
 #include "platform/ModalAlerts.h"
 #include "platform/UserDefaults.h"
 

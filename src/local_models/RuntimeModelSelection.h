@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "local_models/RuntimeModelOption.h"
+#include "core/RuntimeModelOption.h"
 
 namespace quillora {
 

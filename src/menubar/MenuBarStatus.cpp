@@ -3,9 +3,9 @@
 #include <optional>
 
 #include "app/PermissionManager.h"
+#include "core/CloudSuggestionProvider.h"
 #include "core/SecureCredentialStore.h"
 #include "core/SuggestionSettingsModel.h"
-#include "engines/CloudSuggestionProvider.h"
 #include "engines/FoundationModelAvailabilityService.h"
 #include "local_models/RuntimeBootstrapModel.h"
 

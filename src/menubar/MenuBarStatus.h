@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/RuntimeBootstrapState.h"
+#include "core/RuntimeModelOption.h"
 #include "engines/FoundationModelAvailabilityState.h"
 #include "foundation/Published.h"
-#include "local_models/RuntimeBootstrapState.h"
-#include "local_models/RuntimeModelOption.h"
 
 namespace quillora {
 

@@ -4,6 +4,7 @@
 #include "app/PermissionManager.h"
 #include "coordination/SuggestionCoordinator.h"
 #include "core/SuggestionSettingsModel.h"
+#include "core/TerminalApplicationBundleIdentifiers.h"
 #include "engines/FoundationModelAvailabilityService.h"
 #include "focus/FocusTrackingModel.h"
 #include "focus/MenuBarStatusText.h"
@@ -15,7 +16,6 @@
 #include "menubar/guidance/PermissionGuidanceController.h"
 #include "platform/ApplicationObject.h"
 #include "platform/UrlOpener.h"
-#include "prompting/TerminalApplicationBundleIdentifiers.h"
 
 namespace quillora {
 

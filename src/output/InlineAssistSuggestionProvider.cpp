@@ -7,13 +7,13 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "core/TerminalApplicationBundleIdentifiers.h"
 #include "foundation/Text.h"
 #include "output/EmojiAliasTable.h"
 #include "output/MisspellingTable.h"
 #include "platform/SpellChecker.h"
 #include "prompting/ContextModeInference.h"
 #include "prompting/PrecedingContextWindow.h"
-#include "prompting/TerminalApplicationBundleIdentifiers.h"
 #include "text/SecretRedaction.h"
 #include "text/TextPredicates.h"
 #include "text/TextShapePredicates.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "core/TerminalApplicationBundleIdentifiers.h"
 #include "focus/ChromiumShellBundleIdentifiers.h"
 #include "foundation/Text.h"
-#include "prompting/TerminalApplicationBundleIdentifiers.h"
 
 namespace quillora {
 

@@ -14,7 +14,7 @@
 #include <variant>
 
 #include "core/FocusedWebContext.h"
-#include "output/SuggestionInsertionPlan.h"
+#include "core/SuggestionInsertionPlan.h"
 #include "output/SuggestionInsertionPlanningError.h"
 #include "prompting/CompletionCompatibilityPolicy.h"
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "context/VisualContextStatus.h"
 #include "core/FocusPollingEvent.h"
+#include "core/VisualContextStatus.h"
 #include "overlay/PanelDrawing.h"
 #include "overlay/VisualContextDebugStage.h"
 #include "overlay/VisualContextStagePill.h"

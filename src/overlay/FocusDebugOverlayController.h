@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "context/VisualContextStatus.h"
 #include "core/FocusPollingEvent.h"
 #include "core/FocusSnapshot.h"
 #include "core/FocusedInputSnapshot.h"
+#include "core/VisualContextStatus.h"
 #include "foundation/Geometry.h"
 #include "platform/ClickThroughPanel.h"
 #include "platform/Screens.h"

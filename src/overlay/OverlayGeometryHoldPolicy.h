@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/SuggestionOverlayGeometry.h"
+#include "core/SuggestionOverlayPlacement.h"
 #include "foundation/Geometry.h"
-#include "overlay/SuggestionOverlayPlacement.h"
 
 namespace quillora {
 

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string_view>
 
+#include "core/CompatibilityCenterEntry.h"
 #include "core/FocusedInputContext.h"
 #include "core/SuggestionOverlayGeometry.h"
-#include "overlay/SuggestionOverlayPlacement.h"
-#include "prompting/CompatibilityCenterEntry.h"
+#include "core/SuggestionOverlayPlacement.h"
 #include "prompting/CompletionCompatibilityPolicy.h"
 
 namespace quillora {

@@ -8,6 +8,7 @@
 #include "foundation/MainExecutor.h"
 #include "foundation/Text.h"
 #include "personalization/PersonalizationRecordJson.h"
+#include "personalization/WritingHistorySampleSelection.h"
 #include "text/SecretRedaction.h"
 
 namespace quillora {

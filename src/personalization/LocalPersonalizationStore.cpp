@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "core/TerminalApplicationBundleIdentifiers.h"
 #include "foundation/JsonDecoding.h"
 #include "foundation/MainExecutor.h"
 #include "foundation/ProcessInfo.h"
@@ -15,7 +16,6 @@
 #include "personalization/PersonalizationRecordJson.h"
 #include "platform/Locale.h"
 #include "prompting/CompletionCompatibilityPolicy.h"
-#include "prompting/TerminalApplicationBundleIdentifiers.h"
 #include "text/SecretRedaction.h"
 #include "text/TextShapePredicates.h"
 

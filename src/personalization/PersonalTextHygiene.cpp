@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "core/TerminalApplicationBundleIdentifiers.h"
 #include "foundation/Regex.h"
 #include "foundation/Text.h"
-#include "prompting/TerminalApplicationBundleIdentifiers.h"
 #include "text/SecretRedaction.h"
 #include "text/TextShapePredicates.h"
 

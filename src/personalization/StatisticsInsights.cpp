@@ -6,8 +6,8 @@
 #include <limits>
 #include <optional>
 
+#include "core/CompatibilityCenterEntry.h"
 #include "foundation/Text.h"
-#include "prompting/CompatibilityCenterEntry.h"
 
 namespace quillora {
 

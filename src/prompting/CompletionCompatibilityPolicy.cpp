@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/KnownWebDomains.h"
+#include "core/TerminalApplicationBundleIdentifiers.h"
 #include "foundation/Text.h"
-#include "prompting/TerminalApplicationBundleIdentifiers.h"
 
 namespace quillora {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "core/FocusedInputContext.h"
 #include "core/FocusedWebContext.h"
-#include "overlay/VerticalAlignmentOffset.h"
+#include "core/VerticalAlignmentOffset.h"
 
 namespace quillora {
 

@@ -4,9 +4,9 @@
 #include <array>
 #include <span>
 
+#include "core/TerminalApplicationBundleIdentifiers.h"
 #include "foundation/Regex.h"
 #include "foundation/Text.h"
-#include "prompting/TerminalApplicationBundleIdentifiers.h"
 #include "text/TextHygiene.h"
 #include "text/TextPredicates.h"
 #include "text/TextShapePredicates.h"

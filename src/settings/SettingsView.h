@@ -10,16 +10,16 @@
 #include <string_view>
 #include <utility>
 
+#include "core/CloudSuggestionProvider.h"
+#include "core/RuntimeModelOption.h"
 #include "core/SettingsTab.h"
 #include "core/SuggestionEngineKind.h"
 #include "engines/CloudConnectionTestResult.h"
-#include "engines/CloudSuggestionProvider.h"
 #include "foundation/Published.h"
 #include "foundation/Subscription.h"
 #include "foundation/Task.h"
 #include "foundation/WallTime.h"
 #include "local_models/RuntimeHardwareProfile.h"
-#include "local_models/RuntimeModelOption.h"
 #include "personalization/CompletionStatisticsStore.h"
 #include "platform/ApplicationBundle.h"
 #include "platform/ModifierFlags.h"

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/PowerSourceMonitor.h"
 #include "app/SimulatedAppDesktop.h"
+#include "core/PowerSourceMonitor.h"
 #include "engines/FoundationModelSuggestionEngine.h"
 #include "engines/UnavailableSuggestionEngine.h"
 #include "engines/UnsupportedFoundationModelAvailabilityProvider.h"

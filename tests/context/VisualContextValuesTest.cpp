@@ -1,6 +1,6 @@
 #include "context/FocusedInputAugmentationSession.h"
 #include "context/VisualContextFieldIdentity.h"
-#include "context/VisualContextStatus.h"
+#include "core/VisualContextStatus.h"
 
 #include <gtest/gtest.h>
 

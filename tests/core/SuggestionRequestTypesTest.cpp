@@ -1,3 +1,4 @@
+#include "core/CloudSuggestionProvider.h"
 #include "core/FocusedInputContext.h"
 #include "core/HybridSuggestionRefinement.h"
 #include "core/InlineAssistSuggestion.h"
@@ -6,7 +7,6 @@
 #include "core/SuggestionLanguagePreference.h"
 #include "core/SuggestionRequest.h"
 #include "core/SuggestionResult.h"
-#include "engines/CloudSuggestionProvider.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "core/SuggestionSettingsModel.h"
 
+#include "core/CompatibilityCenterEntry.h"
 #include "foundation/Text.h"
-#include "prompting/CompatibilityCenterEntry.h"
 #include "support/RecordingUserDefaults.h"
 #include "text/ContextTextSanitizer.h"
 

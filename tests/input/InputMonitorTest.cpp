@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "input/CapturedInputEvent.h"
+#include "core/CapturedInputEvent.h"
 #include "platform/KeyCodes.h"
 #include "support/KeyTapsFixture.h"
 

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "core/FocusedInputContext.h"
+#include "core/SuggestionInsertionPlan.h"
 #include "foundation/Bytes.h"
 #include "foundation/Utf8.h"
 #include "input/KeyboardInputSourceMonitor.h"
 #include "input/SuggestionInserter.h"
 #include "input/SyntheticEventTag.h"
-#include "output/SuggestionInsertionPlan.h"
 #include "platform/KeyCodes.h"
 #include "platform/ModifierFlags.h"
 #include "support/KeyTapsFixture.h"

@@ -1,6 +1,6 @@
 #include "app/linux/QuilloraComposition.h"
 
-#include "app/PowerSourceMonitor.h"
+#include "core/PowerSourceMonitor.h"
 #include "platform/DesktopAppearance.h"
 #include "platform/HardwareInfo.h"
 #include "platform/LanguageRecognizer.h"

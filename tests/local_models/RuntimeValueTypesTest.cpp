@@ -3,10 +3,10 @@
 #include <functional>
 #include <unordered_set>
 
+#include "core/RuntimeBootstrapState.h"
+#include "core/RuntimeModelOption.h"
 #include "local_models/LlamaGenerationOptions.h"
 #include "local_models/LlamaRuntimeError.h"
-#include "local_models/RuntimeBootstrapState.h"
-#include "local_models/RuntimeModelOption.h"
 #include "local_models/RuntimeModelSelection.h"
 
 namespace quillora {

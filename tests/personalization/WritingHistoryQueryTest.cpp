@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/Text.h"
-#include "personalization/WritingHistoryQuery.h"
+#include "personalization/WritingHistorySampleSelection.h"
 #include "platform/sim/ScriptedLanguageRecognizer.h"
 
 namespace quillora {

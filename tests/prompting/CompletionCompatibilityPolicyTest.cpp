@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "prompting/TerminalApplicationBundleIdentifiers.h"
+#include "core/TerminalApplicationBundleIdentifiers.h"
 
 namespace quillora {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/CapturedInputEvent.h"
 #include "core/ShortcutType.h"
 #include "input/AcceptanceTapCoordinating.h"
-#include "input/CapturedInputEvent.h"
 #include "input/InputMonitor.h"
 #include "input/InputSuppressionController.h"
 #include "input/KeystrokeEditAction.h"

@@ -5,10 +5,10 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppPlatformServices.h"
-#include "app/PowerSourceMonitor.h"
 #include "app/QuilloraApp.h"
 #include "app/QuilloraAppEnvironment.h"
 #include "app/SimulatedAppDesktop.h"
+#include "core/PowerSourceMonitor.h"
 #include "foundation/MainExecutor.h"
 #include "foundation/ProcessInfo.h"
 #include "platform/sim/InMemoryClickThroughPanels.h"

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "context/VisualContextStatus.h"
+#include "core/VisualContextStatus.h"
 #include "overlay/BottomDebugStatusView.h"
 #include "overlay/CaretDebugView.h"
 #include "overlay/FieldEdgeIconIndicatorView.h"

@@ -5,12 +5,12 @@
 #include <optional>
 #include <utility>
 
-#include "app/PowerSourceMonitor.h"
 #include "app/SimulatedAppDesktop.h"
 #include "app/views/QtApplicationObject.h"
 #include "app/views/QtHostedViews.h"
 #include "app/views/QtModalAlerts.h"
 #include "app/views/QtWindowSystem.h"
+#include "core/PowerSourceMonitor.h"
 #include "foundation/Files.h"
 #include "foundation/ProcessInfo.h"
 #include "menubar/guidance/views/PermissionOverlayPanel.h"

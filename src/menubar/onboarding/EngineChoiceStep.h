@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/RuntimeModelOption.h"
 #include "core/SuggestionEngineKind.h"
 #include "local_models/DownloadableRuntimeModel.h"
 #include "local_models/ModelDownloadState.h"
-#include "local_models/RuntimeModelOption.h"
 #include "menubar/onboarding/WelcomeNavigation.h"
 
 namespace quillora {

@@ -1,6 +1,6 @@
 #include "settings/controls/KeyRecorderView.h"
 
-#include "input/KeyNames.h"
+#include "core/KeyNames.h"
 #include "platform/KeyCodes.h"
 
 namespace quillora {

@@ -5,12 +5,12 @@
 #include <set>
 #include <string>
 
+#include "core/CloudSuggestionProvider.h"
+#include "core/RuntimeModelOption.h"
 #include "core/SettingsTab.h"
 #include "core/ShortcutType.h"
 #include "core/SuggestionContextMode.h"
 #include "engines/CloudConnectionTestResult.h"
-#include "engines/CloudSuggestionProvider.h"
-#include "local_models/RuntimeModelOption.h"
 
 namespace quillora {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engines/CloudSuggestionProvider.h"
+#include "core/CloudSuggestionProvider.h"
 #include "menubar/MenuBarStatus.h"
 #include "settings/frame/SettingsViewState.h"
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/CloudSuggestionProvider.h"
 #include "core/SuggestionEngineKind.h"
 #include "engines/CloudPrivacyDisclosure.h"
-#include "engines/CloudSuggestionProvider.h"
 #include "engines/FoundationModelAvailabilityState.h"
 
 namespace quillora {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/RuntimeModelOption.h"
 #include "core/SuggestionEngineKind.h"
-#include "local_models/RuntimeModelOption.h"
 #include "menubar/MenuBarStatus.h"
 #include "platform/FileChooser.h"
 #include "settings/frame/SettingsViewState.h"

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <array>
 
-#include "engines/CloudSuggestionProvider.h"
+#include "core/CloudSuggestionProvider.h"
 #include "settings/views/SettingsTabContent.h"
 
 class QComboBox;

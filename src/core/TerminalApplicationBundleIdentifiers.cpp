@@ -1,4 +1,4 @@
-#include "prompting/TerminalApplicationBundleIdentifiers.h"
+#include "core/TerminalApplicationBundleIdentifiers.h"
 
 namespace quillora {
 

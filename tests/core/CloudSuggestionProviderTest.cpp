@@ -1,6 +1,6 @@
 // The facts of the hosted providers and the connection-test results built from them.
 
-#include "engines/CloudSuggestionProvider.h"
+#include "core/CloudSuggestionProvider.h"
 
 #include <gtest/gtest.h>
 

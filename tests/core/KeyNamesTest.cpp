@@ -1,4 +1,4 @@
-#include "input/KeyNames.h"
+#include "core/KeyNames.h"
 
 #include <gtest/gtest.h>
 

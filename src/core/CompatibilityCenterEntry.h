@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/CompatibilitySupportFacts.h"
 #include "core/RawValueEnum.h"
 #include "core/SuggestionContextMode.h"
 #include "core/SuggestionWordCountPreset.h"
-#include "prompting/CompatibilitySupportFacts.h"
 
 namespace quillora {
 

@@ -1,4 +1,4 @@
-#include "input/KeyNames.h"
+#include "core/KeyNames.h"
 
 #include "foundation/Text.h"
 

@@ -1,4 +1,4 @@
-#include "app/PowerSourceMonitor.h"
+#include "core/PowerSourceMonitor.h"
 
 #include <mutex>
 

@@ -1,11 +1,11 @@
-#include "prompting/CompatibilityCenterEntry.h"
+#include "core/CompatibilityCenterEntry.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "prompting/TerminalApplicationBundleIdentifiers.h"
+#include "core/TerminalApplicationBundleIdentifiers.h"
 
 namespace quillora {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <optional>
 
+#include "core/SuggestionOverlayMode.h"
+#include "core/VerticalAlignmentOffset.h"
 #include "foundation/Geometry.h"
-#include "overlay/SuggestionOverlayMode.h"
-#include "overlay/VerticalAlignmentOffset.h"
 
 namespace quillora {
 

@@ -1,4 +1,4 @@
-#include "engines/CloudSuggestionProvider.h"
+#include "core/CloudSuggestionProvider.h"
 
 #include "core/BuildConfiguration.h"
 #include "foundation/Text.h"

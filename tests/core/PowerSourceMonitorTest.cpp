@@ -1,4 +1,4 @@
-#include "app/PowerSourceMonitor.h"
+#include "core/PowerSourceMonitor.h"
 
 #include "foundation/PassthroughSubject.h"
 #include "platform/SharedService.h"

@@ -1,8 +1,8 @@
-#include "prompting/CompatibilityCenterEntry.h"
+#include "core/CompatibilityCenterEntry.h"
 
 #include <algorithm>
 
-#include "prompting/TerminalApplicationBundleIdentifiers.h"
+#include "core/TerminalApplicationBundleIdentifiers.h"
 
 namespace quillora {
 namespace {

@@ -1,4 +1,4 @@
-#include "personalization/WritingHistoryQuery.h"
+#include "personalization/WritingHistorySampleSelection.h"
 
 #include <algorithm>
 #include <deque>
