@@ -236,6 +236,30 @@ TEST_P(AtspiFieldTest, ReadsTheFieldTheUserTypedInto)
     EXPECT_FALSE(bounds(single, {0, 0})) << "an empty field has no caret bounds";
 }
 
+TEST_P(AtspiFieldTest, FindsTheFocusOfAnApplicationFocusedBeforeItListened)
+{
+    auto field = start(GetParam());
+    AccessibilityElement multi = focus(*field, "multi");
+    // A reader that starts now heard no focus event: it finds the focused field in the window,
+    // and then its caret moving.
+    for (int round = 0; round < 2; ++round) {
+        AtspiAccessibility later{executor, workspace, display, screens};
+        ASSERT_TRUE(later.isProcessTrusted());
+        if (round == 1) {
+            keyboard.type("x");
+            ASSERT_TRUE(field->waitFor([&] { return field->text("multi") == std::string(round, 'x'); }));
+            drainEvents(multi);
+        }
+        const auto value = later.attributeValue(later.systemWideElement(), "AXFocusedUIElement").optional();
+        ASSERT_TRUE(value && value->as<AccessibilityElement>()) << "round " << round;
+        const auto title = later.attributeValue(*value->as<AccessibilityElement>(), "AXTitle").optional();
+        EXPECT_EQ(title && title->as<std::string>() ? *title->as<std::string>() : "", "multi") << "round " << round;
+        const std::size_t calls = later.totalCallCount();
+        (void)later.attributeValue(later.systemWideElement(), "AXFocusedUIElement");
+        EXPECT_LE(later.totalCallCount() - calls, 4U) << "the focus once found is only checked again";
+    }
+}
+
 TEST_P(AtspiFieldTest, CountsOffsetsInUtf16Units)
 {
     auto field = start(GetParam());

@@ -30,6 +30,7 @@ constexpr double correctionLifetime = 1.0;
 constexpr int focusSearchDepth = 32;
 constexpr int focusSearchObjects = 2000;
 constexpr double focusSearchSeconds = 0.05;
+constexpr int focusSearchMatches = 8;
 constexpr int hitTestDepth = 64;
 constexpr int maximumChildren = 10000;
 constexpr int maximumFontRuns = 64;
@@ -68,6 +69,19 @@ std::string busNameOf(AtspiAccessible* object)
 std::string pathOf(AtspiAccessible* object)
 {
     return object->parent.path != nullptr ? object->parent.path : std::string();
+}
+
+// Keeps a new reference to `object` as the bus name's entry, releasing the one it replaces.
+void remember(std::map<std::string, AtspiAccessible*>& objects, const std::string& busName, AtspiAccessible* object)
+{
+    auto& entry = objects[busName];
+    if (entry == object) {
+        return;
+    }
+    if (entry != nullptr) {
+        g_object_unref(entry);
+    }
+    entry = static_cast<AtspiAccessible*>(g_object_ref(object));
 }
 
 bool hasArea(const XPixelRect& rect) { return rect.width > 0 && rect.height > 0; }
@@ -294,8 +308,10 @@ AtspiAccessibility::~AtspiAccessibility()
         }
         g_object_unref(listener_);
     }
-    for (auto& [busName, focused] : lastFocused_) {
-        g_object_unref(focused);
+    for (auto* objects : {&lastFocused_, &lastCaret_}) {
+        for (auto& [busName, object] : *objects) {
+            g_object_unref(object);
+        }
     }
 }
 
@@ -326,7 +342,17 @@ std::size_t AtspiAccessibility::callCount(ProcessIdentifier processIdentifier) c
 
 // --- Trust
 
-bool AtspiAccessibility::checkTrust(bool prompt) { return trust_.check(prompt); }
+bool AtspiAccessibility::checkTrust(bool prompt)
+{
+    // Listening starts with the trust, before any application is asked anything: an application
+    // reports its focus once, when it gets it, and one started meanwhile would otherwise be
+    // followed only by searching its windows.
+    const bool trusted = trust_.check(prompt);
+    if (trusted) {
+        connect();
+    }
+    return trusted;
+}
 
 foundation::Subscription AtspiAccessibility::subscribeToTrustChanges(std::function<void()> callback)
 {
@@ -1318,38 +1344,130 @@ std::optional<AccessibilityElement> AtspiAccessibility::focusedElement()
         return std::nullopt;
     }
     Call call{application->root.get(), application};
-    const auto isFocused = [&](AtspiAccessible* object) {
+    struct States {
+        bool showing = false;
+        // Focused and shown: Qt leaves the focused state on the current item of a hidden list.
+        bool focused = false;
+        bool editable = false;
+        // Whether the search looks below the object: hidden subtrees (closed menus, other tabs)
+        // hold no focus, and containers that manage their descendants may hold thousands.
+        bool searched = false;
+    };
+    const auto statesOf = [&](AtspiAccessible* object) {
+        States result;
         const auto states = invoke(call, [&](GError**) { return atspi_accessible_get_state_set(object); });
         if (!states || *states == nullptr) {
-            return false;
+            return result;
         }
-        const bool focused = atspi_state_set_contains(*states, ATSPI_STATE_FOCUSED);
+        result.showing = atspi_state_set_contains(*states, ATSPI_STATE_SHOWING);
+        result.focused = result.showing && atspi_state_set_contains(*states, ATSPI_STATE_FOCUSED);
+        result.editable = atspi_state_set_contains(*states, ATSPI_STATE_EDITABLE);
+        result.searched = result.showing && !atspi_state_set_contains(*states, ATSPI_STATE_MANAGES_DESCENDANTS);
         g_object_unref(*states);
-        return focused;
+        return result;
     };
-    if (const auto last = lastFocused_.find(application->busName); last != lastFocused_.end()) {
-        if (isFocused(last->second)) {
+    // Whether an object lies in a shown window of the application: Qt also reports focus for
+    // objects of windows it has not shown, which hang below no window at all. Asked once for each
+    // object that reported the focus.
+    const auto inShownWindow = [&](AtspiAccessible* object) {
+        Owned<AtspiAccessible> current(static_cast<AtspiAccessible*>(g_object_ref(object)));
+        for (int depth = 0; depth < focusSearchDepth; ++depth) {
+            const auto parent =
+                invoke(call, [&](GError** error) { return atspi_accessible_get_parent(current.get(), error); });
+            if (!parent || *parent == nullptr) {
+                return false;
+            }
+            current.reset(*parent);
+            const auto role =
+                invoke(call, [&](GError** error) { return atspi_accessible_get_role(current.get(), error); });
+            if (role && *role == ATSPI_ROLE_APPLICATION) {
+                return true;
+            }
+            if (!statesOf(current.get()).showing) {
+                return false;
+            }
+        }
+        return false;
+    };
+    const std::string& busName = application->busName;
+    if (const auto last = lastFocused_.find(busName); last != lastFocused_.end() && statesOf(last->second).focused) {
+        if (!checkedFocus_.contains(busName) && inShownWindow(last->second)) {
+            checkedFocus_.insert(busName);
+        }
+        if (checkedFocus_.contains(busName)) {
             return handle(last->second);
         }
     }
-    // No focus event seen (the application was focused before we listened): a bounded search.
+    // An application that reported its focus before we listened still reports its caret as the
+    // user types: the text whose caret moved is the focus while it says it is focused.
+    if (const auto caret = lastCaret_.find(busName);
+        caret != lastCaret_.end() && statesOf(caret->second).focused && inShownWindow(caret->second)) {
+        remember(lastFocused_, busName, caret->second);
+        checkedFocus_.insert(busName);
+        return handle(caret->second);
+    }
+    // No event names the focus: a bounded search of the shown part of the active window. Qt marks
+    // more than the focus as focused (the tab of the document, the viewport of an editor), so a
+    // focused editable object wins over the first focused one met. What it finds stands for the
+    // focus until that loses it, so the search runs once rather than at every poll.
     Owned<AtspiAccessible> frame(activeFrame(call));
     if (!frame) {
         return std::nullopt;
     }
+    // Where the application offers it, it searches itself in one call (GTK, LibreOffice, the
+    // browsers), also below containers too large to walk from here (a document's paragraphs).
+    if (Owned<AtspiCollection> collection(atspi_accessible_get_collection_iface(frame.get())); collection) {
+        GArray* wanted = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
+        const AtspiStateType focusedState = ATSPI_STATE_FOCUSED;
+        g_array_append_val(wanted, focusedState);
+        Owned<AtspiStateSet> states(atspi_state_set_new(wanted));
+        g_array_free(wanted, TRUE);
+        Owned<AtspiMatchRule> rule(
+            atspi_match_rule_new(states.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE,
+                                 nullptr, ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
+        const auto matches = invoke(call, [&](GError** error) {
+            return atspi_collection_get_matches(collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL,
+                                                focusSearchMatches, TRUE, error);
+        });
+        if (matches && *matches != nullptr) {
+            Owned<AtspiAccessible> chosen;
+            bool chosenEditable = false;
+            for (guint index = 0; index < (*matches)->len; ++index) {
+                Owned<AtspiAccessible> match(g_array_index(*matches, AtspiAccessible*, index));
+                const States found = statesOf(match.get());
+                if (found.focused && (!chosen || (found.editable && !chosenEditable))) {
+                    chosen = std::move(match);
+                    chosenEditable = found.editable;
+                }
+            }
+            g_array_free(*matches, TRUE);
+            if (chosen && chosenEditable) {
+                remember(lastFocused_, busName, chosen.get());
+                checkedFocus_.insert(busName);
+            }
+            return chosen ? std::optional(handle(chosen.get())) : std::nullopt;
+        }
+    }
     const double started = executor_.uptime();
     std::deque<std::pair<Owned<AtspiAccessible>, int>> queue;
     queue.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(frame.get())), 0);
+    Owned<AtspiAccessible> firstFocused;
     int visited = 0;
     while (!queue.empty() && visited < focusSearchObjects && executor_.uptime() - started < focusSearchSeconds) {
         Owned<AtspiAccessible> object = std::move(queue.front().first);
         const int depth = queue.front().second;
         queue.pop_front();
         ++visited;
-        if (isFocused(object.get())) {
+        const States states = statesOf(object.get());
+        if (states.focused && states.editable) {
+            remember(lastFocused_, busName, object.get());
+            checkedFocus_.insert(busName);
             return handle(object.get());
         }
-        if (depth >= focusSearchDepth) {
+        if (states.focused && !firstFocused) {
+            firstFocused.reset(static_cast<AtspiAccessible*>(g_object_ref(object.get())));
+        }
+        if (depth >= focusSearchDepth || (depth > 0 && !states.searched)) {
             continue;
         }
         const auto count =
@@ -1361,6 +1479,9 @@ std::optional<AccessibilityElement> AtspiAccessibility::focusedElement()
                 queue.emplace_back(*child, depth + 1);
             }
         }
+    }
+    if (firstFocused) {
+        return handle(firstFocused.get());
     }
     return std::nullopt;
 }
@@ -1502,11 +1623,11 @@ void AtspiAccessibility::onEvent(AtspiEvent* event, void* self)
         const std::string_view type(event->type);
         const std::string busName = busNameOf(event->source);
         if (type.starts_with(focusedEvent) && event->detail1 == 1) {
-            auto& last = accessibility.lastFocused_[busName];
-            if (last != nullptr) {
-                g_object_unref(last);
-            }
-            last = static_cast<AtspiAccessible*>(g_object_ref(event->source));
+            remember(accessibility.lastFocused_, busName, event->source);
+            accessibility.checkedFocus_.erase(busName);
+        }
+        if (type.starts_with(caretMovedEvent)) {
+            remember(accessibility.lastCaret_, busName, event->source);
         }
         if (type.starts_with(activateEvent)) {
             if (const auto found = accessibility.applications_.find(busName);

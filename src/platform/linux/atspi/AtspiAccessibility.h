@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,9 @@ namespace quillora::platform {
 // with the unit each application counts in, learnt from its texts, and rectangles go through a
 // per-application correction (Qt reports logical coordinates under QT_SCALE_FACTOR) into
 // top-left points. AT-SPI has no system-wide focused element: the last object of each
-// application that reported gaining the focus stands for it, checked to still hold it, else a
-// bounded search of the frontmost application's active window finds it.
+// application that reported gaining the focus stands for it, checked to still hold it, else the
+// last one whose caret moved, else a bounded search of the shown part of the frontmost
+// application's active window finds it.
 //
 // Every call into an application waits 250 ms at most; an application that let one time out
 // fails every request at once for 2 s, until one call probes it again. The program's own
@@ -129,6 +131,10 @@ private:
     std::map<std::string, std::unique_ptr<Application>> applications_;
     // The object of each application (by bus name) that last reported gaining the focus.
     std::map<std::string, _AtspiAccessible*> lastFocused_;
+    // The bus names whose entry there was found inside a shown window.
+    std::set<std::string> checkedFocus_;
+    // The object of each application whose caret last moved.
+    std::map<std::string, _AtspiAccessible*> lastCaret_;
     std::map<ProcessIdentifier, std::size_t> callCounts_;
     std::size_t totalCalls_ = 0;
     _AtspiEventListener* listener_ = nullptr;
