@@ -136,6 +136,90 @@ TEST(X11DisplayTest, DeliversEventsFromTheMainContext)
     EXPECT_EQ(changed, (std::vector<std::string>{"TEST_FIRST", "TEST_SECOND"}));
 }
 
+// Another client of the server, as the desktop's other programs are.
+class OtherClient {
+public:
+    OtherClient() : display_(XOpenDisplay(nullptr)) {}
+    ~OtherClient() { XCloseDisplay(display_); }
+    OtherClient(const OtherClient&) = delete;
+    OtherClient& operator=(const OtherClient&) = delete;
+    Display* operator->() const { return display_; }
+    operator Display*() const { return display_; }
+
+private:
+    Display* display_;
+};
+
+TEST(X11DisplayTest, AServerGrabbedByAnotherClientFailsReadsWithoutHoldingThemUntilItAnswersAgain)
+{
+    X11Display display;
+    const XWindowId window = createWindow(display);
+    const long value = 7;
+    setProperty(display, window, "TEST_VALUE", XA_CARDINAL, 32, &value, 1);
+    ASSERT_EQ(display.readCardinal(window, "TEST_VALUE"), 7U);
+
+    OtherClient grabber;
+    XGrabServer(grabber);
+    XSync(grabber, False);
+    using Outcome = X11BoundedReplies::Outcome;
+    EXPECT_EQ(display.await(xcb_get_input_focus(display.connection()), xcb_get_input_focus_reply).outcome,
+              Outcome::timedOut);
+    EXPECT_FALSE(display.isResponsive());
+    EXPECT_EQ(display.await(xcb_get_input_focus(display.connection()), xcb_get_input_focus_reply).outcome,
+              Outcome::unresponsive)
+        << "the next request fails at once";
+    EXPECT_EQ(display.readCardinal(window, "TEST_VALUE"), std::nullopt);
+    EXPECT_EQ(display.atom("TEST_NOT_YET_INTERNED"), 0U);
+    EXPECT_FALSE(display.trap([&](Display* native) { XMapWindow(native, window); }));
+    EXPECT_TRUE(display.isConnected()) << "an unresponsive server is no lost connection";
+
+    XUngrabServer(grabber);
+    XFlush(grabber);
+    ASSERT_TRUE(waitUntil([&] { return display.isResponsive(); })) << "the request that timed out is answered";
+    EXPECT_EQ(display.readCardinal(window, "TEST_VALUE"), 7U);
+    EXPECT_NE(display.atom("TEST_NOT_YET_INTERNED"), 0U);
+    EXPECT_TRUE(display.trap([&](Display* native) { XMapWindow(native, window); }));
+}
+
+TEST(X11DisplayTest, AwaitedRequestsFailWithTheirOwnErrors)
+{
+    X11Display display;
+    const XWindowId window = createWindow(display);
+    ASSERT_TRUE(display.trap([&](Display* native) { XDestroyWindow(native, window); }));
+    const auto geometry = display.await(xcb_get_geometry(display.connection(), static_cast<xcb_window_t>(window)),
+                                        xcb_get_geometry_reply);
+    EXPECT_EQ(geometry.outcome, X11BoundedReplies::Outcome::refused);
+    ASSERT_NE(geometry.error, nullptr);
+    EXPECT_EQ(geometry.error->error_code, BadDrawable);
+    const auto checked = display.replies().check(xcb_map_window_checked(display.connection(), window));
+    EXPECT_EQ(checked.outcome, X11BoundedReplies::Outcome::refused);
+    EXPECT_NE(checked.error, nullptr);
+    EXPECT_EQ(display.replies().check(xcb_map_window_checked(display.connection(), display.rootWindow())).outcome,
+              X11BoundedReplies::Outcome::replied);
+    EXPECT_TRUE(display.isResponsive()) << "an error is an answer";
+}
+
+// XCB reads the events that come before a reply into its own queue, where the socket no longer
+// tells of them: they still reach the handlers.
+TEST(X11DisplayTest, DeliversEventsThatCameWhileAReplyWasAwaited)
+{
+    X11Display display;
+    const XWindowId window = createWindow(display);
+    ASSERT_TRUE(display.selectEvents(window, PropertyChangeMask));
+    int changes = 0;
+    const foundation::Subscription subscription = display.addEventHandler([&](const XEvent& event) {
+        changes += event.type == PropertyNotify && event.xproperty.window == window ? 1 : 0;
+    });
+    OtherClient other;
+    const long value = 1;
+    XChangeProperty(other, window, XInternAtom(other, "TEST_OTHER", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&value), 1);
+    XSync(other, False);
+    // The event is on its way before this reply, which takes it off the socket with it.
+    EXPECT_EQ(display.readCardinal(window, "TEST_OTHER"), 1U);
+    EXPECT_TRUE(waitUntil([&] { return changes == 1; }));
+}
+
 // Ends the test desktop's X server: this suite runs in a desktop of its own.
 TEST(X11DisplayLossTest, ReportsALostConnectionOnceAndFailsEveryReadAfterwards)
 {

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <glib.h>
 
@@ -123,7 +124,7 @@ struct X11DisplayCallbacks {
         }
         // Requests wait in Xlib's buffer until flushed; the loop is about to sleep.
         XFlush(owner->display_);
-        return owner->lost_ || XEventsQueued(owner->display_, QueuedAlready) > 0;
+        return owner->lost_ || hasQueuedEvents(*owner);
     }
 
     static gboolean check(GSource* source)
@@ -132,7 +133,14 @@ struct X11DisplayCallbacks {
         if (self->owner->lost_ || g_source_query_unix_fd(source, self->tag) != 0) {
             return TRUE;
         }
-        return XEventsQueued(self->owner->display_, QueuedAlready) > 0;
+        return hasQueuedEvents(*self->owner);
+    }
+
+    // Events that XCB read from the socket while a reply was awaited wait in XCB's queue, where
+    // the socket's readiness no longer tells of them: Xlib takes them over without waiting.
+    static bool hasQueuedEvents(X11Display& owner)
+    {
+        return XEventsQueued(owner.display_, QueuedAfterReading) > 0 || owner.lost_;
     }
 
     static gboolean dispatch(GSource* source, GSourceFunc, gpointer)
@@ -166,6 +174,8 @@ X11Display::X11Display(const char* name)
         throw X11DisplayError(std::string("X11Display: cannot open the X display ") +
                               (shown != nullptr && *shown != '\0' ? shown : "(DISPLAY is not set)"));
     }
+    connection_ = XGetXCBConnection(display_);
+    replies_ = std::make_unique<X11BoundedReplies>(connection_);
     root_ = DefaultRootWindow(display_);
     {
         std::lock_guard lock(registryMutex);
@@ -188,11 +198,14 @@ X11Display::X11Display(const char* name)
 
 X11Display::~X11Display()
 {
+    // Their requests and subscriptions need the connection.
+    shared_.clear();
     if (lostReport_ != 0) {
         g_source_remove(lostReport_);
     }
     g_source_destroy(source_);
     g_source_unref(source_);
+    replies_.reset();
     XCloseDisplay(display_);
     std::lock_guard lock(registryMutex);
     registry().erase(display_);
@@ -210,24 +223,79 @@ XAtomId X11Display::atom(const std::string& name)
     if (lost_) {
         return 0;
     }
-    const Atom interned = XInternAtom(display_, name.c_str(), False);
-    if (lost_ || interned == None) {
+    const auto interned = await(xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
+                                xcb_intern_atom_reply);
+    if (!interned || interned->atom == XCB_ATOM_NONE) {
         return 0;
     }
-    atoms_.emplace(name, interned);
-    return interned;
+    atoms_.emplace(name, interned->atom);
+    atomNames_.emplace(interned->atom, name);
+    return interned->atom;
 }
 
-std::string X11Display::atomName(XAtomId atom)
+std::string X11Display::atomName(XAtomId atom) { return atomNames({atom}).front(); }
+
+std::vector<std::string> X11Display::atomNames(const std::vector<XAtomId>& atoms)
 {
-    std::string name;
-    trap([&](Display* display) {
-        if (char* text = XGetAtomName(display, atom)) {
-            name = text;
-            XFree(text);
+    // Every request first, then every answer: one round trip for all.
+    std::vector<std::optional<xcb_get_atom_name_cookie_t>> asked;
+    for (const XAtomId atom : atoms) {
+        const bool known = atomNames_.contains(atom) || atom == XCB_ATOM_NONE || lost_;
+        asked.push_back(known ? std::nullopt
+                              : std::optional(xcb_get_atom_name(connection_, static_cast<xcb_atom_t>(atom))));
+    }
+    std::vector<std::string> names;
+    for (std::size_t index = 0; index < atoms.size(); ++index) {
+        if (asked[index]) {
+            if (const auto reply = await(*asked[index], xcb_get_atom_name_reply)) {
+                atomNames_.emplace(atoms[index], std::string(xcb_get_atom_name_name(reply.get()),
+                                                             xcb_get_atom_name_name_length(reply.get())));
+            }
         }
-    });
-    return name;
+        const auto found = atomNames_.find(atoms[index]);
+        names.push_back(found != atomNames_.end() ? found->second : std::string());
+    }
+    return names;
+}
+
+const xcb_query_extension_reply_t* X11Display::extension(xcb_extension_t& extension)
+{
+    if (const auto found = extensions_.find(&extension); found != extensions_.end()) {
+        return found->second->present != 0 ? found->second : nullptr;
+    }
+    if (lost_) {
+        return nullptr;
+    }
+    // XCB asks once and would wait for the answer without a bound when first asked for the
+    // data: the question goes out first, and the data is taken once a later request was
+    // answered, which the answer to the question preceded.
+    xcb_prefetch_extension_data(connection_, &extension);
+    if (!await(xcb_get_input_focus(connection_), xcb_get_input_focus_reply)) {
+        return nullptr;
+    }
+    const xcb_query_extension_reply_t* data = xcb_get_extension_data(connection_, &extension);
+    if (data == nullptr) {
+        return nullptr;
+    }
+    extensions_.emplace(&extension, data);
+    return data->present != 0 ? data : nullptr;
+}
+
+bool X11Display::selectEvents(XWindowId window, long mask)
+{
+    if (lost_) {
+        return false;
+    }
+    const auto attributes = await(xcb_get_window_attributes(connection_, static_cast<xcb_window_t>(window)),
+                                  xcb_get_window_attributes_reply);
+    if (!attributes) {
+        return false;
+    }
+    const long selected = static_cast<long>(attributes->your_event_mask);
+    if ((selected | mask) == selected) {
+        return true;
+    }
+    return trap([&](Display* display) { XSelectInput(display, window, selected | mask); });
 }
 
 bool X11Display::trap(const std::function<void(Display*)>& requests)
@@ -243,11 +311,17 @@ bool X11Display::trap(const std::function<void(Display*)>& requests)
     trapStart_ = NextRequest(display_);
     trapFailed_ = false;
     requests(display_);
+    bool answered = false;
     if (!lost_) {
-        XSync(display_, False);
+        // The answer to a request made after them follows their errors, which XCB queues with
+        // the events; Xlib then hands those errors to the handler, which marks the trap failed.
+        answered = static_cast<bool>(await(xcb_get_input_focus(connection_), xcb_get_input_focus_reply));
+        if (answered && !lost_) {
+            XEventsQueued(display_, QueuedAfterReading);
+        }
     }
     trapStart_.reset();
-    return !trapFailed_ && !lost_;
+    return answered && !trapFailed_ && !lost_;
 }
 
 std::optional<X11Display::RawProperty> X11Display::readProperty(XWindowId window, const std::string& property,
@@ -257,33 +331,29 @@ std::optional<X11Display::RawProperty> X11Display::readProperty(XWindowId window
     if (name == 0 || type == 0) {
         return std::nullopt;
     }
-    std::optional<RawProperty> result;
-    trap([&](Display* display) {
-        Atom actualType = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        // The length counts 32-bit units: up to 2 GiB, all of any real property.
-        if (XGetWindowProperty(display, window, name, 0, 0x1FFFFFFF, False, type, &actualType, &format, &count, &after,
-                               &data) == Success &&
-            actualType == type) {
-            RawProperty raw;
-            raw.type = actualType;
-            raw.format = format;
-            if (format == 8) {
-                raw.bytes.assign(reinterpret_cast<const char*>(data), count);
-            } else if (format == 32) {
-                const auto* longs = reinterpret_cast<const unsigned long*>(data);
-                raw.items.assign(longs, longs + count);
-            }
-            result = std::move(raw);
-        }
-        if (data != nullptr) {
-            XFree(data);
-        }
-    });
-    return result;
+    if (lost_) {
+        return std::nullopt;
+    }
+    // The length counts 32-bit units: up to 2 GiB, all of any real property.
+    const auto reply =
+        await(xcb_get_property(connection_, 0, static_cast<xcb_window_t>(window), static_cast<xcb_atom_t>(name),
+                               static_cast<xcb_atom_t>(type), 0, 0x1FFFFFFF),
+              xcb_get_property_reply);
+    if (!reply || reply->type != type) {
+        return std::nullopt;
+    }
+    RawProperty raw;
+    raw.type = reply->type;
+    raw.format = reply->format;
+    const auto* value = static_cast<const char*>(xcb_get_property_value(reply.get()));
+    const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
+    if (raw.format == 8) {
+        raw.bytes.assign(value, length);
+    } else if (raw.format == 32) {
+        const auto* items = reinterpret_cast<const std::uint32_t*>(value);
+        raw.items.assign(items, items + length / sizeof(std::uint32_t));
+    }
+    return raw;
 }
 
 std::optional<std::vector<std::uint32_t>> X11Display::readCardinals(XWindowId window, const std::string& property)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Subscription.h"
+#include "platform/linux/X11BoundedReplies.h"
 
 #include <cstdint>
 #include <functional>
@@ -10,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -37,6 +40,12 @@ public:
 // D-Bus and accessibility calls on that context, which the application's Qt event loop runs
 // through Qt's GLib event dispatcher.
 //
+// Nothing here waits for the server without a bound: every read goes through the connection's
+// XCB side (await()) and waits `replyLimit` at most; after a time-out the server counts as
+// unresponsive and reads fail at once until it answered the request that timed out (see
+// X11BoundedReplies). Requests of Xlib that wait for a reply (XGetWindowAttributes,
+// XQueryTree, XInternAtom...) have no such bound: make them through XCB and await() instead.
+//
 // A lost connection (the X server ended) is reported once, from the main context; from then on
 // every read and request fails at once.
 //
@@ -51,14 +60,46 @@ public:
     X11Display(const X11Display&) = delete;
     X11Display& operator=(const X11Display&) = delete;
 
-    // Xlib's Display, for requests of other extensions (made through trap()).
+    static constexpr std::chrono::milliseconds replyLimit = X11BoundedReplies::defaultLimit;
+
+    // Xlib's Display, for requests without a reply (made through trap()).
     _XDisplay* native() const { return display_; }
+    // The same connection for XCB's requests, whose answers await() takes.
+    xcb_connection_t* connection() const { return connection_; }
     XWindowId rootWindow() const { return root_; }
     bool isConnected() const { return !lost_; }
+    // False while the server has not answered a request that timed out.
+    bool isResponsive() { return !lost_ && replies_->isResponsive(); }
 
-    // The atom of a name, interned once per connection; 0 once the connection is lost.
+    // The answer to a request sent on connection(), waited for `replyLimit` at most:
+    //     const auto tree = display.await(xcb_query_tree(display.connection(), window), xcb_query_tree_reply);
+    template <class Cookie, class Reply>
+    X11BoundedReplies::Result<Reply> await(Cookie cookie,
+                                           Reply* (*replyFunction)(xcb_connection_t*, Cookie, xcb_generic_error_t**))
+    {
+        auto result = replies_->await(cookie, replyFunction);
+        if (result.outcome == X11BoundedReplies::Outcome::broken) {
+            markLost();
+        }
+        return result;
+    }
+    X11BoundedReplies& replies() { return *replies_; }
+
+    // An extension's data (present, major opcode, first event), asked of the server once; null
+    // when the server lacks it, or did not answer (asked again next time).
+    const xcb_query_extension_reply_t* extension(xcb_extension_t& extension);
+
+    // Adds `mask` to the events this connection selected on `window`: false when the window is
+    // gone or the server did not answer.
+    bool selectEvents(XWindowId window, long mask);
+
+    // The atom of a name, interned once per connection; 0 once the connection is lost or when
+    // the server did not answer.
     XAtomId atom(const std::string& name);
+    // The name of an atom, kept once read; empty when unknown or not answered.
     std::string atomName(XAtomId atom);
+    // The names of several atoms with one round trip for those not known yet.
+    std::vector<std::string> atomNames(const std::vector<XAtomId>& atoms);
 
     // Typed property reads: none when the window or the property is missing, the property has
     // another type or format, or the connection is lost. A present property with no items
@@ -75,10 +116,24 @@ public:
     std::optional<std::string> readString(XWindowId window, const std::string& property);
     std::optional<std::vector<std::string>> readStrings(XWindowId window, const std::string& property);
 
-    // Makes the requests of `requests` with X errors trapped and waits for the server to
-    // answer them: true when none failed (a destroyed window fails), false also when the
+    // Makes the requests of `requests` (Xlib requests without a reply) with X errors trapped and
+    // waits `replyLimit` at most for the server to answer them: true when none failed (a
+    // destroyed window fails), false also when the server did not answer in time or the
     // connection is lost. Inside another trap it only makes them; the outer one answers.
     bool trap(const std::function<void(_XDisplay*)>& requests);
+
+    // One object of type T per connection, made with T(X11Display&) at the first call and
+    // destroyed with the display, before its connection closes: state that every user of the
+    // connection shares (the screens' geometry followed through events).
+    template <class T>
+    T& shared()
+    {
+        std::shared_ptr<void>& slot = shared_[std::type_index(typeid(T))];
+        if (!slot) {
+            slot = std::make_shared<T>(*this);
+        }
+        return *static_cast<T*>(slot.get());
+    }
 
     // Every event of the connection, delivered from the default main context in the order
     // the server sent them. A handler may end any subscription while it runs.
@@ -99,11 +154,16 @@ private:
     void reportLost();
 
     _XDisplay* display_ = nullptr;
+    xcb_connection_t* connection_ = nullptr;
+    std::unique_ptr<X11BoundedReplies> replies_;
     XWindowId root_ = 0;
     bool lost_ = false;
     bool lostReported_ = false;
     unsigned int lostReport_ = 0;  // the pending report's idle source
     std::unordered_map<std::string, XAtomId> atoms_;
+    std::unordered_map<XAtomId, std::string> atomNames_;
+    std::map<const xcb_extension_t*, const xcb_query_extension_reply_t*> extensions_;
+    std::map<std::type_index, std::shared_ptr<void>> shared_;
     // The error of the request being trapped: the first error whose serial is at least
     // trapStart_; none outside trap().
     std::optional<unsigned long> trapStart_;
