@@ -13,6 +13,7 @@
 // Last: Xlib defines macros (None, Bool, Status) that Qt and GoogleTest use as names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace quillora::platform {
 namespace {
@@ -25,6 +26,7 @@ QUILLORA_DESKTOP_SUITE(ScreensPrimaryBelowTest, "--no-a11y --monitors 1440x900+0
 QUILLORA_DESKTOP_SUITE(ScreensLeftOfPrimaryTest, "--no-a11y --monitors 1440x900+1920+0,1920x1080+0+0");
 QUILLORA_DESKTOP_SUITE(ScreensScaledTest, "--no-a11y --monitors 1440x900+1920+0,1920x1080+0+0");
 QUILLORA_DESKTOP_SUITE(ScreensWorkAreaTest, "--no-a11y --wm --monitors 1440x900+0+0");
+QUILLORA_DESKTOP_SUITE(ScreensFollowTest, "--no-a11y --screen 2000x1000 --monitors 1000x1000+0+0");
 
 struct Layout {
     Rect primaryFrame;
@@ -116,6 +118,65 @@ TEST(ScreensWorkAreaTest, AReservedStripLeavesTheVisibleFrame)
     const Screen primary = screens.screens().front();
     EXPECT_EQ(primary.frame, (Rect{0, 0, 1440, 900}));
     EXPECT_EQ(primary.visibleFrame, (Rect{0, 0, 1440, 870})) << "the strip is at the top: y-up keeps the bottom";
+}
+
+// Another client of the server changes the monitors, as the desktop's display settings do:
+// adds one without outputs `width` pixels wide right of the primary, or deletes it.
+void changeMonitor(const char* name, std::optional<int> width)
+{
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const Atom atom = XInternAtom(other, name, False);
+    if (width) {
+        XRRMonitorInfo* monitor = XRRAllocateMonitor(other, 0);
+        monitor->name = atom;
+        monitor->x = 1000;
+        monitor->width = *width;
+        monitor->height = 1000;
+        monitor->mwidth = *width / 4;
+        monitor->mheight = 250;
+        XRRSetMonitor(other, DefaultRootWindow(other), monitor);
+        XRRFreeMonitors(monitor);
+    } else {
+        XRRDeleteMonitor(other, DefaultRootWindow(other), atom);
+    }
+    XSync(other, False);
+    XCloseDisplay(other);
+}
+
+TEST(ScreensFollowTest, TheMonitorsAreReadOnceAndAgainOnlyAfterTheServerToldOfAChange)
+{
+    X11Display display;
+    LinuxScreens screens(display);
+    const X11ScreenGeometry& geometry = display.shared<X11ScreenGeometry>();
+    ASSERT_EQ(screens.screens().size(), 1U);
+    const std::size_t reads = geometry.monitorReadCount();
+    for (int conversion = 0; conversion < 20; ++conversion) {
+        for (const Screen& screen : screens.screens()) {
+            EXPECT_TRUE(screens.displayBounds(*screen.displayNumber).has_value());
+        }
+    }
+    EXPECT_EQ(geometry.monitorReadCount(), reads) << "converting rectangles asks the server nothing";
+
+    changeMonitor("QUILLORA-RIGHT", 1000);
+    ASSERT_TRUE(testing::waitUntil([&] { return screens.screens().size() == 2; }));
+    EXPECT_EQ(screens.screens()[1].frame, (Rect{1000, 0, 1000, 1000}));
+    EXPECT_EQ(screens.monitors()[1].name, "QUILLORA-RIGHT");
+
+    changeMonitor("QUILLORA-RIGHT", std::nullopt);
+    ASSERT_TRUE(testing::waitUntil([&] { return screens.screens().size() == 1; }));
+    changeMonitor("QUILLORA-RIGHT", 600);
+    ASSERT_TRUE(testing::waitUntil([&] { return screens.screens().size() == 2; }));
+    EXPECT_EQ(screens.screens()[1].frame, (Rect{1000, 0, 600, 1000}));
+
+    // A server grabbed by another client: the known geometry answers without a request.
+    Display* grabber = XOpenDisplay(nullptr);
+    XGrabServer(grabber);
+    XSync(grabber, False);
+    EXPECT_EQ(screens.screens().size(), 2U);
+    EXPECT_TRUE(screens.displayBounds(*screens.screens()[1].displayNumber).has_value());
+    EXPECT_TRUE(display.isResponsive()) << "nothing was asked of the server";
+    XCloseDisplay(grabber);
 }
 
 }  // namespace

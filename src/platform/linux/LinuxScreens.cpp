@@ -3,8 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/Xrandr.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 
@@ -35,36 +34,7 @@ std::optional<XPixelRect> intersection(const XPixelRect& a, const XPixelRect& b)
 
 }  // namespace
 
-std::vector<XMonitor> LinuxScreens::monitors()
-{
-    std::vector<XMonitor> found;
-    std::vector<XAtomId> names;
-    display_.trap([&](Display* display) {
-        int count = 0;
-        XRRMonitorInfo* infos = XRRGetMonitors(display, display_.rootWindow(), True, &count);
-        for (int index = 0; index < count; ++index) {
-            const XRRMonitorInfo& info = infos[index];
-            XMonitor monitor;
-            monitor.frame = {static_cast<double>(info.x), static_cast<double>(info.y), static_cast<double>(info.width),
-                             static_cast<double>(info.height)};
-            monitor.primary = info.primary != 0;
-            for (int output = 0; output < info.noutput; ++output) {
-                monitor.outputs.push_back(static_cast<std::uint32_t>(info.outputs[output]));
-            }
-            found.push_back(std::move(monitor));
-            names.push_back(info.name);
-        }
-        if (infos != nullptr) {
-            XRRFreeMonitors(infos);
-        }
-    });
-    for (std::size_t index = 0; index < found.size(); ++index) {
-        found[index].name = display_.atomName(names[index]);
-    }
-    // The primary first (RandR marks at most one), the others in RandR's order.
-    std::stable_partition(found.begin(), found.end(), [](const XMonitor& monitor) { return monitor.primary; });
-    return found;
-}
+std::vector<XMonitor> LinuxScreens::monitors() { return geometry_.monitors(); }
 
 double LinuxScreens::scaleFactor()
 {
@@ -83,22 +53,6 @@ std::optional<LinuxScreenSpace> LinuxScreens::screenSpace()
         return std::nullopt;
     }
     return LinuxScreenSpace(all.front().frame, scaleFactor());
-}
-
-std::optional<XPixelRect> LinuxScreens::workArea()
-{
-    const auto areas = display_.readCardinals(display_.rootWindow(), "_NET_WORKAREA");
-    if (!areas || areas->size() < 4) {
-        return std::nullopt;
-    }
-    // One rectangle per virtual desktop; the current desktop's counts.
-    std::size_t desktop = display_.readCardinal(display_.rootWindow(), "_NET_CURRENT_DESKTOP").value_or(0);
-    if ((desktop + 1) * 4 > areas->size()) {
-        desktop = 0;
-    }
-    const std::uint32_t* area = areas->data() + desktop * 4;
-    return XPixelRect{static_cast<double>(area[0]), static_cast<double>(area[1]), static_cast<double>(area[2]),
-                      static_cast<double>(area[3])};
 }
 
 std::uint32_t LinuxScreens::displayNumber(const XMonitor& monitor)
@@ -134,7 +88,7 @@ std::vector<Screen> LinuxScreens::screens()
         return {};
     }
     const LinuxScreenSpace space(all.front().frame, scaleFactor());
-    const std::optional<XPixelRect> area = workArea();
+    const std::optional<XPixelRect> area = geometry_.workArea();
     std::vector<Screen> result;
     for (const XMonitor& monitor : all) {
         result.push_back(screen(monitor, space, area));
@@ -151,31 +105,26 @@ std::optional<Screen> LinuxScreens::mainScreen()
     const LinuxScreenSpace space(all.front().frame, scaleFactor());
     const XMonitor* chosen = &all.front();
     if (const auto active = display_.readWindow(display_.rootWindow(), "_NET_ACTIVE_WINDOW"); active && *active != 0) {
-        int x = 0;
-        int y = 0;
-        unsigned int width = 0;
-        unsigned int height = 0;
-        const bool placed = display_.trap([&](Display* display) {
-            Window root = 0;
-            Window child = 0;
-            int localX = 0;
-            int localY = 0;
-            unsigned int border = 0;
-            unsigned int depth = 0;
-            if (XGetGeometry(display, *active, &root, &localX, &localY, &width, &height, &border, &depth) != 0) {
-                XTranslateCoordinates(display, *active, root, 0, 0, &x, &y, &child);
-            }
-        });
-        const double centerX = x + width / 2.0;
-        const double centerY = y + height / 2.0;
-        for (const XMonitor& monitor : all) {
-            if (placed && contains(monitor.frame, centerX, centerY)) {
-                chosen = &monitor;
-                break;
+        // Both asked before either answer is awaited: one round trip.
+        xcb_connection_t* connection = display_.connection();
+        const auto window = static_cast<xcb_window_t>(*active);
+        const auto geometryCookie = xcb_get_geometry(connection, window);
+        const auto placeCookie =
+            xcb_translate_coordinates(connection, window, static_cast<xcb_window_t>(display_.rootWindow()), 0, 0);
+        const auto geometry = display_.await(geometryCookie, xcb_get_geometry_reply);
+        const auto place = display_.await(placeCookie, xcb_translate_coordinates_reply);
+        if (geometry && place) {
+            const double centerX = place->dst_x + geometry->width / 2.0;
+            const double centerY = place->dst_y + geometry->height / 2.0;
+            for (const XMonitor& monitor : all) {
+                if (contains(monitor.frame, centerX, centerY)) {
+                    chosen = &monitor;
+                    break;
+                }
             }
         }
     }
-    return screen(*chosen, space, workArea());
+    return screen(*chosen, space, geometry_.workArea());
 }
 
 std::optional<foundation::Rect> LinuxScreens::displayBounds(std::uint32_t number)

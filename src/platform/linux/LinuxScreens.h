@@ -3,22 +3,15 @@
 #include "platform/Screens.h"
 #include "platform/linux/LinuxScreenSpace.h"
 #include "platform/linux/X11Display.h"
+#include "platform/linux/X11ScreenGeometry.h"
 
 #include <string>
 
 namespace quillora::platform {
 
-// One RandR monitor in X pixels.
-struct XMonitor {
-    std::string name;
-    XPixelRect frame;
-    bool primary = false;
-    // The monitor's RandR outputs; a monitor set by hand may have none.
-    std::vector<std::uint32_t> outputs;
-};
-
-// The screens of an X11 desktop: its RandR monitors, read afresh at every call, the primary
-// monitor first and the others in RandR's order. Points follow LinuxScreenSpace with the
+// The screens of an X11 desktop: its RandR monitors, the primary monitor first and the others in
+// RandR's order, as the connection's X11ScreenGeometry follows them (read once, read again after
+// the server told of a change; no round trip per call). Points follow LinuxScreenSpace with the
 // device pixel ratio of the Qt application's primary screen as the scale factor (1 without a
 // Qt application). A screen's visible frame leaves out what the window manager's work area
 // (_NET_WORKAREA) leaves out; its display number is its first RandR output, else a number of
@@ -27,7 +20,7 @@ struct XMonitor {
 // Main thread only.
 class LinuxScreens final : public Screens {
 public:
-    explicit LinuxScreens(X11Display& display) : display_(display) {}
+    explicit LinuxScreens(X11Display& display) : display_(display), geometry_(display.shared<X11ScreenGeometry>()) {}
 
     std::vector<Screen> screens() override;
     // The screen that holds the centre of the active window (_NET_ACTIVE_WINDOW), else the
@@ -45,9 +38,9 @@ public:
 private:
     static std::uint32_t displayNumber(const XMonitor& monitor);
     Screen screen(const XMonitor& monitor, const LinuxScreenSpace& space, const std::optional<XPixelRect>& workArea);
-    std::optional<XPixelRect> workArea();
 
     X11Display& display_;
+    X11ScreenGeometry& geometry_;
 };
 
 }  // namespace quillora::platform

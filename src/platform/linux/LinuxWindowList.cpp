@@ -21,7 +21,7 @@ std::optional<std::vector<WindowListEntry>> LinuxWindowList::windows()
     const LinuxScreenSpace space =
         LinuxScreens(display_).screenSpace().value_or(LinuxScreenSpace({0, 0, 0, 0}, LinuxScreens::scaleFactor()));
     const auto active = windows_.activeWindow();
-    const auto currentDesktop = display_.readCardinal(display_.rootWindow(), "_NET_CURRENT_DESKTOP");
+    const auto currentDesktop = display_.shared<X11ScreenGeometry>().currentDesktop();
     std::vector<WindowListEntry> entries;
     for (const XWindowId window : windows_.frontToBack()) {
         if (windows_.hasType(window, "_NET_WM_WINDOW_TYPE_DESKTOP") ||

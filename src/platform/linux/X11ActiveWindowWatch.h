@@ -26,8 +26,11 @@ public:
 private:
     void scheduleFocusCheck();
 
+    X11Display& display_;
     foundation::MainExecutor& executor_;
     X11ClientWindows windows_;
+    // Whether the root's property changes are selected.
+    bool selected_ = false;
     std::function<void()> check_;
     foundation::Subscription events_;
     foundation::TimerHandle focusCheck_;

@@ -1,12 +1,17 @@
 #include "platform/linux/X11ClientWindows.h"
 
+#include <xcb/res.h>
+#include <xcb/xcb.h>
+
 #include <algorithm>
 
-// Last: Xlib defines macros (None, Bool, Status) that other headers use as names.
-#include <X11/Xlib.h>
-#include <X11/extensions/XRes.h>
-
 namespace quillora::platform {
+
+namespace {
+
+xcb_window_t xcbWindow(XWindowId window) { return static_cast<xcb_window_t>(window); }
+
+}  // namespace
 
 bool X11ClientWindows::hasWindowManager()
 {
@@ -19,25 +24,25 @@ std::vector<XWindowId> X11ClientWindows::frontToBack()
     std::vector<XWindowId> windows;
     if (hasWindowManager()) {
         windows = display_.readWindows(display_.rootWindow(), "_NET_CLIENT_LIST_STACKING").value_or(windows);
-    } else {
-        Window* children = nullptr;
-        unsigned int count = 0;
-        display_.trap([&](Display* native) {
-            Window root = 0;
-            Window parent = 0;
-            XQueryTree(native, display_.rootWindow(), &root, &parent, &children, &count);
-        });
-        for (unsigned int index = 0; index < count; ++index) {
-            XWindowAttributes attributes{};
-            const bool read =
-                display_.trap([&](Display* native) { XGetWindowAttributes(native, children[index], &attributes); });
-            if (read && attributes.map_state != IsUnmapped && !attributes.override_redirect &&
-                attributes.c_class == InputOutput) {
-                windows.push_back(children[index]);
+    } else if (display_.isConnected()) {
+        xcb_connection_t* connection = display_.connection();
+        const auto tree =
+            display_.await(xcb_query_tree(connection, xcbWindow(display_.rootWindow())), xcb_query_tree_reply);
+        if (tree) {
+            const xcb_window_t* children = xcb_query_tree_children(tree.get());
+            const int count = xcb_query_tree_children_length(tree.get());
+            // Every child asked about before the first answer is awaited: one round trip.
+            std::vector<xcb_get_window_attributes_cookie_t> asked;
+            for (int index = 0; index < count; ++index) {
+                asked.push_back(xcb_get_window_attributes(connection, children[index]));
             }
-        }
-        if (children != nullptr) {
-            XFree(children);
+            for (int index = 0; index < count; ++index) {
+                const auto attributes = display_.await(asked[index], xcb_get_window_attributes_reply);
+                if (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED && !attributes->override_redirect &&
+                    attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT) {
+                    windows.push_back(children[index]);
+                }
+            }
         }
     }
     // Both lists run bottom to top.
@@ -48,20 +53,15 @@ std::vector<XWindowId> X11ClientWindows::frontToBack()
 std::optional<XWindowId> X11ClientWindows::topLevelAncestor(XWindowId window)
 {
     while (window != 0 && window != display_.rootWindow()) {
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!display_.trap([&](Display* native) { XQueryTree(native, window, &root, &parent, &children, &count); })) {
+        const auto tree =
+            display_.await(xcb_query_tree(display_.connection(), xcbWindow(window)), xcb_query_tree_reply);
+        if (!tree) {
             return std::nullopt;
         }
-        if (children != nullptr) {
-            XFree(children);
-        }
-        if (parent == display_.rootWindow()) {
+        if (tree->parent == display_.rootWindow()) {
             return window;
         }
-        window = parent;
+        window = tree->parent;
     }
     return std::nullopt;
 }
@@ -72,16 +72,15 @@ std::optional<XWindowId> X11ClientWindows::activeWindow()
         const auto active = display_.readWindow(display_.rootWindow(), "_NET_ACTIVE_WINDOW");
         return active && *active != 0 ? active : std::nullopt;
     }
-    Window focus = 0;
-    int revert = 0;
-    if (!display_.trap([&](Display* native) { XGetInputFocus(native, &focus, &revert); })) {
+    if (!display_.isConnected()) {
         return std::nullopt;
     }
+    const auto focus = display_.await(xcb_get_input_focus(display_.connection()), xcb_get_input_focus_reply);
     // None and PointerRoot name no window.
-    if (focus == None || focus == PointerRoot) {
+    if (!focus || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT) {
         return std::nullopt;
     }
-    return topLevelAncestor(focus);
+    return topLevelAncestor(focus->focus);
 }
 
 std::optional<ProcessIdentifier> X11ClientWindows::owner(XWindowId window)
@@ -89,57 +88,69 @@ std::optional<ProcessIdentifier> X11ClientWindows::owner(XWindowId window)
     if (const auto pid = display_.readCardinal(window, "_NET_WM_PID"); pid && *pid > 0) {
         return static_cast<ProcessIdentifier>(*pid);
     }
-    int eventBase = 0;
-    int errorBase = 0;
-    if (!display_.isConnected() || !XResQueryExtension(display_.native(), &eventBase, &errorBase)) {
+    if (display_.extension(xcb_res_id) == nullptr) {
         return std::nullopt;
     }
-    XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
-    long count = 0;
-    XResClientIdValue* values = nullptr;
-    std::optional<ProcessIdentifier> result;
-    display_.trap([&](Display* native) { XResQueryClientIds(native, 1, &spec, &count, &values); });
-    for (long index = 0; index < count && !result; ++index) {
-        if (const pid_t pid = XResGetClientPid(&values[index]); pid > 0) {
-            result = static_cast<ProcessIdentifier>(pid);
+    const xcb_res_client_id_spec_t spec{xcbWindow(window), XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    const auto ids =
+        display_.await(xcb_res_query_client_ids(display_.connection(), 1, &spec), xcb_res_query_client_ids_reply);
+    if (!ids) {
+        return std::nullopt;
+    }
+    for (auto each = xcb_res_query_client_ids_ids_iterator(ids.get()); each.rem > 0;
+         xcb_res_client_id_value_next(&each)) {
+        if ((each.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
+            xcb_res_client_id_value_value_length(each.data) == 1) {
+            if (const auto pid = static_cast<ProcessIdentifier>(*xcb_res_client_id_value_value(each.data)); pid > 0) {
+                return pid;
+            }
         }
     }
-    if (values != nullptr) {
-        XResClientIdsDestroy(count, values);
+    return std::nullopt;
+}
+
+std::optional<XPixelRect> X11ClientWindows::geometry(XWindowId window)
+{
+    if (!display_.isConnected()) {
+        return std::nullopt;
     }
-    return result;
+    xcb_connection_t* connection = display_.connection();
+    const auto sizeCookie = xcb_get_geometry(connection, xcbWindow(window));
+    const auto placeCookie =
+        xcb_translate_coordinates(connection, xcbWindow(window), xcbWindow(display_.rootWindow()), 0, 0);
+    const auto size = display_.await(sizeCookie, xcb_get_geometry_reply);
+    const auto place = display_.await(placeCookie, xcb_translate_coordinates_reply);
+    if (!size || !place) {
+        return std::nullopt;
+    }
+    return XPixelRect{static_cast<double>(place->dst_x), static_cast<double>(place->dst_y),
+                      static_cast<double>(size->width), static_cast<double>(size->height)};
 }
 
 std::optional<XPixelRect> X11ClientWindows::frame(XWindowId window)
 {
-    XWindowAttributes attributes{};
-    int x = 0;
-    int y = 0;
-    const bool read = display_.trap([&](Display* native) {
-        Window child = 0;
-        XGetWindowAttributes(native, window, &attributes);
-        XTranslateCoordinates(native, window, display_.rootWindow(), 0, 0, &x, &y, &child);
-    });
-    if (!read) {
+    std::optional<XPixelRect> rect = geometry(window);
+    if (!rect) {
         return std::nullopt;
     }
-    XPixelRect rect{static_cast<double>(x), static_cast<double>(y), static_cast<double>(attributes.width),
-                    static_cast<double>(attributes.height)};
     // left, right, top, bottom
     if (const auto extents = display_.readCardinals(window, "_NET_FRAME_EXTENTS"); extents && extents->size() == 4) {
-        rect.x -= (*extents)[0];
-        rect.y -= (*extents)[2];
-        rect.width += (*extents)[0] + (*extents)[1];
-        rect.height += (*extents)[2] + (*extents)[3];
+        rect->x -= (*extents)[0];
+        rect->y -= (*extents)[2];
+        rect->width += (*extents)[0] + (*extents)[1];
+        rect->height += (*extents)[2] + (*extents)[3];
     }
     return rect;
 }
 
 bool X11ClientWindows::isMapped(XWindowId window)
 {
-    XWindowAttributes attributes{};
-    return display_.trap([&](Display* native) { XGetWindowAttributes(native, window, &attributes); }) &&
-           attributes.map_state == IsViewable;
+    if (!display_.isConnected()) {
+        return false;
+    }
+    const auto attributes = display_.await(xcb_get_window_attributes(display_.connection(), xcbWindow(window)),
+                                           xcb_get_window_attributes_reply);
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
 bool X11ClientWindows::hasState(XWindowId window, const char* state)

@@ -29,6 +29,9 @@ public:
     std::optional<XWindowId> activeWindow();
     // The process that owns the window: _NET_WM_PID, else the X-Resource extension's client id.
     std::optional<ProcessIdentifier> owner(XWindowId window);
+    // The window's own rectangle in X pixels, without the window manager's decoration; none
+    // when the window is gone.
+    std::optional<XPixelRect> geometry(XWindowId window);
     // The window's frame in X pixels, the window manager's decoration (_NET_FRAME_EXTENTS)
     // included; none when the window is gone.
     std::optional<XPixelRect> frame(XWindowId window);

@@ -7,6 +7,7 @@
 #include "platform/linux/X11Display.h"
 
 #include <memory>
+#include <optional>
 
 namespace quillora::platform {
 
@@ -40,11 +41,13 @@ private:
     void followActiveWindow();
     void redirect(XWindowId window);
     void giveBack();
+    // Whether the server records single windows (Composite 0.2), asked until it answers.
+    bool compositeAvailable();
 
     X11Display& display_;
     X11ClientWindows windows_;
     LinuxWindowList windowList_;
-    bool compositeAvailable_ = false;
+    std::optional<bool> composite_;
     bool accessRequested_ = false;
     XWindowId redirected_ = 0;
     std::unique_ptr<X11ActiveWindowWatch> watch_;

@@ -1263,18 +1263,9 @@ AtspiCoordinateCorrection AtspiAccessibility::correction(Application& applicatio
     if (!chosen) {
         return *application.correction;
     }
-    XPixelRect actual;
-    const bool ok = display_.trap([&](Display* native) {
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(native, *chosen, &attributes) == 0) {
-            return;
-        }
-        int x = 0;
-        int y = 0;
-        Window child = 0;
-        XTranslateCoordinates(native, *chosen, display_.rootWindow(), 0, 0, &x, &y, &child);
-        actual = {double(x), double(y), double(attributes.width), double(attributes.height)};
-    });
+    const auto undecorated = windows_.geometry(*chosen);
+    const bool ok = undecorated.has_value();
+    XPixelRect actual = undecorated.value_or(XPixelRect{});
     // GTK reports its top-level window with the window manager's decoration around it, Qt
     // without: when the reported size is the decorated one, the decorated frame stands for it.
     const auto sameSize = [](const XPixelRect& one, const XPixelRect& other) {
