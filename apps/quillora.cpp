@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/AppDelegate.h"
-#include "app/QuilloraApp.h"
-#include "app/QuilloraAppEnvironment.h"
 #include "app/QuilloraCommandLine.h"
+#include "app/composition/AppDelegate.h"
+#include "app/composition/QuilloraApp.h"
+#include "app/composition/QuilloraAppEnvironment.h"
 #include "app/linux/QuilloraComposition.h"
 #include "app/views/MenuBarSceneForms.h"
 #include "app/views/QtApplicationObject.h"

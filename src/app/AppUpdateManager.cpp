@@ -1,6 +1,6 @@
 #include "app/AppUpdateManager.h"
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "foundation/CancellationToken.h"
 #include "foundation/DebugLog.h"
 #include "foundation/MainExecutor.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 
 namespace quillora {
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/SuggestionDebugLogger.h"
+#include "app/diagnostics/SuggestionDebugLogger.h"
 
 namespace quillora::QuilloraSingleInstanceGuard {
 

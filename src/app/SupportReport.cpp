@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/DiagnosticRedactor.h"
 #include "app/PermissionManager.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "core/SuggestionSettingsModel.h"
 #include "foundation/Files.h"
 #include "foundation/MainExecutor.h"

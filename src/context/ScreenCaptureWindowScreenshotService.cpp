@@ -1,6 +1,6 @@
 #include "context/ScreenCaptureWindowScreenshotService.h"
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "foundation/Continuation.h"
 #include "foundation/MainExecutor.h"
 

@@ -1,6 +1,6 @@
 #include "context/ScreenTextExtractor.h"
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "foundation/CancellationToken.h"
 #include "foundation/Continuation.h"
 #include "foundation/Text.h"

@@ -1,7 +1,7 @@
 #include "context/ScreenshotContextGenerator.h"
 
-#include "app/DiagnosticRedactor.h"
-#include "app/PredictionDiagnosticRecord.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
+#include "app/diagnostics/PredictionDiagnosticRecord.h"
 #include "context/ScreenTextExtractionError.h"
 #include "context/WindowScreenshotError.h"
 #include "foundation/Files.h"

@@ -1,6 +1,6 @@
 #include "context/VisualContextCoordinator.h"
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "core/PowerSourceMonitor.h"
 #include "foundation/CancellationToken.h"
 #include "foundation/Text.h"

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/PredictionDiagnosticWriter.h"
+#include "app/diagnostics/PredictionDiagnosticWriter.h"
 #include "context/WindowScreenshotService.h"
 #include "foundation/ProcessInfo.h"
 #include "overlay/OverlayPlacementCalibrator.h"

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/PredictionDiagnosticWriting.h"
-#include "app/SuggestionDebugLogger.h"
+#include "app/diagnostics/PredictionDiagnosticWriting.h"
+#include "app/diagnostics/SuggestionDebugLogger.h"
 #include "context/WindowScreenshotService.h"
 #include "coordination/PostExhaustionAcceptanceWindow.h"
 #include "coordination/PostKeystrokeFocusSettlePolicy.h"

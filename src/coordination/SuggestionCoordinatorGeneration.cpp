@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "coordination/LatencyBudgetPolicy.h"
 #include "coordination/SuggestionCoordinator.h"
 #include "core/SuggestionClientError.h"

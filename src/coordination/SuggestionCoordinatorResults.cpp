@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "coordination/LatencyBudgetPolicy.h"
 #include "coordination/SuggestionCoordinator.h"
 #include "foundation/ProcessInfo.h"

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "core/SecureCredentialStore.h"
 #include "core/SuggestionClientError.h"
 #include "foundation/CancellationToken.h"

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "engines/SystemFoundationModelAvailabilityProvider.h"
 #include "foundation/CancellationForwarding.h"
 #include "output/ModelOutputSanitizer.h"

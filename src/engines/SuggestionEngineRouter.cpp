@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "core/SuggestionClientError.h"
 #include "foundation/CancellationForwarding.h"
 #include "text/SharedTextPredicates.h"

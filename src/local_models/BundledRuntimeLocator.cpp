@@ -5,7 +5,7 @@
 #include <iostream>
 #include <map>
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "foundation/Files.h"
 #include "foundation/ProcessInfo.h"
 #include "foundation/Text.h"

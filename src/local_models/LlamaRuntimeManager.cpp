@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "foundation/CancellationToken.h"
 #include "foundation/MainExecutor.h"
 #include "local_models/LlamaRuntimeCoreJobs.h"

@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "core/SuggestionClientError.h"
 #include "foundation/Text.h"
 #include "local_models/LlamaRuntimeCoreOperating.h"

@@ -1,6 +1,6 @@
 #include "local_models/ModelDownloadSessionError.h"
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "foundation/CancellationToken.h"
 #include "foundation/DebugLog.h"
 #include "platform/URLError.h"

@@ -1,6 +1,6 @@
 #include "local_models/ModelDownloadState.h"
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 
 #include <cmath>
 

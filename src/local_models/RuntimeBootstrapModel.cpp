@@ -4,7 +4,7 @@
 #include <array>
 #include <filesystem>
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "foundation/DebugLog.h"
 #include "foundation/ProcessInfo.h"
 #include "local_models/RuntimeDebugLog.h"

@@ -5,7 +5,7 @@
 #include <numeric>
 #include <vector>
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 
 namespace quillora {
 

@@ -1,4 +1,4 @@
-#include "app/AppDelegate.h"
+#include "app/composition/AppDelegate.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 
 #include "app/AppUpdateManager.h"
 #include "app/PermissionManager.h"
-#include "app/SettingsCoordinator.h"
-#include "app/WelcomeCoordinator.h"
+#include "app/composition/SettingsCoordinator.h"
+#include "app/composition/WelcomeCoordinator.h"
 #include "core/SecureCredentialStore.h"
 #include "engines/FoundationModelAvailabilityService.h"
 #include "foundation/ProcessInfo.h"

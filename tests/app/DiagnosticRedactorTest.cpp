@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "foundation/ProcessInfo.h"
 
 namespace quillora {

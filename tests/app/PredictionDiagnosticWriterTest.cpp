@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/PredictionDiagnosticWriter.h"
+#include "app/diagnostics/PredictionDiagnosticWriter.h"
 #include "foundation/ProcessInfo.h"
 #include "foundation/VirtualTimeExecutor.h"
 #include "support/TestModelBuilder.h"

@@ -1,4 +1,4 @@
-#include "app/QuilloraApp.h"
+#include "app/composition/QuilloraApp.h"
 
 #include <gtest/gtest.h>
 

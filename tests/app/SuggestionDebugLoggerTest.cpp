@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/SuggestionDebugLogger.h"
+#include "app/diagnostics/SuggestionDebugLogger.h"
 #include "foundation/ProcessInfo.h"
 #include "foundation/VirtualTimeExecutor.h"
 #include "support/RecordingDiagnostics.h"

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <memory>
 
-#include "app/DiagnosticRedactor.h"
 #include "app/PermissionManager.h"
 #include "app/SupportReport.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "core/SecureCredentialStore.h"
 #include "core/SuggestionSettingsModel.h"
 #include "foundation/Files.h"

@@ -1,6 +1,6 @@
-#include "app/SettingsCoordinator.h"
-#include "app/WelcomeCoordinator.h"
 #include "app/WindowLayout.h"
+#include "app/composition/SettingsCoordinator.h"
+#include "app/composition/WelcomeCoordinator.h"
 #include "menubar/guidance/PermissionGuidanceController.h"
 #include "platform/sim/InMemoryUserDefaults.h"
 #include "platform/sim/RecordingUrlOpener.h"

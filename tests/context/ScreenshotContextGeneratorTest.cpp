@@ -1,6 +1,6 @@
 #include "context/ScreenshotContextGenerator.h"
 
-#include "app/PredictionDiagnosticRecord.h"
+#include "app/diagnostics/PredictionDiagnosticRecord.h"
 #include "context/ScreenTextExtractionError.h"
 #include "context/WindowScreenshotError.h"
 #include "foundation/Files.h"

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "coordination/SuggestionCoordinator.h"
 #include "support/CoordinatorFixture.h"
 

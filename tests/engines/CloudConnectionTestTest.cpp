@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "core/SecureCredentialStore.h"
 #include "engines/CloudEngineTesting.h"
 #include "platform/URLError.h"

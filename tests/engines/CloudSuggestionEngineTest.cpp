@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "core/SecureCredentialStore.h"
 #include "engines/CloudEngineTesting.h"
 #include "foundation/JsonDecoding.h"

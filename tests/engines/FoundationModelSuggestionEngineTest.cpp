@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "engines/SuggestionEngineRouter.h"
 #include "engines/SystemFoundationModelAvailabilityProvider.h"
 #include "foundation/Subscription.h"

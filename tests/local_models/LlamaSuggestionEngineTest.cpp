@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "core/SuggestionClientError.h"
 #include "foundation/ProcessInfo.h"
 #include "foundation/VirtualTimeExecutor.h"

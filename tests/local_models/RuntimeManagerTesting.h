@@ -4,7 +4,7 @@
 // installed model files in a folder of its own, scripted hardware, power state and memory
 // pressure, on the virtual-time executor.
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "foundation/Subscription.h"
 #include "foundation/Task.h"
 #include "foundation/VirtualTimeExecutor.h"

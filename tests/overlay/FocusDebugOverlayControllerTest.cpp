@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "overlay/BottomDebugStatusView.h"
 #include "overlay/CaretDebugView.h"
 #include "overlay/FieldOutlineDebugView.h"

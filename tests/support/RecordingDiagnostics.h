@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/PredictionDiagnosticWriting.h"
-#include "app/SuggestionDebugLogger.h"
+#include "app/diagnostics/PredictionDiagnosticWriting.h"
+#include "app/diagnostics/SuggestionDebugLogger.h"
 
 namespace quillora::testing {
 

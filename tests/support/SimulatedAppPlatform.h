@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "app/AppDelegate.h"
-#include "app/AppPlatformServices.h"
-#include "app/QuilloraApp.h"
-#include "app/QuilloraAppEnvironment.h"
 #include "app/SimulatedAppDesktop.h"
+#include "app/composition/AppDelegate.h"
+#include "app/composition/AppPlatformServices.h"
+#include "app/composition/QuilloraApp.h"
+#include "app/composition/QuilloraAppEnvironment.h"
 #include "core/PowerSourceMonitor.h"
 #include "foundation/MainExecutor.h"
 #include "foundation/ProcessInfo.h"

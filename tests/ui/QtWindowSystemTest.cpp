@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/SettingsCoordinator.h"
-#include "app/WelcomeCoordinator.h"
+#include "app/composition/SettingsCoordinator.h"
+#include "app/composition/WelcomeCoordinator.h"
 #include "app/views/QtApplicationObject.h"
 #include "app/views/QtWindowSystem.h"
 #include "foundation/VirtualTimeExecutor.h"

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "app/AppDelegate.h"
-#include "app/QuilloraApp.h"
-#include "app/QuilloraAppEnvironment.h"
-#include "app/WelcomeCoordinator.h"
+#include "app/composition/AppDelegate.h"
+#include "app/composition/QuilloraApp.h"
+#include "app/composition/QuilloraAppEnvironment.h"
+#include "app/composition/WelcomeCoordinator.h"
 #include "app/views/MenuBarSceneForms.h"
 #include "app/views/QtQuilloraScenePresenter.h"
 #include "app/views/QuilloraSceneWindow.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/AppPlatformServices.h"
+#include "app/composition/AppPlatformServices.h"
 #include "foundation/MainExecutor.h"
 #include "platform/ApplicationInstances.h"
 #include "platform/ApplicationObject.h"

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "app/QuilloraScene.h"
+#include "app/composition/QuilloraScene.h"
 
 namespace quillora {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 
 namespace quillora {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/DiagnosticRedactor.h"
 #include "app/SupportReport.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "coordination/SuggestionCoordinator.h"
 #include "core/BuildConfiguration.h"
 #include "foundation/Files.h"

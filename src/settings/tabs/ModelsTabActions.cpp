@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "core/SuggestionSettingsModel.h"
 #include "engines/CloudSuggestionEngine.h"
 #include "foundation/URLComponents.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "engines/CloudEngineTesting.h"
 #include "foundation/JsonDecoding.h"
 #include "platform/URLError.h"

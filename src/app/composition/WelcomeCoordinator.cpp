@@ -1,4 +1,4 @@
-#include "app/WelcomeCoordinator.h"
+#include "app/composition/WelcomeCoordinator.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,9 +3,9 @@
 #include <functional>
 #include <memory>
 
-#include "app/AppDelegate.h"
-#include "app/QuilloraScene.h"
 #include "app/QuilloraSingleInstanceGuard.h"
+#include "app/composition/AppDelegate.h"
+#include "app/composition/QuilloraScene.h"
 #include "platform/ApplicationBundle.h"
 
 namespace quillora {

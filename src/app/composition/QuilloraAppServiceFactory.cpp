@@ -1,4 +1,4 @@
-#include "app/QuilloraAppServiceFactory.h"
+#include "app/composition/QuilloraAppServiceFactory.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "app/QuilloraAppEnvironment.h"
+#include "app/composition/QuilloraAppEnvironment.h"
 
 #include <algorithm>
 #include <string_view>

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/PredictionDiagnosticWriting.h"
+#include "app/diagnostics/PredictionDiagnosticWriting.h"
 #include "foundation/SerialExecutor.h"
 
 namespace quillora {

@@ -4,9 +4,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/QuilloraAppEnvironment.h"
-#include "app/QuilloraScene.h"
 #include "app/QuilloraSingleInstanceGuard.h"
+#include "app/composition/QuilloraAppEnvironment.h"
+#include "app/composition/QuilloraScene.h"
 #include "core/FocusSnapshot.h"
 #include "foundation/Subscription.h"
 #include "menubar/MenuBarStatus.h"

@@ -1,8 +1,8 @@
-#include "app/SuggestionDebugLogger.h"
+#include "app/diagnostics/SuggestionDebugLogger.h"
 
 #include <cstdio>
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "foundation/MainExecutor.h"
 #include "foundation/ProcessInfo.h"
 #include "foundation/Text.h"

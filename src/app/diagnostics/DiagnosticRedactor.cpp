@@ -1,4 +1,4 @@
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 
 #include <initializer_list>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "app/PredictionDiagnosticWriter.h"
+#include "app/diagnostics/PredictionDiagnosticWriter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "app/DiagnosticRedactor.h"
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "foundation/Files.h"
 #include "foundation/WallTime.h"
 

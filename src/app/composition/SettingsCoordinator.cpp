@@ -1,4 +1,4 @@
-#include "app/SettingsCoordinator.h"
+#include "app/composition/SettingsCoordinator.h"
 
 namespace quillora {
 

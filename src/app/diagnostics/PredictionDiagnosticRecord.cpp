@@ -1,4 +1,4 @@
-#include "app/PredictionDiagnosticRecord.h"
+#include "app/diagnostics/PredictionDiagnosticRecord.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "app/QuilloraApp.h"
+#include "app/composition/QuilloraApp.h"
 
 #include <unistd.h>
 
-#include "app/SettingsCoordinator.h"
+#include "app/composition/SettingsCoordinator.h"
 #include "foundation/ProcessInfo.h"
 
 namespace quillora {

@@ -1,12 +1,12 @@
-#include "app/AppDelegate.h"
+#include "app/composition/AppDelegate.h"
 
 #include <unistd.h>
 
 #include "app/AppUpdateManager.h"
 #include "app/PermissionManager.h"
-#include "app/QuilloraAppEnvironment.h"
-#include "app/SettingsCoordinator.h"
-#include "app/WelcomeCoordinator.h"
+#include "app/composition/QuilloraAppEnvironment.h"
+#include "app/composition/SettingsCoordinator.h"
+#include "app/composition/WelcomeCoordinator.h"
 #include "coordination/SuggestionCoordinator.h"
 #include "core/SecureCredentialStore.h"
 #include "core/SuggestionSettingsModel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PredictionDiagnosticRecord.h"
+#include "app/diagnostics/PredictionDiagnosticRecord.h"
 
 namespace quillora {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/AppPlatformServices.h"
-#include "app/QuilloraAppServiceFactory.h"
+#include "app/composition/AppPlatformServices.h"
+#include "app/composition/QuilloraAppServiceFactory.h"
 #include "core/SecureCredentialStore.h"
 #include "foundation/MainExecutor.h"
 #include "foundation/ProcessInfo.h"
