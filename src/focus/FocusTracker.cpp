@@ -5,6 +5,7 @@
 
 #include "focus/AccessibilityElementAccess.h"
 #include "focus/DisplayGeometry.h"
+#include "foundation/DebugLog.h"
 #include "foundation/Text.h"
 #include "foundation/Utf8.h"
 #include "platform/ModifierFlags.h"
@@ -21,6 +22,8 @@ constexpr double slowCaptureMilliseconds = 12;
 constexpr double verySlowCaptureMilliseconds = 25;
 constexpr double pushCoalesceDelay = 0.02;
 constexpr std::int64_t maxIdleCaptureCount = 60;
+// How long an application may be in front before its absence from the accessibility bus counts.
+constexpr double accessibilityBusJoinSeconds = 3.0;
 
 constexpr std::string_view calendarBundleIdentifier = "com.apple.iCal";
 
@@ -223,6 +226,7 @@ void FocusTracker::poll()
         pollBackoff_.idleCaptureCount = std::min(pollBackoff_.idleCaptureCount + 1, maxIdleCaptureCount);
     } else {
         snapshot_ = result.snapshot;
+        reportCapability();
         pollBackoff_.idleCaptureCount = 0;
         if (onSnapshotChange) {
             onSnapshotChange(snapshot_);
@@ -259,6 +263,28 @@ void FocusTracker::poll()
             .pollIntervalMilliseconds = pollInterval * 1000,
         });
     }
+}
+
+void FocusTracker::reportCapability()
+{
+    const std::pair<std::optional<std::string>, FocusCapability> verdict{snapshot_.bundleIdentifier,
+                                                                         snapshot_.capability};
+    if (!foundation::isDebugLogEnabled() || reportedCapability_ == verdict) {
+        return;
+    }
+    reportedCapability_ = verdict;
+    const FocusCapability& capability = snapshot_.capability;
+    std::string line = "[Focus] " + snapshot_.applicationName;
+    if (snapshot_.bundleIdentifier) {
+        line += " (" + *snapshot_.bundleIdentifier + ")";
+    }
+    line += std::string(": ") + capabilitySummary(capability);
+    if (!capability.isSupported()) {
+        line += ": " + capability.reason();
+    } else if (snapshot_.context) {
+        line += " " + snapshot_.context->role;
+    }
+    foundation::writeDebugLine(line);
 }
 
 // --- Capture
@@ -304,11 +330,24 @@ FocusCaptureResult FocusTracker::captureFromDesktop()
             return std::move(*fallback);
         }
         // The buffer stays: the chat field may come back at the next poll.
-        FocusSnapshot snapshot = fieldlessSnapshot(
-            application->localizedName.value_or(isBrowserShell ? "Browser" : "Unknown"), application->bundleIdentifier,
-            FocusCapability::unsupported(isBrowserShell
-                                             ? "Waiting for the browser Accessibility tree to expose the focused field."
-                                             : "No focused Accessibility element."));
+        const std::string name = application->localizedName.value_or(isBrowserShell ? "Browser" : "Unknown");
+        std::string reason = isBrowserShell ? "Waiting for the browser Accessibility tree to expose the focused field."
+                                            : "No focused Accessibility element.";
+        // An application that is not on the accessibility bus at all never shows a field: the user
+        // learns why rather than waiting for one.
+        // A starting application joins the bus a moment after its window shows.
+        const double now = foundation::MainExecutor::current().uptime();
+        if (frontmostSince_.first != application->processIdentifier) {
+            frontmostSince_ = {application->processIdentifier, now};
+        }
+        if (!isBrowserShell && now - frontmostSince_.second >= accessibilityBusJoinSeconds &&
+            !axStringAttribute(accessibility, "AXRole",
+                               accessibility.applicationElement(application->processIdentifier))) {
+            reason = name + " is not on the accessibility bus, so its text cannot be read. Restart it if it was "
+                            "started before accessibility was turned on.";
+        }
+        FocusSnapshot snapshot =
+            fieldlessSnapshot(name, application->bundleIdentifier, FocusCapability::unsupported(std::move(reason)));
         return {std::move(snapshot), resetFocusedInputSignature()};
     }
 

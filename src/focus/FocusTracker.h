@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/CapturedInputEvent.h"
 #include "core/FocusPollingEvent.h"
@@ -133,6 +134,9 @@ public:
 private:
     FocusTracker(std::optional<Desktop> desktop, Capture capture, KeystrokeRecorder keystrokeRecorder);
 
+    // Names the application and the verdict on its focus in the debug output when either
+    // changed: why a field takes no suggestions, in words the user can act on.
+    void reportCapability();
     FocusCaptureResult captureSnapshot();
     FocusCaptureResult captureFromDesktop();
     // Forgets the focused field; true when there was one.
@@ -152,6 +156,9 @@ private:
     std::unique_ptr<ChromiumAXWakeService> wakeService_;
 
     FocusSnapshot snapshot_ = initialSnapshot();
+    std::optional<std::pair<std::optional<std::string>, FocusCapability>> reportedCapability_;
+    // The process in front without a focused element, and since when (uptime).
+    std::pair<platform::ProcessIdentifier, double> frontmostSince_{0, 0};
     bool timerRunning_ = false;
     foundation::TimerHandle timer_;
     std::optional<double> scheduledInterval_;

@@ -76,6 +76,14 @@ void FocusTrackingModel::noteExternalApplication(const FocusSnapshot& snapshot)
 {
     if (snapshot.bundleIdentifier && snapshot.bundleIdentifier != ignoredBundleIdentifier_) {
         latestExternalApplication.set(FocusedApplicationIdentity{snapshot.applicationName, *snapshot.bundleIdentifier});
+        // A field that is only blocked for a moment (a password, a selection) needs no word.
+        std::optional<std::string> note;
+        if (snapshot.capability.kind() == FocusCapability::Kind::unsupported) {
+            note = snapshot.applicationName + ": " + snapshot.capability.reason();
+        }
+        if (latestApplicationNote.value() != note) {
+            latestApplicationNote.set(std::move(note));
+        }
     }
 }
 

@@ -58,6 +58,9 @@ public:
 
     // The last application other than the program itself that was in front.
     foundation::Published<std::optional<FocusedApplicationIdentity>> latestExternalApplication{std::nullopt};
+    // Why the focus in that application takes no suggestions, naming it ("FeatherPad: ..."),
+    // while it does not; none while it does or nothing is known.
+    foundation::Published<std::optional<std::string>> latestApplicationNote{std::nullopt};
     // The tracker's last poll.
     foundation::Published<std::optional<FocusPollingEvent>> latestPollEvent{std::nullopt};
 

@@ -31,6 +31,7 @@ MenuBarViewSources sourcesOf(const MenuBarView::Services& services)
         .screenRecordingGranted = services.permissionManager->publishedScreenRecordingGranted(),
         .selectedModelFilename = services.runtimeModel->publishedSelectedModelFilename(),
         .latestExternalApplication = services.focusModel->latestExternalApplication,
+        .latestApplicationNote = services.focusModel->latestApplicationNote,
         .isUpdaterReady = services.appUpdateManager->isUpdaterReady(),
         .latestPipelineDiagnostics = services.suggestionCoordinator->latestPipelineDiagnostics,
     };
@@ -124,6 +125,7 @@ void MenuBarView::observeSources()
     refresh_.observe(sources_.selectedModelFilename.publisher());
     refresh_.observe(sources_.status.foundationModelAvailability.publisher());
     refresh_.observe(sources_.latestExternalApplication.publisher());
+    refresh_.observe(sources_.latestApplicationNote.publisher());
     refresh_.observe(sources_.isUpdaterReady.publisher());
     refresh_.observe(sources_.latestPipelineDiagnostics.publisher());
 }
@@ -297,8 +299,10 @@ std::optional<MenuCurrentAppCard> MenuBarView::currentAppCard(std::string_view c
     if (!application || terminalApplicationBundleIdentifiers().contains(application->bundleIdentifier)) {
         return std::nullopt;
     }
-    return MenuCurrentAppCard{
-        .application = *application, .caption = caption, .isOn = currentApplicationBinding(*application)};
+    return MenuCurrentAppCard{.application = *application,
+                              .caption = caption,
+                              .isOn = currentApplicationBinding(*application),
+                              .note = sources_.latestApplicationNote.value()};
 }
 
 CompactMenuPresentation MenuBarView::compactMenuContent() const

@@ -104,6 +104,8 @@ struct MenuCurrentAppCard {
     FocusedApplicationIdentity application{};
     std::string_view caption{};
     bool isOn = true;
+    // Why its focused field takes no suggestions, shown in place of the caption.
+    std::optional<std::string> note{};
 
     bool operator==(const MenuCurrentAppCard&) const = default;
 };
@@ -193,6 +195,7 @@ struct MenuBarViewSources {
     const foundation::Published<bool>& screenRecordingGranted;
     const foundation::Published<std::optional<std::string>>& selectedModelFilename;
     const foundation::Published<std::optional<FocusedApplicationIdentity>>& latestExternalApplication;
+    const foundation::Published<std::optional<std::string>>& latestApplicationNote;
     const foundation::Published<bool>& isUpdaterReady;
     const foundation::Published<SuggestionPipelineDiagnostics>& latestPipelineDiagnostics;
 };

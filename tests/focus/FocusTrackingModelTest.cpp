@@ -247,6 +247,7 @@ TEST_F(FocusTrackingModelDesktopTest, PublishesPollsAndTheLastExternalApplicatio
     ASSERT_TRUE(model->latestPollEvent.value());
     EXPECT_EQ(model->latestPollEvent.value()->sequence, 1);
     EXPECT_EQ(model->latestExternalApplication.value(), (FocusedApplicationIdentity{"TextEdit", "com.apple.TextEdit"}));
+    EXPECT_EQ(model->latestApplicationNote.value(), std::nullopt) << "its field takes suggestions";
     EXPECT_EQ(published.size(), 1U);
 
     fixture.desktop.activate(fixture.standard.calendar.process);

@@ -219,6 +219,12 @@ TEST(CompactMenuContentTest, AutocompleteCurrentAppAndPermissionCards)
         {"paused", [](auto& f) { f.settings.setGloballyEnabled(false); }, paused, std::nullopt, std::nullopt},
         {"mail", [&](auto& f) { f.latestExternalApplication.set(mail); }, on,
          MenuCurrentAppCard{mail, "Current app", true}, std::nullopt},
+        {"an application whose field takes no suggestions says why",
+         [&](auto& f) {
+             f.latestExternalApplication.set(mail);
+             f.applicationNote.set("Mail: Missing editable target.");
+         },
+         on, MenuCurrentAppCard{mail, "Current app", true, "Mail: Missing editable target."}, std::nullopt},
         {"terminal",
          [](auto& f) {
              f.latestExternalApplication.set(FocusedApplicationIdentity{"Terminal", "com.apple.Terminal"});

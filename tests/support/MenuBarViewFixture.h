@@ -24,8 +24,14 @@ namespace quillora::testing {
 struct MenuBarViewFixture : MenuBarServicesFixture {
     MenuBarViewSources viewSources()
     {
-        return {sources(),      settings,   screenRecordingGranted, selectedModelFilename, latestExternalApplication,
-                isUpdaterReady, diagnostics};
+        return {sources(),
+                settings,
+                screenRecordingGranted,
+                selectedModelFilename,
+                latestExternalApplication,
+                applicationNote,
+                isUpdaterReady,
+                diagnostics};
     }
 
     MenuBarViewOperations operations()
@@ -57,6 +63,7 @@ struct MenuBarViewFixture : MenuBarServicesFixture {
 
     foundation::Published<std::optional<std::string>> selectedModelFilename{std::optional<std::string>("tiny.gguf")};
     foundation::Published<std::optional<FocusedApplicationIdentity>> latestExternalApplication{std::nullopt};
+    foundation::Published<std::optional<std::string>> applicationNote{std::nullopt};
     foundation::Published<bool> isUpdaterReady{true};
     foundation::Published<SuggestionPipelineDiagnostics> diagnostics{};
 

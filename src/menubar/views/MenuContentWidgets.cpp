@@ -106,7 +106,8 @@ void CurrentApplicationRow::apply(const MenuCurrentAppCard& card)
 {
     application_ = card.application;
     name_->setText(QString::fromStdString(card.application.applicationName));
-    caption_->setText(qText(card.caption));
+    caption_->setText(card.note ? QString::fromStdString(*card.note) : qText(card.caption));
+    caption_->setToolTip(card.note ? QString::fromStdString(*card.note) : QString());
     toggle_->setAccessibleName(QString::fromStdString(card.application.applicationName));
     toggle_->setChecked(card.isOn);
 }

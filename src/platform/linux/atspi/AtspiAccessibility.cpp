@@ -3,6 +3,7 @@
 #include "foundation/DebugLog.h"
 #include "foundation/Text.h"
 #include "foundation/Utf8.h"
+#include "platform/linux/atspi/AtspiOwned.h"
 #include "platform/linux/atspi/AtspiRoles.h"
 
 #include <atspi/atspi.h>
@@ -44,16 +45,7 @@ constexpr std::string_view caretMovedEvent = "object:text-caret-moved";
 constexpr std::string_view selectionChangedEvent = "object:text-selection-changed";
 
 template <class T>
-struct Unref {
-    void operator()(T* object) const
-    {
-        if (object != nullptr) {
-            g_object_unref(object);
-        }
-    }
-};
-template <class T>
-using Owned = std::unique_ptr<T, Unref<T>>;
+using Owned = AtspiOwned<T>;
 
 struct FreeText {
     void operator()(gchar* text) const { g_free(text); }
