@@ -36,6 +36,21 @@ void writePage(const std::filesystem::path& path, const std::string& title, cons
                         << "</title></head><body style=\"font: 16px sans-serif\">" << body << "</body></html>\n";
 }
 
+// A LibreOffice user profile whose first start shows no tip of the day over the document.
+std::filesystem::path libreOfficeProfile(const std::filesystem::path& folder)
+{
+    const std::filesystem::path profile = folder / "libreoffice";
+    std::filesystem::create_directories(profile / "user");
+    std::ofstream(profile / "user" / "registrymodifications.xcu")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+           "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+           "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"ShowTipsOfTheDay\" "
+           "oor:op=\"fuse\"><value>false</value></prop></item>\n"
+           "</oor:items>\n";
+    return profile;
+}
+
 std::vector<CompatibilityCase> cases(const std::filesystem::path& folder)
 {
     const std::filesystem::path textarea = folder / "textarea.html";
@@ -94,12 +109,11 @@ std::vector<CompatibilityCase> cases(const std::filesystem::path& folder)
          .passwordField = true},
         {.application = {.name = "LibreOffice Writer",
                          .package = "libreoffice-writer",
-                         .command = {"libreoffice", "--writer", "--norestore"},
+                         .command = {"libreoffice", "--writer", "--norestore",
+                                     "-env:UserInstallation=file://" + libreOfficeProfile(folder).string()},
                          // Its GTK 3 face is the one on the accessibility bus.
                          .environment = {"SAL_USE_VCLPLUGIN=gtk3"},
-                         .accessibleName = "soffice",
-                         // The tip of the day.
-                         .keysBeforeTyping = {"Escape"}},
+                         .accessibleName = "soffice"},
          .label = "LibreOffice Writer"},
         {.application = {.name = "XTerm", .package = "xterm", .command = {"xterm"}},
          .label = "XTerm",

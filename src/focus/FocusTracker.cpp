@@ -23,7 +23,7 @@ constexpr double verySlowCaptureMilliseconds = 25;
 constexpr double pushCoalesceDelay = 0.02;
 constexpr std::int64_t maxIdleCaptureCount = 60;
 // How long an application may be in front before its absence from the accessibility bus counts.
-constexpr double accessibilityBusJoinSeconds = 3.0;
+constexpr double accessibilityBusJoinSeconds = 10.0;
 
 constexpr std::string_view calendarBundleIdentifier = "com.apple.iCal";
 
