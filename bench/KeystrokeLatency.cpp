@@ -31,7 +31,7 @@
 #include "core/SuggestionSettingsSnapshot.h"
 #include "foundation/VirtualTimeExecutor.h"
 #include "local_models/LlamaRuntimeCore.h"
-#include "local_models/LocalGenerationPolicy.h"
+#include "output/LocalGenerationPolicy.h"
 #include "platform/InstalledServices.h"
 #include "platform/linux/Cld2LanguageRecognizer.h"
 #include "platform/linux/HunspellSpellChecker.h"

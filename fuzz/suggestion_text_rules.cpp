@@ -12,7 +12,7 @@
 
 #include "foundation/Text.h"
 #include "foundation/Utf8.h"
-#include "local_models/LocalGenerationPolicy.h"
+#include "output/LocalGenerationPolicy.h"
 #include "prompting/ContextModeInference.h"
 #include "prompting/PrecedingContextWindow.h"
 #include "prompting/SuggestionEligibility.h"

@@ -11,12 +11,12 @@
 #include "coordination/LatencyBudgetPolicy.h"
 #include "coordination/SuggestionCoordinator.h"
 #include "core/SuggestionClientError.h"
-#include "focus/CaretWordHelpers.h"
 #include "foundation/ProcessInfo.h"
 #include "foundation/Text.h"
 #include "output/InlineAssistSuggestionProvider.h"
 #include "prompting/CompletionCompatibilityPolicy.h"
 #include "prompting/SuggestionEligibility.h"
+#include "prompting/TrailingWordSplit.h"
 #include "text/LanguageHelpers.h"
 
 namespace quillora {

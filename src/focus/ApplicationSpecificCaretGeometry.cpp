@@ -3,7 +3,7 @@
 #include "focus/ApplicationSpecificCaretGeometry.h"
 
 #include "focus/AccessibilityElementAccess.h"
-#include "focus/ChromiumShellBundleIdentifiers.h"
+#include "focus/BrowserShellBundleClassifier.h"
 #include "foundation/Text.h"
 
 #include <algorithm>

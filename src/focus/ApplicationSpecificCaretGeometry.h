@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/CaretGeometryQuality.h"
-#include "focus/ChromiumShellBundleIdentifiers.h"
+#include "focus/BrowserShellBundleClassifier.h"
 #include "focus/FocusPlatformServices.h"
 #include "foundation/Geometry.h"
 #include "platform/AccessibilityElement.h"

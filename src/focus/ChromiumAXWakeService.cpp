@@ -4,8 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/ChromiumShellBundleIdentifiers.h"
 #include "focus/AccessibilityElementAccess.h"
-#include "focus/ChromiumShellBundleIdentifiers.h"
+#include "focus/BrowserShellBundleClassifier.h"
 
 namespace quillora {
 

@@ -2,8 +2,8 @@
 
 #include "core/FocusedWebContext.h"
 #include "focus/AccessibilityElementAccess.h"
+#include "focus/BrowserShellBundleClassifier.h"
 #include "focus/CaretSource.h"
-#include "focus/ChromiumShellBundleIdentifiers.h"
 #include "focus/FocusCapabilityResolution.h"
 #include "focus/FocusSnapshotResolver.h"
 #include "foundation/ProcessInfo.h"

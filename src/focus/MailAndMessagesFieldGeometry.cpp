@@ -4,7 +4,7 @@
 #include "focus/MailAndMessagesFieldGeometry.h"
 
 #include "focus/AccessibilityElementAccess.h"
-#include "focus/ChromiumShellBundleIdentifiers.h"
+#include "focus/BrowserShellBundleClassifier.h"
 #include "foundation/Text.h"
 #include "text/TextDirection.h"
 

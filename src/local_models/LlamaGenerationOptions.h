@@ -6,7 +6,9 @@
 #include <string>
 
 #include "core/SuggestionContextMode.h"
+#include "core/SuggestionRequest.h"
 #include "local_models/LlamaFillInMiddleContext.h"
+#include "output/LocalGenerationPolicy.h"
 
 namespace quillora {
 
@@ -71,5 +73,12 @@ struct LlamaSamplingFingerprint {
     static LlamaSamplingFingerprint of(const LlamaGenerationOptions& options);
     bool operator==(const LlamaSamplingFingerprint&) const = default;
 };
+
+// The decoding options of one request under the policy derived from it. The token budget is
+// the request's, scaled for its language, doubled up to 120 when the suggestion may span
+// lines, plus 1 or 2 tokens to finish the word being typed. A fill-in-the-middle context
+// carries the two sides of the caret with every credential replaced, as every prompt text
+// does; the texts before and after the caret stay as the field holds them, for matching.
+LlamaGenerationOptions localGenerationParameters(const SuggestionRequest& request, const LocalGenerationPolicy& policy);
 
 }  // namespace quillora

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <limits>
 
-#include "focus/CaretWordHelpers.h"
 #include "foundation/CancellationToken.h"
 #include "foundation/Text.h"
 #include "local_models/LlamaRuntimeCore.h"
-#include "local_models/LocalGenerationTextRules.h"
+#include "output/CaretWordHelpers.h"
 #include "output/CompositeWordRecognizer.h"
 #include "output/CurrentWordTypoGuard.h"
+#include "output/LocalGenerationTextRules.h"
 #include "output/ModelOutputSanitizer.h"
 
 namespace quillora {

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <map>
 
-#include "focus/CaretWordHelpers.h"
 #include "foundation/CancellationToken.h"
 #include "foundation/Text.h"
 #include "local_models/LlamaRuntimeCore.h"
-#include "local_models/LocalGenerationText.h"
-#include "local_models/LocalGenerationTextRules.h"
+#include "output/CaretWordHelpers.h"
 #include "output/CompositeWordRecognizer.h"
 #include "output/CurrentWordTypoGuard.h"
+#include "output/LocalGenerationText.h"
+#include "output/LocalGenerationTextRules.h"
 #include "output/SystemWordRecognizer.h"
 
 namespace quillora {

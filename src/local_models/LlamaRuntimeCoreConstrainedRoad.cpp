@@ -1,7 +1,7 @@
 // The constrained road of a generation and the record of its last result.
 
-#include "focus/CaretWordHelpers.h"
 #include "local_models/LlamaRuntimeCore.h"
+#include "output/CaretWordHelpers.h"
 
 namespace quillora {
 

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <array>
 
-#include "focus/CaretWordHelpers.h"
 #include "foundation/CancellationToken.h"
 #include "foundation/Regex.h"
 #include "foundation/Text.h"
 #include "foundation/UnicodeScalar.h"
 #include "foundation/Utf8.h"
 #include "local_models/LlamaRuntimeCore.h"
-#include "local_models/LocalGenerationText.h"
+#include "output/CaretWordHelpers.h"
+#include "output/LocalGenerationText.h"
 #include "prompting/PromptTextHelpers.h"
 
 namespace quillora {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "foundation/Bytes.h"
-#include "local_models/VocabIntrospecting.h"
+#include "profile/VocabIntrospecting.h"
 
 struct llama_model;
 struct llama_vocab;

@@ -5,7 +5,7 @@
 
 #include "foundation/Regex.h"
 #include "foundation/Text.h"
-#include "local_models/LocalGenerationTextRules.h"
+#include "output/LocalGenerationTextRules.h"
 #include "prompting/PrecedingContextWindow.h"
 #include "text/TextDirection.h"
 #include "text/TextPredicates.h"

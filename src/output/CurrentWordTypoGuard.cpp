@@ -1,8 +1,8 @@
 #include "output/CurrentWordTypoGuard.h"
 
-#include "focus/CaretWordHelpers.h"
 #include "foundation/MainExecutor.h"
 #include "foundation/Text.h"
+#include "output/CaretWordHelpers.h"
 #include "output/NoopWordRecognizer.h"
 
 #include <algorithm>

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/TerminalApplicationBundleIdentifiers.h"
+#include "foundation/MainExecutor.h"
 #include "foundation/Text.h"
 #include "output/EmojiAliasTable.h"
 #include "output/MisspellingTable.h"
@@ -470,3 +471,16 @@ bool isCharacterSubsequence(std::string_view a, std::string_view b)
     return matched == needle.size();
 }
 }  // namespace quillora
+
+namespace quillora::SuggestionRequestFactory {
+
+std::optional<InlineAssistSuggestion> inlineAssistSuggestionAtRequestTime(const SuggestionRequest& request,
+                                                                          const SuggestionSettingsSnapshot& settings,
+                                                                          const InlineAssistSuggestionProvider& assists)
+{
+    foundation::assertMainThread();
+    return assists.suggestion(request.context.precedingText, request.context.bundleIdentifier, request.contextMode,
+                              settings);
+}
+
+}  // namespace quillora::SuggestionRequestFactory

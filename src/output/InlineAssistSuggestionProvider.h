@@ -13,6 +13,7 @@
 #include "core/InlineAssistSuggestion.h"
 #include "core/SuggestionConfiguration.h"
 #include "core/SuggestionContextMode.h"
+#include "core/SuggestionRequest.h"
 #include "core/SuggestionSettingsSnapshot.h"
 
 namespace quillora {
@@ -122,5 +123,17 @@ std::optional<InlineAssistSuggestion> inlineAssistSuggestion(
 size_t boundedEditDistance(std::string_view a, std::string_view b, size_t limit);
 // True when the characters of a occur in b in the same order; true for an empty a.
 bool isCharacterSubsequence(std::string_view a, std::string_view b);
+
+namespace SuggestionRequestFactory {
+
+// The deterministic assist for a built request, when the profile's override or else the
+// settings switch it on: an emoji for the shortcode being typed (looked up normalised, and
+// replacing the whole token), else the correction of the word just finished; none
+// otherwise. Main thread.
+std::optional<InlineAssistSuggestion> inlineAssistSuggestionAtRequestTime(
+    const SuggestionRequest& request, const SuggestionSettingsSnapshot& settings,
+    const InlineAssistSuggestionProvider& assists = InlineAssistSuggestionProvider::shared());
+
+}  // namespace SuggestionRequestFactory
 
 }  // namespace quillora

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "core/ChromiumShellBundleIdentifiers.h"
 #include "core/TerminalApplicationBundleIdentifiers.h"
-#include "focus/ChromiumShellBundleIdentifiers.h"
 #include "foundation/Text.h"
 
 namespace quillora {

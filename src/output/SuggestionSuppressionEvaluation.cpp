@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "focus/CaretWordHelpers.h"
 #include "foundation/Bytes.h"
 #include "foundation/Text.h"
-#include "local_models/LocalGenerationPolicy.h"
-#include "local_models/LocalGenerationText.h"
-#include "local_models/LocalGenerationTextRules.h"
+#include "output/CaretWordHelpers.h"
 #include "output/CurrentWordTypoGuard.h"
+#include "output/LocalGenerationPolicy.h"
+#include "output/LocalGenerationText.h"
+#include "output/LocalGenerationTextRules.h"
 #include "prompting/CompletionCompatibilityPolicy.h"
 
 namespace quillora {

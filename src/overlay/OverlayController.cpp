@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "focus/CaretWordHelpers.h"
+#include "output/CaretWordHelpers.h"
 #include "overlay/GhostSuggestionLayout.h"
 #include "overlay/VisibleScreenFrame.h"
 

@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "foundation/Crypto.h"
-#include "local_models/VocabIntrospecting.h"
 #include "profile/LittleEndian.h"
+#include "profile/VocabIntrospecting.h"
 
 namespace quillora::ACPFTokenizerDigest {
 namespace {

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "foundation/WallTime.h"
-#include "local_models/VocabIntrospecting.h"
 #include "profile/BuildSummary.h"
 #include "profile/ConsoleReporter.h"
 #include "profile/MmapAutocompleteProfile.h"
 #include "profile/TokenProfileFlags.h"
+#include "profile/VocabIntrospecting.h"
 
 namespace quillora::BuildProfile {
 

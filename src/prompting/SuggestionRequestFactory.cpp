@@ -6,11 +6,11 @@
 
 #include "core/WritingStyleRules.h"
 #include "foundation/Text.h"
-#include "local_models/LocalGenerationPolicy.h"
 #include "prompting/ApproximateQuilloraPromptTokenCounter.h"
 #include "prompting/CompletionCompatibilityPolicy.h"
 #include "prompting/ContextModeInference.h"
 #include "prompting/InstructionPrompts.h"
+#include "prompting/LocalGenerationProfile.h"
 #include "prompting/PrecedingContextWindow.h"
 #include "prompting/PromptBudgetAllocation.h"
 #include "prompting/PromptTextHelpers.h"
@@ -342,15 +342,6 @@ Task<SuggestionRequestBuildResult> buildRequest(
                                     ? instructionPromptPreview(request)
                                     : request.prompt;
     co_return SuggestionRequestBuildResult{std::move(request), std::move(promptPreview)};
-}
-
-std::optional<InlineAssistSuggestion> inlineAssistSuggestionAtRequestTime(const SuggestionRequest& request,
-                                                                          const SuggestionSettingsSnapshot& settings,
-                                                                          const InlineAssistSuggestionProvider& assists)
-{
-    foundation::assertMainThread();
-    return assists.suggestion(request.context.precedingText, request.context.bundleIdentifier, request.contextMode,
-                              settings);
 }
 
 }  // namespace quillora::SuggestionRequestFactory

@@ -13,13 +13,11 @@
 #include <vector>
 
 #include "core/FocusedInputContext.h"
-#include "core/InlineAssistSuggestion.h"
 #include "core/PersonalizationContextProviding.h"
 #include "core/SuggestionConfiguration.h"
 #include "core/SuggestionRequest.h"
 #include "core/SuggestionSettingsSnapshot.h"
 #include "foundation/Task.h"
-#include "output/InlineAssistSuggestionProvider.h"
 
 namespace quillora {
 
@@ -61,14 +59,6 @@ foundation::Task<SuggestionRequestBuildResult> buildRequest(
     std::optional<std::string> clipboardText,
     std::optional<PersonalizationContextProviding::PromptContext> personalization,
     std::optional<std::string> screenText, std::vector<std::string> previousUserInputs, TokenCounter tokenCounter = {});
-
-// The deterministic assist for a built request, when the profile's override or else the
-// settings switch it on: an emoji for the shortcode being typed (looked up normalised, and
-// replacing the whole token), else the correction of the word just finished; none
-// otherwise. Main thread.
-std::optional<InlineAssistSuggestion> inlineAssistSuggestionAtRequestTime(
-    const SuggestionRequest& request, const SuggestionSettingsSnapshot& settings,
-    const InlineAssistSuggestionProvider& assists = InlineAssistSuggestionProvider::shared());
 
 }  // namespace SuggestionRequestFactory
 

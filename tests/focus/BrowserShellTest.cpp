@@ -1,4 +1,5 @@
-#include "focus/ChromiumShellBundleIdentifiers.h"
+#include "core/ChromiumShellBundleIdentifiers.h"
+#include "focus/BrowserShellBundleClassifier.h"
 
 #include "platform/sim/ScriptedTextMeasurer.h"
 #include "support/GeometryPrinting.h"

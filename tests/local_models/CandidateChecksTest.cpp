@@ -3,7 +3,7 @@
 
 #include "RuntimeCoreTesting.h"
 
-#include "focus/CaretWordHelpers.h"
+#include "output/CaretWordHelpers.h"
 #include "output/CompositeWordRecognizer.h"
 
 #include <cmath>

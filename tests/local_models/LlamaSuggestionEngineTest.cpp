@@ -18,7 +18,7 @@
 #include "foundation/ProcessInfo.h"
 #include "foundation/VirtualTimeExecutor.h"
 #include "local_models/LlamaRuntimeError.h"
-#include "local_models/LocalGenerationPolicy.h"
+#include "output/LocalGenerationPolicy.h"
 #include "output/ModelOutputSanitizer.h"
 #include "platform/sim/ScriptedSpellChecker.h"
 #include "support/DebugOutputCapture.h"

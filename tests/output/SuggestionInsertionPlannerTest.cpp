@@ -1,6 +1,6 @@
 #include "output/SuggestionInsertionPlanner.h"
 
-#include "focus/ChromiumShellBundleIdentifiers.h"
+#include "core/ChromiumShellBundleIdentifiers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "output/CompositeWordRecognizer.h"
 #include "output/CompositionInputModeClassifier.h"
 #include "output/NoopWordRecognizer.h"
-#include "output/PersonalTermSet.h"
 #include "output/SystemWordRecognizer.h"
+#include "personalization/PersonalTermSet.h"
 
 #include "foundation/VirtualTimeExecutor.h"
 #include "platform/sim/ScriptedSpellChecker.h"

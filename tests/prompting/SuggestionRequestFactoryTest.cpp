@@ -7,6 +7,7 @@
 
 #include "foundation/Text.h"
 #include "foundation/VirtualTimeExecutor.h"
+#include "output/InlineAssistSuggestionProvider.h"
 #include "platform/Locale.h"
 #include "platform/sim/ScriptedLanguageRecognizer.h"
 #include "prompting/InstructionPrompts.h"

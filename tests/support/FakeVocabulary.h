@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/Bytes.h"
-#include "local_models/VocabIntrospecting.h"
+#include "profile/VocabIntrospecting.h"
 
 namespace quillora::testing {
 

@@ -1,4 +1,4 @@
-#include "local_models/VocabIntrospecting.h"
+#include "profile/VocabIntrospecting.h"
 
 namespace quillora {
 

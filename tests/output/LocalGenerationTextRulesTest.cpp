@@ -1,5 +1,5 @@
-#include "local_models/LocalGenerationTextRules.h"
-#include "local_models/LocalGenerationText.h"
+#include "output/LocalGenerationTextRules.h"
+#include "output/LocalGenerationText.h"
 
 #include <gtest/gtest.h>
 

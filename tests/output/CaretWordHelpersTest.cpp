@@ -1,6 +1,7 @@
-#include "focus/CaretWordHelpers.h"
-#include "focus/ChromiumShellBundleIdentifiers.h"
+#include "output/CaretWordHelpers.h"
+#include "core/ChromiumShellBundleIdentifiers.h"
 #include "foundation/Bytes.h"
+#include "prompting/TrailingWordSplit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
-#include "local_models/LocalGenerationPolicy.h"
+#include "output/LocalGenerationPolicy.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
+#include "local_models/LlamaGenerationOptions.h"
 #include "text/SecretRedaction.h"
 
 namespace quillora {

@@ -1,4 +1,4 @@
-#include "local_models/LocalGenerationTextRules.h"
+#include "output/LocalGenerationTextRules.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -17,14 +17,6 @@
 
 namespace quillora {
 
-// The Chromium and Electron applications (browsers, chat and note applications, a code
-// editor) known by bundle identifier. Built once on first use.
-const std::set<std::string, std::less<>>& chromiumShellBundleIdentifiers();
-
-// True when the identifier is one of chromiumShellBundleIdentifiers or begins with
-// "com.todesktop.", "so.thebrowser." or "ai.windsurf." (case-sensitive); false for none.
-bool isKnownChromiumShellBundleIdentifier(std::optional<std::string_view> bundleIdentifier);
-
 // Whether an application not known by its identifier is built on Electron, judged once per
 // bundle identifier from the files in its bundle and remembered for the rest of the run: an
 // application updated to or from Electron meanwhile keeps its first answer. Main thread only;

@@ -1,7 +1,7 @@
 // The text tests of local generation: whole UTF-8 prefixes, completed sentences, visible
 // characters and the removal of chat-template markup.
 
-#include "local_models/LocalGenerationText.h"
+#include "output/LocalGenerationText.h"
 #include "local_models/LlamaRuntimeCore.h"
 
 #include <gtest/gtest.h>

@@ -6,33 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "core/FocusedInputContext.h"
 #include "foundation/Geometry.h"
 
 #include <limits>
 #include <vector>
 
 namespace quillora {
-
-// The text before the caret cut in front of the word being typed.
-struct TrailingWordSplit {
-    // The text before the whitespace character in front of the word.
-    std::string head;
-    // That whitespace character followed by the word.
-    std::string tail;
-    std::string word;
-
-    bool operator==(const TrailingWordSplit&) const = default;
-};
-
-// The word being typed at the end of the field's text: none unless nothing follows the caret
-// and the text before it ends in a letter or number. The word runs back to the nearest
-// whitespace character (line breaks included); none when there is none or when only
-// whitespace stands before it.
-std::optional<TrailingWordSplit> splitTrailingWord(const FocusedInputContext& context);
-
-// True when a character of the text is a number (general category N, so "½" counts).
-bool containsNumericCharacter(std::string_view text);
 
 // The suggestion without the typed text it begins with and the whitespace after it (line
 // breaks included), so that generated text that repeats what was typed becomes the visible

@@ -1,4 +1,4 @@
-#include "output/PersonalTermSet.h"
+#include "personalization/PersonalTermSet.h"
 
 #include "foundation/Text.h"
 
