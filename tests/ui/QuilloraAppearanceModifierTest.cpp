@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/SuggestionSettingsModel.h"
+#include "menubar/views/MenuColors.h"
 #include "overlay/views/QtClickThroughPanels.h"
 #include "platform/sim/InMemoryDesktopAppearance.h"
 #include "platform/sim/InMemoryUserDefaults.h"
@@ -43,8 +44,7 @@ TEST_F(QuilloraAppearanceModifierTest, TheThemeRecolorsEveryWindowThatCarriesThe
     settings.appearanceTheme.set(QuilloraAppearanceTheme::dark);
     EXPECT_EQ(schemeOf(first), ColorScheme::dark);
     EXPECT_EQ(schemeOf(second), ColorScheme::dark);
-    EXPECT_EQ(first.palette().color(QPalette::Window),
-              QuilloraAppearanceModifier::palette(ColorScheme::dark).color(QPalette::Window));
+    EXPECT_EQ(first.palette().color(QPalette::Window), MenuColors::palette(ColorScheme::dark).color(QPalette::Window));
 
     settings.appearanceTheme.set(QuilloraAppearanceTheme::system);
     EXPECT_EQ(schemeOf(first), ColorScheme::light);

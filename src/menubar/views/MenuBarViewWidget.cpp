@@ -8,10 +8,10 @@
 #include "core/SuggestionSettingsModel.h"
 #include "menubar/MenuBarView.h"
 #include "menubar/views/MenuBarModeSurface.h"
+#include "menubar/views/MenuColors.h"
 #include "menubar/views/MenuContentWidgets.h"
 #include "overlay/views/QtClickThroughPanels.h"
 #include "settings/frame/SettingsWindowDecoration.h"
-#include "settings/views/QuilloraAppearanceModifier.h"
 
 namespace quillora {
 
@@ -23,7 +23,7 @@ QPalette themedPalette(QuilloraAppearanceTheme theme)
 {
     const QPalette desktop = QApplication::palette();
     const ColorScheme wanted = effectiveColorScheme(theme, colorScheme(desktop));
-    return wanted == colorScheme(desktop) ? desktop : QuilloraAppearanceModifier::palette(wanted);
+    return wanted == colorScheme(desktop) ? desktop : MenuColors::palette(wanted);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "menubar/views/MenuColors.h"
 
 #include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
 
 #include "overlay/views/QtClickThroughPanels.h"
 
@@ -77,6 +79,57 @@ QColor MenuColors::color(MenuBarStatusColorRole role, const QPalette& palette)
 double MenuColors::opacity(const QPalette& palette, double light, double dark)
 {
     return colorScheme(palette) == ColorScheme::dark ? dark : light;
+}
+
+namespace {
+
+QPalette darkPalette()
+{
+    QPalette palette;
+    const QColor window(50, 50, 52);
+    const QColor base(30, 30, 32);
+    const QColor text(236, 236, 236);
+    const QColor disabledText(128, 128, 128);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, QColor(44, 44, 46));
+    palette.setColor(QPalette::ToolTipBase, QColor(60, 60, 62));
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText, disabledText);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, QColor(66, 66, 68));
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::BrightText, Qt::white);
+    palette.setColor(QPalette::Light, QColor(90, 90, 92));
+    palette.setColor(QPalette::Midlight, QColor(74, 74, 76));
+    palette.setColor(QPalette::Mid, QColor(40, 40, 42));
+    palette.setColor(QPalette::Dark, QColor(24, 24, 26));
+    palette.setColor(QPalette::Shadow, Qt::black);
+    palette.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, QColor(64, 156, 255));
+    palette.setColor(QPalette::LinkVisited, QColor(170, 130, 255));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Disabled, role, disabledText);
+    }
+    return palette;
+}
+
+QPalette lightPalette()
+{
+    static QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+    QPalette palette = fusion->standardPalette();
+    palette.setColor(QPalette::Highlight, QColor(0, 122, 255));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    return palette;
+}
+
+}  // namespace
+
+QPalette MenuColors::palette(ColorScheme scheme)
+{
+    return scheme == ColorScheme::dark ? darkPalette() : lightPalette();
 }
 
 }  // namespace quillora

@@ -39,6 +39,8 @@ struct MenuColors {
 
     // An opacity pair of the views, "light / dark", for the palette's colour scheme.
     static double opacity(const QPalette& palette, double light, double dark);
+    // The palettes of the two schemes, on the Fusion style.
+    static QPalette palette(ColorScheme scheme);
 };
 
 }  // namespace quillora

@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QStyle>
-#include <QStyleFactory>
 
 #include "core/SuggestionSettingsModel.h"
+#include "menubar/views/MenuColors.h"
 #include "platform/DesktopAppearance.h"
 #include "settings/frame/QuilloraWindowAppearanceConfigurator.h"
 #include "settings/frame/SettingsWindowDecoration.h"
@@ -40,48 +40,6 @@ ColorScheme schemeOf(platform::DesktopColorScheme scheme)
     return scheme == platform::DesktopColorScheme::dark ? ColorScheme::dark : ColorScheme::light;
 }
 
-QPalette darkPalette()
-{
-    QPalette palette;
-    const QColor window(50, 50, 52);
-    const QColor base(30, 30, 32);
-    const QColor text(236, 236, 236);
-    const QColor disabledText(128, 128, 128);
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, base);
-    palette.setColor(QPalette::AlternateBase, QColor(44, 44, 46));
-    palette.setColor(QPalette::ToolTipBase, QColor(60, 60, 62));
-    palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::PlaceholderText, disabledText);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::Button, QColor(66, 66, 68));
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::BrightText, Qt::white);
-    palette.setColor(QPalette::Light, QColor(90, 90, 92));
-    palette.setColor(QPalette::Midlight, QColor(74, 74, 76));
-    palette.setColor(QPalette::Mid, QColor(40, 40, 42));
-    palette.setColor(QPalette::Dark, QColor(24, 24, 26));
-    palette.setColor(QPalette::Shadow, Qt::black);
-    palette.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Link, QColor(64, 156, 255));
-    palette.setColor(QPalette::LinkVisited, QColor(170, 130, 255));
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-        palette.setColor(QPalette::Disabled, role, disabledText);
-    }
-    return palette;
-}
-
-QPalette lightPalette()
-{
-    static QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
-    QPalette palette = fusion->standardPalette();
-    palette.setColor(QPalette::Highlight, QColor(0, 122, 255));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    return palette;
-}
-
 }  // namespace
 
 std::unique_ptr<QuilloraAppearanceModifier> QuilloraAppearanceModifier::attach(QWidget& window,
@@ -109,11 +67,6 @@ QuilloraAppearanceModifier::QuilloraAppearanceModifier(QWidget& window, Suggesti
 
 QuilloraAppearanceModifier::~QuilloraAppearanceModifier() { delete watcher_.data(); }
 
-QPalette QuilloraAppearanceModifier::palette(ColorScheme scheme)
-{
-    return scheme == ColorScheme::dark ? darkPalette() : lightPalette();
-}
-
 ColorScheme QuilloraAppearanceModifier::effectiveScheme() const
 {
     return effectiveColorScheme(settings_.appearanceTheme.value(), schemeOf(appearance_.colorScheme()));
@@ -125,7 +78,7 @@ void QuilloraAppearanceModifier::apply(QuilloraAppearanceTheme theme)
         return;
     }
     const ColorScheme scheme = effectiveColorScheme(theme, schemeOf(appearance_.colorScheme()));
-    window_->setPalette(palette(scheme));
+    window_->setPalette(MenuColors::palette(scheme));
     // Only a window that has its native window can be marked; showing it applies again.
     if (window_->windowHandle() != nullptr) {
         QuilloraWindowAppearanceConfigurator{.theme = theme}.apply(static_cast<std::uint64_t>(window_->winId()));

@@ -35,8 +35,6 @@ public:
     QuilloraAppearanceModifier(const QuilloraAppearanceModifier&) = delete;
     QuilloraAppearanceModifier& operator=(const QuilloraAppearanceModifier&) = delete;
 
-    // The palettes of the two schemes, on the Fusion style.
-    static QPalette palette(ColorScheme scheme);
     ColorScheme effectiveScheme() const;
 
 private:
