@@ -215,6 +215,12 @@ void FocusTracker::poll()
         }
     }
 
+    // One poll reads the field as it stands now, its capture and what those who hear of a change
+    // read of it: an element's attribute read twice gives one answer, asked once.
+    std::optional<platform::Accessibility::ReadBatch> batch;
+    if (desktop_) {
+        batch.emplace(desktop_->services.accessibility);
+    }
     foundation::MainExecutor& executor = foundation::MainExecutor::current();
     const double before = executor.uptime();
     ++pollSequence_;

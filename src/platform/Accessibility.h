@@ -8,10 +8,13 @@
 #include "platform/AccessibilityValue.h"
 #include "platform/ProcessIdentifier.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quillora::platform {
@@ -67,6 +70,28 @@ public:
     AccessibilityResult<AccessibilityElement> elementAtPosition(const AccessibilityElement& root,
                                                                 foundation::Point point);
 
+    // --- Read batches
+
+    // Reads that belong together, such as one resolution of the focused field, which takes the
+    // field as it stood when the batch began. While a batch is open, an implementation whose
+    // requests are calls into other processes (reusesAnswersInBatches) answers a read it already
+    // made in the batch (same element, attribute and parameter) with the answer it got then,
+    // instead of asking the application again; answers it deems stable (answerLifetime) serve
+    // later batches too, for that long or until it forgets them. A write through
+    // setAttributeValue forgets every answer. Batches nest; reads outside any batch always ask.
+    class ReadBatch {
+    public:
+        explicit ReadBatch(Accessibility& accessibility);
+        ~ReadBatch();
+        ReadBatch(const ReadBatch&) = delete;
+        ReadBatch& operator=(const ReadBatch&) = delete;
+
+    private:
+        Accessibility& accessibility_;
+    };
+    // How many reads the batches answered without a request (for tests and benchmarks).
+    std::size_t reusedAnswerCount() const { return reusedAnswers_; }
+
     // --- Observers
 
     // An observer of one process's notifications, detached until attachToMainLoop().
@@ -74,6 +99,28 @@ public:
         ProcessIdentifier processIdentifier, AccessibilityObserver::Callback callback);
 
 protected:
+    enum class ReadKind { attributeNames, attribute, parameterizedAttributeNames, parameterizedAttribute };
+
+    // Whether reads in a batch reuse earlier answers; false for an implementation whose reads
+    // cost nothing worth saving, or whose tests count every request.
+    virtual bool reusesAnswersInBatches() const { return false; }
+    // How long (seconds of the main executor's uptime) an answer read in a batch keeps serving
+    // later batches; 0, the default, keeps it for its own batch only. For answers that change
+    // only with the element's structure (a role, a parent), never for text, selection or frames.
+    virtual double answerLifetime(ReadKind kind, std::string_view attribute) const
+    {
+        (void)kind;
+        (void)attribute;
+        return 0;
+    }
+    // Forgets every kept answer: the elements may have changed (another focus, another window).
+    void forgetAnswers() { answers_.clear(); }
+    // Whether a batch is open whose reads reuse answers: an implementation may then reuse what
+    // its own reads share (one text behind several attributes) until batchAnswersDropped().
+    bool inReadBatch() const { return remembers(); }
+    // Called when the outermost batch ends and when a write drops the answers.
+    virtual void batchAnswersDropped() {}
+
     virtual bool checkTrust(bool prompt) = 0;
     virtual foundation::Subscription subscribeToTrustChanges(std::function<void()> callback) = 0;
     virtual AccessibilityElement makeSystemWideElement() = 0;
@@ -93,6 +140,27 @@ protected:
                                                               foundation::Point point) = 0;
     virtual AccessibilityResult<std::unique_ptr<AccessibilityObserver>> makeObserver(
         ProcessIdentifier processIdentifier, AccessibilityObserver::Callback callback) = 0;
+
+private:
+    struct Answer {
+        AccessibilityElement element;
+        ReadKind kind;
+        std::string attribute;
+        std::optional<AccessibilityValue> parameter;
+        AccessibilityResult<AccessibilityValue> value;
+        AccessibilityResult<std::vector<std::string>> names;
+        // The uptime until which later batches may use it; 0 for its own batch only.
+        double keptUntil = 0;
+    };
+
+    bool remembers() const { return batchDepth_ > 0 && reusesAnswersInBatches(); }
+    const Answer* earlierAnswer(const AccessibilityElement& element, ReadKind kind, std::string_view attribute,
+                                const AccessibilityValue* parameter);
+    void rememberAnswer(Answer answer);
+
+    int batchDepth_ = 0;
+    std::unordered_multimap<std::uint64_t, Answer> answers_;
+    std::size_t reusedAnswers_ = 0;
 };
 
 }  // namespace quillora::platform

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -28,6 +29,9 @@ constexpr int callTimeoutMilliseconds = 250;
 constexpr double timedOutAfter = 0.2;
 constexpr double unansweredPause = 2.0;
 constexpr double correctionLifetime = 1.0;
+// How long an answer about an element's structure serves later reads, unless a change of the
+// focus, the active window or the element holding the caret comes first.
+constexpr double structuralAnswerLifetime = 5.0;
 constexpr int focusSearchDepth = 32;
 constexpr int focusSearchObjects = 2000;
 constexpr double focusSearchSeconds = 0.05;
@@ -332,6 +336,23 @@ std::size_t AtspiAccessibility::callCount(ProcessIdentifier processIdentifier) c
     return found != callCounts_.end() ? found->second : 0;
 }
 
+// --- Kept answers
+
+double AtspiAccessibility::answerLifetime(ReadKind kind, std::string_view attribute) const
+{
+    // What an element is and where it stands in its tree changes with its structure, which a
+    // change of the focus, of the active window or of the element that holds the caret
+    // announces (a new paragraph brings the caret into it); text, selection and frames change
+    // with any key.
+    static constexpr std::array<std::string_view, 11> structural = {
+        "AXRole",        "AXSubrole", "AXParent",           "AXChildren",      "AXIdentifier",  "AXTitle",
+        "AXDescription", "AXHelp",    "AXPlaceholderValue", "AXDOMIdentifier", "AXDOMClassList"};
+    const bool kept =
+        kind == ReadKind::attributeNames || kind == ReadKind::parameterizedAttributeNames ||
+        (kind == ReadKind::attribute && std::find(structural.begin(), structural.end(), attribute) != structural.end());
+    return kept ? structuralAnswerLifetime : 0;
+}
+
 // --- Trust
 
 bool AtspiAccessibility::checkTrust(bool prompt)
@@ -506,6 +527,13 @@ AccessibilityResult<AtspiAccessibility::Text> AtspiAccessibility::readText(Call&
         return AccessibilityError::attributeUnsupported;
     }
     text.interface.reset(*interface);
+    const std::string batchKey = inReadBatch() ? busNameOf(call.object) + '\n' + pathOf(call.object) : std::string();
+    if (const auto read = batchTexts_.find(batchKey); !batchKey.empty() && read != batchTexts_.end()) {
+        text.utf8 = read->second.utf8;
+        text.count = read->second.count;
+        text.unit = read->second.unit;
+        return text;
+    }
     const auto count =
         invoke(call, [&](GError** error) { return atspi_text_get_character_count(text.interface.get(), error); });
     if (!count) {
@@ -531,6 +559,9 @@ AccessibilityResult<AtspiAccessibility::Text> AtspiAccessibility::readText(Call&
     }
     // Where the text's two lengths agree, so do the units.
     text.unit = call.application->unit.value_or(AtspiTextUnit::utf16);
+    if (!batchKey.empty()) {
+        batchTexts_[batchKey] = {text.utf8, text.count, text.unit};
+    }
     return text;
 }
 
@@ -660,8 +691,11 @@ AccessibilityResult<AccessibilityValue> AtspiAccessibility::readObjectAttribute(
     AtspiAccessible* object = call.object;
     const auto text = [&](auto read) -> AccessibilityResult<AccessibilityValue> {
         const auto value = invoke(call, [&](GError** error) { return read(object, error); });
-        if (!value || *value == nullptr) {
+        if (!value) {
             return AccessibilityError::cannotComplete;
+        }
+        if (*value == nullptr) {
+            return AccessibilityError::noValue;  // answered: it has none
         }
         std::string result = foundation::text::decodeUtf8Lossy(std::string_view(*value));
         g_free(*value);
@@ -1606,13 +1640,22 @@ void AtspiAccessibility::onEvent(AtspiEvent* event, void* self)
         const std::string_view type(event->type);
         const std::string busName = busNameOf(event->source);
         if (type.starts_with(focusedEvent) && event->detail1 == 1) {
+            // Another focus may bring other elements around it.
+            accessibility.forgetAnswers();
             remember(accessibility.lastFocused_, busName, event->source);
             accessibility.checkedFocus_.erase(busName);
         }
         if (type.starts_with(caretMovedEvent)) {
+            // The caret in another element (a new paragraph, another field) may mean another
+            // structure around it.
+            if (const auto previous = accessibility.lastCaret_.find(busName);
+                previous == accessibility.lastCaret_.end() || pathOf(previous->second) != pathOf(event->source)) {
+                accessibility.forgetAnswers();
+            }
             remember(accessibility.lastCaret_, busName, event->source);
         }
         if (type.starts_with(activateEvent)) {
+            accessibility.forgetAnswers();
             if (const auto found = accessibility.applications_.find(busName);
                 found != accessibility.applications_.end()) {
                 found->second->correction.reset();

@@ -56,6 +56,10 @@ public:
     std::size_t trustPromptCount() const { return trust_.promptCount(); }
 
 protected:
+    // Each read is a call into another process.
+    bool reusesAnswersInBatches() const override { return true; }
+    double answerLifetime(ReadKind kind, std::string_view attribute) const override;
+    void batchAnswersDropped() override { batchTexts_.clear(); }
     bool checkTrust(bool prompt) override;
     foundation::Subscription subscribeToTrustChanges(std::function<void()> callback) override;
     AccessibilityElement makeSystemWideElement() override;
@@ -136,6 +140,14 @@ private:
     // The object of each application whose caret last moved.
     std::map<std::string, _AtspiAccessible*> lastCaret_;
     std::map<ProcessIdentifier, std::size_t> callCounts_;
+    // The texts read in the open read batch, by bus name and object path: the attributes of one
+    // text (its value, selection, length, font, bounds) share one reading.
+    struct BatchText {
+        std::string utf8;
+        std::int64_t count = 0;
+        AtspiTextUnit unit = AtspiTextUnit::utf16;
+    };
+    std::map<std::string, BatchText> batchTexts_;
     std::size_t totalCalls_ = 0;
     _AtspiEventListener* listener_ = nullptr;
     std::vector<std::weak_ptr<ObserverState>> observers_;
