@@ -400,8 +400,24 @@ RunningApplication LinuxWorkspace::application(ProcessIdentifier processIdentifi
 
 std::optional<RunningApplication> LinuxWorkspace::frontmostApplication()
 {
-    const auto pid = frontmostProcess();
-    return pid ? runningApplication(*pid) : std::nullopt;
+    const auto window = windows_.activeWindow();
+    if (!window) {
+        return std::nullopt;
+    }
+    // Describing an application reads its windows, its process and its desktop entry: once per
+    // active window, then again only when the description may have grown old.
+    const double now = executor_.uptime();
+    if (frontmost_ && frontmost_->window == *window && now < frontmost_->until) {
+        return frontmost_->application;
+    }
+    const auto pid = windows_.owner(*window);
+    auto application = pid ? runningApplication(*pid) : std::nullopt;
+    if (application) {
+        frontmost_ = Frontmost{*window, *application, now + frontmostLifetime};
+    } else {
+        frontmost_.reset();
+    }
+    return application;
 }
 
 std::vector<RunningApplication> LinuxWorkspace::runningApplications()

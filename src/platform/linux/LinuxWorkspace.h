@@ -20,11 +20,15 @@ namespace quillora::platform {
 // by LinuxApplicationIdentity. The frontmost one owns the active window; activations come
 // from the root's _NET_ACTIVE_WINDOW changes under an EWMH window manager, else from a look
 // at the input focus every 0.25 s; wakes from logind's PrepareForSleep(false) on the system
-// bus. Requests to quit other programs are refused: nothing on Linux needs them.
+// bus. Requests to quit other programs are refused: nothing on Linux needs them. The frontmost
+// application is described afresh when the active window changes and at least every 2 s,
+// otherwise it costs one look at the active window.
 //
 // The display and the executor must outlive it. Main thread only.
 class LinuxWorkspace final : public Workspace {
 public:
+    static constexpr double frontmostLifetime = 2.0;
+
     LinuxWorkspace(X11Display& display, foundation::MainExecutor& executor, LinuxApplicationIdentity identity);
     ~LinuxWorkspace() override;
 
@@ -59,6 +63,13 @@ private:
     X11ClientWindows windows_;
     std::shared_ptr<Notices> notices_;
     std::optional<ProcessIdentifier> lastFrontmost_;
+    // The frontmost application as last described, with its window and until when it holds.
+    struct Frontmost {
+        XWindowId window = 0;
+        RunningApplication application;
+        double until = 0;
+    };
+    std::optional<Frontmost> frontmost_;
     std::unique_ptr<X11ActiveWindowWatch> activeWindowWatch_;
     std::unique_ptr<SleepWatch> sleepWatch_;
     std::map<std::pair<std::string, std::string>, std::optional<std::string>> desktopFilesByClass_;
