@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -13,7 +14,10 @@
 #include "app/views/QtQuilloraScenePresenter.h"
 #include "app/views/QuilloraSceneWindow.h"
 #include "menubar/views/MenuBarStatusLabelViewWidget.h"
+#include "menubar/views/MenuBarViewWidget.h"
+#include "platform/sim/InMemoryDesktopAppearance.h"
 #include "support/MenuBarServicesFixture.h"
+#include "support/MenuBarViewFixture.h"
 #include "ui/QtWidgetsApplicationForTests.h"
 #include "ui/WidgetScreenshots.h"
 
@@ -129,6 +133,78 @@ TEST_F(QuilloraSceneWindowTest, WithATrayTheTrayFormGetsTheSceneAndNoWindowOpens
                                       .hasSystemTray = [] { return true; }});
     EXPECT_EQ(refused.present(scene()), QuilloraSceneForm::window);
     EXPECT_NE(refused.window(), nullptr);
+}
+
+// The window as the desktop shows it: its backing store, not a fresh rendering of its widgets.
+QImage onScreen(QWidget& window)
+{
+    settleQtEvents();
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The program's window without a tray, over the real menu: the label in the detailed mode.
+struct MenuSceneWindow {
+    explicit MenuSceneWindow(MenuBarViewFixture& fixture) : view(fixture.makeView())
+    {
+        presenter = std::make_unique<QtQuilloraScenePresenter>(
+            QtQuilloraScenePresenter::Forms{.makeContent = [this](const QuilloraScene&) -> std::unique_ptr<QWidget> {
+                                                return std::make_unique<MenuBarViewWidget>(*view);
+                                            },
+                                            .hasSystemTray = [] { return false; }});
+        presenter->present({.label = [&fixture] { return fixture.sources(); }, .content = nullptr});
+        window()->move(40, 40);
+    }
+
+    QuilloraSceneWindow* window() const { return presenter->window(); }
+    auto* label() const { return dynamic_cast<MenuBarStatusLabelViewWidget*>(window()->label()); }
+
+    std::unique_ptr<MenuBarView> view;
+    std::unique_ptr<QtQuilloraScenePresenter> presenter;
+};
+
+TEST_F(QuilloraSceneWindowTest, TheLabelIsRedrawnCleanlyOnEveryStatusChange)
+{
+    platform::InMemoryDesktopAppearance appearance;
+    const platform::DesktopAppearance::Install appearanceInstall(appearance);
+    MenuBarViewFixture changing;
+    changing.settings.setMenuBarDisplayMode(MenuBarDisplayMode::detailed);
+    MenuSceneWindow shown(changing);
+    settleQtEvents();
+    // An ordinary window: it keeps its frame and its background (the menu's own popover form is
+    // frameless and translucent, but this window shows the label above it).
+    EXPECT_FALSE(shown.window()->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(shown.window()->testAttribute(Qt::WA_TranslucentBackground));
+    const QSize size = shown.window()->size();
+    EXPECT_LE(shown.label()->geometry().bottom(), shown.window()->content()->geometry().top());
+    const QRect labelFrame = shown.label()->geometry();
+
+    const auto publish = [&](RuntimeBootstrapState state, const char* word) {
+        changing.runtimeState.set(std::move(state));
+        changing.executor.runUntilIdle();
+        ASSERT_EQ(shown.label()->badge()->text().toStdString(), word);
+        settleQtEvents();
+        // The label keeps its place and height whatever the menu below it does.
+        EXPECT_EQ(shown.label()->geometry(), QRect(labelFrame.topLeft(), shown.label()->sizeHint())) << word;
+    };
+    publish(RuntimeBootstrapState::idle(), "READY");
+    publish(RuntimeBootstrapState::failed("The model file is damaged."), "FAILED");
+    (void)onScreen(*shown.window());
+    publish(RuntimeBootstrapState::idle(), "READY");
+    const QImage after = onScreen(*shown.window());
+    EXPECT_EQ(shown.window()->size(), size);
+
+    MenuBarViewFixture fresh;
+    fresh.settings.setMenuBarDisplayMode(MenuBarDisplayMode::detailed);
+    MenuSceneWindow freshWindow(fresh);
+    const QImage expected = onScreen(*freshWindow.window());
+    saveScreenshot(after, "scene-window-ready-after-failed");
+    saveScreenshot(expected, "scene-window-ready-fresh");
+    ASSERT_EQ(after.size(), expected.size());
+    // The label's row, where stale words would show, is pixel for pixel the fresh one; so is the
+    // whole window.
+    const QRect row(0, 0, after.width(), shown.window()->content()->geometry().top());
+    EXPECT_EQ(after.copy(row), expected.copy(row));
+    EXPECT_EQ(after, expected);
 }
 
 TEST_F(QuilloraSceneWindowTest, Screenshots)

@@ -9,10 +9,13 @@ QuilloraSceneWindow::QuilloraSceneWindow(std::unique_ptr<QWidget> label, std::un
     : label_(label.release()), content_(content.release())
 {
     setWindowTitle(QStringLiteral("Quillora"));
-    // No margins or spacing of our own: the style's are the desktop's.
+    // No margins or spacing of our own: the style's are the desktop's. The label and the menu keep
+    // their own heights at the top, so that room the menu gives up when it shrinks goes below it
+    // instead of stretching the label, whose words would then move on every status change.
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label_, 0, Qt::AlignLeft);
-    layout->addWidget(content_, 1);
+    layout->addWidget(label_, 0, Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(content_, 0, Qt::AlignTop);
+    layout->addStretch(1);
 }
 
 void QuilloraSceneWindow::closeEvent(QCloseEvent* event)

@@ -60,9 +60,12 @@ void MenuBarPresentationObserver::attachToWindow()
     window_ = current;
     window_->installEventFilter(this);
     watchWindowHandle();
-    // The popover draws its own rounded surface: no frame, and the corners stay see-through.
-    if (!window_->testAttribute(Qt::WA_TranslucentBackground) ||
-        !window_->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+    // The popover draws its own rounded surface: no frame, and the corners stay see-through. A
+    // window that shows more than the surface keeps its frame and background: made translucent
+    // after it exists, its backing store would keep no alpha and never be cleared, so each
+    // redraw of its other widgets would land on the old pixels.
+    if (surfaceIsWholeWindow() && (!window_->testAttribute(Qt::WA_TranslucentBackground) ||
+                                   !window_->windowFlags().testFlag(Qt::FramelessWindowHint))) {
         const bool wasVisible = window_->isVisible();
         window_->setAttribute(Qt::WA_TranslucentBackground);
         window_->setWindowFlag(Qt::FramelessWindowHint);
@@ -72,6 +75,27 @@ void MenuBarPresentationObserver::attachToWindow()
         }
     }
     fitWindowToContent();
+}
+
+bool MenuBarPresentationObserver::surfaceIsWholeWindow() const
+{
+    const QWidget* surface = parentWidget();
+    if (!window_ || !surface) {
+        return false;
+    }
+    for (const QWidget* widget = surface; widget != window_; widget = widget->parentWidget()) {
+        const QWidget* parent = widget->parentWidget();
+        if (!parent) {
+            return false;
+        }
+        for (const QObject* child : parent->children()) {
+            const auto* sibling = qobject_cast<const QWidget*>(child);
+            if (sibling && sibling != widget && !sibling->isWindow() && !sibling->isHidden()) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 void MenuBarPresentationObserver::detachFromWindow()
@@ -112,8 +136,9 @@ void MenuBarPresentationObserver::fireIfPresented()
 
 void MenuBarPresentationObserver::fitWindowToContent()
 {
-    // The surface is the window itself when it has none of its own: nothing to fit.
-    if (!window_ || window_ == parentWidget() || width() <= 0 || height() <= 0) {
+    // The surface is the window itself when it has none of its own: nothing to fit. A window that
+    // shows more than the surface is sized by its own layout.
+    if (!window_ || window_ == parentWidget() || width() <= 0 || height() <= 0 || !surfaceIsWholeWindow()) {
         return;
     }
     const QSize frame = window_->size();

@@ -12,9 +12,10 @@ namespace quillora {
 // It lies in the background of a surface, covering it. It watches the surface's top-level
 // window and calls `onPresent` on every show, activation and exposure of that window while it is
 // visible, and when it comes into an already visible window; nothing is de-duplicated, so one
-// opening may call it several times. It makes the window frameless and translucent, fits the
-// window's size to the surface's whenever they differ by more than half a point (keeping the
-// window's top edge, so the popover grows and shrinks downwards), follows a change of window,
+// opening may call it several times. When the surface is all its window shows, it makes the
+// window frameless and translucent and fits the window's size to the surface's whenever they
+// differ by more than half a point (keeping the window's top edge, so the popover grows and
+// shrinks downwards); a window that shows more is left as it is. It follows a change of window,
 // and drops its event filters when destroyed. Main thread only.
 class MenuBarPresentationObserver final : public QWidget {
 public:
@@ -36,6 +37,10 @@ private:
     void watchWindowHandle();
     void fireIfPresented();
     void fitWindowToContent();
+    // Whether the surface is all the window shows: from the surface up to the window, each widget
+    // is the only shown child of its parent (the popover's window, not a window with a label
+    // above the menu).
+    bool surfaceIsWholeWindow() const;
 
     std::function<void()> onPresent_;
     QPointer<QWidget> window_;
