@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -59,6 +62,45 @@ TEST_F(SettingsControlsTest, TheHelpPopupShowsWhileThePointerRestsOnTheSymbol)
     testing::checkScreenshots(*icon->popup(), "settings-help-popup");
     leave(*icon);
     EXPECT_FALSE(icon->isPresented());
+}
+
+TEST_F(SettingsControlsTest, TheHelpSymbolIsAQuestionMarkInARingAtBothRatios)
+{
+    HelpIcon icon(QStringLiteral("Uses less power."));
+    icon.resize(icon.sizeHint());
+    icon.setPalette(testing::schemePalette(false));
+    // The glyph is the font's own: no missing-glyph box or replacement character.
+    EXPECT_TRUE(QFontMetricsF(icon.font()).inFontUcs4(U'?'));
+    const QImage doubled = testing::checkScreenshots(icon, "settings-help-symbol").second;
+    const QColor window = icon.palette().color(QPalette::Window);
+    const auto inked = [&](QPointF point) {
+        const QColor pixel = doubled.pixelColor(point.toPoint());
+        return std::abs(pixel.red() - window.red()) + std::abs(pixel.green() - window.green()) +
+                   std::abs(pixel.blue() - window.blue()) >
+               60;
+    };
+    // The ring: ink all around at its radius, also on the diagonals, where a diamond has none;
+    // inside it, away from the mark, the background.
+    const QPointF centre(doubled.width() / 2.0, doubled.height() / 2.0);
+    const double radius = (HelpIcon::symbolSize - 1.1) * 2 / 2;
+    for (int step = 0; step < 8; ++step) {
+        const double angle = step * M_PI / 4;
+        const QPointF offset(std::cos(angle), std::sin(angle));
+        EXPECT_TRUE(inked(centre + offset * radius) || inked(centre + offset * (radius - 1)) ||
+                    inked(centre + offset * (radius + 1)))
+            << step;
+        if (step % 2 == 1) {
+            EXPECT_FALSE(inked(centre + offset * radius * 0.72)) << step;
+        }
+    }
+    // The mark in the middle.
+    int middle = 0;
+    for (int y = -3; y <= 3; ++y) {
+        for (int x = -3; x <= 3; ++x) {
+            middle += inked(centre + QPointF(x, y)) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(middle, 3);
 }
 
 TEST_F(SettingsControlsTest, ALongHelpTextWrapsWithin300PointsAndGrowsInHeight)

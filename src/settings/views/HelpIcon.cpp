@@ -8,7 +8,6 @@
 
 #include "menubar/views/MenuColors.h"
 #include "menubar/views/MenuPainters.h"
-#include "menubar/views/MenuSymbols.h"
 #include "settings/views/SettingsTextStyles.h"
 
 namespace quillora {
@@ -50,9 +49,19 @@ QSize HelpIcon::sizeHint() const { return {16, 16}; }
 
 void HelpIcon::paintEvent(QPaintEvent*)
 {
+    // Drawn rather than taken from the icon theme, whose question icon (Adwaita's is a diamond
+    // with a question mark) reads as the replacement character: a ring around the font's own
+    // question mark, which every font has.
     QPainter painter(this);
-    MenuSymbols::paint(painter, QRectF(rect()), "questionmark.circle", symbolSize,
-                       MenuColors::color(MenuColor::secondaryLabel, palette()));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QColor tint = MenuColors::color(MenuColor::secondaryLabel, palette());
+    const QRectF box(QRectF(rect()).center() - QPointF(symbolSize / 2, symbolSize / 2), QSizeF(symbolSize, symbolSize));
+    painter.setPen(QPen(tint, 1.1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(box.adjusted(0.55, 0.55, -0.55, -0.55));
+    painter.setFont(MenuPainters::font(font(), symbolSize * 0.72, QFont::Bold));
+    painter.drawText(box, Qt::AlignCenter, QStringLiteral("?"));
 }
 
 void HelpIcon::enterEvent(QEnterEvent* event)

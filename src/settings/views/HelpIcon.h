@@ -7,7 +7,7 @@ class QLabel;
 
 namespace quillora {
 
-// A question mark that shows a short help text while the pointer rests on it: a frameless popup
+// A question mark in a ring, drawn in the secondary colour, that shows a short help text while the pointer rests on it: a frameless popup
 // beside the symbol, on its trailing side when it fits on the screen, the text in the caption
 // style wrapped within 300 points and padded by 12, growing in height rather than eliding.
 // Clicking does nothing. The text is the symbol's accessible description.
