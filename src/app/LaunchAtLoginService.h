@@ -19,8 +19,8 @@ namespace quillora {
 class LaunchAtLoginService final {
 public:
     static constexpr std::string_view translocatedMessage =
-        "Quit Quillora, then open it once directly from the Applications folder. macOS is currently running a "
-        "quarantined copy.";
+        "Quit Quillora, then start it once directly from where it is installed. This copy runs from a temporary "
+        "folder.";
     static constexpr std::string_view unknownMessage = "Open at Login is unavailable for an unknown reason.";
 
     // `bundlePath` is the application's own path (ApplicationBundle::main().bundlePath).

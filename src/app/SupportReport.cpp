@@ -152,7 +152,7 @@ std::string renderSupportReportMarkdown(const SupportReportSnapshot& snapshot)
         "## App",
         "- Version: " + snapshot.appVersion,
         "- Bundle ID: " + snapshot.bundleIdentifier,
-        "- macOS: " + redact(snapshot.operatingSystemVersion),
+        "- System: " + redact(snapshot.operatingSystemVersion),
         "- Hardware: " + redact(snapshot.hardwareArchitecture),
         "",
         "## Permissions",
@@ -254,8 +254,8 @@ std::string supportReportVisualContextDetail(const VisualContextStatus& status)
 std::string supportReportHardwareArchitecture()
 {
     switch (platform::buildChipFamily()) {
-    case platform::ChipFamily::intel: return "x86_64 (Intel)";
-    case platform::ChipFamily::appleSilicon: return "arm64 (Apple Silicon)";
+    case platform::ChipFamily::intel: return "x86_64";
+    case platform::ChipFamily::appleSilicon: return "aarch64";
     case platform::ChipFamily::unidentified: break;
     }
     return std::string(buildArchitectureName());

@@ -58,8 +58,7 @@ std::string supportReportVersionText(const platform::ApplicationBundle& bundle);
 // What the screen context is doing, without any excerpt text and with local paths redacted.
 std::string supportReportVisualContextDetail(const VisualContextStatus& status);
 
-// The architecture this program was built for: "x86_64 (Intel)", "arm64 (Apple Silicon)" or
-// the architecture's name.
+// The architecture this program was built for, as `uname -m` names it: "x86_64", "aarch64", ...
 std::string supportReportHardwareArchitecture();
 
 }  // namespace quillora

@@ -72,7 +72,8 @@ std::vector<Entry> buildCatalog()
 
     const CompatibilitySupportFacts browserFacts{
         .workingFieldTypes = {"Search fields.", "Text areas.", "Contenteditable editors with AX text."},
-        .unsupportedFieldTypes = {"Secure forms.", "Payment fields.", "Editors that hide text from macOS AX."},
+        .unsupportedFieldTypes = {"Secure forms.", "Payment fields.",
+                                  "Editors that hide text from the accessibility bus."},
         .caretGeometryQuality =
             "Exact/derived when range or text-marker geometry is fresh; fallback overlay otherwise.",
         .textExtractionQuality = "Text can be delayed or sparse in script-heavy pages.",
@@ -439,7 +440,7 @@ std::vector<Entry> buildCatalog()
             .summary = "Docs support depends on browser Accessibility settings and the document editor's exposed "
                        "text.",
             .troubleshootingSteps = {"Enable Accessibility support in the document editor if text is not visible to "
-                                     "macOS.",
+                                     "the accessibility bus.",
                                      "Use shorter suggestions inside comments and titles.",
                                      "Refresh the page after changing editor accessibility settings."},
             .tabConflictRisk = Risk::medium,

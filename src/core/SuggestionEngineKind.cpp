@@ -1,11 +1,13 @@
 #include "core/SuggestionEngineKind.h"
 
+#include "platform/OnDeviceLanguageModel.h"
+
 namespace quillora {
 
 std::string_view displayName(SuggestionEngineKind engine)
 {
     switch (engine) {
-    case SuggestionEngineKind::appleIntelligence: return "Apple Intelligence [BETA]";
+    case SuggestionEngineKind::appleIntelligence: return "System Model [BETA]";
     case SuggestionEngineKind::llamaOpenSource: return "Open Source";
     case SuggestionEngineKind::hybridLocalCloud: return "Hybrid";
     case SuggestionEngineKind::openAICloud: return "OpenAI Cloud";
@@ -13,6 +15,11 @@ std::string_view displayName(SuggestionEngineKind engine)
     case SuggestionEngineKind::grokCloud: return "Grok Cloud";
     }
     return {};
+}
+
+bool isSelectable(SuggestionEngineKind engine)
+{
+    return engine != SuggestionEngineKind::appleIntelligence || platform::systemOnDeviceLanguageModel() != nullptr;
 }
 
 }  // namespace quillora

@@ -40,6 +40,10 @@ constexpr std::string_view toRawValue(SuggestionEngineKind engine)
 // The name status texts, the support report and the settings window show, such as "Hybrid".
 std::string_view displayName(SuggestionEngineKind engine);
 
+// Whether the engine can be chosen on this system: every engine but the on-device one, which
+// needs the platform's system language model (Linux has none, so there it never can).
+bool isSelectable(SuggestionEngineKind engine);
+
 // True for the two engines that need the local model runtime (the open-source and the
 // hybrid engine).
 constexpr bool usesLocalModel(SuggestionEngineKind engine)

@@ -306,7 +306,10 @@ void SuggestionSettingsModel::load(const SuggestionConfiguration& configuration)
     }
     customSuggestionTextColorHex.set(normalizedSuggestionTextColorHex(defaults.stringValue(kSuggestionTextColorKey)));
     showSuggestionHint.set(defaults.boolValue(kShowSuggestionHintKey).value_or(true));
-    selectedEngine.set(storedCase(defaults, kSelectedEngineKey, SuggestionEngineKind::llamaOpenSource));
+    // A stored engine this system cannot run (the on-device one, on Linux) reads as the default.
+    const SuggestionEngineKind storedEngine =
+        storedCase(defaults, kSelectedEngineKey, SuggestionEngineKind::llamaOpenSource);
+    selectedEngine.set(isSelectable(storedEngine) ? storedEngine : SuggestionEngineKind::llamaOpenSource);
     selectedWordCountPreset.set(storedCase(defaults, kWordCountPresetKey, configuration.defaultWordCountPreset));
     selectedHybridCloudProvider.set(storedCase(defaults, kHybridCloudProviderKey, CloudSuggestionProvider::openAI));
     isClipboardContextEnabled.set(defaults.boolValue(kClipboardContextKey).value_or(false));
@@ -494,7 +497,7 @@ void SuggestionSettingsModel::setShowSuggestionHint(bool shown)
 
 void SuggestionSettingsModel::setSelectedEngine(SuggestionEngineKind engine)
 {
-    if (assignIfChanged(selectedEngine, engine)) {
+    if (isSelectable(engine) && assignIfChanged(selectedEngine, engine)) {
         store(kSelectedEngineKey, toRawValue(engine));
     }
 }

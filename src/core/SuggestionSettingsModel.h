@@ -118,6 +118,7 @@ public:
 
     void setGloballyEnabled(bool enabled);
     void setShowSuggestionHint(bool shown);
+    // An engine this system cannot run (isSelectable) changes nothing.
     void setSelectedEngine(SuggestionEngineKind engine);
     void setSelectedWordCountPreset(SuggestionWordCountPreset preset);
     void setSelectedHybridCloudProvider(CloudSuggestionProvider provider);

@@ -9,7 +9,7 @@ CloudConnectionTestResult CloudConnectionTestResult::notConfigured(CloudSuggesti
     return {
         .provider = provider,
         .outcome = Outcome::notConfigured,
-        .message = "Save the " + std::string(displayName(provider)) + " API key in Keychain before testing.",
+        .message = "Save the " + std::string(displayName(provider)) + " API key in the keyring before testing.",
     };
 }
 

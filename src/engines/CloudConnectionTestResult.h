@@ -24,7 +24,7 @@ struct CloudConnectionTestResult {
     // no response arrived.
     std::optional<double> latency{};
 
-    // No key saved: "Save the {name} API key in Keychain before testing.".
+    // No key saved: "Save the {name} API key in the keyring before testing.".
     static CloudConnectionTestResult notConfigured(CloudSuggestionProvider provider);
     // "{name} responded with {model} in {n}ms.", with the latency in whole milliseconds (halves
     // away from zero).

@@ -46,7 +46,7 @@ CloudPrivacyDisclosure CloudPrivacyDisclosure::build(SuggestionEngineKind engine
         disclosure.modeSummary = "Cloud autocomplete is off for the selected engine.";
         disclosure.providerSummary = "Saved provider keys are idle until you choose Hybrid or a cloud engine.";
         disclosure.promptSummary = "No active autocomplete prompt is sent to a hosted provider in this mode.";
-        disclosure.keyStorageSummary = "Saved API keys remain in the macOS Keychain.";
+        disclosure.keyStorageSummary = "Saved API keys remain in the desktop keyring.";
         disclosure.diagnosticsSummary = kLocalDiagnostics;
         break;
     case SuggestionEngineKind::hybridLocalCloud: {
@@ -57,7 +57,7 @@ CloudPrivacyDisclosure CloudPrivacyDisclosure::build(SuggestionEngineKind engine
         disclosure.promptSummary = "The active autocomplete prompt may be sent to " + hybrid +
                                    " only when Hybrid is selected and a saved key exists.";
         disclosure.keyStorageSummary =
-            "API keys stay in the macOS Keychain and are checked without reading the key on routine status refreshes.";
+            "API keys stay in the desktop keyring and are checked without reading the key on routine status refreshes.";
         disclosure.diagnosticsSummary = kCloudDiagnostics;
         disclosure.latencySummary = "Cloud refinements must return within " + secondsText(refinementWindow) +
                                     " and still match the same field before replacing local text.";
@@ -73,7 +73,7 @@ CloudPrivacyDisclosure CloudPrivacyDisclosure::build(SuggestionEngineKind engine
         disclosure.promptSummary =
             "The active autocomplete prompt is sent to " + provider + " when this cloud-only engine is selected.";
         disclosure.keyStorageSummary =
-            "API keys stay in the macOS Keychain and are never written to default diagnostics.";
+            "API keys stay in the desktop keyring and are never written to default diagnostics.";
         disclosure.diagnosticsSummary = kCloudDiagnostics;
         disclosure.cloudOnlyWarning =
             "Cloud-only mode is not local-first. Use Hybrid or Open Source for local autocomplete.";

@@ -150,7 +150,7 @@ Task<SuggestionResult> generateWith(CloudSuggestionProvider provider, CloudSugge
         const std::string apiKey = foundation::text::trim((co_await keyLoader(provider)).value_or(""));
         if (apiKey.empty()) {
             throw SuggestionClientError::unavailable(name(provider) +
-                                                     " Cloud is selected, but no API key is saved in Keychain.");
+                                                     " Cloud is selected, but no API key is saved in the keyring.");
         }
         const WallTime start = WallTime::now();
         foundation::checkCancellation();

@@ -16,9 +16,8 @@ namespace quillora {
 class FoundationModelAvailabilityService final
     : public std::enable_shared_from_this<FoundationModelAvailabilityService> {
 public:
-    // The text where the system has no on-device model.
-    static constexpr const char* unsupportedSystemMessage =
-        "Apple Intelligence requires macOS 26 or later. Use Open Source on this Mac.";
+    // The text where the system has no on-device model, as on Linux.
+    static constexpr const char* unsupportedSystemMessage = "No on-device system model on Linux.";
 
     // Uses `provider`, or makeProvider()'s when none is given; starts with the provider's
     // current state and follows its changes.

@@ -4,7 +4,7 @@ namespace quillora {
 
 std::string FoundationModelAvailabilityState::message() const
 {
-    return isAvailable ? "Apple Intelligence is available." : reason;
+    return isAvailable ? "The system model is available." : reason;
 }
 
 }  // namespace quillora

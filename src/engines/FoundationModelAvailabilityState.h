@@ -16,7 +16,7 @@ struct FoundationModelAvailabilityState {
         return {.isAvailable = false, .reason = std::move(reason)};
     }
 
-    // "Apple Intelligence is available." or the reason.
+    // "The system model is available." or the reason.
     std::string message() const;
 
     bool operator==(const FoundationModelAvailabilityState&) const = default;

@@ -79,28 +79,28 @@ SuggestionClientError FoundationModelSuggestionEngine::message(const OnDeviceGen
     switch (error.kind()) {
     case Kind::exceededContextWindowSize:
         return SuggestionClientError::generationFailed(
-            "The Apple on-device model rejected the prompt because it was too large.");
+            "The on-device system model rejected the prompt because it was too large.");
     case Kind::assetsUnavailable:
-        return SuggestionClientError::unavailable("Apple Intelligence assets are unavailable right now.");
+        return SuggestionClientError::unavailable("The system model's assets are unavailable right now.");
     case Kind::guardrailViolation:
         return SuggestionClientError::generationFailed(
-            "Apple Intelligence rejected this request because of model guardrails.");
+            "The system model rejected this request because of model guardrails.");
     case Kind::unsupportedGuide:
         return SuggestionClientError::generationFailed(
-            "Apple Intelligence rejected a guided-generation request Quillora sent.");
+            "The system model rejected a guided-generation request Quillora sent.");
     case Kind::unsupportedLanguageOrLocale:
         return SuggestionClientError::unsupportedLanguageOrLocale(
-            "Apple Intelligence does not support the current language or locale for this request.");
+            "The system model does not support the current language or locale for this request.");
     case Kind::decodingFailure:
         return SuggestionClientError::generationFailed(
-            "Apple Intelligence returned a response Quillora could not decode.");
+            "The system model returned a response Quillora could not decode.");
     case Kind::rateLimited:
-        return SuggestionClientError::generationFailed("Apple Intelligence is temporarily rate limited.");
+        return SuggestionClientError::generationFailed("The system model is temporarily rate limited.");
     case Kind::concurrentRequests:
         return SuggestionClientError::generationFailed(
-            "Apple Intelligence rejected a concurrent request for this session.");
+            "The system model rejected a concurrent request for this session.");
     case Kind::refusal:
-        return SuggestionClientError::generationFailed("Apple Intelligence refused to answer this prompt.");
+        return SuggestionClientError::generationFailed("The system model refused to answer this prompt.");
     case Kind::other: break;
     }
     return SuggestionClientError::generationFailed(DiagnosticRedactor::redact(error.description()));
@@ -121,7 +121,7 @@ SuggestionClientError FoundationModelSuggestionEngine::clientError(const std::ex
     } catch (const std::exception& other) {
         return SuggestionClientError::generationFailed(DiagnosticRedactor::redact(other.what()));
     } catch (...) {
-        return SuggestionClientError::generationFailed("The Apple on-device model failed.");
+        return SuggestionClientError::generationFailed("The on-device system model failed.");
     }
 }
 
@@ -157,7 +157,7 @@ FoundationModelSuggestionEngine::Prepared FoundationModelSuggestionEngine::prepa
         std::dynamic_pointer_cast<SystemFoundationModelAvailabilityProvider>(availabilityService->provider());
     if (!system) {
         throw SuggestionClientError::unavailable(
-            "Apple Intelligence reported available, but Quillora could not access the system language model.");
+            "The system model reported available, but Quillora could not access the system language model.");
     }
     prepared.session = system->model()->makeSession({}, instructions);
     prepared.options = generationOptions(request);

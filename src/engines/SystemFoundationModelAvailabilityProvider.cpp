@@ -23,16 +23,17 @@ FoundationModelAvailabilityState SystemFoundationModelAvailabilityProvider::stat
     }
     switch (availability.reason) {
     case OnDeviceModelAvailability::UnavailableReason::deviceNotEligible:
-        return FoundationModelAvailabilityState::unavailable("This Mac is not eligible for Apple Intelligence.");
+        return FoundationModelAvailabilityState::unavailable("This computer is not eligible for the system model.");
     case OnDeviceModelAvailability::UnavailableReason::appleIntelligenceNotEnabled:
-        return FoundationModelAvailabilityState::unavailable("Apple Intelligence is turned off in System Settings.");
+        return FoundationModelAvailabilityState::unavailable(
+            "The system model is turned off in the desktop's settings.");
     case OnDeviceModelAvailability::UnavailableReason::modelNotReady:
         return FoundationModelAvailabilityState::unavailable(
-            "The Apple on-device model is still preparing or downloading.");
+            "The on-device system model is still preparing or downloading.");
     case OnDeviceModelAvailability::UnavailableReason::other: break;
     }
     return FoundationModelAvailabilityState::unavailable(
-        "The Apple on-device model is unavailable for an unknown reason.");
+        "The on-device system model is unavailable for an unknown reason.");
 }
 
 FoundationModelAvailabilityState SystemFoundationModelAvailabilityProvider::currentState() const

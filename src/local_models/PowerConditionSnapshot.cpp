@@ -6,18 +6,18 @@ std::optional<std::string> powerConditionDescription(const PowerConditionSnapsho
 {
     using platform::ThermalState;
     if (snapshot.isLowPowerModeEnabled) {
-        return "macOS Low Power Mode is active.";
+        return "The power saver profile is active.";
     }
     if (snapshot.thermalState == ThermalState::serious || snapshot.thermalState == ThermalState::critical) {
-        return "Your Mac is under thermal pressure.";
+        return "This computer is under thermal pressure.";
     }
     if (!snapshot.isOnBattery) {
         return std::nullopt;
     }
     if (snapshot.batteryChargePercent) {
-        return "Your Mac is running on battery power at " + std::to_string(*snapshot.batteryChargePercent) + "%.";
+        return "This computer is running on battery power at " + std::to_string(*snapshot.batteryChargePercent) + "%.";
     }
-    return "Your Mac is running on battery power.";
+    return "This computer is running on battery power.";
 }
 
 }  // namespace quillora

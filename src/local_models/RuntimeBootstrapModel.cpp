@@ -230,7 +230,7 @@ void RuntimeBootstrapModel::presentDowngradeNotice(const std::string& pressureLa
     isPresentingDowngradeNotice_ = true;
     platform::ModalAlert alert;
     alert.messageText = "Quillora switched to a lighter model";
-    alert.informativeText = "macOS reported " + pressureLabel + " memory pressure, so Quillora released " +
+    alert.informativeText = "Linux reported " + pressureLabel + " memory pressure, so Quillora released " +
                             displayName(releasedFilename) + " and selected " + displayName(chosenFilename) +
                             " for the next suggestion. " + "You can change it back in Models.";
     alert.buttons = {"OK"};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace quillora {
@@ -16,12 +17,16 @@ constexpr std::string_view kQwen4B = "Qwen3.5-4B-Base.i1-Q4_K_M.gguf";
 constexpr std::string_view kGemmaE2B = "gemma-4-E2B.i1-Q6_K.gguf";
 constexpr std::string_view kGemmaE4B = "gemma-4-E4B.i1-Q4_K_M.gguf";
 
-constexpr std::string_view kAppleSiliconTitle = "Recommended for this Apple Silicon Mac";
-constexpr std::string_view kIntelTitle = "Recommended for this Intel Mac";
-
 RuntimeModelRecommendation make(std::string_view filename, std::string_view title, std::string_view reason)
 {
     return {std::string(filename), std::string(title), std::string(reason)};
+}
+
+// "Recommended for this 16 GB x86-64 computer": the machine as its profile reads it.
+std::string machineTitle(const RuntimeHardwareProfile& profile, std::string_view family)
+{
+    return "Recommended for this " + std::to_string(profile.memoryGigabytes) + " GB " + std::string(family) +
+           " computer";
 }
 
 }  // namespace
@@ -31,35 +36,37 @@ RuntimeModelRecommendation RuntimeModelRecommendation::recommended(const Runtime
     const int64_t memory = profile.memoryGigabytes;
     if (profile.isLowPowerModeEnabled) {
         return make(kQwen0_8B, "Recommended for low power",
-                    "macOS Low Power Mode is active, so Quillora recommends the smallest fast model.");
+                    "The power saver profile is active, so Quillora recommends the smallest fast model.");
     }
     switch (profile.chipFamily) {
-    case ChipFamily::intel:
+    case ChipFamily::intel: {
+        const std::string title = machineTitle(profile, "x86-64");
         if (memory < 9) {
-            return make(kQwen0_8B, kIntelTitle,
-                        "Best fit for Intel Macs with limited memory and the lowest latency target.");
+            return make(kQwen0_8B, title,
+                        "Best fit for x86-64 computers with limited memory and the lowest latency target.");
         }
-        return make(kQwen2B, kIntelTitle,
-                    "A stronger fast model while staying practical for Intel memory and battery limits.");
+        return make(kQwen2B, title,
+                    "A stronger fast model while staying practical for x86-64 memory and battery limits.");
+    }
     case ChipFamily::unidentified:
         return make(kQwen2B, "Recommended default", "Safe fast default when Quillora cannot identify the chip family.");
     case ChipFamily::appleSilicon: break;
     }
+    const std::string title = machineTitle(profile, "ARM64");
     if (memory < 9) {
-        return make(kQwen0_8B, "Recommended for this 8 GB Mac",
-                    "Best fit for low-memory Apple Silicon Macs; larger models remain available when quality matters "
+        return make(kQwen0_8B, title,
+                    "Best fit for low-memory ARM64 computers; larger models remain available when quality matters "
                     "more than RAM.");
     }
     if (memory < 24) {
-        return make(kQwen2B, kAppleSiliconTitle,
-                    "Balanced quality and speed for everyday autocomplete on Apple Silicon.");
+        return make(kQwen2B, title, "Balanced quality and speed for everyday autocomplete on ARM64.");
     }
     if (memory < 64) {
-        return make(kQwen4B, kAppleSiliconTitle,
-                    "This Mac has enough headroom for the quality model without making it the pro default.");
+        return make(kQwen4B, title,
+                    "This computer has enough headroom for the quality model without making it the pro default.");
     }
-    return make(kGemmaE4B, kAppleSiliconTitle,
-                "This Mac has enough memory for a stronger quality model while keeping the largest local models "
+    return make(kGemmaE4B, title,
+                "This computer has enough memory for a stronger quality model while keeping the largest local models "
                 "opt-in.");
 }
 

@@ -84,7 +84,7 @@ MenuBarStatus menuBarStatusMessage(const MenuBarStatusSources& sources)
     }
     // Screen Recording is optional and plays no part.
     if (!sources.accessibilityGranted.value() || !sources.inputMonitoringGranted.value()) {
-        return {MenuBarStatusKind::needsAction, "Grant the missing macOS permissions to enable suggestions."};
+        return {MenuBarStatusKind::needsAction, "Grant the missing permissions to enable suggestions."};
     }
     const SuggestionEngineKind engine = settings.selectedEngine.value();
     if (const std::optional<CloudSuggestionProvider> provider = hostedProvider(engine)) {
@@ -101,7 +101,7 @@ MenuBarStatus menuBarStatusMessage(const MenuBarStatusSources& sources)
     if (!availability.isAvailable) {
         return {MenuBarStatusKind::needsAction, availability.reason};
     }
-    return {MenuBarStatusKind::ready, "Apple Intelligence is available."};
+    return {MenuBarStatusKind::ready, availability.message()};
 }
 
 }  // namespace quillora

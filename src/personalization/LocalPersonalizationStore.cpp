@@ -123,11 +123,11 @@ const std::vector<KnowledgeGlossaryEntry>& LocalPersonalizationStore::builtInGlo
         const foundation::WallTime now = foundation::WallTime::now();
         return std::vector<KnowledgeGlossaryEntry>{
             builtInEntry("F7F3E922-2E85-43C5-B68A-3EF03F4C97C1", "Quillora",
-                         "local-first macOS autocomplete app that gives inline ghost-text suggestions across "
+                         "local-first Linux autocomplete app that gives inline ghost-text suggestions across "
                          "editable fields",
                          {"Quillora app", "Quillora autocomplete", "Quillora AI", "Quilora", "Quillorra",
                           "Quillora autocomplete app"},
-                         "Runs from the menu bar, supports Intel and Apple Silicon Macs on macOS 15+, uses local "
+                         "Runs from the system tray, supports x86-64 and ARM64 computers on X11 desktops, uses local "
                          "models by default, and keeps dictionary, memory, app profiles, clipboard context, and "
                          "screen-aware context local unless the user chooses a cloud provider.",
                          now),

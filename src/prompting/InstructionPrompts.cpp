@@ -20,7 +20,7 @@ bool isPresent(const std::optional<std::string>& value) { return value && !value
 std::string instructionSystemPrompt(const SuggestionRequest& request)
 {
     std::vector<std::string> lines{
-        "You are Quillora's inline autocomplete engine for a macOS text field.",
+        "You are Quillora's inline autocomplete engine for a Linux text field.",
         "Return only the exact characters to insert at the caret.",
         "Complete the user's existing text at the current caret position.",
         "This is not a chatbot.",
@@ -33,7 +33,7 @@ std::string instructionSystemPrompt(const SuggestionRequest& request)
         "Match the existing tone, language, casing, and punctuation.",
         contextModePromptLine(request.contextMode),
         languageInstructionPromptLine(request.writingLanguagePreference, request.detectedLanguageCode),
-        "If the current text mentions Quillora, treat it as this app: a local-first macOS autocomplete app.",
+        "If the current text mentions Quillora, treat it as this app: a local-first Linux autocomplete app.",
         "Use clipboard context only when it directly helps the inline continuation.",
         "For code-like text, preserve identifiers, indentation, quotes, brackets, and surrounding syntax.",
         "Use plain text only with no labels, bullets, markdown, wrapping quotes, or explanation.",

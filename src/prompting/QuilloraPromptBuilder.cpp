@@ -128,7 +128,7 @@ std::vector<std::string> QuilloraPromptBuilder::requestPolicyLines(const Quillor
         "Writing in " + inputs.applicationName + ".",
         contextModePromptLine(inputs.contextMode),
         languageInstructionPromptLine(inputs.writingLanguagePreference, inputs.detectedLanguageCode),
-        "Quillora is a local-first macOS autocomplete app.",
+        "Quillora is a local-first Linux autocomplete app.",
     };
     if (const auto hint =
             detectedLanguageHintPromptLine(inputs.writingLanguagePreference, inputs.detectedLanguageCode)) {

@@ -228,7 +228,7 @@ TEST(AppDelegateTest, OnlyASwitchToALocalEngineStartsTheRuntime)
         {Engine::anthropicCloud, Engine::hybridLocalCloud, true},
         {Engine::openAICloud, Engine::grokCloud, false},
         {Engine::llamaOpenSource, Engine::llamaOpenSource, false},
-        {Engine::openAICloud, Engine::appleIntelligence, false},
+        {Engine::hybridLocalCloud, Engine::anthropicCloud, false},
     };
     for (const Case& example : cases) {
         DelegateWorld world({});
@@ -272,10 +272,10 @@ TEST(AppDelegateTest, EveryFocusSnapshotAndStatusChangeRefreshesTheIndicator)
     world.focus->setSnapshot(fieldSnapshot());
     ASSERT_TRUE(world.indicatorShown());
     // The new engine's summary, computed inside the handler.
-    world.settings->setSelectedEngine(SuggestionEngineKind::appleIntelligence);
-    EXPECT_EQ(
-        world.delegate->statusSummary(),
-        (MenuBarStatus{MenuBarStatusKind::needsAction, FoundationModelAvailabilityService::unsupportedSystemMessage}));
+    world.settings->setSelectedEngine(SuggestionEngineKind::openAICloud);
+    EXPECT_EQ(world.delegate->statusSummary(),
+              (MenuBarStatus{MenuBarStatusKind::needsAction,
+                             "Add your OpenAI API key in Settings before using this cloud engine."}));
     EXPECT_FALSE(world.indicatorShown());
     world.settings->setSelectedEngine(SuggestionEngineKind::hybridLocalCloud);
     EXPECT_EQ(world.delegate->statusSummary().message,

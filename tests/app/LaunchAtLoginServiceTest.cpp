@@ -27,8 +27,8 @@ TEST(LaunchAtLoginServiceTest, MapsEveryStatus)
         {LoginItemStatus::enabled, "/usr/bin/quillora", LaunchAtLoginState::enabled()},
         {LoginItemStatus::requiresApproval, "/usr/bin/quillora", LaunchAtLoginState::requiresApproval()},
         {LoginItemStatus::notFound, translocated,
-         LaunchAtLoginState::unavailable("Quit Quillora, then open it once directly from the Applications folder. "
-                                         "macOS is currently running a quarantined copy.")},
+         LaunchAtLoginState::unavailable("Quit Quillora, then start it once directly from where it is installed. "
+                                         "This copy runs from a temporary folder.")},
         {LoginItemStatus::notFound, "/Applications/Quillora.app", LaunchAtLoginState::disabled()},
         {LoginItemStatus::notFound, std::nullopt, LaunchAtLoginState::disabled()},
         {LoginItemStatus::unknown, "/usr/bin/quillora",

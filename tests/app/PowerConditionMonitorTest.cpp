@@ -75,21 +75,22 @@ TEST_F(PowerConditionMonitorTest, EvaluationTable)
         std::optional<std::string> reason;
     };
     const std::vector<Case> cases = {
-        {"automatic off", false, true, ThermalState::critical, onBattery(80), "macOS Low Power Mode is active."},
+        {"automatic off", false, true, ThermalState::critical, onBattery(80), "The power saver profile is active."},
         {"battery at 80", true, false, ThermalState::nominal, onBattery(80),
-         "Your Mac is running on battery power at 80%."},
-        {"low power mode first", true, true, ThermalState::serious, onBattery(80), "macOS Low Power Mode is active."},
+         "This computer is running on battery power at 80%."},
+        {"low power mode first", true, true, ThermalState::serious, onBattery(80),
+         "The power saver profile is active."},
         {"fair", true, false, ThermalState::fair, onMains(), std::nullopt},
-        {"serious", true, false, ThermalState::serious, onMains(), "Your Mac is under thermal pressure."},
-        {"critical", true, false, ThermalState::critical, std::nullopt, "Your Mac is under thermal pressure."},
+        {"serious", true, false, ThermalState::serious, onMains(), "This computer is under thermal pressure."},
+        {"critical", true, false, ThermalState::critical, std::nullopt, "This computer is under thermal pressure."},
         {"max capacity 0", true, false, ThermalState::nominal,
          PowerSourceSnapshot{"Battery Power",
                              {{.powerSourceState = "Battery Power", .currentCapacity = 5, .maxCapacity = 0}}},
-         "Your Mac is running on battery power."},
+         "This computer is running on battery power."},
         {"2 of 3", true, false, ThermalState::nominal,
          PowerSourceSnapshot{"Battery Power",
                              {{.powerSourceState = "Battery Power", .currentCapacity = 2, .maxCapacity = 3}}},
-         "Your Mac is running on battery power at 67%."},
+         "This computer is running on battery power at 67%."},
         {"first deciding source is mains", true, false, ThermalState::nominal,
          PowerSourceSnapshot{"AC Power",
                              {{.powerSourceState = "Charging"},
@@ -99,7 +100,7 @@ TEST_F(PowerConditionMonitorTest, EvaluationTable)
         {"sources without state skipped", true, false, ThermalState::nominal,
          PowerSourceSnapshot{"Battery Power",
                              {{}, {.powerSourceState = "Battery Power", .currentCapacity = 50, .maxCapacity = 100}}},
-         "Your Mac is running on battery power at 50%."},
+         "This computer is running on battery power at 50%."},
         {"no power sources", true, false, ThermalState::nominal, std::nullopt, std::nullopt},
         {"no deciding source", true, false, ThermalState::nominal, PowerSourceSnapshot{std::nullopt, {{}}},
          std::nullopt},
@@ -188,12 +189,13 @@ TEST_F(PowerConditionNoticeTest, ShownOnceAfterTheDelayWithItsTextsAndButtons)
     EXPECT_TRUE(alerts->alerts().empty());
     executor.advance(0.01);
     ASSERT_EQ(alerts->alerts().size(), 1U);
-    EXPECT_EQ(alerts->alerts()[0],
-              (platform::ModalAlert{
-                  .messageText = "Quillora switched to Low Power Mode",
-                  .informativeText = "Your Mac is running on battery power at 80%. Quillora will wait a little longer "
-                                     "before generating suggestions and release local models sooner while idle.",
-                  .buttons = {"Keep On", "Never Auto-Enable"}}));
+    EXPECT_EQ(
+        alerts->alerts()[0],
+        (platform::ModalAlert{
+            .messageText = "Quillora switched to Low Power Mode",
+            .informativeText = "This computer is running on battery power at 80%. Quillora will wait a little longer "
+                               "before generating suggestions and release local models sooner while idle.",
+            .buttons = {"Keep On", "Never Auto-Enable"}}));
     EXPECT_EQ(alerts->journal(), (std::vector<std::string>{"activate", "alert: Quillora switched to Low Power Mode"}));
 
     // Plugged in and out again while it is open, and after it was answered: no second one.

@@ -576,7 +576,7 @@ TEST(QuilloraAppEnvironmentTest, TheOnDeviceEngineFollowsWhetherThePlatformHasAM
         const auto engine = std::dynamic_pointer_cast<UnavailableSuggestionEngine>(
             fixture.build()->engineRouter()->engines().foundationModel);
         ASSERT_NE(engine, nullptr);
-        EXPECT_EQ(engine->message(), "Apple Intelligence is available.");
+        EXPECT_EQ(engine->message(), "The system model is available.");
     }
     {
         EnvironmentFixture fixture(underHarness());

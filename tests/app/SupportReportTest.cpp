@@ -23,6 +23,7 @@
 #include "platform/sim/ScriptedHardwareInfo.h"
 #include "platform/sim/ScriptedMemoryPressureSource.h"
 #include "platform/sim/ScriptedModalAlerts.h"
+#include "platform/sim/ScriptedOnDeviceLanguageModel.h"
 #include "platform/sim/ScriptedPowerState.h"
 #include "platform/sim/SimulatedScreenCapture.h"
 #include "support/ScriptedLlamaRuntimeCore.h"
@@ -66,7 +67,7 @@ SupportReportSnapshot fixedSnapshot()
         .appVersion = "1.2 (34)",
         .bundleIdentifier = "dev.quillora.app",
         .operatingSystemVersion = "Debian GNU/Linux 12 (bookworm)",
-        .hardwareArchitecture = "x86_64 (Intel)",
+        .hardwareArchitecture = "x86_64",
         .accessibilityGranted = true,
         .inputMonitoringGranted = false,
         .screenRecordingGranted = true,
@@ -105,8 +106,8 @@ Generated: 2024-05-06 07:08:09 +0000
 ## App
 - Version: 1.2 (34)
 - Bundle ID: dev.quillora.app
-- macOS: Debian GNU/Linux 12 (bookworm)
-- Hardware: x86_64 (Intel)
+- System: Debian GNU/Linux 12 (bookworm)
+- Hardware: x86_64
 
 ## Permissions
 - Accessibility: granted
@@ -321,7 +322,7 @@ TEST_F(SupportReportServicesTest, ReadsTheServicesAtTheMomentItIsMade)
     EXPECT_EQ(lines[2], "Generated: 2024-05-06 07:08:09 +0000");
     EXPECT_EQ(lines[5], "- Version: 1.2");
     EXPECT_EQ(lines[6], "- Bundle ID: unknown");
-    EXPECT_EQ(lines[7], "- macOS: Test OS 1");
+    EXPECT_EQ(lines[7], "- System: Test OS 1");
     EXPECT_EQ(lines[8], "- Hardware: " + supportReportHardwareArchitecture());
     EXPECT_EQ(lines[31], "- Accept key: " + settings.acceptanceKeyLabel.value());
     EXPECT_EQ(lines[42], "- Runtime state: Idle");
@@ -340,13 +341,16 @@ TEST_F(SupportReportServicesTest, ReadsTheServicesAtTheMomentItIsMade)
 TEST_F(SupportReportServicesTest, EngineAndLengthLabels)
 {
     const std::vector<std::pair<SuggestionEngineKind, const char*>> engines = {
-        {SuggestionEngineKind::appleIntelligence, "Apple Intelligence [BETA]"},
+        {SuggestionEngineKind::appleIntelligence, "System Model [BETA]"},
         {SuggestionEngineKind::llamaOpenSource, "Open Source"},
         {SuggestionEngineKind::hybridLocalCloud, "Hybrid"},
         {SuggestionEngineKind::openAICloud, "OpenAI Cloud"},
         {SuggestionEngineKind::anthropicCloud, "Anthropic Cloud"},
         {SuggestionEngineKind::grokCloud, "Grok Cloud"},
     };
+    // A platform with a system model, where the on-device engine can be the selected one.
+    const auto systemModel = std::make_shared<platform::ScriptedOnDeviceLanguageModel>();
+    const platform::OnDeviceLanguageModel::Install installSystemModel(*systemModel);
     for (const auto& [engine, label] : engines) {
         settings.setSelectedEngine(engine);
         EXPECT_EQ(line(18), std::string("- Engine: ") + label);
@@ -415,9 +419,9 @@ TEST(SupportReportLinuxTest, OperatingSystemVersionFromOsReleaseElseTheKernel)
 TEST(SupportReportLinuxTest, HardwareIsTheBuildsArchitecture)
 {
 #if defined(__x86_64__)
-    EXPECT_EQ(supportReportHardwareArchitecture(), "x86_64 (Intel)");
+    EXPECT_EQ(supportReportHardwareArchitecture(), "x86_64");
 #elif defined(__aarch64__)
-    EXPECT_EQ(supportReportHardwareArchitecture(), "arm64 (Apple Silicon)");
+    EXPECT_EQ(supportReportHardwareArchitecture(), "aarch64");
 #else
     EXPECT_FALSE(supportReportHardwareArchitecture().empty());
 #endif

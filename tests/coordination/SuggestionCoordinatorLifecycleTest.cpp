@@ -9,6 +9,7 @@
 
 #include "coordination/SuggestionCoordinator.h"
 #include "support/CoordinatorFixture.h"
+#include "platform/sim/ScriptedOnDeviceLanguageModel.h"
 
 namespace quillora {
 namespace {
@@ -108,6 +109,9 @@ TEST(SuggestionCoordinatorLifecycleTest, AnEqualSettingsSnapshotChangesNothing)
 
 TEST(SuggestionCoordinatorLifecycleTest, ASettingsChangeStartsOverUnderTheNewSettings)
 {
+    // A platform with a system model, so that the on-device engine can be selected (Linux has none).
+    const auto systemModel = std::make_shared<platform::ScriptedOnDeviceLanguageModel>();
+    const platform::OnDeviceLanguageModel::Install installSystemModel(*systemModel);
     struct Case {
         const char* name;
         std::function<void(SuggestionSettingsSnapshot&)> before;
@@ -129,7 +133,7 @@ TEST(SuggestionCoordinatorLifecycleTest, ASettingsChangeStartsOverUnderTheNewSet
         {"hybrid back to open source", engine(SuggestionEngineKind::hybridLocalCloud),
          engine(SuggestionEngineKind::llamaOpenSource), "Updated autocomplete engine to Open Source.", false},
         {"system model", nothing, engine(SuggestionEngineKind::appleIntelligence),
-         "Updated autocomplete engine to Apple Intelligence [BETA].", true},
+         "Updated autocomplete engine to System Model [BETA].", true},
         {"hosted engine", nothing, engine(SuggestionEngineKind::anthropicCloud),
          "Updated autocomplete engine to Anthropic Cloud.", true},
         {"preset only",

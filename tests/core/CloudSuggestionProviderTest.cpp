@@ -128,7 +128,7 @@ TEST(CloudConnectionTestResultTest, TheThreeConstructors)
     EXPECT_EQ(
         CloudConnectionTestResult::notConfigured(Provider::grok),
         (CloudConnectionTestResult{Provider::grok, CloudConnectionTestResult::Outcome::notConfigured, std::nullopt,
-                                   "Save the Grok API key in Keychain before testing.", std::nullopt}));
+                                   "Save the Grok API key in the keyring before testing.", std::nullopt}));
     EXPECT_EQ(CloudConnectionTestResult::success(Provider::anthropic, "my-model", 0.5),
               (CloudConnectionTestResult{Provider::anthropic, CloudConnectionTestResult::Outcome::success, "my-model",
                                          "Anthropic responded with my-model in 500ms.", 0.5}));

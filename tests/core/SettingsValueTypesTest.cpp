@@ -23,7 +23,7 @@ TEST(SettingsValueTypes, EngineKindsCarryTheirNamesAndLocalModelUse)
         const char* name;
         bool local;
     } table[] = {
-        {SuggestionEngineKind::appleIntelligence, "appleIntelligence", "Apple Intelligence [BETA]", false},
+        {SuggestionEngineKind::appleIntelligence, "appleIntelligence", "System Model [BETA]", false},
         {SuggestionEngineKind::llamaOpenSource, "llamaOpenSource", "Open Source", true},
         {SuggestionEngineKind::hybridLocalCloud, "hybridLocalCloud", "Hybrid", true},
         {SuggestionEngineKind::openAICloud, "openAICloud", "OpenAI Cloud", false},

@@ -2,11 +2,13 @@
 
 #include "core/CompatibilityCenterEntry.h"
 #include "foundation/Text.h"
+#include "platform/sim/ScriptedOnDeviceLanguageModel.h"
 #include "support/RecordingUserDefaults.h"
 #include "text/ContextTextSanitizer.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace quillora {
@@ -252,6 +254,29 @@ TEST(SuggestionSettingsModelLoad, UnusableValuesFallBackToTheirDefaultsAndAreRew
     EXPECT_EQ(defaults.stringValue("quilloraUserName"), "");
     EXPECT_EQ(defaults.arrayValue("quilloraRecentEmojiSelections"), UserDefaultsArray{});
     EXPECT_FALSE(defaults.contains("quilloraWritingStyleRules"));
+}
+
+TEST(SuggestionSettingsModelLoad, TheOnDeviceEngineIsKeptOnlyWhereThePlatformHasASystemModel)
+{
+    // Linux has none: a stored choice of it reads as the default and is rewritten, and setting it
+    // changes nothing.
+    {
+        RecordingUserDefaults defaults({{"selectedSuggestionEngine", "appleIntelligence"}});
+        SuggestionSettingsModel model(defaults);
+        EXPECT_EQ(model.selectedEngine.value(), SuggestionEngineKind::llamaOpenSource);
+        EXPECT_EQ(defaults.stringValue("selectedSuggestionEngine"), "llamaOpenSource");
+        model.setSelectedEngine(SuggestionEngineKind::appleIntelligence);
+        EXPECT_EQ(model.selectedEngine.value(), SuggestionEngineKind::llamaOpenSource);
+        EXPECT_EQ(defaults.stringValue("selectedSuggestionEngine"), "llamaOpenSource");
+    }
+    const auto systemModel = std::make_shared<platform::ScriptedOnDeviceLanguageModel>();
+    const platform::OnDeviceLanguageModel::Install install(*systemModel);
+    RecordingUserDefaults defaults({{"selectedSuggestionEngine", "appleIntelligence"}});
+    SuggestionSettingsModel model(defaults);
+    EXPECT_EQ(model.selectedEngine.value(), SuggestionEngineKind::appleIntelligence);
+    model.setSelectedEngine(SuggestionEngineKind::grokCloud);
+    model.setSelectedEngine(SuggestionEngineKind::appleIntelligence);
+    EXPECT_EQ(defaults.stringValue("selectedSuggestionEngine"), "appleIntelligence");
 }
 
 TEST(SuggestionSettingsModelLoad, StoredChoicesAreKept)

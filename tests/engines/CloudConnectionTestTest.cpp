@@ -59,9 +59,9 @@ TEST(CloudConnectionTest, OneResultPerOutcome)
         bool hasLatency;
     } cases[] = {
         {"no key", Provider::openAI, std::nullopt, nullptr, Outcome::notConfigured, std::nullopt,
-         "Save the OpenAI API key in Keychain before testing.", false},
+         "Save the OpenAI API key in the keyring before testing.", false},
         {"a blank key", Provider::anthropic, " \n ", nullptr, Outcome::notConfigured, std::nullopt,
-         "Save the Anthropic API key in Keychain before testing.", false},
+         "Save the Anthropic API key in the keyring before testing.", false},
         {"cancelled", Provider::grok, std::string(kTestKey),
          [] { return failLater(std::make_exception_ptr(foundation::CancellationError())); }, Outcome::failure,
          "grok-4.3", "The Grok connection test was cancelled.", false},

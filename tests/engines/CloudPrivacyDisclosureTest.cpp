@@ -21,7 +21,7 @@ CloudPrivacyDisclosure localDisclosure()
         .providerSummary = "Saved provider keys are idle until you choose Hybrid or a cloud engine.",
         .promptSummary = "No active autocomplete prompt is sent to a hosted provider in this mode.",
         .auxiliaryContextSummary = std::string(kBothOff),
-        .keyStorageSummary = "Saved API keys remain in the macOS Keychain.",
+        .keyStorageSummary = "Saved API keys remain in the desktop keyring.",
         .diagnosticsSummary =
             "Default diagnostics redact prompts, clipboard text, OCR text, screenshots, and API keys.",
     };
@@ -37,7 +37,7 @@ CloudPrivacyDisclosure hybridDisclosure(const std::string& provider)
                          " only when Hybrid is selected and a saved key exists.",
         .auxiliaryContextSummary = std::string(kBothOff),
         .keyStorageSummary =
-            "API keys stay in the macOS Keychain and are checked without reading the key on routine status refreshes.",
+            "API keys stay in the desktop keyring and are checked without reading the key on routine status refreshes.",
         .diagnosticsSummary = "Default diagnostics redact prompts, provider errors, clipboard text, OCR text, "
                               "screenshots, and API keys.",
         .latencySummary = "Cloud refinements must return within 1.4s and still match the same field before replacing "
@@ -53,7 +53,7 @@ CloudPrivacyDisclosure cloudDisclosure(const std::string& provider)
         .promptSummary =
             "The active autocomplete prompt is sent to " + provider + " when this cloud-only engine is selected.",
         .auxiliaryContextSummary = std::string(kBothOff),
-        .keyStorageSummary = "API keys stay in the macOS Keychain and are never written to default diagnostics.",
+        .keyStorageSummary = "API keys stay in the desktop keyring and are never written to default diagnostics.",
         .diagnosticsSummary = "Default diagnostics redact prompts, provider errors, clipboard text, OCR text, "
                               "screenshots, and API keys.",
         .cloudOnlyWarning = "Cloud-only mode is not local-first. Use Hybrid or Open Source for local autocomplete.",

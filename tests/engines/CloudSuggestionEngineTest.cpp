@@ -106,7 +106,7 @@ TEST_F(CloudSuggestionEngineTest, WithoutAKeyNothingIsLoadedOrSent)
             ASSERT_TRUE(error.has_value());
             EXPECT_EQ(*error, SuggestionClientError::unavailable(std::string(displayName(provider)) +
                                                                  " Cloud is selected, but no API key is saved in "
-                                                                 "Keychain."));
+                                                                 "the keyring."));
             EXPECT_EQ(operations_.modelIDLoads, 0);
             EXPECT_TRUE(operations_.sent.empty());
         }
@@ -349,7 +349,7 @@ TEST_F(CloudDefaultLoadersTest, StoredBytesThatAreNotUtf8AreNoKey)
 {
     saveKey(Provider::openAI, "sk-\xc3\x28-broken");
     EXPECT_EQ(clientError(generateWithDefaults(Provider::openAI)),
-              SuggestionClientError::unavailable("OpenAI Cloud is selected, but no API key is saved in Keychain."));
+              SuggestionClientError::unavailable("OpenAI Cloud is selected, but no API key is saved in the keyring."));
     EXPECT_TRUE(operations_.sent.empty());
 }
 

@@ -20,8 +20,8 @@ using platform::ScriptedOnDeviceLanguageModel;
 using Reason = OnDeviceModelAvailability::UnavailableReason;
 using State = FoundationModelAvailabilityState;
 
-const State kTurnedOff = State::unavailable("Apple Intelligence is turned off in System Settings.");
-const State kPreparing = State::unavailable("The Apple on-device model is still preparing or downloading.");
+const State kTurnedOff = State::unavailable("The system model is turned off in the desktop's settings.");
+const State kPreparing = State::unavailable("The on-device system model is still preparing or downloading.");
 
 // The service over the scripted model installed as the system's, with every state it
 // publishes after the one it starts with, and the thread each came on.
@@ -74,7 +74,7 @@ TEST(FoundationModelAvailabilityServiceTest, WithoutASystemModelTheServiceReport
     foundation::VirtualTimeExecutor executor;
     ASSERT_EQ(platform::systemOnDeviceLanguageModel(), nullptr);
     const auto service = FoundationModelAvailabilityService::make();
-    const std::string text = "Apple Intelligence requires macOS 26 or later. Use Open Source on this Mac.";
+    const std::string text = "No on-device system model on Linux.";
     EXPECT_EQ(service->state.value(), State::unavailable(text));
     EXPECT_EQ(service->state.value().message(), text);
     EXPECT_FALSE(service->observationTask());
@@ -104,11 +104,11 @@ TEST(FoundationModelAvailabilityServiceTest, EachAvailabilityHasItsStateAndTheSe
     const std::vector<Case> cases{
         {OnDeviceModelAvailability::available(), State::available()},
         {OnDeviceModelAvailability::unavailable(Reason::deviceNotEligible),
-         State::unavailable("This Mac is not eligible for Apple Intelligence.")},
+         State::unavailable("This computer is not eligible for the system model.")},
         {OnDeviceModelAvailability::unavailable(Reason::appleIntelligenceNotEnabled), kTurnedOff},
         {OnDeviceModelAvailability::unavailable(Reason::modelNotReady), kPreparing},
         {OnDeviceModelAvailability::unavailable(Reason::other, "regionRestricted"),
-         State::unavailable("The Apple on-device model is unavailable for an unknown reason.")},
+         State::unavailable("The on-device system model is unavailable for an unknown reason.")},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.state.message());
@@ -116,7 +116,7 @@ TEST(FoundationModelAvailabilityServiceTest, EachAvailabilityHasItsStateAndTheSe
         EXPECT_EQ(rig.service->state.value(), testCase.state);
         EXPECT_EQ(rig.service->provider()->refreshedState(), testCase.state);
     }
-    EXPECT_EQ(State::available().message(), "Apple Intelligence is available.");
+    EXPECT_EQ(State::available().message(), "The system model is available.");
 }
 
 TEST(FoundationModelAvailabilityServiceTest, SwitchingTheFeatureOnIsFollowedOneDeliveryPerChangeOnTheMainThread)

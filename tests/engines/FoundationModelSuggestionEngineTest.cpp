@@ -83,7 +83,7 @@ TEST(FoundationModelSuggestionEngineTest, AnUnavailableModelFailsBeforeAnySessio
     // Changed without a notification yet: the refresh finds it.
     rig.model->setAvailability(
         OnDeviceModelAvailability::unavailable(OnDeviceModelAvailability::UnavailableReason::modelNotReady));
-    const std::string preparing = "The Apple on-device model is still preparing or downloading.";
+    const std::string preparing = "The on-device system model is still preparing or downloading.";
     EXPECT_EQ(clientErrorOf(rig.generate()), SuggestionClientError::unavailable(preparing));
     EXPECT_EQ(clientErrorOf(rig.stream([](const std::string&) { return true; })),
               SuggestionClientError::unavailable(preparing));
@@ -108,7 +108,7 @@ TEST(FoundationModelSuggestionEngineTest, AnAvailableProviderOtherThanTheSystems
     FoundationModelSuggestionEngine engine(
         FoundationModelAvailabilityService::make(std::make_shared<AvailableElsewhereProvider>()));
     EXPECT_EQ(clientErrorOf(rig.run(engine.generate(rig.request))),
-              SuggestionClientError::unavailable("Apple Intelligence reported available, but Quillora could not "
+              SuggestionClientError::unavailable("The system model reported available, but Quillora could not "
                                                  "access the system language model."));
     EXPECT_TRUE(rig.model->sessions().empty());
 }
@@ -267,26 +267,26 @@ TEST(FoundationModelSuggestionEngineTest, EveryErrorOfTheModelBecomesItsClientEr
     const std::vector<Case> cases{
         {generation(ErrorKind::exceededContextWindowSize),
          SuggestionClientError::generationFailed(
-             "The Apple on-device model rejected the prompt because it was too large.")},
+             "The on-device system model rejected the prompt because it was too large.")},
         {generation(ErrorKind::assetsUnavailable),
-         SuggestionClientError::unavailable("Apple Intelligence assets are unavailable right now.")},
+         SuggestionClientError::unavailable("The system model's assets are unavailable right now.")},
         {generation(ErrorKind::guardrailViolation),
          SuggestionClientError::generationFailed(
-             "Apple Intelligence rejected this request because of model guardrails.")},
+             "The system model rejected this request because of model guardrails.")},
         {generation(ErrorKind::unsupportedGuide),
          SuggestionClientError::generationFailed(
-             "Apple Intelligence rejected a guided-generation request Quillora sent.")},
+             "The system model rejected a guided-generation request Quillora sent.")},
         {generation(ErrorKind::unsupportedLanguageOrLocale),
          SuggestionClientError::unsupportedLanguageOrLocale(
-             "Apple Intelligence does not support the current language or locale for this request.")},
+             "The system model does not support the current language or locale for this request.")},
         {generation(ErrorKind::decodingFailure),
-         SuggestionClientError::generationFailed("Apple Intelligence returned a response Quillora could not decode.")},
+         SuggestionClientError::generationFailed("The system model returned a response Quillora could not decode.")},
         {generation(ErrorKind::rateLimited),
-         SuggestionClientError::generationFailed("Apple Intelligence is temporarily rate limited.")},
+         SuggestionClientError::generationFailed("The system model is temporarily rate limited.")},
         {generation(ErrorKind::concurrentRequests),
-         SuggestionClientError::generationFailed("Apple Intelligence rejected a concurrent request for this session.")},
+         SuggestionClientError::generationFailed("The system model rejected a concurrent request for this session.")},
         {generation(ErrorKind::refusal),
-         SuggestionClientError::generationFailed("Apple Intelligence refused to answer this prompt.")},
+         SuggestionClientError::generationFailed("The system model refused to answer this prompt.")},
         {std::make_exception_ptr(OnDeviceGenerationError(ErrorKind::other, privateDescription)),
          SuggestionClientError::generationFailed(DiagnosticRedactor::redact(privateDescription))},
         {std::make_exception_ptr(std::runtime_error(privateDescription)),

@@ -13,6 +13,7 @@
 #include "foundation/Continuation.h"
 #include "foundation/VirtualTimeExecutor.h"
 #include "platform/sim/InMemoryUserDefaults.h"
+#include "platform/sim/ScriptedOnDeviceLanguageModel.h"
 #include "support/CallJournal.h"
 #include "support/ClientErrorOf.h"
 #include "support/FakeSuggestionEngine.h"
@@ -26,7 +27,7 @@ using foundation::Task;
 using foundation::WallTime;
 
 constexpr const char* kUnsupported =
-    "Apple Intelligence does not support the current language or locale for this request.";
+    "The system model does not support the current language or locale for this request.";
 
 SuggestionRequest requestFor(uint64_t generation)
 {
@@ -155,6 +156,10 @@ struct RouterRig {
         executor.runAll();
     }
 
+    // A platform with a system model, so that the on-device engine can be selected (Linux has none).
+    std::shared_ptr<platform::ScriptedOnDeviceLanguageModel> systemModel =
+        std::make_shared<platform::ScriptedOnDeviceLanguageModel>();
+    platform::OnDeviceLanguageModel::Install installSystemModel{*systemModel};
     foundation::VirtualTimeExecutor executor;
     platform::InMemoryUserDefaults defaults;
     std::shared_ptr<SuggestionSettingsModel> settings = std::make_shared<SuggestionSettingsModel>(defaults);
@@ -342,7 +347,7 @@ TEST(SuggestionEngineRouterTest, AnUnavailableOnDeviceModelReachesTheCallerWitho
 {
     RouterRig rig(SuggestionEngineKind::appleIntelligence);
     const SuggestionClientError notReady =
-        SuggestionClientError::unavailable("The Apple on-device model is still preparing or downloading.");
+        SuggestionClientError::unavailable("The on-device system model is still preparing or downloading.");
     rig.onDevice->script(ScriptedSuggestionEngine::throwing(notReady));
     EXPECT_EQ(clientErrorOf(rig.generate()), notReady);
     EXPECT_TRUE(rig.local->requests().empty());
@@ -350,7 +355,7 @@ TEST(SuggestionEngineRouterTest, AnUnavailableOnDeviceModelReachesTheCallerWitho
 
 TEST(SuggestionEngineRouterTest, TheUnavailableEngineFailsEveryRequestWithItsMessage)
 {
-    const std::string message = "Apple Intelligence requires macOS 26 or later. Use Open Source on this Mac.";
+    const std::string message = "No on-device system model on Linux.";
     RouterRig rig(SuggestionEngineKind::appleIntelligence, std::make_shared<UnavailableSuggestionEngine>(message));
     bool called = false;
     const Task<SuggestionResult> streaming = rig.router->generate(requestFor(2), [&](const std::string&) {
@@ -726,7 +731,7 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Router, SuggestionEngineContract, RouterContractF
 struct UnavailableEngineContractFixture {
     std::shared_ptr<SuggestionGenerating> makeEngine()
     {
-        return std::make_shared<UnavailableSuggestionEngine>("Apple Intelligence is unavailable.");
+        return std::make_shared<UnavailableSuggestionEngine>("The system model is unavailable.");
     }
     // The engine does no work that could fail or write partial texts.
     void failNextWorkWith(std::exception_ptr) {}

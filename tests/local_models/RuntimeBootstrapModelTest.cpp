@@ -423,7 +423,7 @@ TEST_F(DowngradeNoticeTest, ShowsOneNoticeAtATime)
     const platform::ModalAlert& notice = alerts->alerts()[0];
     EXPECT_EQ(notice.messageText, "Quillora switched to a lighter model");
     EXPECT_EQ(notice.informativeText,
-              "macOS reported critical memory pressure, so Quillora released Qwen3.5-4B-Base.i1-Q4_K_M and "
+              "Linux reported critical memory pressure, so Quillora released Qwen3.5-4B-Base.i1-Q4_K_M and "
               "selected Qwen3.5-2B-Base.i1-Q4_K_M for the next suggestion. You can change it back in Models.");
     EXPECT_EQ(notice.buttons, std::vector<std::string>{"OK"});
     EXPECT_EQ(alerts->journal(), (std::vector<std::string>{"activate", "alert: " + notice.messageText}));
@@ -446,7 +446,7 @@ TEST_F(DowngradeNoticeTest, ShowsOneNoticeAtATime)
     pressure.send(platform::MemoryPressureLevel::warning);
     settle();
     ASSERT_EQ(alerts->alerts().size(), 2u);
-    EXPECT_EQ(alerts->alerts()[1].informativeText.rfind("macOS reported warning memory pressure, so Quillora "
+    EXPECT_EQ(alerts->alerts()[1].informativeText.rfind("Linux reported warning memory pressure, so Quillora "
                                                         "released Qwen3.5-4B-Base.i1-Q4_K_M and selected "
                                                         "Qwen3.5-2B-Base.i1-Q4_K_M",
                                                         0),

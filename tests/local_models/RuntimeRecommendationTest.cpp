@@ -55,36 +55,43 @@ TEST(RuntimeModelRecommendationTest, FirstMatchingRowDecides)
         std::string reason;
     };
     const std::string lowPowerReason =
-        "macOS Low Power Mode is active, so Quillora recommends the smallest fast model.";
-    const std::string intelSmall = "Best fit for Intel Macs with limited memory and the lowest latency target.";
-    const std::string intelLarge = "A stronger fast model while staying practical for Intel memory and battery limits.";
-    const std::string appleSmall =
-        "Best fit for low-memory Apple Silicon Macs; larger models remain available when quality matters more than "
+        "The power saver profile is active, so Quillora recommends the smallest fast model.";
+    const std::string intelSmall = "Best fit for x86-64 computers with limited memory and the lowest latency target.";
+    const std::string intelLarge =
+        "A stronger fast model while staying practical for x86-64 memory and battery limits.";
+    const std::string armSmall =
+        "Best fit for low-memory ARM64 computers; larger models remain available when quality matters more than "
         "RAM.";
-    const std::string appleMid = "Balanced quality and speed for everyday autocomplete on Apple Silicon.";
-    const std::string appleLarge =
-        "This Mac has enough headroom for the quality model without making it the pro default.";
-    const std::string appleHuge =
-        "This Mac has enough memory for a stronger quality model while keeping the largest local models opt-in.";
-    const std::string appleTitle = "Recommended for this Apple Silicon Mac";
-    const std::string intelTitle = "Recommended for this Intel Mac";
+    const std::string armMid = "Balanced quality and speed for everyday autocomplete on ARM64.";
+    const std::string armLarge =
+        "This computer has enough headroom for the quality model without making it the pro default.";
+    const std::string armHuge =
+        "This computer has enough memory for a stronger quality model while keeping the largest local models opt-in.";
+    // The title names the machine as its profile reads it: memory, then processor family.
+    const auto arm = [](int gigabytes) {
+        return "Recommended for this " + std::to_string(gigabytes) + " GB ARM64 computer";
+    };
+    const auto x86 = [](int gigabytes) {
+        return "Recommended for this " + std::to_string(gigabytes) + " GB x86-64 computer";
+    };
     const Case cases[] = {
         {{ChipFamily::appleSilicon, 128, true}, q08, "Recommended for low power", lowPowerReason},
         {{ChipFamily::intel, 64, true}, q08, "Recommended for low power", lowPowerReason},
         {{ChipFamily::unidentified, 16, true}, q08, "Recommended for low power", lowPowerReason},
-        {{ChipFamily::intel, 8, false}, q08, intelTitle, intelSmall},
-        {{ChipFamily::intel, 9, false}, q2, intelTitle, intelLarge},
-        {{ChipFamily::intel, 128, false}, q2, intelTitle, intelLarge},
+        {{ChipFamily::intel, 8, false}, q08, x86(8), intelSmall},
+        {{ChipFamily::intel, 9, false}, q2, x86(9), intelLarge},
+        {{ChipFamily::intel, 128, false}, q2, x86(128), intelLarge},
         {{ChipFamily::unidentified, 4, false},
          q2,
          "Recommended default",
          "Safe fast default when Quillora cannot identify the chip family."},
-        {{ChipFamily::appleSilicon, 8, false}, q08, "Recommended for this 8 GB Mac", appleSmall},
-        {{ChipFamily::appleSilicon, 9, false}, q2, appleTitle, appleMid},
-        {{ChipFamily::appleSilicon, 23, false}, q2, appleTitle, appleMid},
-        {{ChipFamily::appleSilicon, 24, false}, q4, appleTitle, appleLarge},
-        {{ChipFamily::appleSilicon, 63, false}, q4, appleTitle, appleLarge},
-        {{ChipFamily::appleSilicon, 64, false}, e4, appleTitle, appleHuge},
+        {{ChipFamily::appleSilicon, 4, false}, q08, arm(4), armSmall},
+        {{ChipFamily::appleSilicon, 8, false}, q08, arm(8), armSmall},
+        {{ChipFamily::appleSilicon, 9, false}, q2, arm(9), armMid},
+        {{ChipFamily::appleSilicon, 23, false}, q2, arm(23), armMid},
+        {{ChipFamily::appleSilicon, 24, false}, q4, arm(24), armLarge},
+        {{ChipFamily::appleSilicon, 63, false}, q4, arm(63), armLarge},
+        {{ChipFamily::appleSilicon, 64, false}, e4, arm(64), armHuge},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << static_cast<int>(c.profile.chipFamily) << " " << c.profile.memoryGigabytes
@@ -175,15 +182,15 @@ TEST(PowerConditionDescriptionTest, FirstMatchingConditionGivesTheSentence)
         std::optional<std::string> sentence;
     };
     const Case cases[] = {
-        {{true, ThermalState::critical, true, 37}, "macOS Low Power Mode is active."},
-        {{false, ThermalState::serious, true, 37}, "Your Mac is under thermal pressure."},
-        {{false, ThermalState::critical, false, std::nullopt}, "Your Mac is under thermal pressure."},
+        {{true, ThermalState::critical, true, 37}, "The power saver profile is active."},
+        {{false, ThermalState::serious, true, 37}, "This computer is under thermal pressure."},
+        {{false, ThermalState::critical, false, std::nullopt}, "This computer is under thermal pressure."},
         {{false, ThermalState::fair, false, 80}, std::nullopt},
         {{false, ThermalState::nominal, false, std::nullopt}, std::nullopt},
-        {{false, ThermalState::fair, true, 37}, "Your Mac is running on battery power at 37%."},
-        {{false, ThermalState::nominal, true, 100}, "Your Mac is running on battery power at 100%."},
-        {{false, ThermalState::nominal, true, 0}, "Your Mac is running on battery power at 0%."},
-        {{false, ThermalState::nominal, true, std::nullopt}, "Your Mac is running on battery power."},
+        {{false, ThermalState::fair, true, 37}, "This computer is running on battery power at 37%."},
+        {{false, ThermalState::nominal, true, 100}, "This computer is running on battery power at 100%."},
+        {{false, ThermalState::nominal, true, 0}, "This computer is running on battery power at 0%."},
+        {{false, ThermalState::nominal, true, std::nullopt}, "This computer is running on battery power."},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(powerConditionDescription(cases[i].snapshot), cases[i].sentence) << "case " << i;

@@ -45,7 +45,7 @@ TEST(MenuBarStatusLabelViewTest, DetailedShowsReadyInGreenAndFailedInRedWithTheC
         {Kind::ready, Content{MenuBarDisplayMode::detailed, MenuBarStatusBadge{"READY", MenuBarStatusColorRole::green},
                               "Quillora is ready."}},
         {Kind::off, red("Autocomplete is disabled globally.")},
-        {Kind::needsAction, red("Grant the missing macOS permissions to enable suggestions.")},
+        {Kind::needsAction, red("Grant the missing permissions to enable suggestions.")},
         {Kind::working, red("Loading tiny.gguf...")},
         {Kind::failed, red("Model crashed.")},
     };
@@ -71,7 +71,7 @@ TEST(MenuBarStatusLabelViewTest, APublishRefreshesOnceOnTheNextTurnWithTheNewVal
         Content expected;
     };
     const Content failed{MenuBarDisplayMode::detailed, MenuBarStatusBadge{"FAILED", MenuBarStatusColorRole::red},
-                         "Grant the missing macOS permissions to enable suggestions."};
+                         "Grant the missing permissions to enable suggestions."};
     const std::vector<Case> cases = {
         {"runtime state",
          [](MenuBarServicesFixture& f) { f.runtimeState.set(RuntimeBootstrapState::loading("Loading...")); },

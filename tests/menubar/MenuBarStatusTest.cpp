@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "support/MenuBarServicesFixture.h"
+#include "platform/sim/ScriptedOnDeviceLanguageModel.h"
 
 namespace quillora::testing {
 namespace {
@@ -25,6 +26,9 @@ void noModels(MenuBarServicesFixture& f) { f.availableModels.set({}); }
 
 TEST(MenuBarStatusTest, EachRuleGivesItsKindAndSentence)
 {
+    // A platform with a system model, so that the on-device engine can be selected (Linux has none).
+    const auto systemModel = std::make_shared<platform::ScriptedOnDeviceLanguageModel>();
+    const platform::OnDeviceLanguageModel::Install installSystemModel(*systemModel);
     const auto engine = [](Engine e) { return [e](MenuBarServicesFixture& f) { f.settings.setSelectedEngine(e); }; };
     const auto with = [](std::initializer_list<std::function<void(MenuBarServicesFixture&)>> steps) {
         return [steps = std::vector(steps)](MenuBarServicesFixture& f) {
@@ -51,9 +55,9 @@ TEST(MenuBarStatusTest, EachRuleGivesItsKindAndSentence)
         {"off wins over missing permissions", with({disabled, noAccessibility, noInputMonitoring}), Kind::off,
          "Autocomplete is disabled globally."},
         {"accessibility missing", noAccessibility, Kind::needsAction,
-         "Grant the missing macOS permissions to enable suggestions."},
+         "Grant the missing permissions to enable suggestions."},
         {"input monitoring missing", noInputMonitoring, Kind::needsAction,
-         "Grant the missing macOS permissions to enable suggestions."},
+         "Grant the missing permissions to enable suggestions."},
         {"screen recording plays no part", [](MenuBarServicesFixture& f) { f.screenRecordingGranted.set(false); },
          Kind::ready, "Ready. The model loads when needed."},
         {"OpenAI with key", with({engine(Engine::openAICloud), key(Provider::openAI)}), Kind::ready,
@@ -103,7 +107,7 @@ TEST(MenuBarStatusTest, EachRuleGivesItsKindAndSentence)
                    f.availability.set(FoundationModelAvailabilityState::unavailable("Model assets are downloading."));
                }}),
          Kind::needsAction, "Model assets are downloading."},
-        {"on-device available", engine(Engine::appleIntelligence), Kind::ready, "Apple Intelligence is available."},
+        {"on-device available", engine(Engine::appleIntelligence), Kind::ready, "The system model is available."},
     };
     for (const StatusCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,6 +119,9 @@ TEST(MenuBarStatusTest, EachRuleGivesItsKindAndSentence)
 
 TEST(MenuBarStatusTest, TheSavedKeyCheckLooksAtMostOnceAndOnlyForEnginesThatNeedAKey)
 {
+    // A platform with a system model, so that the on-device engine can be selected (Linux has none).
+    const auto systemModel = std::make_shared<platform::ScriptedOnDeviceLanguageModel>();
+    const platform::OnDeviceLanguageModel::Install installSystemModel(*systemModel);
     struct Case {
         Engine engine;
         Provider hybridProvider;

@@ -8,6 +8,7 @@
 #include "core/SuggestionSettingsModel.h"
 #include "foundation/URLComponents.h"
 #include "support/MenuBarViewFixture.h"
+#include "platform/sim/ScriptedOnDeviceLanguageModel.h"
 
 namespace quillora::testing {
 namespace {
@@ -160,6 +161,9 @@ TEST(CompactMenuContentTest, MoreMenuListsSevenEntriesInOrder)
 
 TEST(CompactMenuContentTest, StatusCardShowsEachKindAndTheReadyDetailOnlyForTheLocalModel)
 {
+    // A platform with a system model, so that the on-device engine can be selected (Linux has none).
+    const auto systemModel = std::make_shared<platform::ScriptedOnDeviceLanguageModel>();
+    const platform::OnDeviceLanguageModel::Install installSystemModel(*systemModel);
     const auto failed = [](Kind kind, std::string_view symbol, MenuTint tint, std::string text) {
         return MenuStatusRow{kind, symbol, tint, "FAILED", std::nullopt, MenuText{text, 3, text}};
     };
@@ -175,7 +179,7 @@ TEST(CompactMenuContentTest, StatusCardShowsEachKindAndTheReadyDetailOnlyForTheL
          failed(Kind::off, "power", MenuTint::secondary, "Autocomplete is disabled globally.")},
         {"needs action", Kind::needsAction, SuggestionEngineKind::llamaOpenSource, true,
          failed(Kind::needsAction, "exclamationmark.triangle.fill", MenuTint::orange,
-                "Grant the missing macOS permissions to enable suggestions.")},
+                "Grant the missing permissions to enable suggestions.")},
         {"working", Kind::working, SuggestionEngineKind::llamaOpenSource, true,
          failed(Kind::working, "clock", MenuTint::orange, "Loading tiny.gguf...")},
         {"failed", Kind::failed, SuggestionEngineKind::llamaOpenSource, true,
@@ -301,6 +305,9 @@ TEST(CurrentApplicationBindingTest, AProfileThatSwitchesOffStaysOffAndABlankIden
 
 TEST(AutocompleteTimingCardTest, StatusRowForKindsAndEngines)
 {
+    // A platform with a system model, so that the on-device engine can be selected (Linux has none).
+    const auto systemModel = std::make_shared<platform::ScriptedOnDeviceLanguageModel>();
+    const platform::OnDeviceLanguageModel::Install installSystemModel(*systemModel);
     struct Case {
         const char* name;
         Kind kind;

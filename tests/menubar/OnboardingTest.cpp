@@ -11,6 +11,7 @@
 #include "menubar/onboarding/SpringTransition.h"
 #include "menubar/onboarding/WelcomeNavigation.h"
 #include "menubar/onboarding/WelcomeView.h"
+#include "platform/sim/ScriptedOnDeviceLanguageModel.h"
 #include "support/GeometryPrinting.h"
 #include "support/OnboardingServicesFixture.h"
 
@@ -142,8 +143,8 @@ TEST_F(OnboardingTest, PermissionCardsFollowTheGrantsAndTheGrantedEverFlags)
         EXPECT_EQ(card.badgeSymbol, test.badge) << test.name;
         EXPECT_EQ(card.actionTitle, test.action) << test.name;
     }
-    EXPECT_EQ(reapproval, "macOS needs this permission re-approved after an update. In System Settings, remove "
-                          "Quillora from the list, then re-add it.");
+    EXPECT_EQ(reapproval, "This access was granted before and is missing now. Re-approve turns it on again; then "
+                          "restart the applications you type in.");
 }
 
 TEST_F(OnboardingTest, ContinueWaitsForBothRequiredPermissionsOnlyAndFollowsPublishedGrants)
@@ -294,6 +295,9 @@ TEST(EngineChoiceRuleTest, AnInstalledLocalModelIsADownloadedCatalogueModelOrAny
 
 TEST_F(OnboardingTest, EngineCardsAndContinueFollowEngineAvailabilityAndInstalledModels)
 {
+    // A platform with a system model (Linux has none: see the next test).
+    const auto model = std::make_shared<platform::ScriptedOnDeviceLanguageModel>();
+    const platform::OnDeviceLanguageModel::Install install(*model);
     struct Case {
         Engine engine;
         bool available;
@@ -305,7 +309,7 @@ TEST_F(OnboardingTest, EngineCardsAndContinueFollowEngineAvailabilityAndInstalle
         std::optional<std::string> hint;
     };
     const std::string modelHint = "Add or download at least one model to continue.";
-    const std::string deviceHint = "Apple Intelligence is not available on this Mac.";
+    const std::string deviceHint = "The on-device system model is not available on this computer.";
     const std::vector<Case> cases{
         {Engine::appleIntelligence, true, false, true, false, false, true, deviceHint},
         {Engine::appleIntelligence, false, true, false, false, false, false, deviceHint},
@@ -332,10 +336,10 @@ TEST_F(OnboardingTest, EngineCardsAndContinueFollowEngineAvailabilityAndInstalle
         }
         services.settle();
         const EngineCardPresentation apple = step.appleCard();
-        EXPECT_EQ(apple.title, "Apple Intelligence") << name;
+        EXPECT_EQ(apple.title, "System Model") << name;
         EXPECT_EQ(apple.badge, "Beta") << name;
-        EXPECT_EQ(apple.subtitle, test.available ? "Built into supported Macs. No model download."
-                                                 : "Requires macOS 26+ with Apple Intelligence enabled.")
+        EXPECT_EQ(apple.subtitle,
+                  test.available ? "Built into the system. No model download." : "No on-device system model on Linux.")
             << name;
         EXPECT_EQ(apple.isAvailable, test.available) << name;
         EXPECT_EQ(apple.isSelected, test.appleSelected) << name;
@@ -349,6 +353,34 @@ TEST_F(OnboardingTest, EngineCardsAndContinueFollowEngineAvailabilityAndInstalle
         EXPECT_EQ(step.engineStepDisabledHint(), test.hint) << name;
         EXPECT_EQ(step.navigation().continueToolTip(), test.canContinue ? "" : test.hint.value_or("")) << name;
     }
+}
+
+TEST_F(OnboardingTest, OnLinuxTheSystemModelCardIsUnavailableWithItsReasonAndNeverChosen)
+{
+    WelcomeView& view = viewOn(WelcomeStep::chooseModel);
+    const EngineChoiceStep& step = view.engineStep();
+    // Even an availability that claims otherwise cannot make it selectable without a system model.
+    for (const bool claimed : {false, true}) {
+        services.setOnDeviceModelAvailable(claimed);
+        services.settle();
+        services.settingsDefaults.clearWrites();
+        step.chooseAppleIntelligence();
+        services.settings->setSelectedEngine(Engine::appleIntelligence);
+        EXPECT_TRUE(services.settingsDefaults.writtenKeys().empty()) << claimed;
+        EXPECT_EQ(services.settings->selectedEngine.value(), Engine::llamaOpenSource) << claimed;
+        EXPECT_FALSE(step.appleCard().isSelected) << claimed;
+        EXPECT_FALSE(step.appleCard().isAvailable) << claimed;
+        EXPECT_EQ(step.appleCard().subtitle, "No on-device system model on Linux.") << claimed;
+        EXPECT_TRUE(step.openSourceCard().isSelected) << claimed;
+    }
+    services.setOnDeviceModelAvailable(false);
+    services.settle();
+    const EngineCardPresentation card = step.appleCard();
+    EXPECT_FALSE(card.isAvailable);
+    EXPECT_EQ(card.title, "System Model");
+    EXPECT_EQ(card.subtitle, "No on-device system model on Linux.");
+    EXPECT_EQ(EngineChoiceStep::explanation,
+              "Run a compact local GGUF model on this computer; Linux has no on-device system model.");
 }
 
 TEST_F(OnboardingTest, ChoosingAnEngineWritesOnlyAChangeAndOpensTheCatalogue)
@@ -374,7 +406,7 @@ TEST_F(OnboardingTest, ChoosingAnEngineWritesOnlyAChangeAndOpensTheCatalogue)
     step.chooseOpenSource();
     EXPECT_TRUE(services.settingsDefaults.writtenKeys().empty());
 
-    // The unavailable Apple card cannot be chosen.
+    // The unavailable system model's card cannot be chosen.
     services.setOnDeviceModelAvailable(false);
     step.chooseAppleIntelligence();
     EXPECT_TRUE(services.settingsDefaults.writtenKeys().empty());
@@ -427,12 +459,12 @@ TEST_F(OnboardingTest, DoneStepNamesTheAcceptKeyAndItsButtonEndsOnboardingOnce)
 {
     WelcomeView& view = viewOn(WelcomeStep::done);
     EXPECT_EQ(view.doneUsageSentence(),
-              "Start typing in Notes, Mail, Safari, Slack, or any supported text field. The suggestion appears at "
-              "the caret; press " +
+              "Start typing in a mail client, a browser, an office suite, a chat app, or any supported text field. "
+              "The suggestion appears at the caret; press " +
                   services.settings->acceptanceKeyLabel.value() + " only when you want it.");
     EXPECT_EQ(DoneStepPage::usageSentence("Tab"),
-              "Start typing in Notes, Mail, Safari, Slack, or any supported text field. The suggestion appears at "
-              "the caret; press Tab only when you want it.");
+              "Start typing in a mail client, a browser, an office suite, a chat app, or any supported text field. "
+              "The suggestion appears at the caret; press Tab only when you want it.");
     changes = 0;
     services.settings->acceptanceKeyLabel.set("⌥ Space");
     services.settle();
@@ -501,6 +533,9 @@ TEST_F(OnboardingTest, TheWizardMovesOnlyAlongItsOrderWithCounterAndSidebar)
 
 TEST_F(OnboardingTest, PreferredSizeIsReportedAtFirstShowAndOnEachChangeOnly)
 {
+    // A platform with a system model, so that it can be the engine before the engine step.
+    const auto model = std::make_shared<platform::ScriptedOnDeviceLanguageModel>();
+    const platform::OnDeviceLanguageModel::Install install(*model);
     services.settings->setSelectedEngine(Engine::appleIntelligence);
     view_ = std::make_unique<WelcomeView>(
         services.services(), [this](Size size) { sizes.push_back(size); }, [] {});

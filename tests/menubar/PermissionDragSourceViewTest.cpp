@@ -22,11 +22,11 @@ TEST(PermissionDragSourceViewTest, EachStateHasItsTextsBadgeAndHandle)
         Card::StatePresentation presentation;
     };
     const std::vector<Case> cases = {
-        {State::ready, {"Drag into the privacy list", "Drag", secondaryLabel, "line.3.horizontal", tertiaryLabel}},
-        {State::dragging, {"Drop on the System Settings list", "Move", accent, "hand.draw", accent}},
-        {State::dropped,
-         {"Dropped - enable the switch when it appears", "Done", green, "checkmark.circle.fill", green}},
-        {State::retry, {"Drop into the list; try again if it snaps back", "Retry", orange, "arrow.clockwise", orange}},
+        {State::ready,
+         {"This desktop has no privacy list to drop on", "Drag", secondaryLabel, "line.3.horizontal", tertiaryLabel}},
+        {State::dragging, {"Dropping the card changes nothing here", "Move", accent, "hand.draw", accent}},
+        {State::dropped, {"Nothing changed; follow the line above", "Done", green, "checkmark.circle.fill", green}},
+        {State::retry, {"No list takes the card; follow the line above", "Retry", orange, "arrow.clockwise", orange}},
     };
     for (const Case& test : cases) {
         EXPECT_EQ(Card::presentation(test.state), test.presentation) << test.presentation.badge;
@@ -65,19 +65,18 @@ TEST(PermissionDragSourceViewTest, LightAndDarkDifferInColoursOnly)
     EXPECT_EQ(light.sheen[2], (GuidanceShade{black, 0.02}));
 }
 
-TEST(PermissionOverlayContentViewTest, TheInstructionNamesThePermissionAndTheApplication)
+TEST(PermissionOverlayContentViewTest, TheInstructionSaysInWordsWhatThisDesktopAsksAndNamesTheApplication)
 {
     struct Case {
         QuilloraPermissionKind kind;
         std::string text;
     };
     const std::vector<Case> cases = {
-        {QuilloraPermissionKind::accessibility,
-         "Move the access card into System Settings, then enable Accessibility for Quillora."},
+        {QuilloraPermissionKind::accessibility, "Turn on the accessibility bus for Quillora, then restart open apps."},
         {QuilloraPermissionKind::inputMonitoring,
-         "Move the access card into System Settings, then enable Input Monitoring for Quillora."},
+         "X11 gives Quillora key access without a prompt: use an X11 session."},
         {QuilloraPermissionKind::screenRecording,
-         "Move the access card into System Settings, then enable Screen Recording for Quillora."},
+         "X11 gives Quillora screen access without a prompt: use an X11 session."},
     };
     for (const Case& test : cases) {
         EXPECT_EQ(PermissionOverlayContentView::instructionText(test.kind, host), test.text);

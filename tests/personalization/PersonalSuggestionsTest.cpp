@@ -12,7 +12,7 @@ using Source = InlineAssistSuggestion::Source;
 using Store = LocalPersonalizationStore;
 
 const std::string kQuilloraDefinition =
-    "local-first macOS autocomplete app that gives inline ghost-text suggestions across editable fields";
+    "local-first Linux autocomplete app that gives inline ghost-text suggestions across editable fields";
 
 FocusedInputContext field(std::string preceding, std::string bundle = "com.apple.mail", std::string trailing = "")
 {
@@ -135,24 +135,25 @@ TEST_F(PersonalSuggestionsTest, PromptContextListsSectionsInOrder)
     const std::optional<Store::PromptContext> context =
         store.makePersonalizationPromptContext(field("About Quillora. Send it to my email and brv"));
     ASSERT_TRUE(context);
-    EXPECT_EQ(context->text,
-              "Knowledge glossary:\n"
-              "- Quillora: " +
-                  kQuilloraDefinition +
-                  ". Aliases: Quillora app, Quillora autocomplete, Quillora AI, Quilora, Quillorra, Quillora "
-                  "autocomplete app. Note: Runs from the menu bar, supports Intel and Apple Silicon Macs on macOS "
-                  "15+, uses local models by default, and keeps dictionary, memory, app profiles, clipboard context, "
-                  "and screen-aware context local unless the user chooses a cloud provider..\n"
-                  "\n"
-                  "Dictionary hints:\n"
-                  "- When the user writes \"brb\", prefer \"be right back\".\n"
-                  "- When the user writes \"Work email\", prefer \"anna@work.example\". Note: office.\n"
-                  "\n"
-                  "Local writing memory for Mail:\n"
-                  "- Common phrase: mail 0\n- Common phrase: mail 1\n- Common phrase: mail 2\n- Common phrase: mail 3\n"
-                  "\n"
-                  "Local writing memory:\n"
-                  "- Common phrase: any 0\n- Common phrase: any 1");
+    EXPECT_EQ(
+        context->text,
+        "Knowledge glossary:\n"
+        "- Quillora: " +
+            kQuilloraDefinition +
+            ". Aliases: Quillora app, Quillora autocomplete, Quillora AI, Quilora, Quillorra, Quillora "
+            "autocomplete app. Note: Runs from the system tray, supports x86-64 and ARM64 computers on X11 "
+            "desktops, uses local models by default, and keeps dictionary, memory, app profiles, clipboard context, "
+            "and screen-aware context local unless the user chooses a cloud provider..\n"
+            "\n"
+            "Dictionary hints:\n"
+            "- When the user writes \"brb\", prefer \"be right back\".\n"
+            "- When the user writes \"Work email\", prefer \"anna@work.example\". Note: office.\n"
+            "\n"
+            "Local writing memory for Mail:\n"
+            "- Common phrase: mail 0\n- Common phrase: mail 1\n- Common phrase: mail 2\n- Common phrase: mail 3\n"
+            "\n"
+            "Local writing memory:\n"
+            "- Common phrase: any 0\n- Common phrase: any 1");
     EXPECT_TRUE(context->recognizedPersonalTerms.contains("brb"));
     EXPECT_TRUE(context->recognizedPersonalTerms.contains("notes"));
 }

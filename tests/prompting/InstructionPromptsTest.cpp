@@ -30,7 +30,7 @@ SuggestionRequest plainRequest()
 std::vector<std::string> fixedSystemLines(const SuggestionRequest& request, const std::string& languageLine)
 {
     return {
-        "You are Quillora's inline autocomplete engine for a macOS text field.",
+        "You are Quillora's inline autocomplete engine for a Linux text field.",
         "Return only the exact characters to insert at the caret.",
         "Complete the user's existing text at the current caret position.",
         "This is not a chatbot.",
@@ -43,7 +43,7 @@ std::vector<std::string> fixedSystemLines(const SuggestionRequest& request, cons
         "Match the existing tone, language, casing, and punctuation.",
         "Context mode: Email/reply. " + std::string(promptInstruction(SuggestionContextMode::emailReply)),
         languageLine,
-        "If the current text mentions Quillora, treat it as this app: a local-first macOS autocomplete app.",
+        "If the current text mentions Quillora, treat it as this app: a local-first Linux autocomplete app.",
         "Use clipboard context only when it directly helps the inline continuation.",
         "For code-like text, preserve identifiers, indentation, quotes, brackets, and surrounding syntax.",
         "Use plain text only with no labels, bullets, markdown, wrapping quotes, or explanation.",

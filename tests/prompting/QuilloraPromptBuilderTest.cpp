@@ -54,7 +54,7 @@ std::string policyLines(std::string_view application, SuggestionContextMode mode
 {
     return "Writing in " + std::string(application) + ".\nContext mode: " + std::string(displayName(mode)) + ". " +
            std::string(promptInstruction(mode)) + "\n" + promptInstruction(language) +
-           "\nQuillora is a local-first macOS autocomplete app.";
+           "\nQuillora is a local-first Linux autocomplete app.";
 }
 
 const QuilloraPromptSection& sectionNamed(const std::vector<QuilloraPromptSection>& sections, std::string_view name)
@@ -224,7 +224,7 @@ TEST_F(QuilloraPromptBuilderTest, LanguageLineAndHints)
     QuilloraPromptInputs inputs = minimalInputs();
     inputs.localGenerationHint = "Continue from the caret only.";
     EXPECT_TRUE(sectionNamed(builder.promptSections(inputs), "requestPolicies")
-                    .content.ends_with("\nQuillora is a local-first macOS autocomplete app.\n"
+                    .content.ends_with("\nQuillora is a local-first Linux autocomplete app.\n"
                                        "- Local generation profile: Continue from the caret only."));
 }
 

@@ -67,8 +67,8 @@ TEST_F(CompletionTabModel, EachSwitchWritesExactlyItsKeyAndChangesNoOther)
     }
     EXPECT_EQ(shown, labels);
     EXPECT_EQ(CompletionTab::autocompleteSwitches[2].help,
-              "Low Power Mode pauses autocomplete predictions when your Mac is on battery power or experiencing "
-              "thermal throttling to conserve resources.");
+              "Low Power Mode pauses autocomplete predictions when this computer is on battery power or "
+              "experiencing thermal throttling to conserve resources.");
     EXPECT_EQ(CompletionTab::autocompleteSwitches[3].help,
               "Ultra Light keeps model buffers smaller and pauses clipboard and screen context to minimize the active "
               "memory footprint.");

@@ -170,7 +170,7 @@ TEST_F(DiagnosticsSectionTest, TheDraftMessageSaysWhetherMailOpenedAndSurvivesAT
 {
     opener.setAnswer(false);
     view->openDebugReportDraft();
-    EXPECT_EQ(message(), "Mail could not be opened. Copy or save the safe debug report instead.");
+    EXPECT_EQ(message(), "No mail client could be opened. Copy or save the safe debug report instead.");
     opener.setAnswer(true);
     view->openDebugReportDraft();
     EXPECT_EQ(message(), "Opened a draft. Nothing was sent automatically.");

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "support/ModelsTabFixture.h"
 #include "settings/tabs/CloudAPIKeysSection.h"
 #include "settings/tabs/EngineSection.h"
 #include "support/DebugOutputCapture.h"
+#include "platform/sim/ScriptedOnDeviceLanguageModel.h"
+#include "support/ModelsTabFixture.h"
 
 namespace quillora {
 namespace {
@@ -39,24 +42,43 @@ protected:
 
 // --- Engine ----------------------------------------------------------------------------------
 
-TEST_F(EngineAndKeysTest, PickerListsTheSixEnginesAndDisablesTheOnDeviceOneWhileUnavailable)
+TEST_F(EngineAndKeysTest, PickerListsTheSixEnginesAndDisablesTheOnDeviceOneWithItsReason)
 {
-    const std::vector<std::string> names{"Apple Intelligence [BETA]", "Open Source", "Hybrid", "OpenAI Cloud",
-                                         "Anthropic Cloud",           "Grok Cloud"};
-    for (const bool available : {false, true}) {
-        makeView(available ? FoundationModelAvailabilityState::available()
-                           : FoundationModelAvailabilityState::unavailable("Not here."));
-        const auto section = engineSection(*view);
-        ASSERT_EQ(section.engineItems.size(), names.size());
-        for (std::size_t index = 0; index < names.size(); ++index) {
-            EXPECT_EQ(section.engineItems[index].title, names[index]);
-            EXPECT_EQ(section.engineItems[index].isEnabled, index != 0 || available) << index;
+    const std::vector<std::string> names{"System Model [BETA]", "Open Source",     "Hybrid",
+                                         "OpenAI Cloud",        "Anthropic Cloud", "Grok Cloud"};
+    // Linux has no system model: whatever the availability says, the item names the one reason.
+    // With a platform model the availability decides.
+    const auto model = std::make_shared<platform::ScriptedOnDeviceLanguageModel>();
+    for (const bool platformModel : {false, true}) {
+        std::optional<platform::OnDeviceLanguageModel::Install> install;
+        if (platformModel) {
+            install.emplace(*model);
+        }
+        for (const bool available : {false, true}) {
+            makeView(available ? FoundationModelAvailabilityState::available()
+                               : FoundationModelAvailabilityState::unavailable(
+                                     FoundationModelAvailabilityService::unsupportedSystemMessage));
+            const auto section = engineSection(*view);
+            ASSERT_EQ(section.engineItems.size(), names.size());
+            const bool selectable = platformModel && available;
+            for (std::size_t index = 0; index < names.size(); ++index) {
+                const std::string expected =
+                    index == 0 && !selectable ? names[index] + " \u2014 No on-device system model on Linux" : names[index];
+                EXPECT_EQ(section.engineItems[index].title, expected) << platformModel << available;
+                EXPECT_EQ(section.engineItems[index].isEnabled, index != 0 || selectable) << index;
+            }
         }
     }
 }
 
-TEST_F(EngineAndKeysTest, StoredOnDeviceEngineStaysSelectedWithTheUnavailableMessage)
+TEST_F(EngineAndKeysTest, OnLinuxTheOnDeviceEngineIsNeverSelectedAndAPlatformModelShowsItsAvailability)
 {
+    settings->setSelectedEngine(SuggestionEngineKind::appleIntelligence);
+    EXPECT_EQ(engineSection(*view).selectedEngine, SuggestionEngineKind::llamaOpenSource);
+    EXPECT_FALSE(engineSection(*view).availability.has_value());
+
+    const auto model = std::make_shared<platform::ScriptedOnDeviceLanguageModel>();
+    const platform::OnDeviceLanguageModel::Install install(*model);
     settings->setSelectedEngine(SuggestionEngineKind::appleIntelligence);
     const auto section = engineSection(*view);
     EXPECT_EQ(section.selectedEngine, SuggestionEngineKind::appleIntelligence);
@@ -64,7 +86,7 @@ TEST_F(EngineAndKeysTest, StoredOnDeviceEngineStaysSelectedWithTheUnavailableMes
     EXPECT_FALSE(section.hybrid || section.cloud);
 
     makeView(FoundationModelAvailabilityState::available());
-    EXPECT_EQ(engineSection(*view).availability, "Apple Intelligence is available.");
+    EXPECT_EQ(engineSection(*view).availability, "The system model is available.");
 }
 
 TEST_F(EngineAndKeysTest, DependentRowsFollowTheEngine)
@@ -131,8 +153,8 @@ TEST_F(EngineAndKeysTest, KeyStatusNamesTheModelAndWhetherAKeyIsStoredWithoutRea
 TEST_F(EngineAndKeysTest, LoadingFillsTheFieldsAndReadsAKeyThatIsNotUtf8AsEmpty)
 {
     EXPECT_EQ(CloudAPIKeysSection::note,
-              "Local autocomplete stays on your Mac. Saved provider keys live in macOS Keychain and are only used "
-              "when you choose Hybrid or a cloud engine.");
+              "Local autocomplete stays on this computer. Saved provider keys live in the desktop keyring (Secret "
+              "Service) and are only used when you choose Hybrid or a cloud engine.");
     storeKey(openAI, "sk-open");
     storeKey(grok, std::string("\xFF\xFE", 2));
     defaults.set("cloud-anthropic-model-id", std::string(" claude-custom "));
@@ -224,7 +246,7 @@ TEST_F(EngineAndKeysTest, AChangedKeyOfBlanksDeletesItAndTheRealTestAsksForAKey)
     EXPECT_EQ(status(anthropic), "Testing...");
     ASSERT_TRUE(executor().runUntil([&] { return state().testingCloudProviders.empty(); }));
     EXPECT_FALSE(credentials.hasValue(credentialKey(anthropic)));
-    EXPECT_EQ(status(anthropic), "Save the Anthropic API key in Keychain before testing.");
+    EXPECT_EQ(status(anthropic), "Save the Anthropic API key in the keyring before testing.");
     EXPECT_EQ(color(anthropic), MenuBarStatusColorRole::orange);
 }
 
@@ -311,7 +333,7 @@ TEST_F(EngineAndKeysTest, ClearKeysEmptiesFieldsAndResultsButLetsARunningTestFin
 
     connectionTests.finish(0, CloudConnectionTestResult::notConfigured(openAI));
     executor().runUntilIdle();
-    EXPECT_EQ(status(openAI), "Save the OpenAI API key in Keychain before testing.");
+    EXPECT_EQ(status(openAI), "Save the OpenAI API key in the keyring before testing.");
 }
 
 TEST_F(EngineAndKeysTest, UseDefaultsRemovesTheIdentifiersAtOnceAndTouchesNoKey)

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/LaunchAtLoginService.h"
+#include "platform/ApplicationBundle.h"
 #include "platform/sim/InMemoryLoginItems.h"
 #include "settings/tabs/GeneralTab.h"
+#include "support/TestFolders.h"
 
 namespace quillora {
 namespace {
@@ -64,12 +68,55 @@ TEST(LaunchAtLoginRow, FollowsTheServiceOverTheLoginItems)
     EXPECT_TRUE(row.message.has_value());
 }
 
-TEST(GeneralTab, UninstallNoteIsExact)
+TEST(GeneralTab, TheUninstallNoteNamesWhatThisBuildLeavesWhereItLies)
 {
-    EXPECT_EQ(GeneralTab::uninstallNote,
-              "Drag Quillora.app from Applications to the Trash. To remove leftover data, also delete "
-              "~/Library/Application Support/Quillora. Privacy permissions can only be revoked in System Settings "
-              "\xE2\x86\x92 Privacy & Security.");
+    const UninstallLocations given{"~/src/quillora/build/release/apps/quillora",
+                                   "~/.config/autostart/dev.quillora.app.desktop",
+                                   "~/.local/share/Quillora",
+                                   "~/.config/Quillora",
+                                   "/var/cache/me/Quillora",
+                                   "dev.quillora.app.secure-storage.v1"};
+    EXPECT_EQ(uninstallNoteText(given),
+              "Quit Quillora, then delete the program (~/src/quillora/build/release/apps/quillora) and its autostart "
+              "entry (~/.config/autostart/dev.quillora.app.desktop). To remove leftover data, also delete "
+              "~/.local/share/Quillora, ~/.config/Quillora and /var/cache/me/Quillora, and its keyring items: "
+              "secret-tool clear service dev.quillora.app.secure-storage.v1. Accessibility stays on; turn it off in "
+              "the desktop's settings if nothing else needs it.");
+
+    // The places the program uses: the XDG folders (their defaults under the home folder, or the
+    // variables), the autostart entry named after the bundle identifier, the keyring service of
+    // the credential store.
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> environment;
+        UninstallLocations expected;
+    };
+    const std::string program = platform::ApplicationBundle::runningProgramPath().value_or("quillora");
+    const std::string service = "dev.quillora.app.secure-storage.v1";
+    const std::vector<Case> cases{
+        {{{"HOME", "/home/someone"}, {"XDG_CONFIG_HOME", ""}, {"XDG_DATA_HOME", ""}, {"XDG_CACHE_HOME", ""}},
+         {program, "~/.config/autostart/dev.quillora.app.desktop", "~/.local/share/Quillora", "~/.config/Quillora",
+          "~/.cache/Quillora", service}},
+        {{{"HOME", "/home/someone/"},
+          {"XDG_CONFIG_HOME", "/etc/me"},
+          {"XDG_DATA_HOME", "/home/someone/data"},
+          {"XDG_CACHE_HOME", "relative/is/ignored"}},
+         {program, "/etc/me/autostart/dev.quillora.app.desktop", "~/data/Quillora", "/etc/me/Quillora",
+          "~/.cache/Quillora", service}},
+        // A program under the home folder is written from "~" too.
+        {{{"HOME", std::filesystem::path(program).parent_path().string()},
+          {"XDG_CONFIG_HOME", "/c"},
+          {"XDG_DATA_HOME", "/d"},
+          {"XDG_CACHE_HOME", "/e"}},
+         {"~/" + std::filesystem::path(program).filename().string(), "/c/autostart/dev.quillora.app.desktop",
+          "/d/Quillora", "/c/Quillora", "/e/Quillora", service}},
+    };
+    for (const Case& test : cases) {
+        std::vector<std::unique_ptr<testing::ScopedEnvironmentVariable>> environment;
+        for (const auto& [name, value] : test.environment) {
+            environment.push_back(std::make_unique<testing::ScopedEnvironmentVariable>(name, value));
+        }
+        EXPECT_EQ(UninstallLocations::current(), test.expected);
+    }
 }
 
 }  // namespace

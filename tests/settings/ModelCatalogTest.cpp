@@ -99,7 +99,7 @@ TEST(DownloadableModelRow, StemBadgeAndSelectionFollowTheirInputs)
     EXPECT_EQ(shown.borderWidth, 1.5);
     EXPECT_EQ(shown.control, Control::get);
     EXPECT_EQ(DownloadableModelRow::recommendedHelp,
-              "Based on your Mac specifications, this is the model we recommend.");
+              "Based on this computer's processor and memory, this is the model we recommend.");
 }
 
 // The catalogue over a real download manager whose models folder is temporary.

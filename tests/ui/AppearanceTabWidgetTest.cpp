@@ -56,12 +56,13 @@ TEST_F(AppearanceTabWidgetTest, ThePickersOfferTheirOptionsUnderTheirCaptions)
     EXPECT_EQ(optionTexts(*tab().themePicker()), (QStringList{"System", "Light", "Dark"}));
     EXPECT_EQ(tab().menuStylePicker()->accessibleName(), "Menu Style");
     EXPECT_EQ(optionTexts(*tab().menuStylePicker()), (QStringList{"Compact", "Detailed"}));
-    EXPECT_EQ(captions(),
-              (std::vector<QString>{
-                  "Follows macOS when System is selected. Reduce Transparency and high contrast still apply.",
-                  "Compact keeps the menu bar quiet. Detailed exposes every local control in the popover.",
-                  "Ghost text stays attached to the caret. The hint can be hidden for a minimal writing surface while "
-                  "keeping the accept shortcut active."}));
+    EXPECT_EQ(
+        captions(),
+        (std::vector<QString>{
+            "Follows the desktop's light or dark style when System is selected. Its animation setting still applies.",
+            "Compact keeps the menu bar quiet. Detailed exposes every local control in the popover.",
+            "Ghost text stays attached to the caret. The hint can be hidden for a minimal writing surface while "
+            "keeping the accept shortcut active."}));
 }
 
 TEST_F(AppearanceTabWidgetTest, ChoosingCompactShowsItsSummaryAndStoresMinimal)

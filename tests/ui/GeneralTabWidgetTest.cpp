@@ -45,7 +45,7 @@ TEST_F(GeneralTabWidgetTest, TheLoginItemRowFollowsTheServiceState)
          {},
          false,
          true,
-         QString("macOS requires approval for this login item in System Settings."),
+         QString("The desktop requires approval for this autostart entry in its settings."),
          MenuColor::orange},
         {"unavailable with error", LoginItemStatus::unknown, std::string("could not register"), false, false,
          QString("could not register"), MenuColor::red},
@@ -97,7 +97,7 @@ TEST_F(GeneralTabWidgetTest, TheSwitchRegistersAndUnregistersTheLoginItem)
 TEST_F(GeneralTabWidgetTest, UpdatesShowTheVersionAndEachPressStartsAManualCheck)
 {
     EXPECT_EQ(tab().versionValue()->text(), "1.4 (27)");
-    EXPECT_EQ(tab().uninstallNote()->text().toStdString(), GeneralTab::uninstallNote);
+    EXPECT_EQ(tab().uninstallNote()->text().toStdString(), uninstallNoteText(UninstallLocations::current()));
     QPushButton* check = tab().checkForUpdatesButton();
     EXPECT_EQ(check->accessibleName(), "Check for Updates");
     for (int press = 0; press < 2; ++press) {

@@ -133,7 +133,8 @@ TEST_F(MenuViewKitTest, TheSwitchIsACheckableCheckBoxThatToggles)
 
 TEST_F(MenuViewKitTest, TheLineLimitedLabelWrapsAndEllipsizesItsLastLine)
 {
-    const QString text = "Type naturally in Notes, Mail, Xcode, Slack, or any text field. Suggestions appear inline.";
+    const QString text =
+        "Type naturally in your mail client, browser, editor, chat app, or any text field. Suggestions appear inline.";
     struct Case {
         int maximumLines;
         int width;

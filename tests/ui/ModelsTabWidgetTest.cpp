@@ -115,7 +115,8 @@ TEST_F(ModelsTabWidgetTest, EnginePickerAndItsDependentRows)
     show();
     QComboBox* picker = tab().enginePicker();
     ASSERT_EQ(picker->count(), 6);
-    EXPECT_EQ(picker->itemText(0), "Apple Intelligence [BETA]");
+    // The system model, which Linux lacks, is listed with its one reason and cannot be chosen.
+    EXPECT_EQ(picker->itemText(0), "System Model [BETA] \u2014 No on-device system model on Linux");
     const auto* items = static_cast<QStandardItemModel*>(picker->model());
     EXPECT_FALSE(items->item(0)->isEnabled());
     EXPECT_TRUE(items->item(1)->isEnabled());

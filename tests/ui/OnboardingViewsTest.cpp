@@ -192,7 +192,7 @@ TEST_F(OnboardingViewsTest, TheWelcomePageInANarrowPaneLimitsItsHeadlineAndScrol
 {
     WelcomeViewWidget& widget = showWizard({}, {420, 300});
     ASSERT_TRUE(widget.currentPage()->isAncestorOf(widget.setUpButton()));
-    EXPECT_EQ(widget.headline()->text(), "Autocomplete that feels native to your Mac.");
+    EXPECT_EQ(widget.headline()->text(), "Autocomplete that feels native to your desktop.");
     EXPECT_EQ(widget.paragraph()->text(),
               "Quillora watches the field you are already typing in, predicts a short continuation, and lets you "
               "accept only when it is useful.");
@@ -229,7 +229,7 @@ TEST_F(OnboardingViewsTest, TheWelcomePageInANarrowPaneLimitsItsHeadlineAndScrol
     click(widget.permissionsPage()->navigation()->backButton());
     EXPECT_EQ(view_->step(), WelcomeStep::welcome);
     EXPECT_TRUE(widget.currentPage()->isAncestorOf(widget.featureRows().front()));
-    EXPECT_EQ(widget.headline()->text(), "Autocomplete that feels native to your Mac.");
+    EXPECT_EQ(widget.headline()->text(), "Autocomplete that feels native to your desktop.");
 }
 
 // --- Permissions page ------------------------------------------------------------------------
@@ -252,7 +252,7 @@ TEST_F(OnboardingViewsTest, PermissionCardsShowTheirFormsAndFollowAGrantWithoutA
     PermissionCard* screen = page.card(Kind::screenRecording);
     EXPECT_EQ(screen->actionButton()->title(), "Re-approve");
     EXPECT_EQ(screen->detailText()->color(), MenuColor::orange);
-    EXPECT_TRUE(screen->detailText()->text().startsWith("macOS needs this permission re-approved"));
+    EXPECT_TRUE(screen->detailText()->text().startsWith("This access was granted before and is missing now."));
 
     // "Optional context" comes before the Screen Recording card.
     PermissionGroupLabel* group = page.optionalGroupLabel();
@@ -334,7 +334,7 @@ TEST_F(OnboardingViewsTest, TheEnginePageOpensANewCompactCatalogueUnderOpenSourc
     EXPECT_EQ(page.cataloguePanel(), nullptr);
     EXPECT_FALSE(page.appleCard()->isEnabled());
     EXPECT_DOUBLE_EQ(page.appleCard()->thumbnail()->imageOpacity(), 0.55);
-    EXPECT_EQ(page.appleCard()->subtitleText()->text(), "Requires macOS 26+ with Apple Intelligence enabled.");
+    EXPECT_EQ(page.appleCard()->subtitleText()->text(), "No on-device system model on Linux.");
     EXPECT_EQ(page.openSourceCard()->selectionMark()->symbol(), "circle");
     EXPECT_EQ(page.navigation()->continueButton()->toolTip(), "Add or download at least one model to continue.");
 
@@ -472,7 +472,7 @@ TEST_F(OnboardingViewsTest, TheReminderShowsBothRequiredPermissionsAndItsButtonB
     PermissionReminderViewWidget& widget = showReminder();
     EXPECT_EQ(widget.width(), 540);
     EXPECT_EQ(widget.headerDetail()->text(),
-              "Quillora needs these permissions to work.\nGrant them in System Settings, then come back here.");
+              "Quillora needs these permissions to work.\nAllow turns them on; then restart the apps you type in.");
     struct Case {
         bool accessibility;
         bool inputMonitoring;

@@ -45,11 +45,9 @@ protected:
 TEST_F(PermissionGuidanceViewsTest, ThePanelCarriesTheTaskTheInstructionTheCardAndDismiss)
 {
     const std::vector<std::pair<Kind, QString>> instructions = {
-        {Kind::inputMonitoring,
-         "Move the access card into System Settings, then enable Input Monitoring for Quillora."},
-        {Kind::accessibility, "Move the access card into System Settings, then enable Accessibility for Quillora."},
-        {Kind::screenRecording,
-         "Move the access card into System Settings, then enable Screen Recording for Quillora."},
+        {Kind::inputMonitoring, "X11 gives Quillora key access without a prompt: use an X11 session."},
+        {Kind::accessibility, "Turn on the accessibility bus for Quillora, then restart open apps."},
+        {Kind::screenRecording, "X11 gives Quillora screen access without a prompt: use an X11 session."},
     };
     for (const auto& [kind, instruction] : instructions) {
         PermissionOverlayPanel panel(host, kind, [] {});

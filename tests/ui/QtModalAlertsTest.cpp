@@ -53,7 +53,7 @@ protected:
     platform::GLibMainExecutor executor;
     foundation::MainExecutor::Scope scope{executor};
     const ModalAlert alert{.messageText = "Quillora switched to Low Power Mode",
-                           .informativeText = "Your Mac is under thermal pressure.",
+                           .informativeText = "This computer is under thermal pressure.",
                            .buttons = {"Keep On", "Never Auto-Enable", "Third"}};
 };
 

@@ -7,12 +7,13 @@ PermissionDragSourceView::StatePresentation PermissionDragSourceView::presentati
     using enum MenuNamedColor;
     switch (state) {
     case DragState::ready:
-        return {"Drag into the privacy list", "Drag", secondaryLabel, "line.3.horizontal", tertiaryLabel};
-    case DragState::dragging: return {"Drop on the System Settings list", "Move", accent, "hand.draw", accent};
+        return {"This desktop has no privacy list to drop on", "Drag", secondaryLabel, "line.3.horizontal",
+                tertiaryLabel};
+    case DragState::dragging: return {"Dropping the card changes nothing here", "Move", accent, "hand.draw", accent};
     case DragState::dropped:
-        return {"Dropped - enable the switch when it appears", "Done", green, "checkmark.circle.fill", green};
+        return {"Nothing changed; follow the line above", "Done", green, "checkmark.circle.fill", green};
     case DragState::retry:
-        return {"Drop into the list; try again if it snaps back", "Retry", orange, "arrow.clockwise", orange};
+        return {"No list takes the card; follow the line above", "Retry", orange, "arrow.clockwise", orange};
     }
     return {};
 }

@@ -1,14 +1,20 @@
 #include "menubar/guidance/PermissionOverlayContentView.h"
 
-#include "menubar/PermissionPresentation.h"
-
 namespace quillora {
 
 std::string PermissionOverlayContentView::instructionText(QuilloraPermissionKind permission,
                                                           const PermissionHostApp& hostApp)
 {
-    return "Move the access card into System Settings, then enable " +
-           std::string(permissionPresentation(permission).title) + " for " + hostApp.displayName + ".";
+    // This desktop has no privacy list to place the card in: the line says what to do instead.
+    switch (permission) {
+    case QuilloraPermissionKind::accessibility:
+        return "Turn on the accessibility bus for " + hostApp.displayName + ", then restart open apps.";
+    case QuilloraPermissionKind::inputMonitoring:
+        return "X11 gives " + hostApp.displayName + " key access without a prompt: use an X11 session.";
+    case QuilloraPermissionKind::screenRecording:
+        return "X11 gives " + hostApp.displayName + " screen access without a prompt: use an X11 session.";
+    }
+    return {};
 }
 
 PermissionOverlayContentView::Appearance PermissionOverlayContentView::appearance(ColorScheme scheme)

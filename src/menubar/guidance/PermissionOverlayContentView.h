@@ -68,7 +68,9 @@ public:
     {
     }
 
-    // "Move the access card into System Settings, then enable <permission> for <name>."
+    // What to do for the permission on this desktop, naming the application: turn the
+    // accessibility bus on (and restart the applications opened before), or, for keys and the
+    // screen, which X11 gives without a prompt, use an X11 session.
     static std::string instructionText(QuilloraPermissionKind permission, const PermissionHostApp& hostApp);
     static Appearance appearance(ColorScheme scheme);
 

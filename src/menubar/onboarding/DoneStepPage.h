@@ -16,8 +16,8 @@ struct DoneStepPage {
     static std::string usageSentence(std::string_view acceptanceKeyLabel)
     {
         std::string sentence =
-            "Start typing in Notes, Mail, Safari, Slack, or any supported text field. The suggestion appears at "
-            "the caret; press ";
+            "Start typing in a mail client, a browser, an office suite, a chat app, or any supported text field. "
+            "The suggestion appears at the caret; press ";
         sentence += acceptanceKeyLabel;
         sentence += " only when you want it.";
         return sentence;

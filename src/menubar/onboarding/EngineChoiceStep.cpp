@@ -23,18 +23,25 @@ std::optional<SuggestionEngineKind> EngineChoiceStep::selectedEngine() const
 
 bool EngineChoiceStep::isOnDeviceModelAvailable() const
 {
-    return services_.foundationModelAvailabilityService &&
+    return isSelectable(SuggestionEngineKind::appleIntelligence) && services_.foundationModelAvailabilityService &&
            services_.foundationModelAvailabilityService->state.value().isAvailable;
+}
+
+std::string EngineChoiceStep::unavailableReason() const
+{
+    if (!isSelectable(SuggestionEngineKind::appleIntelligence) || !services_.foundationModelAvailabilityService) {
+        return FoundationModelAvailabilityService::unsupportedSystemMessage;
+    }
+    return services_.foundationModelAvailabilityService->state.value().message();
 }
 
 EngineCardPresentation EngineChoiceStep::appleCard() const
 {
     const bool available = isOnDeviceModelAvailable();
     return {.artworkName = "apple_intelligence",
-            .title = "Apple Intelligence",
+            .title = "System Model",
             .badge = "Beta",
-            .subtitle = available ? "Built into supported Macs. No model download."
-                                  : "Requires macOS 26+ with Apple Intelligence enabled.",
+            .subtitle = available ? std::string("Built into the system. No model download.") : unavailableReason(),
             .isSelected = available && selectedEngine() == SuggestionEngineKind::appleIntelligence,
             .isAvailable = available};
 }
@@ -44,7 +51,7 @@ EngineCardPresentation EngineChoiceStep::openSourceCard() const
     return {.artworkName = "WelcomeAppIcon",
             .title = "Open Source Local Model",
             .badge = "Recommended",
-            .subtitle = "Runs in-process on Intel and Apple Silicon. Use this for the most predictable local setup.",
+            .subtitle = "Runs in-process on x86-64 and ARM64. Use this for the most predictable local setup.",
             .isSelected = selectedEngine() == SuggestionEngineKind::llamaOpenSource,
             .isAvailable = true};
 }

@@ -26,7 +26,7 @@ struct EngineCardPresentation {
     std::string_view artworkName;
     std::string_view title;
     std::string_view badge;
-    std::string_view subtitle;
+    std::string subtitle;
     bool isSelected = false;
     bool isAvailable = false;
 
@@ -53,9 +53,9 @@ class EngineChoiceStep {
 public:
     static constexpr std::string_view title = "Choose how suggestions are generated.";
     static constexpr std::string_view explanation =
-        "Use Apple Intelligence where available, or run a compact local GGUF model on this Mac.";
+        "Run a compact local GGUF model on this computer; Linux has no on-device system model.";
     static constexpr std::string_view localModelHint = "Add or download at least one model to continue.";
-    static constexpr std::string_view onDeviceHint = "Apple Intelligence is not available on this Mac.";
+    static constexpr std::string_view onDeviceHint = "The on-device system model is not available on this computer.";
 
     struct Services {
         std::shared_ptr<SuggestionSettingsModel> suggestionSettings;
@@ -83,8 +83,8 @@ public:
     std::optional<std::string> engineStepDisabledHint() const;
     WelcomeNavigation navigation() const;
 
-    // The cards' actions: select the engine (an unchanged engine writes nothing). The Apple
-    // card does nothing while the on-device model is unavailable.
+    // The cards' actions: select the engine (an unchanged engine writes nothing). The system
+    // model's card does nothing while the on-device model is unavailable.
     void chooseAppleIntelligence() const;
     void chooseOpenSource() const;
     // The catalogue's Refresh: the download states, then the installed models.
@@ -93,6 +93,8 @@ public:
 private:
     std::optional<SuggestionEngineKind> selectedEngine() const;
     bool isOnDeviceModelAvailable() const;
+    // Why the on-device model cannot be used, as its availability service says.
+    std::string unavailableReason() const;
 
     Services services_;
     std::function<void()> onBack_;

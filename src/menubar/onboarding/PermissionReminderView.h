@@ -37,7 +37,7 @@ public:
     static constexpr std::string_view headerSymbol = "exclamationmark.shield.fill";
     static constexpr std::string_view headerTitle = "Permissions needed";
     static constexpr std::string_view headerDetail =
-        "Quillora needs these permissions to work.\nGrant them in System Settings, then come back here.";
+        "Quillora needs these permissions to work.\nAllow turns them on; then restart the apps you type in.";
     static constexpr std::string_view allowTitle = "Allow";
     static constexpr std::string_view doneTitle = "Done";
     static constexpr std::string_view laterTitle = "I'll do this later";

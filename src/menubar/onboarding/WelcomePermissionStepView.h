@@ -42,15 +42,15 @@ struct PermissionCardPresentation {
 // request to the guidance controller. Main thread only.
 class WelcomePermissionStepView {
 public:
-    static constexpr std::string_view title = "Connect Quillora to macOS.";
+    static constexpr std::string_view title = "Connect Quillora to your desktop.";
     static constexpr std::string_view explanation =
-        "Each permission unlocks one local capability. Quillora opens the right System Settings pane and gives you "
-        "an access card to place yourself.";
+        "Each permission unlocks one local capability. Quillora turns on the accessibility bus for this session; "
+        "X11 gives key and screen access without a prompt.";
     static constexpr std::string_view optionalGroupTitle = "Optional context";
     static constexpr std::string_view optionalGroupDetail = "You can skip this and still use autocomplete.";
     static constexpr std::string_view reapprovalText =
-        "macOS needs this permission re-approved after an update. In System Settings, remove Quillora from the "
-        "list, then re-add it.";
+        "This access was granted before and is missing now. Re-approve turns it on again; then restart the "
+        "applications you type in.";
     static constexpr std::string_view openCardTitle = "Open Card";
     static constexpr std::string_view reapproveTitle = "Re-approve";
     static constexpr std::string_view actionSymbol = "checkmark.seal";
@@ -61,7 +61,7 @@ public:
         "autocomplete.";
     static constexpr std::string_view nativeCardTitle = "Avoid double suggestions";
     static constexpr std::string_view nativeCardDetail =
-        "If Apple's inline predictive text is enabled, turn it off so only Quillora draws ghost text.";
+        "If your input method shows its own inline predictions, turn them off so only Quillora draws ghost text.";
     static constexpr std::string_view nativeCardSymbol = "keyboard.badge.ellipsis";
     static constexpr std::string_view keyboardButtonTitle = "Keyboard";
     static constexpr std::string_view keyboardButtonSymbol = "keyboard";

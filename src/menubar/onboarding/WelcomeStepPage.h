@@ -15,7 +15,7 @@ struct FeatureRowContent {
 // The first page: what the application does, three of its features and the button that starts
 // the setup. It has no state; its one action moves the wizard on.
 struct WelcomeStepPage {
-    static constexpr std::string_view headline = "Autocomplete that feels native to your Mac.";
+    static constexpr std::string_view headline = "Autocomplete that feels native to your desktop.";
     // The headline never takes more lines than this; the rest ends in an ellipsis.
     static constexpr int headlineMaximumLines = 2;
     static constexpr std::string_view paragraph =
@@ -23,11 +23,12 @@ struct WelcomeStepPage {
         "accept only when it is useful.";
     static constexpr std::array<FeatureRowContent, 3> featureRows{{
         {"keyboard", "Universal Autocomplete",
-         "Type naturally in Notes, Mail, Xcode, Slack, or any text field. Suggestions appear inline."},
+         "Type naturally in your mail client, browser, editor, chat app, or any text field. Suggestions appear "
+         "inline."},
         {"sparkles", "Caret-Inline UI",
          "Elegant ghost text overlays display predictions directly under your cursor. Tap Tab to accept."},
         {"lock.shield", "Local-First & Private",
-         "By default, local engines generate suggestions on this Mac. Optional cloud modes only run when you "
+         "By default, local engines generate suggestions on this computer. Optional cloud modes only run when you "
          "enable them and save your own provider key."},
     }};
     static constexpr std::string_view buttonTitle = "Set Up Quillora";

@@ -45,7 +45,7 @@ struct DownloadableModelRow {
     static constexpr std::string_view recommendedBadge = "Recommended";
     static constexpr std::string_view recommendedSymbol = "star.fill";
     static constexpr std::string_view recommendedHelp =
-        "Based on your Mac specifications, this is the model we recommend.";
+        "Based on this computer's processor and memory, this is the model we recommend.";
     static constexpr std::string_view statusSeparator = "  \u2022  ";
 
     // Border and fill of the row's rounded background, by selection.

@@ -28,7 +28,7 @@ struct AppearanceTab {
         {"Dark", QuilloraAppearanceTheme::dark},
     }};
     static constexpr std::string_view themeCaption =
-        "Follows macOS when System is selected. Reduce Transparency and high contrast still apply.";
+        "Follows the desktop's light or dark style when System is selected. Its animation setting still applies.";
 
     static constexpr std::string_view menuStylePickerTitle = "Menu Style";
     static constexpr std::array<SegmentedOption<MenuBarDisplayMode>, 2> menuStyleOptions{{

@@ -22,8 +22,8 @@ class UserDefaults;
 // log line or a shown field.
 struct CloudAPIKeysSection {
     static constexpr std::string_view note =
-        "Local autocomplete stays on your Mac. Saved provider keys live in macOS Keychain and are only used when you "
-        "choose Hybrid or a cloud engine.";
+        "Local autocomplete stays on this computer. Saved provider keys live in the desktop keyring (Secret Service) "
+        "and are only used when you choose Hybrid or a cloud engine.";
     static constexpr std::string_view saveKeysButton = "Save Keys";
     static constexpr std::string_view saveKeysSymbol = "lock";
     static constexpr std::string_view clearKeysButton = "Clear Keys";

@@ -31,8 +31,8 @@ struct AutocompleteSwitch {
 // switch is always shown and enabled; changing one never changes another from here.
 struct CompletionTab {
     static constexpr std::string_view lowPowerHelp =
-        "Low Power Mode pauses autocomplete predictions when your Mac is on battery power or experiencing thermal "
-        "throttling to conserve resources.";
+        "Low Power Mode pauses autocomplete predictions when this computer is on battery power or experiencing "
+        "thermal throttling to conserve resources.";
     static constexpr std::string_view ultraLightHelp =
         "Ultra Light keeps model buffers smaller and pauses clipboard and screen context to minimize the active "
         "memory footprint.";

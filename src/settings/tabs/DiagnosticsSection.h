@@ -26,7 +26,7 @@ struct DiagnosticsSection {
     static constexpr std::string_view copiedReportMessage = "Copied safe debug report.";
     static constexpr std::string_view openedDraftMessage = "Opened a draft. Nothing was sent automatically.";
     static constexpr std::string_view mailUnavailableMessage =
-        "Mail could not be opened. Copy or save the safe debug report instead.";
+        "No mail client could be opened. Copy or save the safe debug report instead.";
 };
 
 // The greeting, the note that the user reviewed and sends it, and the report, one line feed

@@ -24,8 +24,8 @@ struct DictionaryMemorySection {
     static constexpr std::string_view learnFromAcceptedLabel = "Learn From Accepted Suggestions";
     static constexpr std::string_view saveWritingHistoryLabel = "Save Local Writing History";
     static constexpr std::string_view caption =
-        "Dictionary entries can complete instantly near the caret. Memory is encrypted on this Mac with a "
-        "Keychain-held key, and learned phrases prefer the app where you accepted them.";
+        "Dictionary entries can complete instantly near the caret. Memory is encrypted on this computer with a "
+        "key held in the desktop keyring, and learned phrases prefer the app where you accepted them.";
     static constexpr std::string_view triggerPlaceholder = "Trigger, e.g. my email";
     static constexpr std::string_view notePlaceholder = "Optional note";
     static constexpr std::string_view addEntryButton = "Add Dictionary Entry";

@@ -33,8 +33,20 @@ EngineSectionPresentation engineSection(const SuggestionSettingsModel& settings,
     EngineSectionPresentation section;
     section.selectedEngine = settings.selectedEngine.value();
     for (const SuggestionEngineKind engine : allCases<SuggestionEngineKind>) {
-        const bool enabled = engine != SuggestionEngineKind::appleIntelligence || availability.isAvailable;
-        section.engineItems.push_back({std::string(displayName(engine)), engine, enabled});
+        const bool enabled = isSelectable(engine) &&
+                             (engine != SuggestionEngineKind::appleIntelligence || availability.isAvailable);
+        std::string title(displayName(engine));
+        if (!enabled) {
+            // The one reason it cannot be chosen, in the list itself.
+            std::string reason = isSelectable(engine)
+                                     ? availability.message()
+                                     : std::string(FoundationModelAvailabilityService::unsupportedSystemMessage);
+            if (reason.ends_with('.')) {
+                reason.pop_back();
+            }
+            title += " \u2014 " + reason;
+        }
+        section.engineItems.push_back({std::move(title), engine, enabled});
     }
     switch (section.selectedEngine) {
     case SuggestionEngineKind::appleIntelligence: section.availability = availability.message(); break;

@@ -69,7 +69,8 @@ struct CloudEngineRows {
 // source engine shows the picker alone.
 struct EngineSectionPresentation {
     SuggestionEngineKind selectedEngine = SuggestionEngineKind::llamaOpenSource;
-    // The six engines in declaration order; the on-device one is disabled while unavailable.
+    // The six engines in declaration order; the on-device one is disabled while unavailable, its
+    // title then followed by the reason ("System Model [BETA] \u2014 No on-device system model on Linux").
     std::vector<PickerItem<SuggestionEngineKind>> engineItems;
     // The on-device engine: its availability message.
     std::optional<std::string> availability;

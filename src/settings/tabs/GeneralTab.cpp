@@ -1,8 +1,76 @@
 #include "settings/tabs/GeneralTab.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <utility>
+
 #include "app/LaunchAtLoginService.h"
+#include "core/SecureCredentialStore.h"
+#include "foundation/Files.h"
+#include "platform/ApplicationBundle.h"
 
 namespace quillora {
+
+namespace {
+
+// `path` with the home folder written as "~".
+std::string fromHome(const std::filesystem::path& path)
+{
+    const std::string text = path.lexically_normal().string();
+    // The same home folder the XDG defaults are taken from.
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || !std::filesystem::path(home).is_absolute()) {
+        return text;
+    }
+    std::string prefix = std::filesystem::path(home).lexically_normal().string();
+    while (prefix.size() > 1 && prefix.ends_with('/')) {
+        prefix.pop_back();
+    }
+    if (prefix == "/") {
+        return text;
+    }
+    if (text == prefix) {
+        return "~";
+    }
+    if (text.starts_with(prefix + "/")) {
+        return "~" + text.substr(prefix.size());
+    }
+    return text;
+}
+
+}  // namespace
+
+UninstallLocations UninstallLocations::current()
+{
+    namespace files = foundation::files;
+    const platform::ApplicationBundle bundle = platform::ApplicationBundle::main();
+    // The entry the XDG autostart login item writes, named after the bundle identifier.
+    const std::string identifier = bundle.bundleIdentifier.value_or("dev.quillora.app");
+    return {
+        .program = fromHome(platform::ApplicationBundle::runningProgramPath().value_or("quillora")),
+        .autostartEntry = fromHome(files::configurationDirectory() / "autostart" / (identifier + ".desktop")),
+        .dataFolder = fromHome(files::dataDirectory() / "Quillora"),
+        .configurationFolder = fromHome(files::configurationDirectory() / "Quillora"),
+        .cacheFolder = fromHome(files::cacheDirectory() / "Quillora"),
+        .keyringService = std::string(SecureCredentialStore::service),
+    };
+}
+
+std::string uninstallNoteText(const UninstallLocations& locations)
+{
+    const std::pair<std::string_view, const std::string*> places[] = {
+        {"{program}", &locations.program},   {"{autostart}", &locations.autostartEntry},
+        {"{data}", &locations.dataFolder},   {"{configuration}", &locations.configurationFolder},
+        {"{cache}", &locations.cacheFolder}, {"{keyring}", &locations.keyringService},
+    };
+    std::string text(GeneralTab::uninstallNote);
+    for (const auto& [place, value] : places) {
+        if (const std::size_t at = text.find(place); at != std::string::npos) {
+            text.replace(at, place.size(), *value);
+        }
+    }
+    return text;
+}
 
 bool isLaunchAtLoginOn(const LaunchAtLoginState& state) { return state.kind == LaunchAtLoginState::Kind::enabled; }
 

@@ -15,7 +15,7 @@ class LaunchAtLoginService;
 struct GeneralTab {
     static constexpr std::string_view launchAtLoginLabel = "Launch at Login";
     static constexpr std::string_view requiresApprovalMessage =
-        "macOS requires approval for this login item in System Settings.";
+        "The desktop requires approval for this autostart entry in its settings.";
 
     static constexpr std::string_view versionLabel = "Version";
     static constexpr std::string_view releaseNotesLabel = "Release Notes";
@@ -24,10 +24,32 @@ struct GeneralTab {
     // Always enabled: whether a check can run now is the update manager's to decide and report.
     static constexpr std::string_view checkForUpdatesButton = "Check for Updates";
 
+    // The uninstall text; uninstallNoteText fills in the places named in braces.
     static constexpr std::string_view uninstallNote =
-        "Drag Quillora.app from Applications to the Trash. To remove leftover data, also delete ~/Library/Application "
-        "Support/Quillora. Privacy permissions can only be revoked in System Settings \u2192 Privacy & Security.";
+        "Quit Quillora, then delete the program ({program}) and its autostart entry ({autostart}). To remove "
+        "leftover data, also delete {data}, {configuration} and {cache}, and its keyring items: secret-tool clear "
+        "service {keyring}. Accessibility stays on; turn it off in the desktop's settings if nothing else needs it.";
 };
+
+// Where this build keeps what the uninstall text tells the user to remove.
+struct UninstallLocations {
+    std::string program;
+    std::string autostartEntry;
+    std::string dataFolder;
+    std::string configurationFolder;
+    std::string cacheFolder;
+    std::string keyringService;
+
+    bool operator==(const UninstallLocations&) const = default;
+
+    // The running program, its XDG autostart entry, the Quillora folders under the XDG data,
+    // configuration and cache folders, and the keyring service of its secrets; paths in the home
+    // folder are written from "~".
+    static UninstallLocations current();
+};
+
+// GeneralTab::uninstallNote with `locations` in its places.
+std::string uninstallNoteText(const UninstallLocations& locations);
 
 // The switch is on only for a registered, approved login item.
 bool isLaunchAtLoginOn(const LaunchAtLoginState& state);

@@ -21,7 +21,7 @@ struct DownloadableModelCatalogView;
 // catalogue, the models folder and uploading a model file of one's own.
 struct LocalModelsSection {
     static constexpr std::string_view localEngineCaption =
-        "Download a model below. Models are stored locally on your Mac.";
+        "Download a model below. Models are stored locally on this computer.";
     static constexpr std::string_view otherEngineCaption =
         "These models are used when Engine is set to Open Source or Hybrid.";
     static constexpr std::string_view noModelsText =

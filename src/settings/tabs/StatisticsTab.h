@@ -24,7 +24,7 @@ struct StatisticsTab {
     static constexpr std::string_view trackLabel = "Track Local Statistics";
     static constexpr std::string_view offHintSymbol = "chart.bar";
     static constexpr std::string_view offHint =
-        "Turn statistics on to record words accepted, keystrokes saved, and per-app usage on this Mac.";
+        "Turn statistics on to record words accepted, keystrokes saved, and per-app usage on this computer.";
     static constexpr std::string_view resetButton = "Reset Statistics";
     static constexpr std::string_view insightsTitle = "Insights";
     static constexpr std::string_view rangePickerLabel = "Range";

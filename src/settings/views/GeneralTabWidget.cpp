@@ -34,7 +34,7 @@ GeneralTabWidget::GeneralTabWidget(Context context)
       version_(new SettingsLabel(qt(appVersionDisplayString(view().bundle())), SettingsTextStyle::body,
                                  MenuColor::secondaryLabel)),
       whatsNew_(button(GeneralTab::whatsNewButton)), checkForUpdates_(button(GeneralTab::checkForUpdatesButton)),
-      uninstallNote_(makeSettingsCaption(qt(GeneralTab::uninstallNote)))
+      uninstallNote_(makeSettingsCaption(QString::fromStdString(uninstallNoteText(UninstallLocations::current()))))
 {
     // "General": the switch, and the status line under it when there is one.
     auto* launchRow = new QWidget();

@@ -318,7 +318,12 @@ void ModelsTabWidget::refreshEngine()
     const EngineSectionPresentation engine = engineSection(view());
     auto* engines = static_cast<QStandardItemModel*>(enginePicker_->model());
     for (std::size_t index = 0; index < engine.engineItems.size(); ++index) {
-        engines->item(static_cast<int>(index))->setEnabled(engine.engineItems[index].isEnabled);
+        QStandardItem* item = engines->item(static_cast<int>(index));
+        item->setEnabled(engine.engineItems[index].isEnabled);
+        const QString title = QString::fromStdString(engine.engineItems[index].title);
+        if (item->text() != title) {
+            item->setText(title);
+        }
     }
     selectData(enginePicker_, static_cast<int>(engine.selectedEngine));
 
