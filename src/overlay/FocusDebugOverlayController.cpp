@@ -29,6 +29,27 @@ FocusDebugOverlayController::FocusDebugOverlayController(platform::ClickThroughP
 {
 }
 
+FocusDebugOverlayController::~FocusDebugOverlayController()
+{
+    if (cardRedraw_) {
+        cardRedraw_->cancel();
+    }
+}
+
+void FocusDebugOverlayController::requestBottomStatus()
+{
+    if (cardRedrawInterval_ <= 0) {
+        showBottomStatus();
+        return;
+    }
+    if (!cardRedraw_) {
+        cardRedraw_ = foundation::MainExecutor::current().runAfter(cardRedrawInterval_, [this] {
+            cardRedraw_.reset();
+            showBottomStatus();
+        });
+    }
+}
+
 platform::ClickThroughPanel& FocusDebugOverlayController::panel(std::unique_ptr<platform::ClickThroughPanel>& slot)
 {
     if (!slot) {
@@ -63,7 +84,7 @@ void FocusDebugOverlayController::recordPollEvent(const FocusPollingEvent& event
 {
     foundation::assertMainThread();
     latestPollEvent_ = event;
-    showBottomStatus();
+    requestBottomStatus();
 }
 
 void FocusDebugOverlayController::recordVisualContextStatus(const VisualContextStatus& status,
@@ -73,7 +94,7 @@ void FocusDebugOverlayController::recordVisualContextStatus(const VisualContextS
     latestVisualContextStatus_ = status;
     latestVisualContextExcerptCharacterCount_ =
         excerpt ? std::optional(static_cast<int64_t>(foundation::text::characterCount(*excerpt))) : std::nullopt;
-    showBottomStatus();
+    requestBottomStatus();
 }
 
 void FocusDebugOverlayController::hideAll()
@@ -83,6 +104,10 @@ void FocusDebugOverlayController::hideAll()
     latestPollEvent_.reset();
     latestVisualContextExcerptCharacterCount_.reset();
     latestVisualContextStatus_ = VisualContextStatus::idle();
+    if (cardRedraw_) {
+        cardRedraw_->cancel();
+        cardRedraw_.reset();
+    }
     orderOut(caretPanel_);
     orderOut(framePanel_);
     orderOut(bottomStatusPanel_);

@@ -10,6 +10,7 @@
 #include "core/FocusedInputSnapshot.h"
 #include "core/VisualContextStatus.h"
 #include "foundation/Geometry.h"
+#include "foundation/MainExecutor.h"
 #include "platform/ClickThroughPanel.h"
 #include "platform/Screens.h"
 
@@ -40,6 +41,9 @@ public:
     void showFrame(const FocusedInputSnapshot& input);
     // Shows the card while the status is not idle or once a poll came; hides it otherwise.
     void showBottomStatus();
+    // Redraws the card for what was recorded at most once per `seconds` (0, the default: at
+    // every record), so that drawing it stays out of the work of each poll and keystroke.
+    void setCardRedrawInterval(double seconds) { cardRedrawInterval_ = seconds; }
 
     const std::optional<foundation::Rect>& latestCaretRect() const { return latestCaretRect_; }
     const VisualContextStatus& latestVisualContextStatus() const { return latestVisualContextStatus_; }
@@ -49,8 +53,11 @@ public:
     }
     const std::optional<FocusPollingEvent>& latestPollEvent() const { return latestPollEvent_; }
 
+    ~FocusDebugOverlayController();
+
 private:
     platform::ClickThroughPanel& panel(std::unique_ptr<platform::ClickThroughPanel>& slot);
+    void requestBottomStatus();
     static void orderOut(const std::unique_ptr<platform::ClickThroughPanel>& panel);
 
     platform::ClickThroughPanels& panels_;
@@ -63,6 +70,8 @@ private:
     VisualContextStatus latestVisualContextStatus_ = VisualContextStatus::idle();
     std::optional<int64_t> latestVisualContextExcerptCharacterCount_;
     std::optional<FocusPollingEvent> latestPollEvent_;
+    double cardRedrawInterval_ = 0;
+    std::optional<foundation::TimerHandle> cardRedraw_;
 };
 
 }  // namespace quillora

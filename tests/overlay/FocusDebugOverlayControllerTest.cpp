@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/diagnostics/DiagnosticRedactor.h"
+#include "foundation/VirtualTimeExecutor.h"
 #include "overlay/BottomDebugStatusView.h"
 #include "overlay/CaretDebugView.h"
 #include "overlay/FieldOutlineDebugView.h"
@@ -173,6 +174,26 @@ TEST_F(FocusDebugOverlayControllerTest, TheCardAppearsWithTheFirstPollOrAStatusB
     EXPECT_TRUE(card().isVisible);
     controller.recordVisualContextStatus(VisualContextStatus::idle(), std::nullopt);
     EXPECT_FALSE(card().isVisible) << "idle again and no poll";
+}
+
+TEST_F(FocusDebugOverlayControllerTest, WithARedrawIntervalTheCardDrawsTheLatestRecordsOnceTheIntervalIsOver)
+{
+    foundation::VirtualTimeExecutor executor;
+    controller.setCardRedrawInterval(0.2);
+    controller.recordPollEvent(poll(false));
+    controller.recordVisualContextStatus(VisualContextStatus::capturing(), std::nullopt);
+    controller.recordPollEvent(poll(true));
+    EXPECT_EQ(panelShowing(typeid(BottomDebugStatusView)), nullptr) << "not drawn during the poll";
+    EXPECT_EQ(controller.latestPollEvent(), poll(true)) << "recorded at once";
+    executor.advance(0.2);
+    ASSERT_TRUE(card().isVisible);
+    EXPECT_EQ(cardView().pollEvent, poll(true));
+    EXPECT_EQ(cardView().visualContextStatus, VisualContextStatus::capturing());
+
+    controller.recordPollEvent(poll(false));
+    controller.hideAll();
+    executor.advance(1);
+    EXPECT_FALSE(card().isVisible) << "hidden stays hidden";
 }
 
 // Every status: its text and colour, the four pills and the detail line.

@@ -247,7 +247,10 @@ std::shared_ptr<SettingsCoordinator> QuilloraAppServiceFactory::makeSettingsCoor
 std::shared_ptr<FocusDebugOverlayController> QuilloraAppServiceFactory::makeFocusDebugOverlayController(
     platform::ClickThroughPanels& panels, platform::Screens& screens)
 {
-    return std::make_shared<FocusDebugOverlayController>(panels, screens);
+    auto controller = std::make_shared<FocusDebugOverlayController>(panels, screens);
+    // A status card five times a second: polls and keystrokes do not wait for its drawing.
+    controller->setCardRedrawInterval(0.2);
+    return controller;
 }
 
 std::shared_ptr<AcceptKeyHoldPolicy> QuilloraAppServiceFactory::makeAcceptKeyHoldPolicy(
