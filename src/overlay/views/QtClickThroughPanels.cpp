@@ -3,6 +3,7 @@
 #include <QBitmap>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,8 +111,18 @@ protected:
 
     void showEvent(QShowEvent* event) override
     {
+        // Asked at each show, then kept while the panel is on the screen: a change of its content
+        // (the ghost at every key) makes no round trip on Qt's connection, which has no time
+        // limit of ours.
+        uncomposited_ = isUncompositedX11();
         updateMask();
         QWidget::showEvent(event);
+    }
+
+    void hideEvent(QHideEvent* event) override
+    {
+        uncomposited_.reset();
+        QWidget::hideEvent(event);
     }
 
 private:
@@ -131,7 +143,7 @@ private:
     // at least half.
     void updateMask()
     {
-        if (!content_ || size().isEmpty() || !isUncompositedX11()) {
+        if (!content_ || size().isEmpty() || !(uncomposited_ ? *uncomposited_ : isUncompositedX11())) {
             clearMask();
             return;
         }
@@ -147,6 +159,8 @@ private:
     int level_;
     platform::TextMeasurer& measurer_;
     std::shared_ptr<const platform::PanelContent> content_;
+    // Whether no compositing manager ran when the panel was shown; none while hidden.
+    std::optional<bool> uncomposited_;
 };
 
 class QtClickThroughPanel final : public platform::ClickThroughPanel {
