@@ -355,11 +355,19 @@ LinuxKeyboardInputSources::LinuxKeyboardInputSources(X11Display& display, founda
         XkbSelectEventDetails(d, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask, XkbGroupStateMask);
         XkbSelectEventDetails(d, XkbUseCoreKbd, XkbNewKeyboardNotify, XkbNKN_KeycodesMask, XkbNKN_KeycodesMask);
     });
+    // The group is read once here and then followed through the notices, so that asking for the
+    // current source later makes no round trip of Xlib's, which has no time limit.
+    if (XkbStateRec state{}; XkbGetState(native, XkbUseCoreKbd, &state) == Success) {
+        group_ = state.group;
+    }
     events_ = display_.addEventHandler([this](const XEvent& event) {
         if (event.type != xkbEventBase_) {
             return;
         }
         const auto& xkb = reinterpret_cast<const XkbEvent&>(event);
+        if (xkb.any.xkb_type == XkbStateNotify) {
+            group_ = xkb.state.group;
+        }
         const bool groupChanged = xkb.any.xkb_type == XkbStateNotify && (xkb.state.changed & XkbGroupStateMask) != 0;
         if (groupChanged || xkb.any.xkb_type == XkbNewKeyboardNotify) {
             notify();
@@ -439,16 +447,15 @@ std::optional<std::string> LinuxKeyboardInputSources::xkbSource()
 {
     const std::optional<std::vector<std::string>> names =
         display_.readStrings(display_.rootWindow(), "_XKB_RULES_NAMES");
-    XkbStateRec state{};
-    if (!names || names->size() < 3 || !display_.isConnected() ||
-        XkbGetState(display_.native(), XkbUseCoreKbd, &state) != Success) {
+    if (!names || names->size() < 3 || !display_.isConnected() || !group_) {
         return std::nullopt;
     }
     const std::vector<std::string> layouts = splitLayouts((*names)[2]);
-    if (state.group >= layouts.size() || layouts[state.group].empty()) {
+    const auto group = static_cast<std::size_t>(*group_);
+    if (group >= layouts.size() || layouts[group].empty()) {
         return std::nullopt;
     }
-    return "xkb:" + layouts[state.group];
+    return "xkb:" + layouts[group];
 }
 
 foundation::Subscription LinuxKeyboardInputSources::observeSelectionChanges(std::function<void()> callback)

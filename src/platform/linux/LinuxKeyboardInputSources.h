@@ -68,6 +68,8 @@ private:
     foundation::CallbackList observers_;
     foundation::Subscription events_;
     int xkbEventBase_ = -1;
+    // The keyboard's current group as the last state notice gave it.
+    std::optional<int> group_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
