@@ -12,9 +12,17 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+
+#include <poll.h>
+
+// Last: Xlib defines macros (None, Bool, Status) that Qt and GoogleTest use as names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace quillora::platform {
 namespace {
@@ -129,6 +137,102 @@ TEST_F(QtPasteboardTest, CountsEachClearEachWriteAndAnotherProgramsCopy)
     ASSERT_TRUE(waitUntil([&] { return pasteboard.plainText() == "copied"; }));
     ASSERT_TRUE(field->sync());
     EXPECT_EQ(pasteboard.changeCount(), start + 4);
+}
+
+// Another program that owns the clipboard with a text, on a connection and thread of its own,
+// and counts the requests for it.
+class ClipboardOwner {
+public:
+    explicit ClipboardOwner(std::string text) : text_(std::move(text)), display_(XOpenDisplay(nullptr))
+    {
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+        clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
+        targets_ = XInternAtom(display_, "TARGETS", False);
+        utf8_ = XInternAtom(display_, "UTF8_STRING", False);
+        XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
+        XSync(display_, False);
+        thread_ = std::thread([this] { answer(); });
+    }
+    ~ClipboardOwner()
+    {
+        stop_ = true;
+        thread_.join();
+        XCloseDisplay(display_);
+    }
+    ClipboardOwner(const ClipboardOwner&) = delete;
+    ClipboardOwner& operator=(const ClipboardOwner&) = delete;
+
+    int requests() const { return requests_; }
+
+private:
+    void answer()
+    {
+        while (!stop_) {
+            pollfd socket{ConnectionNumber(display_), POLLIN, 0};
+            if (XPending(display_) == 0 && poll(&socket, 1, 20) <= 0) {
+                continue;
+            }
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type != SelectionRequest) {
+                continue;
+            }
+            ++requests_;
+            const XSelectionRequestEvent& request = event.xselectionrequest;
+            XSelectionEvent reply{};
+            reply.type = SelectionNotify;
+            reply.requestor = request.requestor;
+            reply.selection = request.selection;
+            reply.target = request.target;
+            reply.time = request.time;
+            reply.property = request.property;
+            if (request.target == targets_) {
+                const Atom offered[] = {targets_, utf8_};
+                XChangeProperty(display_, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(offered), 2);
+            } else if (request.target == utf8_) {
+                XChangeProperty(display_, request.requestor, request.property, utf8_, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(text_.data()), static_cast<int>(text_.size()));
+            } else {
+                reply.property = 0;
+            }
+            XSendEvent(display_, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+            XFlush(display_);
+        }
+    }
+
+    std::string text_;
+    Display* display_;
+    Window window_ = 0;
+    Atom clipboard_ = 0;
+    Atom targets_ = 0;
+    Atom utf8_ = 0;
+    std::atomic<bool> stop_ = false;
+    std::atomic<int> requests_ = 0;
+    std::thread thread_;
+};
+
+// Each read of another program's clipboard waits for that program: the reads of the keystrokes
+// that follow one copy ask it once.
+TEST_F(QtPasteboardTest, ReadsAnotherProgramsClipboardOncePerCopy)
+{
+    ASSERT_TRUE(pasteboard.setString("ours", Pasteboard::plainTextType));
+    EXPECT_EQ(pasteboard.plainText(), "ours");
+    ClipboardOwner owner("copied elsewhere");
+    ASSERT_TRUE(waitUntil([&] { return pasteboard.plainText() == "copied elsewhere"; }));
+    const int asked = owner.requests();
+    EXPECT_GT(asked, 0);
+    for (int keystroke = 0; keystroke < 10; ++keystroke) {
+        EXPECT_EQ(pasteboard.plainText(), "copied elsewhere");
+        EXPECT_EQ(pasteboard.types(), std::vector<std::string>{Pasteboard::plainTextType});
+    }
+    const int afterTypes = owner.requests();
+    for (int keystroke = 0; keystroke < 10; ++keystroke) {
+        EXPECT_EQ(pasteboard.plainText(), "copied elsewhere");
+        EXPECT_EQ(pasteboard.types(), std::vector<std::string>{Pasteboard::plainTextType});
+    }
+    EXPECT_EQ(owner.requests(), afterTypes) << "asked again though nothing changed";
+    EXPECT_LE(afterTypes - asked, 4) << "the first look at the types asks for them once";
 }
 
 TEST(QtPasteboardWithoutApplicationTest, RefusesWritesAndKeepsTheCount)

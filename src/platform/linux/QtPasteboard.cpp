@@ -184,8 +184,25 @@ int64_t QtPasteboard::changeCount() const
     return changeCount_;
 }
 
+QtPasteboard::Read& QtPasteboard::current() const
+{
+    // Another program's copy is counted by the change signal, which needs the connection.
+    connectIfNeeded();
+    const auto now = std::chrono::steady_clock::now();
+    if (read_.changeCount != changeCount_ || now - read_.at > std::chrono::seconds(5)) {
+        read_ = Read{};
+        read_.changeCount = changeCount_;
+        read_.at = now;
+    }
+    return read_;
+}
+
 std::vector<PasteboardItem> QtPasteboard::items() const
 {
+    Read& read = current();
+    if (read.items) {
+        return *read.items;
+    }
     // The clipboard holds one set of formats: one item with those it can name, then one item
     // per copied local file.
     std::vector<PasteboardItem> result;
@@ -214,11 +231,16 @@ std::vector<PasteboardItem> QtPasteboard::items() const
             result.push_back(PasteboardItem{{fileURLType, foundation::Bytes(bytes.begin(), bytes.end())}});
         }
     }
+    read.items = result;
     return result;
 }
 
 std::vector<std::string> QtPasteboard::types() const
 {
+    Read& read = current();
+    if (read.types) {
+        return *read.types;
+    }
     std::vector<std::string> result;
     const QMimeData* data = clipboardData();
     if (data == nullptr) {
@@ -235,39 +257,48 @@ std::vector<std::string> QtPasteboard::types() const
     if (!filePaths().empty()) {
         result.emplace_back(fileURLType);
     }
+    read.types = result;
     return result;
 }
 
 std::optional<std::string> QtPasteboard::plainText() const
 {
-    const QMimeData* data = clipboardData();
-    if (data == nullptr || !data->hasText()) {
-        return std::nullopt;
+    Read& read = current();
+    if (!read.plainText) {
+        const QMimeData* data = clipboardData();
+        read.plainText = data == nullptr || !data->hasText() ? std::nullopt : std::optional(data->text().toStdString());
     }
-    return data->text().toStdString();
+    return *read.plainText;
 }
 
 std::optional<PasteboardImage> QtPasteboard::image() const
 {
-    const QMimeData* data = clipboardData();
-    if (data == nullptr || !data->hasImage()) {
-        return std::nullopt;
+    Read& read = current();
+    if (!read.image) {
+        const QMimeData* data = clipboardData();
+        read.image = data == nullptr || !data->hasImage()
+                         ? std::nullopt
+                         : std::optional(pasteboardImage(qvariant_cast<QImage>(data->imageData())));
     }
-    return pasteboardImage(qvariant_cast<QImage>(data->imageData()));
+    return *read.image;
 }
 
 std::vector<std::string> QtPasteboard::filePaths() const
 {
+    Read& read = current();
+    if (read.filePaths) {
+        return *read.filePaths;
+    }
     std::vector<std::string> paths;
     const QMimeData* data = clipboardData();
-    if (data == nullptr || !data->hasUrls()) {
-        return paths;
-    }
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile()) {
-            paths.push_back(url.toLocalFile().toStdString());
+    if (data != nullptr && data->hasUrls()) {
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile()) {
+                paths.push_back(url.toLocalFile().toStdString());
+            }
         }
     }
+    read.filePaths = paths;
     return paths;
 }
 

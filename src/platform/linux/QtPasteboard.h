@@ -4,6 +4,11 @@
 
 #include <QMetaObject>
 
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace quillora::platform {
 
 // The desktop clipboard through Qt. Without a running Qt application it reads as empty and
@@ -13,6 +18,10 @@ namespace quillora::platform {
 //
 // X11 keeps one item with many types: several items are written as one item with their types
 // in order (the first item's bytes win for a type that several offer), and read back as one.
+//
+// Reading another program's clipboard asks that program through the X server and waits for its
+// answer: what was read is kept until the clipboard changes (or for 5 s at most), so that the
+// reads of every keystroke ask nothing of another program.
 class QtPasteboard final : public Pasteboard {
 public:
     QtPasteboard();
@@ -36,6 +45,20 @@ private:
     // application.
     bool publish(const PasteboardItem& item, const std::vector<std::string>& order);
 
+    // What was read of the clipboard at one change count; each part read at its first use.
+    struct Read {
+        int64_t changeCount = -1;
+        std::chrono::steady_clock::time_point at;
+        std::optional<std::vector<PasteboardItem>> items;
+        std::optional<std::vector<std::string>> types;
+        std::optional<std::optional<std::string>> plainText;
+        std::optional<std::optional<PasteboardImage>> image;
+        std::optional<std::vector<std::string>> filePaths;
+    };
+    // The reads of the clipboard as it stands now, begun afresh after a change.
+    Read& current() const;
+
+    mutable Read read_;
     mutable bool connected_ = false;
     mutable QMetaObject::Connection connection_;
     mutable int64_t changeCount_ = 0;
