@@ -75,8 +75,7 @@ TEST(PermissionOverlayContentViewTest, TheInstructionSaysInWordsWhatThisDesktopA
         {QuilloraPermissionKind::accessibility, "Turn on the accessibility bus for Quillora, then restart open apps."},
         {QuilloraPermissionKind::inputMonitoring,
          "X11 gives Quillora key access without a prompt: use an X11 session."},
-        {QuilloraPermissionKind::screenRecording,
-         "X11 gives Quillora screen access without a prompt: use an X11 session."},
+        {QuilloraPermissionKind::screenRecording, "X11 gives Quillora screen access unprompted: use an X11 session."},
     };
     for (const Case& test : cases) {
         EXPECT_EQ(PermissionOverlayContentView::instructionText(test.kind, host), test.text);

@@ -47,7 +47,7 @@ TEST_F(PermissionGuidanceViewsTest, ThePanelCarriesTheTaskTheInstructionTheCardA
     const std::vector<std::pair<Kind, QString>> instructions = {
         {Kind::inputMonitoring, "X11 gives Quillora key access without a prompt: use an X11 session."},
         {Kind::accessibility, "Turn on the accessibility bus for Quillora, then restart open apps."},
-        {Kind::screenRecording, "X11 gives Quillora screen access without a prompt: use an X11 session."},
+        {Kind::screenRecording, "X11 gives Quillora screen access unprompted: use an X11 session."},
     };
     for (const auto& [kind, instruction] : instructions) {
         PermissionOverlayPanel panel(host, kind, [] {});
@@ -65,6 +65,9 @@ TEST_F(PermissionGuidanceViewsTest, ThePanelCarriesTheTaskTheInstructionTheCardA
         EXPECT_EQ(content.titleLabel()->text(), "Add Quillora access");
         EXPECT_EQ(content.instructionLabel()->text(), instruction);
         EXPECT_EQ(content.instructionLabel()->maximumLines(), 1);
+        EXPECT_EQ(content.instructionLabel()->shownLines(content.instructionLabel()->width()).join('|').toStdString(),
+                  instruction.toStdString())
+            << "cut off at " << content.instructionLabel()->width();
         EXPECT_EQ(content.dismissButton()->accessibleName(), "Dismiss");
         const QRect card = content.accessCard()->geometry();
         EXPECT_EQ(card.left(), 20);

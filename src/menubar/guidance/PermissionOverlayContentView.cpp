@@ -12,7 +12,7 @@ std::string PermissionOverlayContentView::instructionText(QuilloraPermissionKind
     case QuilloraPermissionKind::inputMonitoring:
         return "X11 gives " + hostApp.displayName + " key access without a prompt: use an X11 session.";
     case QuilloraPermissionKind::screenRecording:
-        return "X11 gives " + hostApp.displayName + " screen access without a prompt: use an X11 session.";
+        return "X11 gives " + hostApp.displayName + " screen access unprompted: use an X11 session.";
     }
     return {};
 }
