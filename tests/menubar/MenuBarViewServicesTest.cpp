@@ -121,10 +121,16 @@ TEST(MenuBarViewServicesTest, TheApplicationsServicesReachThePopoverAndItsAction
     f.view->openModelsFolder();
     EXPECT_EQ(f.urls.openedURLs(), std::vector<std::string>{foundation::fileURL((f.models / "Runtime").string())});
 
-    // The guide takes the permission and the button's frame.
+    // The guide takes the permission and the button's frame. This desktop runs no settings
+    // program and its privacy links open nothing: the panel says the steps at once.
+    f.urls.setAnswer(false);
     f.view->requestPermissionGuidance(QuilloraPermissionKind::inputMonitoring, foundation::Rect{40, 500, 44, 18});
     EXPECT_EQ(f.guidance->activePermission(), QuilloraPermissionKind::inputMonitoring);
+    ASSERT_EQ(f.overlays.windows().size(), 1u);
+    EXPECT_TRUE(f.overlays.windows()[0]->visible);
+    EXPECT_EQ(f.overlays.windows()[0]->form, PermissionOverlayForm::steps);
     f.guidance->dismiss();
+    f.urls.setAnswer(true);
 
     // The update check waits until the updater is ready, then closes the popup first.
     f.view->checkForUpdates();

@@ -54,6 +54,13 @@ struct GuidanceFixture {
         desktop.executor.runUntilIdle();
     }
     void tick() { desktop.executor.advance(PermissionGuidanceController::trackingInterval); }
+    // A desktop without a settings program: the privacy links open nothing, no window comes.
+    void withoutSettingsProgram()
+    {
+        desktop.desktop.quit(settings);
+        desktop.executor.runUntilIdle();
+        urls.setAnswer(false);
+    }
     const testing::RecordedOverlayWindow* window() const
     {
         return windows.windows().empty() ? nullptr : windows.windows().back().get();
@@ -76,9 +83,9 @@ struct GuidanceFixture {
 struct Expected {
     Expected(std::array<std::size_t, 3> requests, std::vector<std::string> urls, std::optional<Kind> active,
              std::size_t windowsMade, std::size_t windowsAlive, bool shown, std::optional<Rect> frame = std::nullopt,
-             double alpha = 1.0, bool launching = false)
+             double alpha = 1.0, bool launching = false, PermissionOverlayForm form = PermissionOverlayForm::accessCard)
         : requests(requests), urls(std::move(urls)), active(active), windowsMade(windowsMade),
-          windowsAlive(windowsAlive), shown(shown), frame(frame), alpha(alpha), launching(launching)
+          windowsAlive(windowsAlive), shown(shown), frame(frame), alpha(alpha), launching(launching), form(form)
     {
     }
 
@@ -92,6 +99,8 @@ struct Expected {
     std::optional<Rect> frame;
     double alpha;
     bool launching;
+    // What the last window shows, when it is shown.
+    PermissionOverlayForm form;
 };
 
 struct Step {
@@ -119,6 +128,7 @@ void check(GuidanceFixture& fixture, const Expected& expected)
             EXPECT_EQ(window->frame.width, expected.frame->width);
         }
         EXPECT_DOUBLE_EQ(window->alpha, expected.alpha);
+        EXPECT_EQ(window->form, expected.form);
     }
     const PermissionOverlayWindowController* overlay = fixture.guidance->overlayController();
     EXPECT_EQ(overlay != nullptr && overlay->isAnimatingLaunch(), expected.launching);
@@ -195,12 +205,8 @@ TEST(PermissionGuidanceControllerTest, StartsOverForEveryRequestAndEndsCleanly)
     const std::vector<std::string> thrice{inputMonitoringLink, inputMonitoringLink, accessibilityLink};
     run(
         {
-            {"request with System Settings in front: presented on the immediate update, also when the link "
-             "cannot be opened",
-             [](GuidanceFixture& f) {
-                 f.urls.setAnswer(false);
-                 f.guidance->request(Kind::inputMonitoring, sourceButton);
-             },
+            {"request with System Settings in front: presented on the immediate update",
+             [](GuidanceFixture& f) { f.guidance->request(Kind::inputMonitoring, sourceButton); },
              {{0, 1, 0}, once, Kind::inputMonitoring, 1, 1, true, sourceButton, 0.9, true}},
             {"the same permission again: the old panel closes, a new one launches",
              [](GuidanceFixture& f) {
@@ -280,6 +286,152 @@ TEST(PermissionGuidanceControllerTest, NothingFiresIntoADestroyedController)
     fixture.activate(fixture.settings);
     fixture.desktop.executor.advance(2.0);
     EXPECT_EQ(fixture.urls.openedURLs().size(), 1U);
+}
+
+// Where the steps go on the standard screen: centred, 48 below the top of its visible frame.
+const Rect stepsPlaced{430, 675, 580, 152};
+constexpr auto steps = PermissionOverlayForm::steps;
+
+TEST(PermissionGuidanceControllerTest, WithoutASettingsWindowTheStepsShowAtOnceAndStayUntilTheGrant)
+{
+    GuidanceFixture fixture;
+    fixture.withoutSettingsProgram();
+    const auto textEdit = fixture.desktop.standard.textEdit.process;
+    const std::vector<std::string> opened{inputMonitoringLink};
+    std::size_t callsWhenPlaced = 0;
+    run(
+        {
+            {"request: the steps launch from the button at once",
+             [](GuidanceFixture& f) { f.guidance->request(Kind::inputMonitoring, sourceButton); },
+             {{0, 1, 0}, opened, Kind::inputMonitoring, 1, 1, true, sourceButton, 0.9, true, steps}},
+            {"the launch ends at the top of the button's screen",
+             [&](GuidanceFixture& f) {
+                 f.desktop.executor.advance(1.0);
+                 callsWhenPlaced = f.window()->calls.size();
+             },
+             {{0, 1, 0}, opened, Kind::inputMonitoring, 1, 1, true, stepsPlaced, 1.0, false, steps}},
+            {"other applications come and go: the steps stay, not raised again",
+             [&](GuidanceFixture& f) {
+                 f.activate(textEdit);
+                 f.activate(f.desktop.standard.safari.process);
+                 f.desktop.executor.advance(2.0);
+                 EXPECT_EQ(f.window()->calls.size(), callsWhenPlaced);
+             },
+             {{0, 1, 0}, opened, Kind::inputMonitoring, 1, 1, true, stepsPlaced, 1.0, false, steps}},
+            {"granted: closed and idle within one tick",
+             [](GuidanceFixture& f) {
+                 f.desktop.eventTaps.setListenEventAccess(true);
+                 f.tick();
+             },
+             {{0, 1, 0}, opened, std::nullopt, 1, 0, false}},
+        },
+        fixture);
+}
+
+TEST(PermissionGuidanceControllerTest, ASettingsWindowTheLinkDidNotOpenNeverTakesTheSteps)
+{
+    // The desktop's settings run in front, but have no page for the permission.
+    GuidanceFixture fixture;
+    fixture.activate(fixture.settings);
+    fixture.urls.setAnswer(false);
+    fixture.guidance->request(Kind::screenRecording, sourceButton);
+    const Expected launched{{0, 0, 1},
+                            {"x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture"},
+                            Kind::screenRecording,
+                            1,
+                            1,
+                            true,
+                            sourceButton,
+                            0.9,
+                            true,
+                            PermissionOverlayForm::steps};
+    check(fixture, launched);
+    fixture.desktop.executor.advance(1.0);
+    fixture.activate(fixture.desktop.standard.textEdit.process);
+    fixture.activate(fixture.settings);
+    check(fixture, {launched.requests, launched.urls, launched.active, 1, 1, true, stepsPlaced, 1.0, false, steps});
+}
+
+TEST(PermissionGuidanceControllerTest, ASettingsWindowThatComesLateTakesTheStepsOverAndLeavesThemWhenItCloses)
+{
+    // The link started a settings program, whose window takes its time.
+    GuidanceFixture fixture;
+    fixture.withoutSettingsProgram();
+    fixture.urls.setAnswer(true);
+    const auto textEdit = fixture.desktop.standard.textEdit.process;
+    const std::vector<std::string> opened{accessibilityLink};
+    run(
+        {
+            {"request: the panel waits for the settings window",
+             [](GuidanceFixture& f) { f.guidance->request(Kind::accessibility); },
+             {{1, 0, 0}, opened, Kind::accessibility, 1, 1, false}},
+            {"just before the wait ends: still waiting",
+             [](GuidanceFixture& f) {
+                 f.desktop.executor.advance(PermissionGuidanceController::settingsWindowWait - 0.2);
+             },
+             {{1, 0, 0}, opened, Kind::accessibility, 1, 1, false}},
+            {"no window came: the steps, without a launch as there was no button",
+             [](GuidanceFixture& f) { f.desktop.executor.advance(0.3); },
+             {{1, 0, 0}, opened, Kind::accessibility, 1, 1, true, stepsPlaced, 1.0, false, steps}},
+            {"the settings window shows at last: the same window, with the card, over it",
+             [](GuidanceFixture& f) {
+                 f.settings = f.desktop.desktop.launch({.name = "System Settings",
+                                                        .bundleIdentifier = "com.apple.systempreferences",
+                                                        .bundleLocation = "/usr/bin/gnome-control-center"});
+                 f.settingsWindow =
+                     f.desktop.desktop.addWindow(f.settings, {.title = "Privacy", .frame = {100, 150, 900, 600}});
+                 f.activate(f.settings);
+             },
+             {{1, 0, 0}, opened, Kind::accessibility, 1, 1, true, placed}},
+            {"another application in front of the settings window: hidden, as over any settings window",
+             [textEdit](GuidanceFixture& f) {
+                 f.activate(textEdit);
+                 f.tick();
+             },
+             {{1, 0, 0}, opened, Kind::accessibility, 1, 1, false}},
+            {"the settings window is closed: the steps again, at their place",
+             [](GuidanceFixture& f) {
+                 f.desktop.desktop.quit(f.settings);
+                 f.tick();
+             },
+             {{1, 0, 0}, opened, Kind::accessibility, 1, 1, true, stepsPlaced, 1.0, false, steps}},
+        },
+        fixture);
+}
+
+TEST(PermissionGuidanceControllerTest, TheStepsGoToTheScreenOfThePressedButton)
+{
+    // The standard screen, and a second one to its right whose menu bar takes nothing.
+    const platform::Screen right{{1440, 0, 1920, 1080}, {1440, 0, 1920, 1080}, 2, 1.0};
+    struct Case {
+        const char* name;
+        std::optional<Rect> source;
+        Rect placed;
+    };
+    const std::vector<Case> cases = {
+        {"a button on the second screen", Rect{2000, 500, 64, 22}, {2110, 880, 580, 152}},
+        {"a button across both, mostly on the first", Rect{1400, 500, 64, 22}, stepsPlaced},
+        {"a button never measured", Rect{}, stepsPlaced},
+        {"no button", std::nullopt, stepsPlaced},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        GuidanceFixture fixture;
+        fixture.desktop.screens.setScreens({platform::ScriptedScreens::standardScreen(), right});
+        fixture.withoutSettingsProgram();
+        fixture.guidance->request(Kind::screenRecording, test.source);
+        fixture.desktop.executor.advance(1.0);
+        check(fixture, {{0, 0, 1},
+                        {"x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture"},
+                        Kind::screenRecording,
+                        1,
+                        1,
+                        true,
+                        test.placed,
+                        1.0,
+                        false,
+                        steps});
+    }
 }
 
 }  // namespace

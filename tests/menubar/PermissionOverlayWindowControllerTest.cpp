@@ -47,6 +47,24 @@ TEST(PermissionOverlayWindowControllerTest, TargetOriginCentresRightOfTheSidebar
     }
 }
 
+TEST(PermissionOverlayWindowControllerTest, TheStepsAreCentredNearTheTopAndStayInsideTheVisibleFrame)
+{
+    struct Case {
+        Rect visible;
+        Point origin;
+    };
+    const std::vector<Case> cases = {
+        {visibleFrame, {430, 675}},
+        {{1440, 0, 1920, 1080}, {2110, 880}},
+        // Too small for both limits: the right and top ones win.
+        {{0, 0, 500, 100}, {-88, -60}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(::testing::PrintToString(test.visible));
+        EXPECT_EQ(Controller::stepsOrigin(test.visible), test.origin);
+    }
+}
+
 TEST(PermissionOverlayWindowControllerTest, TheLaunchArcIsLiftedByTheDistanceWithinItsLimits)
 {
     // Halfway along, the centre of a quadratic curve between two points on one level lies half
@@ -153,6 +171,45 @@ TEST(PermissionOverlayWindowControllerTest, HideDuringTheLaunchLeavesTheWholePan
     window.setFrameOrigin({500, 300});
     window.orderFrontRegardless();
     EXPECT_TRUE(exactlyEqual(fixture.window().frame, {500, 300, 580, 134}));
+}
+
+TEST(PermissionOverlayWindowControllerTest, TheStepsFormLaunchesToItsPlaceAndAnotherFormTakesItsOwnSize)
+{
+    using Form = PermissionOverlayForm;
+    const Rect stepsTarget{430, 675, 580, 152};
+    OverlayFixture fixture;
+    fixture.controller.presentSteps(Rect{20, 860, 64, 22}, visibleFrame);
+    EXPECT_EQ(fixture.window().form, Form::steps);
+    EXPECT_EQ(fixture.controller.form(), Form::steps);
+    EXPECT_TRUE(fixture.controller.isShown());
+    EXPECT_TRUE(fixture.controller.isAnimatingLaunch());
+
+    // A settings window came during the launch: it heads over it, at the card's size.
+    fixture.executor.advance(0.2);
+    fixture.controller.showForm(Form::accessCard, {337, 114});
+    EXPECT_EQ(fixture.window().form, Form::accessCard);
+    fixture.executor.advance(0.6);
+    EXPECT_TRUE(exactlyEqual(fixture.window().frame, target)) << ::testing::PrintToString(fixture.window().frame);
+
+    // Back to the steps at once, then hidden and shown again in the same form.
+    fixture.controller.showForm(Form::steps, Controller::stepsOrigin(visibleFrame));
+    EXPECT_TRUE(exactlyEqual(fixture.window().frame, stepsTarget));
+    EXPECT_EQ(fixture.window().form, Form::steps);
+    fixture.controller.hide();
+    EXPECT_FALSE(fixture.controller.isShown());
+    EXPECT_FALSE(fixture.window().visible);
+    fixture.controller.showForm(Form::steps, Controller::stepsOrigin(visibleFrame));
+    EXPECT_TRUE(fixture.controller.isShown());
+    EXPECT_TRUE(fixture.window().visible);
+    EXPECT_TRUE(exactlyEqual(fixture.window().frame, stepsTarget));
+
+    // Hidden during a launch of the steps, the window keeps the steps' whole size.
+    OverlayFixture launching;
+    launching.controller.presentSteps(Rect{20, 860, 64, 22}, visibleFrame);
+    launching.executor.advance(0.2);
+    launching.controller.hide();
+    EXPECT_TRUE(exactlyEqual(launching.window().frame, stepsTarget));
+    EXPECT_EQ(launching.window().alpha, 1.0);
 }
 
 TEST(PermissionOverlayWindowControllerTest, CloseOrdersOutThenCloses)

@@ -19,6 +19,7 @@ public:
         record_->frame.y = origin.y;
     }
     void setAlphaValue(double alpha) override { record_->alpha = alpha; }
+    void setForm(PermissionOverlayForm form) override { record_->form = form; }
     void orderFrontRegardless() override
     {
         record_->visible = true;

@@ -17,6 +17,7 @@ struct RecordedOverlayWindow {
 
     foundation::Rect frame;
     double alpha = 1.0;
+    PermissionOverlayForm form = PermissionOverlayForm::accessCard;
     bool visible = false;
     bool closed = false;
     bool destroyed = false;

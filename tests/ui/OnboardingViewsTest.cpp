@@ -516,6 +516,41 @@ TEST_F(OnboardingViewsTest, TheRemindersAllowPassesItsMeasuredFrame)
     EXPECT_EQ(overlay()->frame, screenFrame(*allow));
 }
 
+TEST_F(OnboardingViewsTest, WithoutASettingsWindowEveryGrantButtonBringsTheStepsFromItself)
+{
+    // As on a desktop without a settings program: the privacy links open nothing.
+    services.desktop.desktop.quit(services.systemSettings);
+    services.urls.setAnswer(false);
+    settle();
+    const auto expectStepsFrom = [this](QAbstractButton* button, Kind kind) {
+        ASSERT_NE(button, nullptr);
+        const std::size_t made = services.overlayWindows.windows().size();
+        click(button);
+        ASSERT_EQ(services.overlayWindows.windows().size(), made + 1);
+        EXPECT_EQ(overlay()->permission, kind);
+        EXPECT_TRUE(overlay()->visible);
+        EXPECT_EQ(overlay()->form, PermissionOverlayForm::steps);
+        EXPECT_EQ(overlay()->frame, screenFrame(*button)) << "the launch's first frame";
+        services.guidance->dismiss();
+    };
+
+    WelcomeViewWidget& widget = showWizard();
+    click(widget.setUpButton());
+    finishAnimations();
+    for (const Kind kind : {Kind::accessibility, Kind::inputMonitoring, Kind::screenRecording}) {
+        SCOPED_TRACE(std::string("onboarding ") + std::string(toRawValue(kind)));
+        expectStepsFrom(widget.permissionsPage()->card(kind)->actionButton(), kind);
+    }
+    widget.hide();
+    settle();
+
+    PermissionReminderViewWidget& reminder = showReminder();
+    for (const Kind kind : PermissionReminderView::permissions) {
+        SCOPED_TRACE(std::string("reminder ") + std::string(toRawValue(kind)));
+        expectStepsFrom(reminder.card(kind)->allowButton(), kind);
+    }
+}
+
 // --- Screenshots -----------------------------------------------------------------------------
 
 TEST_F(OnboardingViewsTest, ScreenshotsOfEveryStepAndTheReminderAreNotBlank)

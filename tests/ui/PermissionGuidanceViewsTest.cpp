@@ -78,6 +78,66 @@ TEST_F(PermissionGuidanceViewsTest, ThePanelCarriesTheTaskTheInstructionTheCardA
     }
 }
 
+TEST_F(PermissionGuidanceViewsTest, TheStepsFormSaysWhatToDoInWholeLinesWhereTheCardStood)
+{
+    const std::vector<std::pair<Kind, QStringList>> cases = {
+        {Kind::accessibility,
+         {"Quillora asked this session's accessibility bus to turn on; none answered.",
+          "Install at-spi2-core, then sign out and in so the session starts the bus.",
+          "Ask for access here again, then restart the apps that were already open."}},
+        {Kind::inputMonitoring,
+         {"X11 gives key access without a prompt; this session's display gives none.",
+          "Sign out, choose an X11 (Xorg) session at the login screen, and sign in.",
+          "Quillora then reads keys at once: there is no list to add it to."}},
+        {Kind::screenRecording,
+         {"X11 gives screen access without a prompt; this session's display gives none.",
+          "Sign out, choose an X11 (Xorg) session at the login screen, and sign in.",
+          "Screen access is optional: autocomplete works without it."}},
+    };
+    for (const auto& [kind, steps] : cases) {
+        SCOPED_TRACE(std::string(toRawValue(kind)));
+        std::unique_ptr<PermissionOverlayWindow> window = PermissionOverlayPanel::factory()(host, kind, [] {});
+        PermissionOverlayPanel& panel = *PermissionOverlayPanel::panel(*window);
+        PermissionOverlayContentViewWidget& content = *panel.content();
+        const QRect cardPlace = content.accessCard()->geometry();
+        window->setForm(PermissionOverlayForm::steps);
+        window->setFrame({100, 200, 580, 152}, false);
+        EXPECT_EQ(panel.size(), QSize(580, 152));
+        EXPECT_EQ(content.size(), QSize(580, 152));
+        EXPECT_EQ(content.form(), PermissionOverlayForm::steps);
+        EXPECT_TRUE(content.accessCard()->isHidden()) << "no card to drag where no list takes it";
+        EXPECT_FALSE(content.stepsView()->isHidden());
+        EXPECT_EQ(content.titleLabel()->text(), "Add Quillora access");
+        EXPECT_FALSE(content.instructionLabel()->text().isEmpty());
+
+        // In the card's place, 18 taller, inside the panel.
+        const QRect block = content.stepsView()->geometry();
+        EXPECT_EQ(block.topLeft(), cardPlace.topLeft());
+        EXPECT_EQ(block.width(), cardPlace.width());
+        EXPECT_EQ(block.height(), 74);
+        EXPECT_LE(block.bottom(), content.height() - 1);
+        // Every step on its one line, none cut off, each inside the block and below the last.
+        int lastBottom = -1;
+        for (int index = 0; index < 3; ++index) {
+            const LineLimitedLabel& label = *content.stepLabels()[static_cast<std::size_t>(index)];
+            EXPECT_EQ(label.text().toStdString(), steps[index].toStdString());
+            EXPECT_EQ(label.shownLines(label.width()).join('|').toStdString(), steps[index].toStdString())
+                << "cut off at " << label.width();
+            EXPECT_TRUE(content.stepsView()->rect().contains(label.geometry())) << index;
+            EXPECT_GT(label.geometry().top(), lastBottom);
+            lastBottom = label.geometry().bottom();
+        }
+        EXPECT_EQ(content.stepsView()->accessibleDescription().toStdString(), steps.join('\n').toStdString());
+
+        // Back over a settings window: the card, at the card's size.
+        window->setForm(PermissionOverlayForm::accessCard);
+        window->setFrame({100, 200, 580, 134}, false);
+        EXPECT_EQ(panel.size(), QSize(580, 134));
+        EXPECT_FALSE(content.accessCard()->isHidden());
+        EXPECT_TRUE(content.stepsView()->isHidden());
+    }
+}
+
 TEST_F(PermissionGuidanceViewsTest, YUpFramesBecomeQtGeometryAndTheFocusStaysWhereItWas)
 {
     QWidget focused;
@@ -203,6 +263,13 @@ TEST_F(PermissionGuidanceViewsTest, Screenshots)
             const std::string name = std::string("permission-overlay-") + (dark ? "dark-" : "light-") +
                                      std::string(card.view().presentation().badge);
             testing::checkScreenshots(content, name);
+        }
+        for (const Kind kind : {Kind::accessibility, Kind::inputMonitoring, Kind::screenRecording}) {
+            PermissionOverlayContentViewWidget content({host, kind, [] {}});
+            content.setPalette(testing::schemePalette(dark));
+            content.setForm(PermissionOverlayForm::steps);
+            testing::checkScreenshots(content, std::string("permission-overlay-") + (dark ? "dark-" : "light-") +
+                                                   "steps-" + std::string(toRawValue(kind)));
         }
     }
 }

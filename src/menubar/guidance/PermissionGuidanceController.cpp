@@ -72,8 +72,10 @@ void PermissionGuidanceController::beginGuidance(QuilloraPermissionKind permissi
             }
         },
         services_.makeOverlayWindow);
-    // A link that cannot be opened changes nothing: the user may open the list by hand.
-    (void)services_.urlOpener.open(privacySettingsURL(permission));
+    // A link that cannot be opened (this desktop's settings have no page for the permission)
+    // leaves the steps to say what to do.
+    settingsLinkOpened_ = services_.urlOpener.open(privacySettingsURL(permission));
+    guidanceStartTime_ = foundation::MainExecutor::current().uptime();
     startTracking();
 }
 
@@ -105,16 +107,29 @@ void PermissionGuidanceController::updateOverlay()
         dismiss();
         return;
     }
-    const std::optional<SystemSettingsWindowSnapshot> snapshot = locator_.frontmostWindowSnapshot();
-    if (!snapshot) {
+    // A settings window the link did not open shows no list for this permission.
+    if (!settingsLinkOpened_) {
+        showSteps();
+        return;
+    }
+    if (const std::optional<SystemSettingsWindowSnapshot> snapshot = locator_.frontmostWindowSnapshot()) {
+        followSettingsWindow(*snapshot);
+        return;
+    }
+    if (waitsForSettingsWindow()) {
         if (overlayController_) {
             overlayController_->hide();
         }
         return;
     }
+    showSteps();
+}
+
+void PermissionGuidanceController::followSettingsWindow(const SystemSettingsWindowSnapshot& snapshot)
+{
     if (!didPresentCurrentOverlay_) {
         if (overlayController_) {
-            overlayController_->present(pendingSourceFrameInScreen_, snapshot->frame, snapshot->visibleFrame);
+            overlayController_->present(pendingSourceFrameInScreen_, snapshot.frame, snapshot.visibleFrame);
         }
         didPresentCurrentOverlay_ = true;
         return;
@@ -122,14 +137,56 @@ void PermissionGuidanceController::updateOverlay()
     if (!overlayController_ || overlayController_->window() == nullptr) {
         return;
     }
-    const foundation::Point origin =
-        PermissionOverlayWindowController::targetOrigin(snapshot->frame, snapshot->visibleFrame);
-    overlayController_->setLaunchTargetOrigin(origin);
-    if (!overlayController_->isAnimatingLaunch()) {
-        PermissionOverlayWindow& window = *overlayController_->window();
-        window.setFrameOrigin(origin);
-        window.orderFrontRegardless();
+    // Also from the steps form, when the settings window came late.
+    overlayController_->showForm(PermissionOverlayForm::accessCard, PermissionOverlayWindowController::targetOrigin(
+                                                                        snapshot.frame, snapshot.visibleFrame));
+}
+
+bool PermissionGuidanceController::waitsForSettingsWindow()
+{
+    return locator_.onScreenWindowSnapshot() ||
+           foundation::MainExecutor::current().uptime() - guidanceStartTime_ < settingsWindowWait;
+}
+
+void PermissionGuidanceController::showSteps()
+{
+    if (!didPresentCurrentOverlay_) {
+        if (overlayController_) {
+            overlayController_->presentSteps(pendingSourceFrameInScreen_, stepsVisibleFrame());
+        }
+        didPresentCurrentOverlay_ = true;
+        return;
     }
+    if (!overlayController_ || overlayController_->window() == nullptr) {
+        return;
+    }
+    // Shown once, it stays where it is: it is not raised again at every tick.
+    if (overlayController_->form() != PermissionOverlayForm::steps || !overlayController_->isShown()) {
+        overlayController_->showForm(PermissionOverlayForm::steps,
+                                     PermissionOverlayWindowController::stepsOrigin(stepsVisibleFrame()));
+    }
+}
+
+foundation::Rect PermissionGuidanceController::stepsVisibleFrame()
+{
+    std::optional<foundation::Rect> chosen;
+    double chosenArea = 0;
+    const std::vector<platform::Screen> screens = services_.screens.screens();
+    if (pendingSourceFrameInScreen_) {
+        for (const platform::Screen& screen : screens) {
+            const std::optional<foundation::Rect> shared = screen.frame.intersection(*pendingSourceFrameInScreen_);
+            if (shared && shared->width * shared->height > chosenArea) {
+                chosen = screen.visibleFrame;
+                chosenArea = shared->width * shared->height;
+            }
+        }
+    }
+    if (!chosen) {
+        if (const std::optional<platform::Screen> main = services_.screens.mainScreen()) {
+            chosen = main->visibleFrame;
+        }
+    }
+    return chosen.value_or(foundation::Rect{});
 }
 
 void PermissionGuidanceController::dismiss()
@@ -143,6 +200,7 @@ void PermissionGuidanceController::dismiss()
     activePermission_.reset();
     pendingSourceFrameInScreen_.reset();
     didPresentCurrentOverlay_ = false;
+    settingsLinkOpened_ = false;
 }
 
 }  // namespace quillora

@@ -29,12 +29,23 @@ namespace quillora {
 // another application is in front, and everything ends once the permission is granted or the
 // guidance is dismissed.
 //
+// Most Linux desktops have no settings page for a permission (the link opens nothing), or its
+// window does not come, or the user closes it. Then there is nothing to lie over and the
+// overlay shows its steps form instead: what this desktop asks, in words, near the top of the
+// screen of the control pressed, where it stays until the grant or the dismissal. A settings
+// window the link did not open never takes the overlay: it shows no list for the permission.
+// A link that opened a settings program gives its window settingsWindowWait seconds to show
+// before the steps; that window, when it shows up later or stands behind another
+// application's, takes the overlay back.
+//
 // One instance for the process, on the main executor; create it with create(). Its timer, its
 // activation observer and its overlay's dismiss callback hold it weakly. The platform services
 // must outlive it.
 class PermissionGuidanceController final : public std::enable_shared_from_this<PermissionGuidanceController> {
 public:
     static constexpr double trackingInterval = 0.15;
+    // How long a settings program the link started may take to show its window.
+    static constexpr double settingsWindowWait = 4.0;
 
     struct Services {
         platform::Accessibility& accessibility;
@@ -78,6 +89,14 @@ private:
     void beginGuidance(QuilloraPermissionKind permission, std::optional<foundation::Rect> sourceFrame);
     void startTracking();
     void updateOverlay();
+    void followSettingsWindow(const SystemSettingsWindowSnapshot& snapshot);
+    // The settings window the link opened stands behind another application's, or may still
+    // come: the overlay hides and waits for it.
+    bool waitsForSettingsWindow();
+    void showSteps();
+    // The visible frame of the screen that holds most of the pressed control, else of the main
+    // screen.
+    foundation::Rect stepsVisibleFrame();
 
     std::shared_ptr<PermissionManager> permissionManager_;
     Services services_;
@@ -89,6 +108,8 @@ private:
     std::optional<QuilloraPermissionKind> activePermission_;
     std::optional<foundation::Rect> pendingSourceFrameInScreen_;
     bool didPresentCurrentOverlay_ = false;
+    bool settingsLinkOpened_ = false;
+    double guidanceStartTime_ = 0;
 };
 
 }  // namespace quillora

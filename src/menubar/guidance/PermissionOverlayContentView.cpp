@@ -17,6 +17,28 @@ std::string PermissionOverlayContentView::instructionText(QuilloraPermissionKind
     return {};
 }
 
+std::array<std::string, 3> PermissionOverlayContentView::steps(QuilloraPermissionKind permission,
+                                                               const PermissionHostApp& hostApp)
+{
+    // Without a prompt or a list, the steps say what the session lacks and where the user
+    // changes that: the accessibility bus is a package and a new session away, key and screen
+    // access an X11 session away.
+    constexpr const char* x11Session = "Sign out, choose an X11 (Xorg) session at the login screen, and sign in.";
+    switch (permission) {
+    case QuilloraPermissionKind::accessibility:
+        return {hostApp.displayName + " asked this session's accessibility bus to turn on; none answered.",
+                "Install at-spi2-core, then sign out and in so the session starts the bus.",
+                "Ask for access here again, then restart the apps that were already open."};
+    case QuilloraPermissionKind::inputMonitoring:
+        return {"X11 gives key access without a prompt; this session's display gives none.", x11Session,
+                hostApp.displayName + " then reads keys at once: there is no list to add it to."};
+    case QuilloraPermissionKind::screenRecording:
+        return {"X11 gives screen access without a prompt; this session's display gives none.", x11Session,
+                "Screen access is optional: autocomplete works without it."};
+    }
+    return {};
+}
+
 PermissionOverlayContentView::Appearance PermissionOverlayContentView::appearance(ColorScheme scheme)
 {
     using enum MenuNamedColor;

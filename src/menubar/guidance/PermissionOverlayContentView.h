@@ -3,6 +3,7 @@
 #include "app/QuilloraPermissionKind.h"
 #include "menubar/guidance/GuidanceShade.h"
 #include "menubar/guidance/PermissionHostApp.h"
+#include "menubar/guidance/PermissionOverlayForm.h"
 #include "overlay/ColorScheme.h"
 
 #include <array>
@@ -13,7 +14,9 @@
 namespace quillora {
 
 // The content of the permission overlay panel: a glass card naming the task, one line of
-// instruction, the access card and a dismiss button that ends the whole guidance.
+// instruction, the access card and a dismiss button that ends the whole guidance. In the steps
+// form, where no settings window opened to lie over, three numbered lines in a taller panel say
+// what this desktop asks instead of the card.
 //
 // This is the content's texts, colours and metrics; PermissionOverlayContentViewWidget draws it.
 // Main thread only.
@@ -61,6 +64,17 @@ public:
     static constexpr double cardInset = 20;
     static constexpr double cardSpacing = 14;
     static constexpr double cardHeight = 56;
+    // The steps take the card's place, 18 points taller, and the panel grows with them.
+    static constexpr double stepsHeight = 74;
+    static constexpr double stepsPadding = 9;
+    static constexpr double stepsLeading = 12;
+    static constexpr double stepHeight = 16;
+    static constexpr double stepSpacing = 4;
+    static constexpr double stepNumberSize = 16;
+    static constexpr double stepNumberFontSize = 10.5;
+    static constexpr double stepNumberSpacing = 8;
+    static constexpr double stepFontSize = 12;
+    static constexpr double stepsPanelHeight = height + stepsHeight - cardHeight;
 
     PermissionOverlayContentView(PermissionHostApp hostApp, QuilloraPermissionKind permission,
                                  std::function<void()> onDismiss)
@@ -72,11 +86,20 @@ public:
     // accessibility bus on (and restart the applications opened before), or, for keys and the
     // screen, which X11 gives without a prompt, use an X11 session.
     static std::string instructionText(QuilloraPermissionKind permission, const PermissionHostApp& hostApp);
+    // What to do, one step a line, where the desktop has no settings window with a list to
+    // drop the card on: what Quillora asked of the session and what answered, what the user
+    // does about it, and what follows.
+    static std::array<std::string, 3> steps(QuilloraPermissionKind permission, const PermissionHostApp& hostApp);
     static Appearance appearance(ColorScheme scheme);
+    static double panelHeight(PermissionOverlayForm form)
+    {
+        return form == PermissionOverlayForm::steps ? stepsPanelHeight : height;
+    }
 
     const PermissionHostApp& hostApp() const { return hostApp_; }
     QuilloraPermissionKind permission() const { return permission_; }
     std::string instructionText() const { return instructionText(permission_, hostApp_); }
+    std::array<std::string, 3> steps() const { return steps(permission_, hostApp_); }
 
     void dismissPressed() const
     {

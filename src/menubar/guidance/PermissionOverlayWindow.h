@@ -3,6 +3,7 @@
 #include "app/QuilloraPermissionKind.h"
 #include "foundation/Geometry.h"
 #include "menubar/guidance/PermissionHostApp.h"
+#include "menubar/guidance/PermissionOverlayForm.h"
 
 #include <functional>
 #include <memory>
@@ -26,6 +27,8 @@ public:
     virtual void setFrame(const foundation::Rect& frame, bool display) = 0;
     virtual void setFrameOrigin(const foundation::Point& origin) = 0;
     virtual void setAlphaValue(double alpha) = 0;
+    // What it shows; the access card until told otherwise. The frame is set separately.
+    virtual void setForm(PermissionOverlayForm form) = 0;
     // Shows it above other windows without activating the application or taking the focus.
     virtual void orderFrontRegardless() = 0;
     virtual void orderOut() = 0;

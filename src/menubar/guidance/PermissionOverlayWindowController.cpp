@@ -39,6 +39,17 @@ foundation::Point PermissionOverlayWindowController::targetOrigin(const foundati
             std::min(visibleFrame.maxY() - windowHeight - 8, std::max(preferredY, visibleFrame.minY() + 8))};
 }
 
+foundation::Point PermissionOverlayWindowController::stepsOrigin(const foundation::Rect& visibleFrame)
+{
+    // Near the top, where it covers least of the window whose button started it (the
+    // onboarding and the reminder stand centred, their buttons at the bottom).
+    const double stepsHeight = PermissionOverlayContentView::stepsPanelHeight;
+    const double preferredX = visibleFrame.midX() - windowWidth / 2;
+    const double preferredY = visibleFrame.maxY() - 48 - stepsHeight;
+    return {std::min(visibleFrame.maxX() - windowWidth - 8, std::max(preferredX, visibleFrame.minX() + 8)),
+            std::min(visibleFrame.maxY() - stepsHeight - 8, std::max(preferredY, visibleFrame.minY() + 8))};
+}
+
 double PermissionOverlayWindowController::launchProgress(double elapsed)
 {
     // The step response of a critically damped spring with a response of 0.72 seconds.
@@ -68,15 +79,29 @@ void PermissionOverlayWindowController::present(const std::optional<foundation::
                                                 const foundation::Rect& settingsFrame,
                                                 const foundation::Rect& visibleFrame)
 {
+    presentAt(sourceFrame, PermissionOverlayForm::accessCard, targetOrigin(settingsFrame, visibleFrame));
+}
+
+void PermissionOverlayWindowController::presentSteps(const std::optional<foundation::Rect>& sourceFrame,
+                                                     const foundation::Rect& visibleFrame)
+{
+    presentAt(sourceFrame, PermissionOverlayForm::steps, stepsOrigin(visibleFrame));
+}
+
+void PermissionOverlayWindowController::presentAt(const std::optional<foundation::Rect>& sourceFrame,
+                                                  PermissionOverlayForm form, const foundation::Point& origin)
+{
     stopLaunchTimer();
     if (!window_) {
         return;
     }
-    const foundation::Point origin = targetOrigin(settingsFrame, visibleFrame);
+    setForm(form);
+    const foundation::Size size = formSize(form);
+    shown_ = true;
     if (sourceFrame && !sourceFrame->isEmpty()) {
         isAnimatingLaunch_ = true;
         launchFromFrame_ = *sourceFrame;
-        launchToFrame_ = {origin.x, origin.y, windowSize.width, windowSize.height};
+        launchToFrame_ = {origin.x, origin.y, size.width, size.height};
         launchStartTime_ = foundation::MainExecutor::current().uptime();
         window_->setAlphaValue(initialAlpha);
         window_->setFrame(*sourceFrame, false);
@@ -88,9 +113,35 @@ void PermissionOverlayWindowController::present(const std::optional<foundation::
         return;
     }
     isAnimatingLaunch_ = false;
+    launchToFrame_ = {origin.x, origin.y, size.width, size.height};
     window_->setAlphaValue(1.0);
-    window_->setFrame({origin.x, origin.y, windowSize.width, windowSize.height}, false);
+    window_->setFrame(launchToFrame_, false);
     window_->orderFrontRegardless();
+}
+
+void PermissionOverlayWindowController::showForm(PermissionOverlayForm form, const foundation::Point& origin)
+{
+    if (!window_) {
+        return;
+    }
+    setForm(form);
+    const foundation::Size size = formSize(form);
+    launchToFrame_ = {origin.x, origin.y, size.width, size.height};
+    if (isAnimatingLaunch_) {
+        return;
+    }
+    window_->setAlphaValue(1.0);
+    window_->setFrame(launchToFrame_, false);
+    window_->orderFrontRegardless();
+    shown_ = true;
+}
+
+void PermissionOverlayWindowController::setForm(PermissionOverlayForm form)
+{
+    if (form != form_) {
+        form_ = form;
+        window_->setForm(form);
+    }
 }
 
 void PermissionOverlayWindowController::stepLaunchAnimation()
@@ -123,11 +174,13 @@ void PermissionOverlayWindowController::hide()
     if (isAnimatingLaunch_ && window_) {
         // The window is shown again later by moving its origin only: it must not keep the size
         // and opacity where the launch stopped.
-        window_->setFrame({launchToFrame_.x, launchToFrame_.y, windowSize.width, windowSize.height}, false);
+        const foundation::Size size = formSize(form_);
+        window_->setFrame({launchToFrame_.x, launchToFrame_.y, size.width, size.height}, false);
         window_->setAlphaValue(1.0);
     }
     isAnimatingLaunch_ = false;
     stopLaunchTimer();
+    shown_ = false;
     if (window_) {
         window_->orderOut();
     }
@@ -137,6 +190,7 @@ void PermissionOverlayWindowController::close()
 {
     stopLaunchTimer();
     isAnimatingLaunch_ = false;
+    shown_ = false;
     if (window_) {
         window_->orderOut();
         window_->close();

@@ -25,6 +25,11 @@ std::optional<SystemSettingsWindowSnapshot> SystemSettingsWindowLocator::frontmo
     if (!isSystemSettingsFrontmost()) {
         return std::nullopt;
     }
+    return onScreenWindowSnapshot();
+}
+
+std::optional<SystemSettingsWindowSnapshot> SystemSettingsWindowLocator::onScreenWindowSnapshot()
+{
     const std::vector<platform::RunningApplication> running =
         workspace_.runningApplications(systemSettingsBundleIdentifier);
     if (running.empty()) {

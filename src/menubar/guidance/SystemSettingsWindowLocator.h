@@ -28,10 +28,11 @@ struct SystemSettingsWindowSnapshot {
     }
 };
 
-// Finds the System Settings window while System Settings is the frontmost application, from
-// the window list, whose top-left coordinates it converts into screen coordinates. It keeps
-// nothing between calls: every call reads the workspace, the window list and the screens
-// afresh. A desktop that gives no window list (Wayland) never has a snapshot.
+// Finds the System Settings window while System Settings is the frontmost application (or, when
+// asked, wherever it stands), from the window list, whose top-left coordinates it converts into
+// screen coordinates. It keeps nothing between calls: every call reads the workspace, the
+// window list and the screens afresh. A desktop that gives no window list (Wayland) never has
+// a snapshot.
 //
 // Main thread only; the services must outlive it.
 class SystemSettingsWindowLocator {
@@ -49,6 +50,9 @@ public:
     // The largest qualifying window of the chosen System Settings process (the frontmost of
     // equal ones); none while another application is frontmost or nothing qualifies.
     std::optional<SystemSettingsWindowSnapshot> frontmostWindowSnapshot();
+    // The same whichever application is frontmost: the window may stand behind others. None
+    // when System Settings does not run or shows no qualifying window (closed, minimised).
+    std::optional<SystemSettingsWindowSnapshot> onScreenWindowSnapshot();
     bool isSystemSettingsFrontmost();
     // One window-list entry of `owner`: a normal window wider than 320 and taller than 240.
     std::optional<SystemSettingsWindowSnapshot> snapshot(const platform::WindowListEntry& entry,

@@ -24,6 +24,17 @@ QPainterPath paintGuidanceGlass(QPainter& painter, const QRectF& bounds, double 
     return outline;
 }
 
+void paintGuidanceRow(QPainter& painter, const QRectF& bounds, const PermissionDragSourceView::Appearance& look,
+                      const QPalette& palette)
+{
+    using Card = PermissionDragSourceView;
+    const QPainterPath outline = paintGuidanceGlass(painter, bounds, Card::cornerRadius, look.sheen, palette);
+    painter.fillPath(outline, guidanceColor(look.rowBackground, palette));
+    strokeGuidanceBorder(painter, bounds, Card::cornerRadius, guidanceColor(look.rowBorder, palette),
+                         Card::borderWidth);
+    painter.fillRect(QRectF(1, 1, bounds.width() - 2, 1), guidanceColor(look.topHighlight, palette));
+}
+
 void strokeGuidanceBorder(QPainter& painter, const QRectF& bounds, double cornerRadius, const QColor& color,
                           double width)
 {

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "menubar/guidance/GuidanceShade.h"
+#include "menubar/guidance/PermissionDragSourceView.h"
 
 class QPainter;
 class QPalette;
@@ -19,6 +20,10 @@ QColor guidanceColor(const GuidanceShade& shade, const QPalette& palette);
 // rectangle `bounds`; answers its outline.
 QPainterPath paintGuidanceGlass(QPainter& painter, const QRectF& bounds, double cornerRadius,
                                 const std::array<GuidanceShade, 3>& sheen, const QPalette& palette);
+// The access card's row, and the steps block that stands in for it: the glass with the row's
+// background, its border and the highlight line along its top edge.
+void paintGuidanceRow(QPainter& painter, const QRectF& bounds, const PermissionDragSourceView::Appearance& look,
+                      const QPalette& palette);
 // The border of a rounded rectangle, stroked just inside it.
 void strokeGuidanceBorder(QPainter& painter, const QRectF& bounds, double cornerRadius, const QColor& color,
                           double width);

@@ -36,11 +36,7 @@ protected:
         const Card::StatePresentation state = view_.presentation();
         const QRectF bounds = rect();
 
-        const QPainterPath outline = paintGuidanceGlass(painter, bounds, Card::cornerRadius, look.sheen, palette);
-        painter.fillPath(outline, guidanceColor(look.rowBackground, palette));
-        strokeGuidanceBorder(painter, bounds, Card::cornerRadius, guidanceColor(look.rowBorder, palette),
-                             Card::borderWidth);
-        painter.fillRect(QRectF(1, 1, bounds.width() - 2, 1), guidanceColor(look.topHighlight, palette));
+        paintGuidanceRow(painter, bounds, look, palette);
 
         // Icon in its rounded frame.
         const QRectF chrome(Card::iconChromeInset, (bounds.height() - Card::iconChromeSize) / 2, Card::iconChromeSize,

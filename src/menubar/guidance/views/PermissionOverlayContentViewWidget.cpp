@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QPainter>
+#include <QStringList>
+#include <cmath>
 
 #include "menubar/guidance/views/GuidancePainters.h"
 #include "menubar/guidance/views/PermissionDragSourceViewWidget.h"
@@ -52,13 +54,78 @@ QRectF iconBadgeRect()
 
 }  // namespace
 
+// The steps in place of the card: the card's glass, and per step a pink number in a round badge
+// and one line of text.
+class PermissionOverlayContentViewWidget::Steps final : public QWidget {
+public:
+    Steps(const std::array<std::string, 3>& texts, QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        const double textLeft = Content::stepsLeading + Content::stepNumberSize + Content::stepNumberSpacing;
+        QStringList all;
+        for (std::size_t index = 0; index < texts.size(); ++index) {
+            auto* label = new LineLimitedLabel(QString::fromStdString(texts[index]), 1, this);
+            label->setFont(MenuPainters::font(font(), Content::stepFontSize));
+            const int height = label->heightForWidth(1);
+            const double rowTop = rowRect(index).center().y() - height / 2.0;
+            label->setGeometry(static_cast<int>(textLeft), static_cast<int>(std::lround(rowTop)),
+                               static_cast<int>(rowRect(index).right() - textLeft), height);
+            labels_[index] = label;
+            all << label->text();
+        }
+        setAccessibleDescription(all.join('\n'));
+    }
+
+    const std::array<LineLimitedLabel*, 3>& labels() const { return labels_; }
+
+    // The row of step `index`, in the block's coordinates.
+    static QRectF rowRect(std::size_t index)
+    {
+        return {Content::stepsLeading,
+                Content::stepsPadding + static_cast<double>(index) * (Content::stepHeight + Content::stepSpacing),
+                Content::width - 2 * Content::cardInset - 2 * Content::stepsLeading, Content::stepHeight};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPalette& palette = this->palette();
+        paintGuidanceRow(painter, rect(), PermissionDragSourceView::appearance(colorScheme(palette)), palette);
+
+        painter.setFont(MenuPainters::font(font(), Content::stepNumberFontSize, QFont::DemiBold));
+        for (std::size_t index = 0; index < 3; ++index) {
+            const QRectF row = rowRect(index);
+            const QRectF number(row.left(), row.center().y() - Content::stepNumberSize / 2, Content::stepNumberSize,
+                                Content::stepNumberSize);
+            painter.fillPath(MenuPainters::roundedRect(number, Content::stepNumberSize / 2),
+                             guidanceColor(Content::iconBadgeBackground, palette));
+            painter.setPen(guidanceColor({MenuNamedColor::pink, 1.0}, palette));
+            painter.drawText(number, Qt::AlignCenter, QString::number(index + 1));
+        }
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        // The content recolours the texts; the glass and the numbers follow here.
+        if (event->type() == QEvent::PaletteChange) {
+            update();
+        }
+        QWidget::changeEvent(event);
+    }
+
+private:
+    std::array<LineLimitedLabel*, 3> labels_{};
+};
+
 PermissionOverlayContentViewWidget::PermissionOverlayContentViewWidget(PermissionOverlayContentView view,
                                                                        QWidget* parent)
     : QWidget(parent), view_(std::move(view)),
       title_(new LineLimitedLabel(QString::fromUtf8(Content::title.data(), Content::title.size()), 1, this)),
       instruction_(new LineLimitedLabel(QString::fromStdString(view_.instructionText()), 1, this)),
       dismiss_(new SymbolButton(Content::dismissSymbol, this)),
-      card_(new PermissionDragSourceViewWidget(view_.hostApp(), this))
+      card_(new PermissionDragSourceViewWidget(view_.hostApp(), this)), steps_(new Steps(view_.steps(), this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(static_cast<int>(Content::width), static_cast<int>(Content::height));
@@ -78,6 +145,9 @@ PermissionOverlayContentViewWidget::PermissionOverlayContentViewWidget(Permissio
                        static_cast<int>(Content::width - 2 * Content::cardInset),
                        static_cast<int>(Content::cardHeight));
 
+    steps_->setGeometry(card_->x(), card_->y(), card_->width(), static_cast<int>(Content::stepsHeight));
+    steps_->hide();
+
     const QRectF chrome = dismissChromeRect();
     dismiss_->setGeometry(QRectF(chrome.center().x() - Content::dismissSymbolSize / 2,
                                  chrome.center().y() - Content::dismissSymbolSize / 2, Content::dismissSymbolSize,
@@ -92,10 +162,34 @@ PermissionOverlayContentViewWidget::PermissionOverlayContentViewWidget(Permissio
     applyAppearance();
 }
 
+QWidget* PermissionOverlayContentViewWidget::stepsView() const { return steps_; }
+
+const std::array<LineLimitedLabel*, 3>& PermissionOverlayContentViewWidget::stepLabels() const
+{
+    return steps_->labels();
+}
+
+void PermissionOverlayContentViewWidget::setForm(PermissionOverlayForm form)
+{
+    if (form == form_) {
+        return;
+    }
+    form_ = form;
+    const bool steps = form == PermissionOverlayForm::steps;
+    card_->setVisible(!steps);
+    steps_->setVisible(steps);
+    setFixedSize(static_cast<int>(Content::width), static_cast<int>(Content::panelHeight(form)));
+    update();
+}
+
 void PermissionOverlayContentViewWidget::applyAppearance()
 {
     title_->setTextColor(guidanceColor(Content::titleColor, palette()));
     instruction_->setTextColor(guidanceColor({MenuNamedColor::secondaryLabel, 1.0}, palette()));
+    const QColor stepColor = guidanceColor({MenuNamedColor::label, PermissionDragSourceView::titleOpacity}, palette());
+    for (LineLimitedLabel* label : steps_->labels()) {
+        label->setTextColor(stepColor);
+    }
     update();
 }
 
@@ -137,6 +231,9 @@ void PermissionOverlayContentViewWidget::paintEvent(QPaintEvent*)
     MenuSymbols::paint(painter, symbol, Content::badgeSymbol, Content::badgeSymbolPointSize,
                        guidanceColor({MenuNamedColor::pink, 1.0}, palette));
 
+    if (form_ == PermissionOverlayForm::steps) {
+        return;
+    }
     // The access card's shadow, under it.
     MenuPainters::paintSoftShadow(painter, QRectF(card_->geometry()), PermissionDragSourceView::cornerRadius,
                                   {PermissionDragSourceView::shadowOpacity, PermissionDragSourceView::shadowRadius, 0,

@@ -44,6 +44,13 @@ public:
         }
     }
 
+    void setForm(PermissionOverlayForm form) override
+    {
+        if (panel_) {
+            panel_->setForm(form);
+        }
+    }
+
     void orderFrontRegardless() override
     {
         if (panel_) {
@@ -82,6 +89,12 @@ PermissionOverlayPanel::PermissionOverlayPanel(const PermissionHostApp& hostApp,
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
+    resize(content_->size());
+}
+
+void PermissionOverlayPanel::setForm(PermissionOverlayForm form)
+{
+    content_->setForm(form);
     resize(content_->size());
 }
 

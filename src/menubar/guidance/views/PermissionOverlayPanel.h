@@ -10,16 +10,18 @@ namespace quillora {
 
 class PermissionOverlayContentViewWidget;
 
-// The floating window of a permission guidance: a 580 x 134 frameless tool window that stays on
-// top, is shown without activating and never takes the keyboard focus, with a translucent
-// background. Unlike the ghost-text panels it takes mouse input, for its card and dismiss
-// button.
+// The floating window of a permission guidance: a 580 x 134 (580 x 152 with the steps)
+// frameless tool window that stays on top, is shown without activating and never takes the
+// keyboard focus, with a translucent background. Unlike the ghost-text panels it takes mouse
+// input, for its card and dismiss button.
 class PermissionOverlayPanel final : public QWidget {
 public:
     PermissionOverlayPanel(const PermissionHostApp& hostApp, QuilloraPermissionKind permission,
                            std::function<void()> onDismiss);
 
     PermissionOverlayContentViewWidget* content() const { return content_; }
+    // Shows the access card or the steps, at the form's size.
+    void setForm(PermissionOverlayForm form);
     // Shows and raises it, leaving the focus where it is.
     void showWithoutActivating();
 
