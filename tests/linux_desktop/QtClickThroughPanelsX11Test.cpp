@@ -66,6 +66,14 @@ struct QtPanelsFixture : ::testing::Test {
     {
         return shapeRectangles(display, windowOf(panel), ShapeBounding);
     }
+    // Whether a shape holds the window's pixel (x, y).
+    static bool shapeCovers(const std::vector<XRectangle>& shape, int x, int y)
+    {
+        return std::any_of(shape.begin(), shape.end(), [&](const XRectangle& rectangle) {
+            return x >= rectangle.x && x < rectangle.x + rectangle.width && y >= rectangle.y &&
+                   y < rectangle.y + rectangle.height;
+        });
+    }
     std::ptrdiff_t stackingIndex(const ClickThroughPanel& panel)
     {
         const std::vector<XWindowId> order = stackingOrder(display);
@@ -122,12 +130,7 @@ TEST_F(QtPanelsOnX11Test, WithoutACompositorAPanelIsCutToWhatItPaints)
     const auto panel = panels.makePanel(ClickThroughPanels::indicatorPanelLevel, "indicator");
     show(*panel, {100, 200, 20, 20});
     const std::vector<XRectangle> shape = boundingShape(*panel);
-    const auto covers = [&](int x, int y) {
-        return std::any_of(shape.begin(), shape.end(), [&](const XRectangle& rectangle) {
-            return x >= rectangle.x && x < rectangle.x + rectangle.width && y >= rectangle.y &&
-                   y < rectangle.y + rectangle.height;
-        });
-    };
+    const auto covers = [&](int x, int y) { return shapeCovers(shape, x, y); };
     EXPECT_TRUE(covers(10, 10));
     EXPECT_TRUE(covers(0, 10)) << "the left edge";
     EXPECT_FALSE(covers(0, 0)) << "a rounded corner";
@@ -153,6 +156,43 @@ TEST_F(QtPanelsOnX11Test, WithACompositorAPanelIsNotCut)
     ASSERT_EQ(whole.size(), 1u);
     EXPECT_EQ(whole[0].width, 20);
     EXPECT_EQ(whole[0].height, 20);
+}
+
+// The permission guidance's panel (here in its steps form) is cut to its rounded card in the
+// same case, and left whole once a compositing manager runs.
+TEST_F(QtPanelsOnX11Test, WithoutACompositorTheGuidancePanelIsCutToItsRoundedCard)
+{
+    const std::unique_ptr<PermissionOverlayWindow> overlay = PermissionOverlayPanel::factory()(
+        PermissionHostApp{"Quillora", "file:///opt/Quillora.AppImage", {"WelcomeAppIcon", {48, 48}}},
+        QuilloraPermissionKind::accessibility, [] {});
+    PermissionOverlayPanel& panel = *PermissionOverlayPanel::panel(*overlay);
+    const auto window = static_cast<XWindowId>(panel.winId());
+    const auto showSteps = [&] {
+        overlay->setForm(PermissionOverlayForm::steps);
+        overlay->setFrame({100, 100, 580, 152}, true);
+        overlay->orderFrontRegardless();
+        ASSERT_TRUE(testing::waitUntil([&] {
+            syncQt();
+            const std::optional<XWindowAttributes> found = attributes(window);
+            return found && found->map_state == IsViewable;
+        }));
+    };
+    showSteps();
+    const std::vector<XRectangle> shape = shapeRectangles(display, window, ShapeBounding);
+    const auto covers = [&](int x, int y) { return shapeCovers(shape, x, y); };
+    EXPECT_TRUE(covers(290, 76));
+    EXPECT_TRUE(covers(0, 76)) << "the left edge";
+    EXPECT_FALSE(covers(0, 0)) << "a rounded corner";
+    EXPECT_FALSE(covers(579, 151)) << "a rounded corner";
+
+    overlay->orderOut();
+    syncQt();
+    testing::CompositingManagerSelection compositor(display);
+    showSteps();
+    const std::vector<XRectangle> whole = shapeRectangles(display, window, ShapeBounding);
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(whole[0].width, 580);
+    EXPECT_EQ(whole[0].height, 152);
 }
 
 // The indicator stays below the ghost and debug panels, whichever was brought to the front last.

@@ -47,9 +47,6 @@ struct QtClickThroughPanels::Registry {
     bool isPanel(const QWindow* window) const;
 };
 
-namespace {
-
-// Whether the panels are X11 windows that no compositing manager blends with what lies below.
 bool isUncompositedX11()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
@@ -63,6 +60,8 @@ bool isUncompositedX11()
     const std::string selection = "_NET_WM_CM_S" + std::to_string(XDefaultScreen(display));
     return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) == 0;
 }
+
+namespace {
 
 class PanelWidget final : public QWidget {
 public:

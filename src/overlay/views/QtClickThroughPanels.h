@@ -15,6 +15,10 @@ namespace quillora {
 // The colour scheme a palette stands for: dark when its window colour is dark.
 ColorScheme colorScheme(const QPalette& palette);
 
+// Whether top-level windows are X11 windows that no compositing manager blends with what lies
+// below: translucent pixels then show unblended, the transparent ones black.
+bool isUncompositedX11();
+
 // Click-through panels as Qt top-level widgets: frameless tool windows, always on top, that
 // never take the focus and let every mouse event through (on X11 override-redirect windows
 // with an empty input shape), with a translucent background and no shadow. A panel paints its

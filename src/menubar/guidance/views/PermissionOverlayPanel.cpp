@@ -1,10 +1,14 @@
 #include "menubar/guidance/views/PermissionOverlayPanel.h"
 
 #include <QGuiApplication>
+#include <QPainterPath>
 #include <QPointer>
+#include <QRegion>
 #include <QWindow>
 
 #include "menubar/guidance/views/PermissionOverlayContentViewWidget.h"
+#include "menubar/views/MenuPainters.h"
+#include "overlay/views/QtClickThroughPanels.h"
 #include "overlay/views/QtScreenGeometry.h"
 
 namespace quillora {
@@ -96,6 +100,38 @@ void PermissionOverlayPanel::setForm(PermissionOverlayForm form)
 {
     content_->setForm(form);
     resize(content_->size());
+    updateMask();
+}
+
+void PermissionOverlayPanel::showEvent(QShowEvent* event)
+{
+    uncomposited_ = isUncompositedX11();
+    updateMask();
+    QWidget::showEvent(event);
+}
+
+void PermissionOverlayPanel::hideEvent(QHideEvent* event)
+{
+    uncomposited_.reset();
+    QWidget::hideEvent(event);
+}
+
+void PermissionOverlayPanel::resizeEvent(QResizeEvent* event)
+{
+    updateMask();
+    QWidget::resizeEvent(event);
+}
+
+void PermissionOverlayPanel::updateMask()
+{
+    if (!uncomposited_.value_or(false)) {
+        clearMask();
+        return;
+    }
+    // The content keeps its size and place while the launch grows the window around it.
+    const QPainterPath outline =
+        MenuPainters::roundedRect(QRectF(content_->geometry()), PermissionOverlayContentView::cornerRadius);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
 bool PermissionOverlayPanel::event(QEvent* event)

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
+#include <optional>
 
 #include "menubar/guidance/PermissionOverlayWindow.h"
 
@@ -35,9 +36,18 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Without a compositing manager the X server shows the transparent pixels around the
+    // rounded card black: the window is then cut to the card's outline.
+    void updateMask();
+
     PermissionOverlayContentViewWidget* content_;
+    // Whether no compositing manager ran when the panel was shown; none while hidden.
+    std::optional<bool> uncomposited_;
     // The window that had the focus when the panel was shown last.
     QPointer<QWindow> previousFocus_;
 };
