@@ -5,6 +5,7 @@
 #include "platform/linux/X11KeyTranslation.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -20,6 +21,11 @@
 namespace quillora::platform {
 
 namespace {
+
+double monotonicSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // A chord is grabbed once with each of these, so that Caps Lock and Num Lock do not matter.
 constexpr unsigned int lockCombinations[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
@@ -142,9 +148,10 @@ void X11EventTaps::handle(const XEvent& event)
         const int type = cookie.evtype;
         const auto detail = static_cast<std::uint32_t>(raw->detail);
         const int source = raw->sourceid;
+        const auto time = static_cast<std::uint32_t>(raw->time);
         XFreeEventData(display_->native(), &cookie);
         if (type == XI_RawKeyPress || type == XI_RawKeyRelease) {
-            rawKey(detail, type == XI_RawKeyPress, isXTestDevice(source));
+            rawKey(detail, type == XI_RawKeyPress, isXTestDevice(source), time);
         } else if (type == XI_RawButtonPress) {
             rawButton(detail);
         }
@@ -219,7 +226,7 @@ bool X11EventTaps::isXTestDevice(int deviceId)
     return xTest;
 }
 
-void X11EventTaps::rawKey(std::uint32_t xKeyCode, bool down, bool fromXTest)
+void X11EventTaps::rawKey(std::uint32_t xKeyCode, bool down, bool fromXTest, std::uint32_t time)
 {
     const X11PostedKeys::Claim claim = postedKeys_ ? postedKeys_->claim(xKeyCode, down, fromXTest)
                                                    : X11PostedKeys::Claim{};
@@ -241,7 +248,7 @@ void X11EventTaps::rawKey(std::uint32_t xKeyCode, bool down, bool fromXTest)
             }
         });
         if (!claim.ours) {
-            stopRepeat();
+            finishRepeat(time);
         }
         return;
     }
@@ -255,17 +262,17 @@ void X11EventTaps::rawKey(std::uint32_t xKeyCode, bool down, bool fromXTest)
         return;
     }
     if (down) {
-        stopRepeat();
+        finishRepeat(time);
         const InputEvent keyDown = *event;
         if (!deliver(*event)) {
             debugSink_("[X11EventTaps] A tap swallowed " + describe(KeyChord::of(event->keyCode, event->flags)) +
                        ", which is not held: it reaches the application all the same.");
         }
-        startRepeat(xKeyCode, keyDown);
+        startRepeat(xKeyCode, keyDown, time);
         return;
     }
-    if (repeatingKey_ == xKeyCode) {
-        stopRepeat();
+    if (repeating_ && repeating_->xKeyCode == xKeyCode) {
+        finishRepeat(time);
     }
     deliver(*event);
 }
@@ -329,36 +336,58 @@ void X11EventTaps::rawButton(std::uint32_t button)
     deliver(event);
 }
 
-void X11EventTaps::startRepeat(std::uint32_t xKeyCode, const InputEvent& keyDown)
+void X11EventTaps::startRepeat(std::uint32_t xKeyCode, const InputEvent& keyDown, std::uint32_t time)
 {
     const bool repeats = repeat_.enabled && xKeyCode / 8 < repeat_.perKey.size() &&
                          (repeat_.perKey[xKeyCode / 8] & (1U << (xKeyCode % 8))) != 0;
-    const unsigned int delay = repeat_.delay;
-    const unsigned int interval = repeat_.interval;
-    if (!repeats || interval == 0) {
+    if (!repeats || repeat_.interval == 0) {
         return;
     }
-    repeatingKey_ = xKeyCode;
-    const auto schedule = std::make_shared<std::function<void(double)>>();
-    *schedule = [this, alive = alive_, keyDown, interval, weakSchedule = std::weak_ptr(schedule)](double seconds) {
-        repeatTimer_ = executor_.runAfter(seconds, [this, alive, keyDown, interval, weakSchedule] {
-            const auto next = weakSchedule.lock();
-            if (!*alive || !next) {
-                return;
-            }
-            deliver(keyDown);
-            (*next)(interval / 1000.0);
-        });
-    };
-    repeatSchedule_ = schedule;
-    (*schedule)(delay / 1000.0);
+    repeating_ = Repeating{xKeyCode, keyDown, time, monotonicSeconds(), repeat_.delay, repeat_.interval, 0};
+    scheduleRepeat();
+}
+
+void X11EventTaps::scheduleRepeat()
+{
+    // The next repeat is due a delay and some intervals after the press was handled here, which
+    // is never before the server made it.
+    const Repeating& r = *repeating_;
+    const double due = r.handledAt + (r.delay + static_cast<double>(r.delivered) * r.interval) / 1000.0;
+    repeatTimer_ = executor_.runAfter(std::max(0.0, due - monotonicSeconds()), [this, alive = alive_] {
+        if (!*alive || !repeating_) {
+            return;
+        }
+        const double elapsed = (monotonicSeconds() - repeating_->handledAt) * 1000.0;
+        while (repeating_ &&
+               repeating_->delay + static_cast<double>(repeating_->delivered) * repeating_->interval <= elapsed) {
+            ++repeating_->delivered;
+            deliver(repeating_->keyDown);
+        }
+        if (repeating_) {
+            scheduleRepeat();
+        }
+    });
+}
+
+void X11EventTaps::finishRepeat(std::uint32_t time)
+{
+    if (!repeating_) {
+        return;
+    }
+    const Repeating r = *repeating_;
+    stopRepeat();
+    // The repeats the server made before this event, by the server's clock.
+    const std::uint32_t held = time - r.pressTime;
+    const long made = held < r.delay || held > 0x7FFFFFFFU ? 0 : static_cast<long>((held - r.delay) / r.interval) + 1;
+    for (long i = r.delivered; i < made; ++i) {
+        deliver(r.keyDown);
+    }
 }
 
 void X11EventTaps::stopRepeat()
 {
     repeatTimer_.cancel();
-    repeatSchedule_.reset();
-    repeatingKey_.reset();
+    repeating_.reset();
 }
 
 std::optional<X11EventTaps::Grab> X11EventTaps::grabOf(KeyChord chord) const

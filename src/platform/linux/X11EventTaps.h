@@ -99,13 +99,18 @@ private:
     void handle(const _XEvent& event);
     void readRepeatSettings();
     bool isXTestDevice(int deviceId);
-    void rawKey(std::uint32_t xKeyCode, bool down, bool fromXTest);
+    void rawKey(std::uint32_t xKeyCode, bool down, bool fromXTest, std::uint32_t time);
     void endDeciding();
     void rawButton(std::uint32_t button);
     void heldKeyPress(std::uint32_t xKeyCode, std::uint32_t state, unsigned long time);
     std::optional<InputEvent> keyEvent(std::uint32_t xKeyCode, std::uint32_t state, bool down) const;
     std::optional<InputEvent> deliver(InputEvent event);
-    void startRepeat(std::uint32_t xKeyCode, const InputEvent& keyDown);
+    // The server repeats a held key without raw events, so the taps make its repeats at the
+    // server's pace from the press's server time; a release or another press first delivers the
+    // repeats the server made before it, so that a busy main thread loses none.
+    void startRepeat(std::uint32_t xKeyCode, const InputEvent& keyDown, std::uint32_t time);
+    void scheduleRepeat();
+    void finishRepeat(std::uint32_t time);
     void stopRepeat();
     // Grabs the chord with every Caps Lock and Num Lock combination: false when another
     // program holds it (nothing of it stays grabbed then).
@@ -140,9 +145,17 @@ private:
     // The posted event that a held press of the poster's carries, when the press is its.
     std::optional<std::optional<InputEvent>> postedHeldPress_;
     // The key whose repeats are being made, and the timer of the next one.
-    std::optional<std::uint32_t> repeatingKey_;
+    struct Repeating {
+        std::uint32_t xKeyCode = 0;
+        InputEvent keyDown;
+        std::uint32_t pressTime = 0;
+        double handledAt = 0;
+        unsigned int delay = 0;
+        unsigned int interval = 0;
+        long delivered = 0;
+    };
+    std::optional<Repeating> repeating_;
     foundation::TimerHandle repeatTimer_;
-    std::shared_ptr<std::function<void(double)>> repeatSchedule_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
