@@ -155,6 +155,9 @@ int main(int argc, char** argv)
         for (const std::string& failure : result.failures) {
             std::printf("  FAILED: %s\n", failure.c_str());
         }
+        for (const std::string& note : result.notes) {
+            std::printf("  note: %s\n", note.c_str());
+        }
         for (const std::string& line : result.programSays) {
             std::printf("  the program: %s\n", line.c_str());
         }
@@ -171,6 +174,9 @@ int main(int argc, char** argv)
         std::string details;
         for (const std::string& failure : result.failures) {
             details += (details.empty() ? "" : "; ") + failure;
+        }
+        for (const std::string& note : result.notes) {
+            details += (details.empty() ? "" : "; ") + note;
         }
         std::printf("| %s | %s | %s | %s |\n", result.label.c_str(), result.version.c_str(),
                     result.passed() ? "yes" : "no", details.c_str());

@@ -45,6 +45,8 @@ struct CompatibilityResult {
     // What the program's debug output says about the application.
     std::vector<std::string> programSays;
     std::vector<std::string> failures;
+    // What worked, but not as a user would expect (the run goes on).
+    std::vector<std::string> notes;
     // The program's last lines and its prediction log, when a check failed.
     std::string programTail;
 
