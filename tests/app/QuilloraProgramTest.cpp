@@ -92,8 +92,13 @@ TEST_F(QuilloraProgramTest, RunsOnTheSimulatedDesktopUntilSIGTERMAndEndsAnOlderC
     EXPECT_TRUE(second.waitForOutput("[QuilloraSingleInstanceGuard] Terminating duplicate Quillora process " +
                                      std::to_string(first.pid()) + "."))
         << second.output() << second.error();
-    EXPECT_EQ(first.waitForExit(), 0) << first.error();
+    // The older copy ends on SIGTERM; one that is still shutting down after the grace period (a
+    // sanitizer build on a busy machine) is killed, and the new copy says so.
+    const std::optional<int> firstExit = first.waitForExit();
     ASSERT_TRUE(second.waitForOutput(launched)) << second.output() << second.error();
+    const bool forced = second.output().find("[QuilloraSingleInstanceGuard] Force-terminating stubborn duplicate " +
+                                             std::to_string(first.pid()) + ".") != std::string::npos;
+    EXPECT_EQ(firstExit, std::optional<int>(forced ? 128 + SIGKILL : 0)) << first.error();
 
     second.sendSignal(SIGTERM);
     EXPECT_EQ(second.waitForExit(), 0) << second.error();
