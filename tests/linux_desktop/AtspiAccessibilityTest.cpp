@@ -563,6 +563,8 @@ TEST_F(AtspiApplicationsTest, PromptingSwitchesAccessibilityOnAndNotifiesOnce)
     // The bus's own change signal came before the answer to the switch; one more question to
     // the bus lets it through before the count.
     EXPECT_TRUE(accessibility.isProcessTrusted());
+    // On a busy machine the signal can come a moment later still; once come, it stays one.
+    EXPECT_TRUE(waitUntil([&] { return notified > 0; }, 2.0));
     while (g_main_context_iteration(nullptr, FALSE)) {}
     EXPECT_EQ(notified, 1);
 
