@@ -99,8 +99,8 @@ bool SuggestionCoordinator::handleInputEvent(const CapturedInputEvent& event)
 
     if (!handled && trackingModel && !event.characters.empty()) {
         // Publishes the predicted field at once: the focus handling runs inside this call.
-        trackingModel->applyOptimisticTyping(event.characters,
-                                             snapshot.context ? snapshot.context->observedCharWidth : std::nullopt);
+        trackingModel->applyOptimisticTyping(
+            event.characters, snapshot.context ? snapshot.context->observedCharWidth : std::nullopt, event.pressedAt);
     }
     armHostPublishSettleCheck();
     return false;

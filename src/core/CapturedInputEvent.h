@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,8 @@ struct CapturedInputEvent {
     std::string characters{};
     // The event's modifier flags, unmasked.
     uint64_t flags = 0;
+    // When the key went down, on the main executor's uptime clock; empty when unknown.
+    std::optional<double> pressedAt{};
 
     bool operator==(const CapturedInputEvent&) const = default;
 };

@@ -225,7 +225,8 @@ void FocusTracker::poll()
     const double before = executor.uptime();
     ++pollSequence_;
     FocusCaptureResult result = captureSnapshot();
-    const double durationMilliseconds = (executor.uptime() - before) * 1000;
+    lastReadingEndedAt_ = executor.uptime();
+    const double durationMilliseconds = (*lastReadingEndedAt_ - before) * 1000;
 
     const bool sameApplication = result.snapshot.bundleIdentifier == snapshot_.bundleIdentifier;
     if (result.snapshot == snapshot_) {

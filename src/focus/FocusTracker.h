@@ -102,6 +102,9 @@ public:
     void stop();
     // One polling pass: capture, change detection, interval decision, poll event.
     void poll();
+    // When the last reading of the field ended, on the main executor's uptime clock: a key
+    // pressed before then may already be in what it read.
+    std::optional<double> lastReadingEndedAt() const { return lastReadingEndedAt_; }
     // Feeds a key-down to the keystroke fallback; true when its buffer changed.
     bool recordKeystroke(const CapturedInputEvent& event);
     // Rebuilds the timer when its period is no longer the base interval times the back-off.
@@ -165,6 +168,7 @@ private:
     std::int64_t timerBuildCount_ = 0;
     foundation::Subscription activationSubscription_;
     std::int64_t pollSequence_ = 0;
+    std::optional<double> lastReadingEndedAt_;
     FocusPollBackoff pollBackoff_;
     std::uint64_t focusChangeSequence_ = 0;
     std::optional<FocusedInputPollingSignature> lastFocusedInputSignature_;

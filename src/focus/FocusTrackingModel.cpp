@@ -119,7 +119,8 @@ bool FocusTrackingModel::recordKeystroke(const CapturedInputEvent& event)
     return changed;
 }
 
-void FocusTrackingModel::applyOptimisticTyping(const std::string& characters, std::optional<double> observedCharWidth)
+void FocusTrackingModel::applyOptimisticTyping(const std::string& characters, std::optional<double> observedCharWidth,
+                                               std::optional<double> pressedAt)
 {
     foundation::assertMainThread();
     std::string text;
@@ -131,6 +132,9 @@ void FocusTrackingModel::applyOptimisticTyping(const std::string& characters, st
         caret = *optimisticCaretRect;
         processIdentifier = *optimisticProcessIdentifier;
         elementIdentifier = *optimisticElementIdentifier;
+    } else if (const auto& readAt = tracker_->lastReadingEndedAt(); pressedAt && readAt && *pressedAt < *readAt) {
+        // Handled after a reading that may hold it: the next reading tells.
+        return;
     } else if (const auto& field = snapshot_.value().context) {
         text = field->precedingText;
         caret = field->caretRect;

@@ -76,8 +76,11 @@ public:
     // changed it, polls and publishes a snapshot that differs. Answers the tracker's answer.
     bool recordKeystroke(const CapturedInputEvent& event);
     // Predicts the field after typing `characters` at the caret for the next half second, and
-    // publishes the effective snapshot of the published one.
-    void applyOptimisticTyping(const std::string& characters, std::optional<double> observedCharWidth);
+    // publishes the effective snapshot of the published one. A key pressed (`pressedAt`, on the
+    // main executor's uptime clock) before the field's last reading ended starts no prediction
+    // from that reading: the field may have had the key already, and it would count twice.
+    void applyOptimisticTyping(const std::string& characters, std::optional<double> observedCharWidth,
+                               std::optional<double> pressedAt = std::nullopt);
     // How far the caret moves for the typed text: the observed character width times the
     // characters, else the text's width in the system font of a size from the caret height.
     static double estimatedTypedWidth(std::string_view typed, std::optional<double> observedCharWidth,

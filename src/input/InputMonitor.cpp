@@ -113,6 +113,7 @@ CapturedInputEvent InputMonitor::classify(const platform::InputEvent& event) con
         .keyCode = event.keyCode,
         .characters = foundation::text::fromUtf16(event.characters),
         .flags = event.flags,
+        .pressedAt = event.pressedAt,
     };
     const uint16_t code = event.keyCode;
     const ModifierFlags flags = event.flags;

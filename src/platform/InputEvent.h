@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace quillora::platform {
@@ -58,6 +59,9 @@ struct InputEvent {
     // Unique per event in the stream and the same in every tap that sees it; 0 until the
     // event enters the stream.
     std::uint64_t serial = 0;
+    // When the key went down, on the main executor's uptime clock; empty when the source
+    // cannot tell. An event handled late says here how late.
+    std::optional<double> pressedAt;
 
     // At most the first `maximumLength` units of `characters`.
     std::u16string unicodeString(std::size_t maximumLength) const { return characters.substr(0, maximumLength); }

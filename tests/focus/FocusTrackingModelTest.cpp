@@ -195,6 +195,40 @@ TEST_F(FocusTrackingModelTest, TypingPredictsTheFieldAndMovesTheCaret)
     EXPECT_EQ(model->snapshot(), field->snapshot) << "the prediction lapsed";
 }
 
+TEST_F(FocusTrackingModelTest, AKeyPressedBeforeTheFieldWasLastReadIsNotTypedOnTopOfThatReading)
+{
+    // Keys handled late (a busy main thread): the field already has the "a" that is handled now.
+    executor.advance(1);
+    field->type("a");
+    model->refreshSnapshot();
+    const double readAt = executor.uptime();
+    struct Case {
+        const char* name;
+        std::optional<double> pressedAt;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"pressed before the reading", readAt - 0.2, "helloa"},
+        {"pressed after the reading", readAt + 0.01, "helloaa"},
+        {"press time unknown", std::nullopt, "helloaa"},
+    };
+    for (const Case& test : cases) {
+        model->optimisticExpiration.reset();
+        model->refreshSnapshot();
+        model->applyOptimisticTyping("a", 7, test.pressedAt);
+        EXPECT_EQ(model->snapshot().context->precedingText, test.expected) << test.name;
+    }
+
+    // A live prediction started before a later reading goes on with keys pressed before it.
+    model->optimisticExpiration.reset();
+    model->refreshSnapshot();
+    model->applyOptimisticTyping("b", 7, readAt + 0.01);
+    executor.advance(0.1);
+    model->refreshSnapshot();
+    model->applyOptimisticTyping("c", 7, readAt + 0.05);
+    EXPECT_EQ(model->snapshot().context->precedingText, "helloabc");
+}
+
 TEST(FocusTrackingModelWidthTest, TypedWidth)
 {
     platform::ScriptedTextMeasurer measurer;

@@ -192,6 +192,25 @@ std::optional<InputEvent> X11EventTaps::deliver(InputEvent event)
     return chain_.deliver(event);
 }
 
+double X11EventTaps::uptimeAt(std::uint32_t time)
+{
+    const double now = executor_.uptime();
+    // A server on this machine stamps its events with the monotonic clock in milliseconds, cut to
+    // 32 bits, so the difference is how long the event waited before it was handled.
+    const auto localMilliseconds = static_cast<std::uint32_t>(static_cast<std::uint64_t>(monotonicSeconds() * 1000));
+    const auto waited = static_cast<std::int32_t>(localMilliseconds - time);
+    if (waited > -5 && waited < 60'000) {
+        return now - std::max(waited, 0) / 1000.0;
+    }
+    // Another clock: the quickest delivery seen so far stands for none; a jump of an hour (the
+    // server's clock wrapped, or it restarted) starts over.
+    const double offset = now - time / 1000.0;
+    if (!serverClockOffset_ || offset < *serverClockOffset_ || offset - *serverClockOffset_ > 3600) {
+        serverClockOffset_ = offset;
+    }
+    return std::min(now, time / 1000.0 + *serverClockOffset_);
+}
+
 void X11EventTaps::readRepeatSettings()
 {
     repeat_ = {};
@@ -261,6 +280,7 @@ void X11EventTaps::rawKey(std::uint32_t xKeyCode, bool down, bool fromXTest, std
     if (!event) {
         return;
     }
+    event->pressedAt = uptimeAt(time);
     if (down) {
         finishRepeat(time);
         const InputEvent keyDown = *event;
@@ -360,8 +380,7 @@ void X11EventTaps::scheduleRepeat()
         const double elapsed = (monotonicSeconds() - repeating_->handledAt) * 1000.0;
         while (repeating_ &&
                repeating_->delay + static_cast<double>(repeating_->delivered) * repeating_->interval <= elapsed) {
-            ++repeating_->delivered;
-            deliver(repeating_->keyDown);
+            deliver(repeatOf(*repeating_, repeating_->delivered++));
         }
         if (repeating_) {
             scheduleRepeat();
@@ -380,8 +399,15 @@ void X11EventTaps::finishRepeat(std::uint32_t time)
     const std::uint32_t held = time - r.pressTime;
     const long made = held < r.delay || held > 0x7FFFFFFFU ? 0 : static_cast<long>((held - r.delay) / r.interval) + 1;
     for (long i = r.delivered; i < made; ++i) {
-        deliver(r.keyDown);
+        deliver(repeatOf(r, i));
     }
+}
+
+InputEvent X11EventTaps::repeatOf(const Repeating& r, long index)
+{
+    InputEvent repeat = r.keyDown;
+    repeat.pressedAt = uptimeAt(r.pressTime + r.delay + static_cast<std::uint32_t>(index) * r.interval);
+    return repeat;
 }
 
 void X11EventTaps::stopRepeat()

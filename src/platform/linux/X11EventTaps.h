@@ -105,6 +105,8 @@ private:
     void heldKeyPress(std::uint32_t xKeyCode, std::uint32_t state, unsigned long time);
     std::optional<InputEvent> keyEvent(std::uint32_t xKeyCode, std::uint32_t state, bool down) const;
     std::optional<InputEvent> deliver(InputEvent event);
+    // When an event of the server's `time` happened, on the executor's uptime clock.
+    double uptimeAt(std::uint32_t time);
     // The server repeats a held key without raw events, so the taps make its repeats at the
     // server's pace from the press's server time; a release or another press first delivers the
     // repeats the server made before it, so that a busy main thread loses none.
@@ -112,6 +114,9 @@ private:
     void scheduleRepeat();
     void finishRepeat(std::uint32_t time);
     void stopRepeat();
+    struct Repeating;
+    // The `index`th repeat (from 0), stamped with when the server made it.
+    InputEvent repeatOf(const Repeating& r, long index);
     // Grabs the chord with every Caps Lock and Num Lock combination: false when another
     // program holds it (nothing of it stays grabbed then).
     bool grab(const Grab& grab);
@@ -132,6 +137,8 @@ private:
     std::uint32_t modifiers_ = 0;
     std::uint32_t group_ = 0;
     std::uint64_t nextSerial_ = 1;
+    // Uptime minus server time, in seconds, for a server whose clock is not this machine's.
+    std::optional<double> serverClockOffset_;
     std::size_t accessRequests_ = 0;
     bool waylandReported_ = false;
     std::vector<Grab> held_;
