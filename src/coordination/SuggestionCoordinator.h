@@ -227,6 +227,9 @@ public:
     // ---- Availability gate, frozen side context and held anchor ---------------------------
     // The sentence that says why suggestions may not run for the snapshot, or none.
     std::optional<std::string> availabilityBlockReason(const FocusSnapshot& snapshot) const;
+    // Whether `reason` (of availabilityBlockReason) is only that the field could not be read
+    // whole, which a moment later may no longer hold: keys still reach the coordinator then.
+    static bool blocksOnlyAsUnreadField(const FocusSnapshot& snapshot, const std::string& reason);
     // Whether screen context may be captured for the snapshot's field.
     bool isScreenContextEligible(const FocusSnapshot& snapshot) const;
     // The clipboard text and screen excerpt a request for the field carries at `now`: those of

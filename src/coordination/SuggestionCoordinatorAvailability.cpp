@@ -58,6 +58,11 @@ std::optional<std::string> SuggestionCoordinator::availabilityBlockReason(const 
     return std::nullopt;
 }
 
+bool SuggestionCoordinator::blocksOnlyAsUnreadField(const FocusSnapshot& snapshot, const std::string& reason)
+{
+    return snapshot.capability.kind() == FocusCapability::Kind::unsupported && reason == snapshot.capability.reason();
+}
+
 bool SuggestionCoordinator::isScreenContextEligible(const FocusSnapshot& snapshot) const
 {
     if (!settingsSnapshot.isScreenContextEnabled || settingsSnapshot.isUltraLightModeEnabled ||

@@ -30,7 +30,8 @@ bool SuggestionCoordinator::shouldProcessEvent()
     if (isWeChatKeystrokeFallback(snapshot)) {
         return true;
     }
-    return !availabilityBlockReason(snapshot);
+    const std::optional<std::string> reason = availabilityBlockReason(snapshot);
+    return !reason || blocksOnlyAsUnreadField(snapshot, *reason);
 }
 
 void SuggestionCoordinator::invalidateAndHide(const std::string& reason, bool clearingGenerationDetails)
@@ -71,6 +72,13 @@ bool SuggestionCoordinator::handleInputEvent(const CapturedInputEvent& event)
     const FocusSnapshot snapshot = focusModel_->snapshot();
     if (const std::optional<std::string> reason = availabilityBlockReason(snapshot)) {
         enterDisabledState(*reason);
+        // A field that could not be read whole may read whole a moment later (an application
+        // that answered after the time limit): what was typed meanwhile is looked at again
+        // once the keys settle.
+        if (blocksOnlyAsUnreadField(snapshot, *reason) &&
+            (event.kind == Kind::textMutation || event.kind == Kind::shortcutMutation)) {
+            armHostPublishSettleCheck();
+        }
         return false;
     }
 

@@ -148,5 +148,33 @@ TEST(SuggestionCoordinatorKeystrokeRoadTest, OptimisticTypingRunsTheFocusHandlin
     EXPECT_EQ(foundation::unobservedTaskErrorCount(), unobservedBefore);
 }
 
+// A reading of the field can fail for a moment (a busy application answers after the time
+// limit): keys typed then still get their suggestion once the field reads whole again.
+TEST(SuggestionCoordinatorKeystrokeRoadTest, KeysTypedWhileTheFieldCouldNotBeReadAreSuggestedForOnceItCanBe)
+{
+    CoordinatorFixture fixture(
+        CoordinatorFixture::Options{.useFocusTrackingModel = true, .precedingText = "Hello ther"});
+    fixture.field->snapshot.capability = FocusCapability::unsupported("Missing selection range.");
+    fixture.publishField();
+    fixture.field->type("e");
+    fixture.engine->script(ScriptedSuggestionEngine::answerText(" world"));
+
+    EXPECT_FALSE(fixture.press(Kind::textMutation, "e"));
+    EXPECT_EQ(fixture->state.value().kind(), SuggestionDebugState::Kind::disabled);
+    fixture.field->snapshot.capability = FocusCapability::supported();
+    fixture.executor.advance(0.3);
+    ASSERT_EQ(fixture.engine->requests().size(), 1U);
+    EXPECT_EQ(fixture.engine->requests()[0].prefixText, "Hello there");
+    EXPECT_EQ(fixture.overlay->shows.back().text, " world");
+
+    // A field that stays unreadable gets no request.
+    fixture.field->snapshot.capability = FocusCapability::unsupported("Missing selection range.");
+    fixture.publishField();
+    fixture.field->type(" ");
+    EXPECT_FALSE(fixture.press(Kind::textMutation, " "));
+    fixture.executor.advance(0.3);
+    EXPECT_EQ(fixture.engine->requests().size(), 1U);
+}
+
 }  // namespace
 }  // namespace quillora
