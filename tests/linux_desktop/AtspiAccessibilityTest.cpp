@@ -497,7 +497,9 @@ TEST_P(AtspiFieldTest, ReplacedAndQuitElementsFail)
     EXPECT_FALSE(accessibility.attributeValue(single, "AXValue"));
 
     field.reset();
-    EXPECT_FALSE(accessibility.attributeValue(*fresh, "AXRole"));
+    // The role can come from the accessibility library's cache until the bus has told it that
+    // the application left, which a busy bus does a moment later.
+    EXPECT_TRUE(waitUntil([&] { return !accessibility.attributeValue(*fresh, "AXRole"); }));
     EXPECT_FALSE(accessibility.attributeValue(*fresh, "AXValue"));
     EXPECT_FALSE(accessibility.setAttributeValue(*fresh, "AXValue", "late"));
 }
