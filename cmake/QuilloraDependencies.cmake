@@ -16,6 +16,8 @@ pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xrandr xi x11-xcb xcb xcb-ran
 # Keys posted into other applications.
 pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
 pkg_check_modules(X11_WINDOWS REQUIRED IMPORTED_TARGET xres xcomposite xfixes xcb-res xcb-composite)
+# The accept keys' grabs, decided on a thread and a connection of their own.
+pkg_check_modules(XCB_INPUT REQUIRED IMPORTED_TARGET xcb xcb-xinput)
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gio-2.0)
 pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)

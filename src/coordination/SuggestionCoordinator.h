@@ -485,6 +485,8 @@ private:
     void dropVisibleSuggestion(const std::string& reason);
     // The accept handling from the ready preparation on (steps after the gates).
     bool acceptPreparedChunk(ShortcutType shortcut, const SuggestionAcceptancePreparation::Ready& ready);
+    // The accept key's handling, before the debug line that tells what it did.
+    bool decideAcceptKey(ShortcutType shortcut);
 
     // Construction step 6 and 7: needs the shared object, so that callbacks can hold it weakly.
     void installObservers();
@@ -557,6 +559,15 @@ private:
     // publish describe the field the accept handling is already settling, so the focus
     // handling only notes their text state.
     bool handlingAcceptedChunk_ = false;
+    // What the accept key being handled inserted, and how many characters it replaced.
+    struct AcceptedInsertion {
+        std::string text;
+        int64_t replacedCharacters = 0;
+    };
+    std::optional<AcceptedInsertion> acceptedInsertion_;
+    // The accept key being handled was queued for the next suggestion; a queued one is being taken.
+    bool acceptKeyQueued_ = false;
+    bool takingQueuedAcceptKey_ = false;
 
     // Services.
     const std::shared_ptr<SuggestionPermissionProviding> permissionManager_;

@@ -3,8 +3,12 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
+#include "app/diagnostics/DiagnosticRedactor.h"
 #include "coordination/SuggestionCoordinator.h"
 #include "core/CompatibilityCenterEntry.h"
+#include "foundation/ProcessInfo.h"
 #include "foundation/Text.h"
 #include "output/SuggestionInsertionPlanner.h"
 #include "output/SuggestionInsertionPlanningError.h"
@@ -57,6 +61,33 @@ bool SuggestionCoordinator::hasTabConflictRisk(const FocusSnapshot& snapshot)
 
 bool SuggestionCoordinator::handleAcceptKey(ShortcutType shortcut)
 {
+    acceptedInsertion_.reset();
+    acceptKeyQueued_ = false;
+    const bool swallowed = decideAcceptKey(shortcut);
+    // One line for each accept key the coordinator keeps, so that what reached the field can be
+    // told from the output; a key it passes on is told of by the tap that passes it. A queued
+    // key that a later suggestion takes says so when it does.
+    if (swallowed && foundation::ProcessInfo::current().hasArgument("-quillora-debug")) {
+        std::string line = "[Suggestion accept] " + std::string(takingQueuedAcceptKey_ ? "queued " : "") +
+                           std::string(toRawValue(shortcut)) + " key: ";
+        if (acceptKeyQueued_) {
+            line += "queued";
+        } else if (acceptedInsertion_) {
+            const std::string text = DiagnosticRedactor::isPrivateDiagnosticsEnabled()
+                                         ? nlohmann::json(acceptedInsertion_->text).dump()
+                                         : DiagnosticRedactor::privateTextSummary(acceptedInsertion_->text);
+            line += "inserted " + text + " replacing " + std::to_string(acceptedInsertion_->replacedCharacters);
+        } else {
+            line += "swallowed";
+        }
+        logger_.log(line);
+    }
+    acceptedInsertion_.reset();
+    return swallowed;
+}
+
+bool SuggestionCoordinator::decideAcceptKey(ShortcutType shortcut)
+{
     const FocusSnapshot snapshot = focusModel_->snapshot();
     if (!permissionManager_->inputMonitoringGranted()) {
         return passAcceptKeyThrough(
@@ -91,6 +122,7 @@ bool SuggestionCoordinator::handleAcceptKey(ShortcutType shortcut)
                         "Additional accept key swallowed while one queued accept was already pending.");
         } else {
             pendingQueuedAcceptSuffix = postExhaustionArm->expectedPrecedingTextSuffix;
+            acceptKeyQueued_ = true;
             reportStage("postExhaustionTabQueued",
                         "Accept key queued; the next ready suggestion will accept its first chunk immediately.");
         }
@@ -185,6 +217,7 @@ bool SuggestionCoordinator::acceptPreparedChunk(ShortcutType shortcut,
     }
 
     if (inserted) {
+        acceptedInsertion_ = AcceptedInsertion{chunk, replacementCount};
         extendAcceptKeyOwnership(acceptKeyOwnershipSeconds);
         if (completionStatisticsRecorder_) {
             completionStatisticsRecorder_->recordAcceptance(session.latency);

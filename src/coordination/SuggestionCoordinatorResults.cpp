@@ -190,6 +190,10 @@ Task<void> SuggestionCoordinator::validateResult(std::weak_ptr<SuggestionCoordin
         self->recordRoundedDuration(&SuggestionPipelineDiagnostics::overlayUpdateMilliseconds,
                                     self->presentKeepingOwnership(session.fullText, geometry, *live));
     }
+    // The presenter may keep the text off the screen (it would not fit the field, the field is
+    // gone): the prediction log says so rather than that it was shown.
+    const OverlayState& presented = self->overlayState.value();
+    const bool shown = presented.isVisible() && presented.text() == session.fullText;
 
     if (const std::optional<std::string> line =
             LatencyBudgetPolicy::logLine(LatencyBudgetPolicy::breaches(self->latestPipelineDiagnostics.value()));
@@ -199,7 +203,12 @@ Task<void> SuggestionCoordinator::validateResult(std::weak_ptr<SuggestionCoordin
     if (statistics) {
         statistics->recordShown();
     }
-    self->writePrediction(PredictionDiagnosticRecord::Outcome::shown(), context, result);
+    self->writePrediction(
+        shown ? PredictionDiagnosticRecord::Outcome::shown()
+              : PredictionDiagnosticRecord::Outcome::noCandidate(
+                    "not-shown: " +
+                    (presented.isVisible() ? std::string("another text is on the screen") : presented.reason())),
+        context, result);
     self->reportResultStage("ready", "Accepted a non-empty normalized suggestion.", result, workID);
 
     // An accept key queued while the previous suggestion was being used up takes the first
@@ -209,7 +218,9 @@ Task<void> SuggestionCoordinator::validateResult(std::weak_ptr<SuggestionCoordin
         foundation::text::hasSuffix(context.precedingText, *self->pendingQueuedAcceptSuffix)) {
         self->pendingQueuedAcceptSuffix.reset();
         self->postExhaustionArm.reset();
+        self->takingQueuedAcceptKey_ = true;
         self->handleAcceptKey(ShortcutType::word);
+        self->takingQueuedAcceptKey_ = false;
     }
 }
 

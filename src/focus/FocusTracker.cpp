@@ -215,6 +215,12 @@ void FocusTracker::poll()
         }
     }
 
+    if (desktop_ && desktop_->deliverPendingInput && !deliveringInput_) {
+        deliveringInput_ = true;
+        desktop_->deliverPendingInput();
+        deliveringInput_ = false;
+    }
+
     // One poll reads the field as it stands now, its capture and what those who hear of a change
     // read of it: an element's attribute read twice gives one answer, asked once.
     std::optional<platform::Accessibility::ReadBatch> batch;

@@ -71,6 +71,10 @@ public:
         // Recognises browser shells not known by bundle identifier; the shared classifier when
         // empty.
         ChromiumAXWakeService::ShellClassifier isBrowserShellBacked;
+        // Hands the key events that have already come to the key taps, before the field is
+        // read: a reading that holds a key the coordinator has not seen yet would have that key
+        // counted twice when it comes.
+        std::function<void()> deliverPendingInput;
     };
 
     // Before the first poll the tracker knows no application and no field.
@@ -169,6 +173,7 @@ private:
     foundation::Subscription activationSubscription_;
     std::int64_t pollSequence_ = 0;
     std::optional<double> lastReadingEndedAt_;
+    bool deliveringInput_ = false;
     FocusPollBackoff pollBackoff_;
     std::uint64_t focusChangeSequence_ = 0;
     std::optional<FocusedInputPollingSignature> lastFocusedInputSignature_;

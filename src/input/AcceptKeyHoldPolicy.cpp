@@ -28,6 +28,7 @@ void AcceptKeyHoldPolicy::start(foundation::Publisher<OverlayState> overlayState
     foundation::assertMainThread();
     stop();
     *alive_ = true;
+    started_ = true;
     subscriptions_.insert(overlayState.sink([this](const OverlayState& state) { overlayChanged(state.isVisible()); }));
     // The settings deliver a new value before they hold it, and a shortcut changes its code
     // and then its modifiers: the chords are read once both are in place.
@@ -45,6 +46,7 @@ void AcceptKeyHoldPolicy::stop()
     foundation::assertMainThread();
     subscriptions_.cancelAll();
     releaseTimer_.cancel();
+    started_ = false;
     *alive_ = false;
     alive_ = std::make_shared<bool>(false);
     refreshPending_ = false;
@@ -63,13 +65,23 @@ std::vector<AcceptKeyHoldPolicy::Shortcut> AcceptKeyHoldPolicy::shortcuts() cons
     return shortcuts;
 }
 
+void AcceptKeyHoldPolicy::holdBeforeShowing()
+{
+    if (started_) {
+        overlayChanged(true);
+    }
+}
+
 void AcceptKeyHoldPolicy::overlayChanged(bool visible)
 {
+    // A press that comes the instant the ghost shows (or goes) is decided as the ghost is.
+    eventTaps_.publishHeldChordReadiness();
     if (visible) {
         releaseTimer_.cancel();
         releaseTimer_ = {};
         if (!holding_) {
             hold();
+            eventTaps_.publishHeldChordReadiness();
         }
         return;
     }

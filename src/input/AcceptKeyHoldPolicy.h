@@ -17,8 +17,9 @@ namespace quillora {
 class SuggestionSettingsModel;
 
 // Decides when the accept shortcuts are held back from the focused application, on desktops
-// whose taps can only withhold the keys they were told to hold: from the moment the overlay
-// shows a suggestion until 1 s after it stops showing one. That outlasts every window in
+// whose taps can only withhold the keys they were told to hold: from just before the overlay
+// shows a suggestion (holdBeforeShowing(), so that an accept key pressed the instant the ghost
+// appears is already held) until 1 s after it stops showing one. That outlasts every window in
 // which the coordinator may still consume an accept key after the overlay went away (0.8 s
 // after an exhausted suggestion, 0.45 s of ownership after an accept); a held key that no
 // tap swallows is replayed to the application, so holding a little longer changes nothing
@@ -42,6 +43,8 @@ public:
     void start(foundation::Publisher<OverlayState> overlayState);
     // Lets go of every held chord and follows nothing more.
     void stop();
+    // Holds the chords now, while started: the overlay is about to show a suggestion.
+    void holdBeforeShowing();
 
     bool isHolding() const { return holding_; }
 
@@ -64,6 +67,7 @@ private:
     foundation::SubscriptionBag subscriptions_;
     foundation::TimerHandle releaseTimer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool started_ = false;
     bool holding_ = false;
     bool refreshPending_ = false;
     std::vector<platform::KeyChord> held_;

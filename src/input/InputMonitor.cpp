@@ -117,13 +117,16 @@ CapturedInputEvent InputMonitor::classify(const platform::InputEvent& event) con
     };
     const uint16_t code = event.keyCode;
     const ModifierFlags flags = event.flags;
+    // An accept key that the application has already is the application's key, not an accept;
+    // one that later keys overtook accepts nothing.
+    const bool accepts = !event.reachedApplication && !event.overtaken;
     if (isScreenshotChord(code, flags)) {
         captured.kind = Kind::other;
-    } else if (matchesShortcut(code, flags, fullAcceptanceKeyCode, fullAcceptanceModifiers)) {
+    } else if (accepts && matchesShortcut(code, flags, fullAcceptanceKeyCode, fullAcceptanceModifiers)) {
         captured.kind = Kind::fullAcceptance;
-    } else if (matchesShortcut(code, flags, phraseAcceptanceKeyCode, phraseAcceptanceModifiers)) {
+    } else if (accepts && matchesShortcut(code, flags, phraseAcceptanceKeyCode, phraseAcceptanceModifiers)) {
         captured.kind = Kind::phraseAcceptance;
-    } else if (matchesShortcut(code, flags, wordAcceptanceKeyCode, wordAcceptanceModifiers)) {
+    } else if (accepts && matchesShortcut(code, flags, wordAcceptanceKeyCode, wordAcceptanceModifiers)) {
         captured.kind = Kind::acceptance;
     } else if (code == keyCode::leftArrow || code == keyCode::rightArrow || code == keyCode::downArrow ||
                code == keyCode::upArrow) {

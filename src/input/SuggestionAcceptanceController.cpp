@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/ShortcutType.h"
+#include "foundation/DebugLog.h"
 #include "foundation/MainExecutor.h"
 #include "foundation/Utf8.h"
 #include "input/KeyChords.h"
@@ -17,6 +18,15 @@ namespace quillora {
 namespace {
 
 using platform::InputEventType;
+
+// The debug line of an accept key that the coordinator did not keep for itself.
+void reportAcceptKey(ShortcutType shortcut, std::string_view outcome)
+{
+    if (foundation::isDebugLogEnabled()) {
+        foundation::writeDebugLine("[Suggestion accept] " + std::string(toRawValue(shortcut)) +
+                                   " key: " + std::string(outcome));
+    }
+}
 
 bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
@@ -51,6 +61,24 @@ void SuggestionAcceptanceController::start()
     tap->setEnabled(true);
     eventTap_ = std::move(tap);
     isRunning_ = true;
+    // Desktops that decide a held accept key's press before this tap sees it ask ahead.
+    eventTaps_.setHeldChordReadiness([weak = weak_from_this()](platform::KeyChord chord) {
+        const std::shared_ptr<SuggestionAcceptanceController> self = weak.lock();
+        return self && self->wouldSwallow(chord);
+    });
+}
+
+bool SuggestionAcceptanceController::wouldSwallow(platform::KeyChord chord) const
+{
+    if (!isRunning_ || isScreenshotChord(chord.keyCode, chord.modifiers)) {
+        return false;
+    }
+    const bool isShortcut =
+        matchesShortcut(chord.keyCode, chord.modifiers, fullAcceptanceKeyCode, fullAcceptanceModifiers) ||
+        matchesShortcut(chord.keyCode, chord.modifiers, phraseAcceptanceKeyCode, phraseAcceptanceModifiers) ||
+        matchesShortcut(chord.keyCode, chord.modifiers, wordAcceptanceKeyCode, wordAcceptanceModifiers);
+    const std::shared_ptr<AcceptanceTapCoordinating> coordinator = suggestionCoordinator.lock();
+    return isShortcut && coordinator && coordinator->canAcceptSuggestion();
 }
 
 void SuggestionAcceptanceController::stop()
@@ -63,6 +91,7 @@ void SuggestionAcceptanceController::stop()
     eventTap_->detachFromMainLoop();
     eventTap_.reset();
     isRunning_ = false;
+    eventTaps_.setHeldChordReadiness(nullptr);
 }
 
 std::optional<platform::InputEvent> SuggestionAcceptanceController::handle(InputEventType type,
@@ -96,9 +125,25 @@ std::optional<platform::InputEvent> SuggestionAcceptanceController::handle(Input
         {ShortcutType::word, matchesShortcut(code, flags, wordAcceptanceKeyCode, wordAcceptanceModifiers)},
     }};
     for (const auto& [shortcut, matches] : shortcuts) {
-        if (matches && coordinator && coordinator->canAcceptSuggestion()) {
-            coordinator->handleAcceptKey(shortcut);
+        if (matches && event.overtaken) {
+            // Accepting now would write the suggestion after the keys typed since.
+            reportAcceptKey(shortcut, "swallowed");
             return std::nullopt;
+        }
+    }
+    for (const auto& [shortcut, matches] : shortcuts) {
+        // A key the application has already cannot be taken back from it.
+        if (matches && !event.reachedApplication && coordinator && coordinator->canAcceptSuggestion()) {
+            if (!coordinator->handleAcceptKey(shortcut)) {
+                reportAcceptKey(shortcut, "swallowed");
+            }
+            return std::nullopt;
+        }
+    }
+    for (const auto& [shortcut, matches] : shortcuts) {
+        if (matches) {
+            reportAcceptKey(shortcut, "passed");
+            break;
         }
     }
 

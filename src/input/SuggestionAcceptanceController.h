@@ -57,6 +57,9 @@ public:
     // The tap's handler: the event to pass on, or none to swallow it. A tap-disabled notice
     // re-enables the tap.
     std::optional<platform::InputEvent> handle(platform::InputEventType type, const platform::InputEvent& event);
+    // Whether a press of the chord would be swallowed now: an accept shortcut while the
+    // coordinator can accept.
+    bool wouldSwallow(platform::KeyChord chord) const;
     // What a key-down that passes does to the focused field.
     static KeystrokeEditAction editAction(uint16_t code, ModifierFlags flags, const platform::InputEvent& event);
 

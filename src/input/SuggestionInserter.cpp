@@ -54,6 +54,9 @@ SuggestionInserter::~SuggestionInserter() = default;
 bool SuggestionInserter::insert(const SuggestionInsertionPlan& plan, const FocusedInputContext& context)
 {
     foundation::assertMainThread();
+    if (!fieldHoldsReplacedText(plan, context)) {
+        return fail("The field no longer holds the text that the suggestion replaces.");
+    }
     if (plan.preferAccessibilityMutation && applyDirectEdit(plan, context)) {
         lastErrorMessage.reset();
         return true;
@@ -89,6 +92,34 @@ std::vector<std::string> SuggestionInserter::chunks(std::string_view value, std:
         result.push_back(std::move(chunk));
     }
     return result;
+}
+
+bool SuggestionInserter::fieldHoldsReplacedText(const SuggestionInsertionPlan& plan, const FocusedInputContext& context)
+{
+    if (plan.replacementCharacterCount < 1) {
+        return true;
+    }
+    // Only a field that can be read can say otherwise.
+    const std::optional<platform::AccessibilityElement> element = axSystemFocusedElement(accessibility_);
+    if (!element) {
+        return true;
+    }
+    const auto processIdentifier = accessibility_.processIdentifier(*element);
+    if (!processIdentifier || *processIdentifier != context.processIdentifier) {
+        return true;
+    }
+    const std::optional<std::string> value = axStringAttribute(accessibility_, "AXValue", *element);
+    const std::optional<platform::AccessibilityRange> selection =
+        axRangeAttribute(accessibility_, "AXSelectedTextRange", *element);
+    if (!value || !selection) {
+        return true;
+    }
+    const std::size_t caret =
+        text::byteOffsetFromUtf16(*value, static_cast<std::size_t>(std::max<int64_t>(selection->location, 0)))
+            .value_or(value->size());
+    const std::string replaced =
+        text::suffix(context.precedingText, static_cast<std::size_t>(plan.replacementCharacterCount));
+    return text::hasSuffix(std::string_view(*value).substr(0, caret), replaced);
 }
 
 // --- Direct edit --------------------------------------------------------------------------------

@@ -74,6 +74,10 @@ private:
                        std::shared_ptr<InputSuppressionController> suppressionController,
                        std::shared_ptr<KeyboardInputSourceMonitor> imeMonitor);
 
+    // Whether the characters the plan replaces are the ones the field holds before its caret:
+    // a suggestion made for a reading of the field that the field has since left would delete
+    // the user's own text. A field that cannot be read is taken at its word.
+    bool fieldHoldsReplacedText(const SuggestionInsertionPlan& plan, const FocusedInputContext& context);
     bool applyDirectEdit(const SuggestionInsertionPlan& plan, const FocusedInputContext& context);
     bool insertWhileComposing(const SuggestionInsertionPlan& plan);
     bool insertByPasteFallback(const SuggestionInsertionPlan& plan, bool matchStyle);

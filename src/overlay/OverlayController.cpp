@@ -102,6 +102,9 @@ void OverlayController::show(const std::string& text, const SuggestionOverlayGeo
         }
     }
 
+    if (const std::function<void()> prepare = willShowPanel) {
+        prepare();
+    }
     auto view = std::make_shared<GhostSuggestionView>();
     view->layout = layout;
     view->fontSize = fontSize;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,11 @@ public:
     // text is measured with `textMeasurer`. Throws std::invalid_argument without settings.
     OverlayController(std::shared_ptr<SuggestionSettingsModel> suggestionSettings, platform::ClickThroughPanels& panels,
                       platform::Screens& screens, platform::TextMeasurer& textMeasurer);
+
+    // Called before the ghost panel is shown with new content, so that whatever must be in
+    // place while a suggestion is on the screen (the accept keys held back) is in place before
+    // the user can see it.
+    std::function<void()> willShowPanel;
 
     OverlayState state() const override { return state_; }
     void show(const std::string& text, const SuggestionOverlayGeometry& geometry,

@@ -95,6 +95,25 @@ public:
     // Finds which of these chords another program holds, holding none of them.
     virtual std::vector<KeyChord> probeKeyChords(const std::vector<KeyChord>& chords) = 0;
 
+    // Delivers the events that have come and wait for the main loop, now; nothing while an
+    // event is being delivered. Desktops whose events reach the taps as they happen have none.
+    virtual void deliverPendingEvents() {}
+    // Tells such a desktop the readiness now, as soon as what it depends on changed (a ghost
+    // shown or hidden), rather than at the main loop's next turn.
+    virtual void publishHeldChordReadiness() {}
+
+    // Whether the filtering taps would swallow a held chord's press now. A desktop whose
+    // keyboard would wait for the main thread to answer a held press asks this ahead instead,
+    // between events, and decides the press from the last answer; the taps then see the press
+    // as decided (a swallowed one that no tap swallows after all is typed again, a passed one
+    // comes marked reachedApplication). Without it every held press passes.
+    void setHeldChordReadiness(std::function<bool(KeyChord)> willSwallow)
+    {
+        heldChordReadiness_ = std::move(willSwallow);
+    }
+    // The readiness for a chord now; false without one.
+    bool heldChordReady(KeyChord chord) const { return heldChordReadiness_ && heldChordReadiness_(chord); }
+
     // The chords that another program holds, sorted: for each chord, what its last hold or
     // probe found.
     const foundation::Published<std::vector<KeyChord>>& takenKeyChords() const { return takenKeyChords_; }
@@ -105,6 +124,7 @@ protected:
 
 private:
     foundation::Published<std::vector<KeyChord>> takenKeyChords_;
+    std::function<bool(KeyChord)> heldChordReadiness_;
 };
 
 }  // namespace quillora::platform

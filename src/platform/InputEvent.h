@@ -62,6 +62,13 @@ struct InputEvent {
     // When the key went down, on the main executor's uptime clock; empty when the source
     // cannot tell. An event handled late says here how late.
     std::optional<double> pressedAt;
+    // The application has the event already (a desktop that can only hold back some keys did
+    // not hold this one): a filtering tap that swallows it takes nothing away, so a tap acts
+    // on it only as the application's key.
+    bool reachedApplication = false;
+    // A held key taken from the application that keys typed after it reached first: acting on
+    // it now would put its effect after theirs, so a tap that swallows it does nothing else.
+    bool overtaken = false;
 
     // At most the first `maximumLength` units of `characters`.
     std::u16string unicodeString(std::size_t maximumLength) const { return characters.substr(0, maximumLength); }

@@ -309,6 +309,20 @@ TEST(SuggestionCoordinatorGenerationTest, ValidationOfEachKindOfResult)
          "Ignored the suggestion because the current field has selected text.",
          std::nullopt,
          false},
+        {"not shown: it does not fit",
+         SuggestionResult{.text = " and more"},
+         [](CoordinatorFixture& fixture) {
+             fixture.overlay->refusesWith = "Overlay hidden: suggestion does not fit a single-line field without "
+                                            "wrapping.";
+         },
+         {"recordGenerated", "recordShown"},
+         "Overlay hidden: suggestion does not fit a single-line field without wrapping.",
+         SuggestionDebugState::Kind::ready,
+         "ready",
+         "Accepted a non-empty normalized suggestion.",
+         Outcome::noCandidate(
+             "not-shown: Overlay hidden: suggestion does not fit a single-line field without wrapping."),
+         true},
         {"shown",
          SuggestionResult{.text = " and more"},
          none,

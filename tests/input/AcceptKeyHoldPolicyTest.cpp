@@ -69,6 +69,23 @@ TEST_F(AcceptKeyHoldPolicyTest, HoldsTheShortcutsWhileTheOverlayShowsAndOneSecon
     EXPECT_TRUE(held().empty());
 }
 
+TEST_F(AcceptKeyHoldPolicyTest, HoldsBeforeTheOverlayShowsOnlyWhileStarted)
+{
+    // The overlay is about to show: an accept key pressed the instant it shows is held already.
+    policy.holdBeforeShowing();
+    EXPECT_EQ(held(), (std::set{tab, shiftTab, optionTab}));
+    // A show that does not come lets go after the second as any hidden overlay does.
+    executor.advance(0.9);
+    EXPECT_EQ(held().size(), 3U);
+    hide();
+    executor.advance(1.0);
+    EXPECT_TRUE(held().empty());
+
+    policy.stop();
+    policy.holdBeforeShowing();
+    EXPECT_TRUE(held().empty()) << "stopped";
+}
+
 TEST_F(AcceptKeyHoldPolicyTest, FollowsShortcutChangesReportsEachTakenChordOnceAndLetsGoOnStop)
 {
     eventTaps.setKeyChordTaken(optionTab, true);

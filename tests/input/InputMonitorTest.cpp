@@ -48,8 +48,22 @@ TEST(InputMonitorTest, ClassifiesKeyDownsByTheFirstMatchingRule)
     };
     const Shortcuts commandShift4{keyCode::four, flag::command | flag::shift};
     const Shortcuts controlJ{38, flag::control};
+    // A key the application got already: what it does there, never an accept.
+    const auto reached = [](platform::InputEvent event) {
+        event.reachedApplication = true;
+        return event;
+    };
+    // A held accept key taken from the application that later keys reached first: it accepts nothing.
+    const auto overtaken = [](platform::InputEvent event) {
+        event.overtaken = true;
+        return event;
+    };
     const std::vector<Case> cases{
         {"Tab", simulatedKeyDown(keyCode::tab), Kind::acceptance},
+        {"Tab the application has", reached(simulatedKeyDown(keyCode::tab)), Kind::other},
+        {"Shift-Tab the application has", reached(simulatedKeyDown(keyCode::tab, flag::shift)), Kind::other},
+        {"Tab that later keys overtook", overtaken(simulatedKeyDown(keyCode::tab)), Kind::other},
+        {"a letter the application has", reached(simulatedKeyDown(keyCode::a)), Kind::textMutation},
         {"Shift-Tab", simulatedKeyDown(keyCode::tab, flag::shift), Kind::phraseAcceptance},
         {"Option-Tab", simulatedKeyDown(keyCode::tab, flag::option), Kind::fullAcceptance},
         {"Control-Tab", simulatedKeyDown(keyCode::tab, flag::control), Kind::other},

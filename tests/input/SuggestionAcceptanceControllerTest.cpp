@@ -120,6 +120,51 @@ TEST(SuggestionAcceptanceControllerTest, TakesAcceptShortcutsOnlyWhileASuggestio
     }
 }
 
+TEST(SuggestionAcceptanceControllerTest, AnAcceptKeyTheApplicationHasAlreadyIsNeverTaken)
+{
+    KeyTapsFixture fixture;
+    fixture.coordinator->acceptable = true;
+    fixture.acceptance->start();
+    platform::InputEvent tab = simulatedKeyDown(keyCode::tab);
+    tab.reachedApplication = true;
+    EXPECT_EQ(fixture.acceptance->handle(platform::InputEventType::keyDown, tab), tab);
+    EXPECT_THAT(fixture.calls(), ElementsAre("accept.handlePassThroughKey other"));
+}
+
+TEST(SuggestionAcceptanceControllerTest, AnAcceptKeyThatLaterKeysOvertookIsSwallowedWithoutAccepting)
+{
+    KeyTapsFixture fixture;
+    fixture.coordinator->acceptable = true;
+    fixture.acceptance->start();
+    platform::InputEvent tab = simulatedKeyDown(keyCode::tab);
+    tab.overtaken = true;
+    EXPECT_EQ(fixture.acceptance->handle(platform::InputEventType::keyDown, tab), std::nullopt);
+    EXPECT_TRUE(fixture.calls().empty()) << "nothing accepted, nothing passed";
+}
+
+TEST(SuggestionAcceptanceControllerTest, TellsTheTapsAheadWhichHeldChordsItWouldSwallow)
+{
+    KeyTapsFixture fixture;
+    const platform::KeyChord tab{keyCode::tab, 0};
+    const platform::KeyChord shiftTab{keyCode::tab, flag::shift};
+    const platform::KeyChord optionTab{keyCode::tab, flag::option};
+    const platform::KeyChord controlTab{keyCode::tab, flag::control};
+    fixture.coordinator->acceptable = true;
+    EXPECT_FALSE(fixture.eventTaps.heldChordReady(tab)) << "not started";
+
+    fixture.acceptance->start();
+    for (const platform::KeyChord chord : {tab, shiftTab, optionTab}) {
+        EXPECT_TRUE(fixture.eventTaps.heldChordReady(chord)) << chord.modifiers;
+    }
+    EXPECT_FALSE(fixture.eventTaps.heldChordReady(controlTab)) << "no accept shortcut";
+    fixture.coordinator->acceptable = false;
+    EXPECT_FALSE(fixture.eventTaps.heldChordReady(tab)) << "nothing to accept";
+
+    fixture.coordinator->acceptable = true;
+    fixture.acceptance->stop();
+    EXPECT_FALSE(fixture.eventTaps.heldChordReady(tab)) << "stopped";
+}
+
 TEST(SuggestionAcceptanceControllerTest, ATabWithNothingToAcceptIsTypedIntoTheTextArea)
 {
     KeyTapsFixture fixture;

@@ -350,6 +350,37 @@ TEST(SuggestionInserterTest, ReplacedCharactersAreDeletedByBackspacesBeforeTheTe
     EXPECT_EQ(fixture.fieldWithCaret(), "I like pie|");
 }
 
+TEST(SuggestionInserterTest, NothingIsReplacedWhenTheFieldNoLongerHoldsTheReplacedText)
+{
+    // A correction made for a reading with one key too many ("brownn"): the field holds "brown".
+    for (const Plan& plan :
+         {keyEventsPlan("brown", 6), pastePlan("brown", 6), directEditPlan(keyEventsPlan("brown", 6))}) {
+        InserterFixture fixture;
+        fixture.setField("The quick brown|");
+        FocusedInputContext context = fixture.context();
+        context.precedingText = "The quick brownn";
+        context.selection = {16, 0};
+
+        EXPECT_FALSE(fixture.insert(plan, context));
+        EXPECT_EQ(fixture.inserter->lastErrorMessage,
+                  "The field no longer holds the text that the suggestion replaces.");
+        EXPECT_THAT(fixture.postedKeyDowns(), IsEmpty());
+        fixture.executor.runUntilIdle();
+        EXPECT_EQ(fixture.fieldWithCaret(), "The quick brown|");
+
+        // Made for what the field holds, the same plan replaces.
+        context.precedingText = "The quick brwon ";
+        fixture.setField("The quick brwon |");
+        context.selection = {16, 0};
+        Plan replacing = plan;
+        replacing.replacementCharacterCount = 6;
+        replacing.text = "brown ";
+        EXPECT_TRUE(fixture.insert(replacing, context));
+        fixture.executor.runUntilIdle();
+        EXPECT_EQ(fixture.fieldWithCaret(), "The quick brown |");
+    }
+}
+
 TEST(SuggestionInserterTest, TheBackspaceAndTextWayPostsNothingWhenAnyEventCannotBeMade)
 {
     struct Case {

@@ -114,9 +114,19 @@ std::vector<WindowBox> viewableWindowsOf(X11Display& display, int processIdentif
     return found;
 }
 
-// How long the first ghost of a just-started program may take: with nothing cached yet it took
-// over 10 s in the sanitizer build on two cores busy with other tests.
+// How long the first ghost of a just-started program may take: a working program shows it within
+// 10 s on two cores; the sanitizer build, with nothing cached yet, took over 10 s on two cores
+// busy with other tests.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLORA_SANITIZED_BUILD 1
+#endif
+#endif
+#ifdef QUILLORA_SANITIZED_BUILD
 constexpr double firstGhostSeconds = 60.0;
+#else
+constexpr double firstGhostSeconds = 10.0;
+#endif
 
 // How the program's debug output names a chord another program holds.
 std::string heldElsewhere(uint16_t keyCode, ModifierFlags modifiers)
@@ -145,6 +155,17 @@ protected:
         ASSERT_TRUE(field->waitFor([&] { return field->focused() == "single"; }));
         ASSERT_TRUE(waitUntil([&] { return indicatorBeside("single"); }, 10.0))
             << "the program did not follow the field\n"
+            << program->tail(30);
+        // The window's application can be named a moment after its field is followed; a request
+        // made before that belongs to an unknown application, whose policy is not this one's.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto last = std::find_if(program->lines().rbegin(), program->lines().rend(),
+                                               [](const std::string& line) { return line.starts_with("[Focus] "); });
+                return last != program->lines().rend() && last->starts_with("[Focus] QuilloraTestField") &&
+                       last->find(": Supported") != std::string::npos;
+            },
+            10.0))
             << program->tail(30);
     }
 
@@ -237,12 +258,10 @@ protected:
         return *ghost;
     }
 
-    // The accept key inserts the suggestion's next words and no tab; the rest is shown or the
-    // panel gone.
+    // The accept key, pressed the moment the ghost is seen, inserts the suggestion's next words
+    // and no tab; the rest is shown or the panel gone.
     void acceptWithTab(const std::string& expected)
     {
-        // A user presses it a moment after the ghost came, not within the same millisecond.
-        waitUntil([] { return false; }, 0.5);
         keyboard.type("\t");
         EXPECT_TRUE(field->waitFor([&] { return field->text("single") == expected; }, 5.0))
             << field->text("single").value_or("(none)");
@@ -361,6 +380,21 @@ TEST_F(EndToEndTest, TypingInAGtkFieldShowsTheGhostAndTabInsertsIt)
     acceptWithTab("The quick brown fox");
     expectCaretAtEnd();
     expectKeysHeldAsTheyShouldBe();
+}
+
+TEST_F(EndToEndTest, TabTheInstantTheGhostAppearsAcceptsIt)
+{
+    for (const TestFieldToolkit toolkit : {TestFieldToolkit::gtk, TestFieldToolkit::qt}) {
+        SCOPED_TRACE(toolkit == TestFieldToolkit::gtk ? "GTK" : "Qt");
+        startField(toolkit);
+        keyboard.type("The quick brown");
+        ASSERT_TRUE(waitUntil([&] { return window(ghostTitle).has_value(); }, firstGhostSeconds)) << program->tail(40);
+        keyboard.type("\t");
+        EXPECT_TRUE(field->waitFor([&] { return field->text("single") == "The quick brown fox"; }, 5.0))
+            << field->text("single").value_or("(none)");
+        field.reset();
+        ASSERT_TRUE(waitUntil([&] { return !window(ghostTitle).has_value(); }, 5.0));
+    }
 }
 
 TEST_F(EndToEndTest, TheTrayItemOpensThePopupAndEscapeClosesIt)

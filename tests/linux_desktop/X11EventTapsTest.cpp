@@ -9,17 +9,24 @@
 
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Last: Xlib defines macros (None, Bool, Status) that GoogleTest uses as names.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace quillora::platform {
 namespace {
@@ -77,6 +84,9 @@ struct X11EventTapsFixture {
               },
               nullptr, [this](std::string_view line) { lines.emplace_back(line); })
     {
+        // The recording taps swallow what they are told to, and say so ahead for held chords.
+        eventTaps.setHeldChordReadiness(
+            [this](KeyChord chord) { return recording.swallowing.contains(chord.keyCode); });
     }
 
     GLibMainExecutor executor;
@@ -194,6 +204,72 @@ TEST(X11EventTapsTest, AHeldChordReachesTheFieldOnlyWhenNoTapSwallowsIt)
                             [](const std::string& line) { return line.find("not held") != std::string::npos; }),
               2)
         << "one line for each";
+}
+
+TEST(X11EventTapsTest, TheKeyboardStaysFreeWhileTheMainThreadIsBusy)
+{
+    X11EventTapsFixture fixture;
+    RecordingTaps& taps = fixture.recording;
+    taps.add("accept", eventMask::keyDownAndUp, EventTapOptions::filtering);
+    auto field = focusedField("multi");
+    ASSERT_TRUE(fixture.eventTaps.holdKeyChords({tab}).empty());
+    for (const bool ready : {true, false}) {
+        SCOPED_TRACE(ready ? "ready to take Tab" : "not ready");
+        taps.swallowing = ready ? std::set<std::uint16_t>{keyCode::tab} : std::set<std::uint16_t>{};
+        field->send("set multi ");
+        ASSERT_TRUE(field->waitFor([&] { return field->text("multi") == ""; }));
+        // One turn of this thread's loop publishes what it would swallow.
+        g_main_context_iteration(nullptr, FALSE);
+        taps.seen.clear();
+        const std::size_t keysBefore = field->keys().size();
+
+        // Another program of the user's types Tab and x while this thread works for 5 s.
+        std::atomic<bool> busy = false;
+        std::atomic<long long> typedAt = 0;
+        std::thread typist([&] {
+            while (!busy) {
+                std::this_thread::yield();
+            }
+            Display* display = XOpenDisplay(nullptr);
+            for (const KeySym keysym : {XK_Tab, XK_x}) {
+                const KeyCode code = XKeysymToKeycode(display, keysym);
+                XTestFakeKeyEvent(display, code, True, CurrentTime);
+                XTestFakeKeyEvent(display, code, False, CurrentTime);
+                XSync(display, False);
+                typedAt = std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+            }
+            XCloseDisplay(display);
+        });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        busy = true;
+        while (std::chrono::steady_clock::now() < until) {}
+        typist.join();
+
+        // The press is decided from what this thread published before it, without waiting for
+        // it: taken when it said it would swallow Tab, else passed to the field; x right after.
+        const std::string expected = ready ? "x" : "\tx";
+        EXPECT_TRUE(field->waitFor([&] { return field->text("multi") == expected; }))
+            << field->text("multi").value_or("(none)");
+        const auto x = std::find_if(field->keys().begin() + static_cast<std::ptrdiff_t>(keysBefore),
+                                    field->keys().end(),
+                                    [](const testing::FieldKey& key) { return key.keysym == XK_x; });
+        ASSERT_NE(x, field->keys().end());
+        const double freeze = (x->microseconds - typedAt) / 1000.0;
+        std::printf("x reached the field %.1f ms after it was typed\n", freeze);
+        EXPECT_LT(freeze, 500) << "the keyboard waited for the busy thread";
+        // The taps hear of the Tab afterwards, as a key the field has or as one they may swallow.
+        ASSERT_TRUE(waitUntil([&] {
+            return std::ranges::any_of(taps.seen, [](const RecordingTaps::Seen& seen) {
+                return seen.event.keyCode == keyCode::tab && seen.type == InputEventType::keyDown;
+            });
+        }));
+        const auto tabDown = std::ranges::find_if(taps.seen, [](const RecordingTaps::Seen& seen) {
+            return seen.event.keyCode == keyCode::tab && seen.type == InputEventType::keyDown;
+        });
+        EXPECT_EQ(tabDown->event.reachedApplication, !ready);
+    }
 }
 
 TEST(X11EventTapsTest, AHeldKeyRepeatsAtTheServersPace)

@@ -229,30 +229,46 @@ TEST(XTestSyntheticEventsTest, ModifiersTheUserHoldsDoNotChangeThePostedText)
     EXPECT_EQ(modifiersNow() & (ShiftMask | Mod1Mask), 0U);
 }
 
-TEST(XTestSyntheticEventsTest, PostsFromADecidingTapWaitForTheHeldKey)
+TEST(XTestSyntheticEventsTest, KeysPostedForAHeldPressLandAfterIt)
 {
     Fixture fixture;
     auto field = focusedField(TestFieldToolkit::qt, "multi");
     ASSERT_TRUE(fixture.taps.holdKeyChords({{keyCode::tab, 0}}).empty());
     XTestKeyboard keyboard;
-    for (const bool swallow : {true, false}) {
+    struct Case {
+        const char* description;
+        // What the taps said ahead, and what the tap answers when the press comes.
+        bool ready;
+        bool swallow;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {"taken and swallowed", true, true, "fox"},
+        {"passed", false, false, "\tfox"},
+        // Taken on the strength of what was said ahead, then not wanted: typed again after what
+        // the tap posted while it had the key.
+        {"taken, then passed", true, false, "fox\t"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.description);
         field->send("set multi ");
         ASSERT_TRUE(field->waitFor([&] { return field->text("multi") == ""; }));
+        fixture.taps.setHeldChordReadiness([&](KeyChord) { return test.ready; });
+        fixture.taps.publishHeldChordReadiness();
         fixture.onEvent = [&](InputEventType type, const InputEvent& event) -> std::optional<InputEvent> {
             if (type == InputEventType::keyDown && event.keyCode == keyCode::tab && event.sourceUserData == 0) {
                 fixture.postText("fox");
-                if (swallow) {
+                if (test.swallow) {
                     return std::nullopt;
                 }
             }
             return event;
         };
         keyboard.type("\t");
-        const std::string expected = swallow ? "fox" : "\tfox";
-        EXPECT_TRUE(field->waitFor([&] { return field->text("multi") == expected; }))
-            << (swallow ? "swallowed: " : "passed: ") << field->text("multi").value_or("(none)");
+        EXPECT_TRUE(field->waitFor([&] { return field->text("multi") == test.text; }))
+            << field->text("multi").value_or("(none)");
         field->sync();
-        EXPECT_EQ(field->text("multi"), expected);
+        EXPECT_EQ(field->text("multi"), test.text);
     }
 }
 

@@ -43,6 +43,10 @@ void FakeInputMonitor::deliverSuppressedSyntheticInput()
 void FakeOverlayController::show(const std::string& text, const SuggestionOverlayGeometry& geometry,
                                  const SuggestionOverlayPlacement& placement)
 {
+    if (refusesWith) {
+        hide(*refusesWith);
+        return;
+    }
     record("show");
     shows.push_back({text, geometry, placement});
     setState(OverlayState::visible(text, geometry));

@@ -106,6 +106,8 @@ public:
 
     std::vector<Show> shows;
     std::vector<std::string> hideReasons;
+    // Set: a show hides with this reason instead, as a suggestion that would not fit is.
+    std::optional<std::string> refusesWith;
 
     OverlayState state() const override { return state_; }
     void show(const std::string& text, const SuggestionOverlayGeometry& geometry,

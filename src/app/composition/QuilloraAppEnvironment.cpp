@@ -166,6 +166,7 @@ void QuilloraAppEnvironment::build()
             .permissionProvider = [permissions =
                                        s.permissionManager] { return permissions->accessibilityGranted().value(); },
             .ignoredBundleIdentifier = inputs_.bundle.bundleIdentifier,
+            .deliverPendingInput = [&taps = platform.eventTaps] { taps.deliverPendingEvents(); },
         },
         standard, hasDebugSwitch(inputs_.processInfo));
 
@@ -278,6 +279,11 @@ void QuilloraAppEnvironment::build()
             .eventTaps = platform.eventTaps,
         });
     acceptKeyHoldPolicy_ = factory.makeAcceptKeyHoldPolicy(platform.eventTaps, *s.suggestionSettings, inputs_.executor);
+    overlay->willShowPanel = [weak = std::weak_ptr(acceptKeyHoldPolicy_)] {
+        if (const std::shared_ptr<AcceptKeyHoldPolicy> policy = weak.lock()) {
+            policy->holdBeforeShowing();
+        }
+    };
     connectCoordinator();
 
     const std::weak_ptr<WelcomeCoordinator> welcome = s.welcomeCoordinator;

@@ -498,8 +498,23 @@ void X11Display::reportLost()
     }
 }
 
+void X11Display::dispatchPendingEvents()
+{
+    if (!lost_) {
+        dispatchEvents();
+    }
+}
+
 void X11Display::dispatchEvents()
 {
+    if (dispatching_) {
+        return;
+    }
+    dispatching_ = true;
+    struct EndDispatch {
+        bool& flag;
+        ~EndDispatch() { flag = false; }
+    } endDispatch{dispatching_};
     const auto handlers = eventHandlers_;
     while (!lost_ && XPending(display_) > 0) {
         XEvent event;

@@ -138,6 +138,9 @@ public:
     // Every event of the connection, delivered from the default main context in the order
     // the server sent them. A handler may end any subscription while it runs.
     foundation::Subscription addEventHandler(std::function<void(const _XEvent&)> handler);
+    // Delivers the events that have come now, as the main context would: to each handler in
+    // the server's order. Nothing while events are being delivered (a handler's own call).
+    void dispatchPendingEvents();
     // Called once, from the default main context, after the connection was lost.
     foundation::Subscription onConnectionLost(std::function<void()> handler);
 
@@ -159,6 +162,7 @@ private:
     XWindowId root_ = 0;
     bool lost_ = false;
     bool lostReported_ = false;
+    bool dispatching_ = false;
     unsigned int lostReport_ = 0;  // the pending report's idle source
     std::unordered_map<std::string, XAtomId> atoms_;
     std::unordered_map<XAtomId, std::string> atomNames_;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -13,7 +14,13 @@
 #include <string_view>
 #include <utility>
 
+#include <poll.h>
+
 // Last: Xlib defines macros (None, Bool, Status) that other headers use as names.
+#include <glib.h>
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -22,13 +29,81 @@ namespace quillora::platform {
 
 namespace {
 
+// How long a held press's raw event and its decision may wait for each other before the press
+// is taken as passed to the application (a grab that was not in place yet) or delivered alone.
+constexpr double decisionPairingSeconds = 0.5;
+// How long the main thread waits for the decision of a held press it has just caught up with.
+constexpr double decisionWaitSeconds = 0.01;
+
 double monotonicSeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// A chord is grabbed once with each of these, so that Caps Lock and Num Lock do not matter.
-constexpr unsigned int lockCombinations[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+// A GLib source for one descriptor, or with none one whose prepare runs before each wait.
+struct CallbackSource {
+    GSource base;
+    std::function<void()>* onReady;
+    std::function<void()>* onPrepare;
+    gpointer tag;
+};
+
+gboolean prepareCallbackSource(GSource* source, gint* timeout)
+{
+    *timeout = -1;
+    auto* self = reinterpret_cast<CallbackSource*>(source);
+    if (self->onPrepare != nullptr) {
+        (*self->onPrepare)();
+    }
+    return FALSE;
+}
+
+gboolean checkCallbackSource(GSource* source)
+{
+    auto* self = reinterpret_cast<CallbackSource*>(source);
+    return self->tag != nullptr && g_source_query_unix_fd(source, self->tag) != 0;
+}
+
+gboolean dispatchCallbackSource(GSource* source, GSourceFunc, gpointer)
+{
+    auto* self = reinterpret_cast<CallbackSource*>(source);
+    if (self->onReady != nullptr) {
+        (*self->onReady)();
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+void finalizeCallbackSource(GSource* source)
+{
+    auto* self = reinterpret_cast<CallbackSource*>(source);
+    delete self->onReady;
+    delete self->onPrepare;
+}
+
+GSourceFuncs callbackSourceFunctions = {
+    prepareCallbackSource, checkCallbackSource, dispatchCallbackSource, finalizeCallbackSource, nullptr, nullptr};
+
+GSource* attachCallbackSource(int descriptor, gint priority, std::function<void()> onReady,
+                              std::function<void()> onPrepare)
+{
+    GSource* source = g_source_new(&callbackSourceFunctions, sizeof(CallbackSource));
+    auto* self = reinterpret_cast<CallbackSource*>(source);
+    self->onReady = onReady ? new std::function<void()>(std::move(onReady)) : nullptr;
+    self->onPrepare = onPrepare ? new std::function<void()>(std::move(onPrepare)) : nullptr;
+    self->tag = descriptor >= 0 ? g_source_add_unix_fd(source, descriptor, G_IO_IN) : nullptr;
+    g_source_set_priority(source, priority);
+    g_source_attach(source, nullptr);
+    return source;
+}
+
+void destroySource(GSource*& source)
+{
+    if (source != nullptr) {
+        g_source_destroy(source);
+        g_source_unref(source);
+        source = nullptr;
+    }
+}
 
 bool isWaylandSession()
 {
@@ -95,6 +170,13 @@ X11EventTaps::X11EventTaps(foundation::MainExecutor& executor, ScreenSpace scree
         XISetMask(bits, XI_RawButtonPress);
         XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
         display_->trap([&](Display* d) { XISelectEvents(d, display_->rootWindow(), &mask, 1); });
+        heldGrabs_ = std::make_unique<X11HeldKeyGrabs>(displayName);
+        if (heldGrabs_->isAvailable()) {
+            // Above the X source: a decision goes to the taps before the keys typed after it.
+            decidedSource_ = attachCallbackSource(
+                heldGrabs_->decidedDescriptor(), G_PRIORITY_HIGH, [this] { takeDecided(); }, nullptr);
+            readinessSource_ = attachCallbackSource(-1, G_PRIORITY_DEFAULT, nullptr, [this] { publishReadiness(); });
+        }
     }
 }
 
@@ -102,14 +184,12 @@ X11EventTaps::~X11EventTaps()
 {
     *alive_ = false;
     repeatTimer_.cancel();
-    decidingTimeout_.cancel();
+    decidedTimeout_.cancel();
     events_.cancel();
-    if (display_) {
-        for (const Grab& grab : held_) {
-            ungrab(grab);
-        }
-        XFlush(display_->native());
-    }
+    destroySource(decidedSource_);
+    destroySource(readinessSource_);
+    // Its connection's end lets go of every held chord.
+    heldGrabs_.reset();
 }
 
 std::unique_ptr<EventTap> X11EventTaps::createSessionTap(EventMask mask, EventTapOptions options, Callback callback)
@@ -167,9 +247,6 @@ void X11EventTaps::handle(const XEvent& event)
         }
         return;
     }
-    if (event.type == KeyPress) {
-        heldKeyPress(event.xkey.keycode, event.xkey.state, event.xkey.time);
-    }
 }
 
 std::optional<InputEvent> X11EventTaps::keyEvent(std::uint32_t xKeyCode, std::uint32_t state, bool down) const
@@ -189,7 +266,14 @@ std::optional<InputEvent> X11EventTaps::keyEvent(std::uint32_t xKeyCode, std::ui
 std::optional<InputEvent> X11EventTaps::deliver(InputEvent event)
 {
     event.serial = nextSerial_++;
-    return chain_.deliver(event);
+    ++delivering_;
+    std::optional<InputEvent> passed = chain_.deliver(event);
+    --delivering_;
+    // An accept's text goes to the server before anything else happens here.
+    if (postedKeys_) {
+        postedKeys_->sendPosted();
+    }
+    return passed;
 }
 
 double X11EventTaps::uptimeAt(std::uint32_t time)
@@ -235,11 +319,19 @@ bool X11EventTaps::isXTestDevice(int deviceId)
         return known->second;
     }
     // Each master's XTest keyboard is a slave named after it ("Virtual core XTEST keyboard").
+    const auto info =
+        display_->await(xcb_input_xi_query_device(display_->connection(), static_cast<xcb_input_device_id_t>(deviceId)),
+                        xcb_input_xi_query_device_reply);
+    if (!info) {
+        // Not answered in time: asked again at the device's next key.
+        return false;
+    }
     bool xTest = false;
-    int count = 0;
-    if (XIDeviceInfo* info = XIQueryDevice(display_->native(), deviceId, &count)) {
-        xTest = count == 1 && info->name && std::string_view(info->name).find("XTEST") != std::string_view::npos;
-        XIFreeDeviceInfo(info);
+    xcb_input_xi_device_info_iterator_t devices = xcb_input_xi_query_device_infos_iterator(info.get());
+    if (devices.rem == 1) {
+        const std::string_view name(xcb_input_xi_device_info_name(devices.data),
+                                    static_cast<std::size_t>(xcb_input_xi_device_info_name_length(devices.data)));
+        xTest = name.find("XTEST") != std::string_view::npos;
     }
     xTestDevices_[deviceId] = xTest;
     return xTest;
@@ -247,40 +339,42 @@ bool X11EventTaps::isXTestDevice(int deviceId)
 
 void X11EventTaps::rawKey(std::uint32_t xKeyCode, bool down, bool fromXTest, std::uint32_t time)
 {
+    // Decisions that came first belong before this key.
+    pressAfterDecisions_ = down;
+    takeDecided();
+    pressAfterDecisions_ = false;
     const X11PostedKeys::Claim claim = postedKeys_ ? postedKeys_->claim(xKeyCode, down, fromXTest)
                                                    : X11PostedKeys::Claim{};
     std::optional<InputEvent> event = keyEvent(xKeyCode, modifiers_, down);
-    const bool held = down && event && std::ranges::any_of(held_, [&](const Grab& grab) {
-                          return grab.chord == KeyChord::of(event->keyCode, event->flags);
-                      });
-    if (held) {
-        // The grab's own KeyPress comes next and decides the press; until then the keyboard is
-        // frozen and keys posted meanwhile would reach this program.
-        deciding_ = true;
-        if (claim.ours) {
-            postedHeldPress_ = claim.event;
-        }
-        decidingTimeout_.cancel();
-        decidingTimeout_ = executor_.runAfter(0.5, [this, alive = alive_] {
-            if (*alive) {
-                endDeciding();
-            }
-        });
-        if (!claim.ours) {
-            finishRepeat(time);
-        }
-        return;
+    handledTime_ = time;
+    if (xKeyCode < 256) {
+        const auto bit = static_cast<std::uint8_t>(1U << (xKeyCode % 8));
+        keysDown_[xKeyCode / 8] = down ? (keysDown_[xKeyCode / 8] | bit) : (keysDown_[xKeyCode / 8] & ~bit);
     }
     if (claim.ours) {
         if (claim.event) {
             deliver(*claim.event);
         }
+        publishReadiness();
+        return;
+    }
+    if (down && isHeld(xKeyCode, modifiers_)) {
+        // The grabs decide this press on their own thread and tell of it afterwards; the keys
+        // after it wait for that in the taps, not in the server.
+        finishRepeat(time);
+        undecided_.push_back({time, monotonicSeconds(), xKeyCode, modifiers_});
+        armDecidedTimeout();
+        deliverDecided(false);
+        publishReadiness();
+        awaitDecisions();
         return;
     }
     if (!event) {
+        publishReadiness();
         return;
     }
     event->pressedAt = uptimeAt(time);
+    event->reachedApplication = true;
     if (down) {
         finishRepeat(time);
         const InputEvent keyDown = *event;
@@ -289,47 +383,196 @@ void X11EventTaps::rawKey(std::uint32_t xKeyCode, bool down, bool fromXTest, std
                        ", which is not held: it reaches the application all the same.");
         }
         startRepeat(xKeyCode, keyDown, time);
+    } else {
+        if (repeating_ && repeating_->xKeyCode == xKeyCode) {
+            finishRepeat(time);
+        }
+        deliver(*event);
+    }
+    publishReadiness();
+}
+
+void X11EventTaps::deliverPendingEvents()
+{
+    foundation::assertMainThread();
+    if (display_ && display_->isConnected()) {
+        takeDecided();
+        display_->dispatchPendingEvents();
+    }
+}
+
+bool X11EventTaps::isHeld(std::uint32_t xKeyCode, std::uint32_t state) const
+{
+    const std::uint32_t modifiers = state & 0xFF & ~static_cast<std::uint32_t>(LockMask | Mod2Mask);
+    return std::ranges::any_of(held_, [&](const X11HeldKeyGrabs::Grab& grab) {
+        return grab.xKeyCode == xKeyCode && grab.xState == modifiers;
+    });
+}
+
+void X11EventTaps::takeDecided()
+{
+    if (!heldGrabs_) {
         return;
     }
-    if (repeating_ && repeating_->xKeyCode == xKeyCode) {
-        finishRepeat(time);
+    const double now = monotonicSeconds();
+    for (X11HeldKeyGrabs::Press& press : heldGrabs_->takeDecided()) {
+        decided_.emplace_back(std::move(press), now);
     }
-    deliver(*event);
+    armDecidedTimeout();
+    deliverDecided(false);
 }
 
-void X11EventTaps::endDeciding()
+void X11EventTaps::awaitDecisions()
 {
-    decidingTimeout_.cancel();
-    postedHeldPress_.reset();
-    if (std::exchange(deciding_, false) && postedKeys_) {
-        postedKeys_->heldKeyDecided();
-    }
-}
-
-void X11EventTaps::heldKeyPress(std::uint32_t xKeyCode, std::uint32_t state, unsigned long time)
-{
-    Display* native = display_->native();
-    bool swallowed = false;
-    if (postedHeldPress_) {
-        // The program's own key: the taps see the posted event it carries, and it goes on to
-        // the field whatever they answer.
-        if (*postedHeldPress_) {
-            deliver(**postedHeldPress_);
+    // The grabs decide a press the moment they learn that this thread caught up with it; taking
+    // the decision here, before any other work of this thread, lets an accept's text follow
+    // its key at once instead of after keys typed meanwhile, which the server no longer holds.
+    const double until = monotonicSeconds() + decisionWaitSeconds;
+    while (heldGrabs_ && !undecided_.empty()) {
+        const double remaining = until - monotonicSeconds();
+        pollfd decided{heldGrabs_->decidedDescriptor(), POLLIN, 0};
+        if (remaining <= 0 || poll(&decided, 1, static_cast<int>(std::ceil(remaining * 1000))) <= 0) {
+            return;
         }
-    } else {
-        std::optional<InputEvent> event = keyEvent(xKeyCode, state, true);
-        swallowed = event && !deliver(*event);
+        takeDecided();
     }
-    if (swallowed) {
-        // The release and whatever is typed or posted next reach the focused window.
-        XAllowEvents(native, AsyncKeyboard, time);
-        XUngrabKeyboard(native, time);
-    } else {
-        XAllowEvents(native, ReplayKeyboard, time);
+}
+
+void X11EventTaps::armDecidedTimeout()
+{
+    if (decided_.empty() && undecided_.empty()) {
+        return;
     }
-    // Keys posted from now on must reach the server after the keyboard is free.
-    XSync(native, False);
-    endDeciding();
+    decidedTimeout_.cancel();
+    decidedTimeout_ = executor_.runAfter(decisionPairingSeconds, [this, alive = alive_] {
+        if (*alive) {
+            // Decisions that came meanwhile pair first.
+            if (heldGrabs_) {
+                const double now = monotonicSeconds();
+                for (X11HeldKeyGrabs::Press& press : heldGrabs_->takeDecided()) {
+                    decided_.emplace_back(std::move(press), now);
+                }
+            }
+            deliverDecided(true);
+            armDecidedTimeout();
+        }
+    });
+}
+
+void X11EventTaps::deliverDecided(bool expired)
+{
+    const double now = monotonicSeconds();
+    while (!decided_.empty()) {
+        const auto& [press, decidedAt] = decided_.front();
+        const auto raw = std::ranges::find(undecided_, press.time, &Undecided::time);
+        const bool paired = raw != undecided_.end();
+        if (!paired && !press.repeat && !(expired && now - decidedAt >= decisionPairingSeconds)) {
+            // Its raw press has not been handled yet: the keys before it go first.
+            break;
+        }
+        if (paired) {
+            undecided_.erase(raw);
+        }
+        const X11HeldKeyGrabs::Press decided = press;
+        decided_.pop_front();
+        deliverPress(decided);
+    }
+    // A held press that nobody decided: its grab was not in place, so it went to the
+    // application as any other key, and the taps hear of it as such.
+    while (expired && !undecided_.empty() && now - undecided_.front().handledAt >= decisionPairingSeconds) {
+        const Undecided press = undecided_.front();
+        undecided_.pop_front();
+        if (std::optional<InputEvent> event = keyEvent(press.xKeyCode, press.state, true)) {
+            event->reachedApplication = true;
+            debugSink_("[X11EventTaps] " + describe(KeyChord::of(event->keyCode, event->flags)) +
+                       " went to the application: it was pressed before its grab was in place.");
+            deliver(*event);
+        }
+    }
+    if (decided_.empty() && undecided_.empty()) {
+        decidedTimeout_.cancel();
+    }
+}
+
+void X11EventTaps::deliverPress(const X11HeldKeyGrabs::Press& press)
+{
+    std::optional<InputEvent> event = keyEvent(press.grab.xKeyCode, press.state, true);
+    if (!event) {
+        return;
+    }
+    if (press.taken && keysTypedAfter()) {
+        event->overtaken = true;
+        debugSink_("[X11EventTaps] Keys typed after the held " + describe(press.grab.chord) +
+                   " reached the application before this thread could act on it: it does nothing.");
+    }
+    if (!press.taken) {
+        event->reachedApplication = true;
+        if (press.late) {
+            debugSink_("[X11EventTaps] " + describe(press.grab.chord) +
+                       " went to the application: the taps were busy when it was pressed.");
+        }
+        deliver(*event);
+        publishReadiness();
+        return;
+    }
+    if (const std::optional<InputEvent> passed = deliver(*event)) {
+        // Taken on the strength of the readiness, but nothing wanted it by now: typed again, after
+        // anything the taps posted while they had it.
+        if (postedKeys_) {
+            postedKeys_->repost(*passed);
+        }
+        debugSink_("[X11EventTaps] No tap swallowed the held " + describe(press.grab.chord) +
+                   " after all: it was typed again for the application.");
+    }
+    publishReadiness();
+}
+
+bool X11EventTaps::keysTypedAfter() const
+{
+    // The raw presses still queued came after the press being delivered, and the keyboard was
+    // free then: their keys are with the application already. Posted keys of this program
+    // cannot be told apart here, so nothing counts while some are on their way.
+    if (postedKeys_ != nullptr && postedKeys_->isPosting()) {
+        return false;
+    }
+    if (pressAfterDecisions_) {
+        return true;
+    }
+    Display* native = display_->native();
+    XEventsQueued(native, QueuedAfterReading);
+    struct Search {
+        int opcode;
+        bool found;
+    } search{xiOpcode_, false};
+    XEvent ignored;
+    XCheckIfEvent(
+        native, &ignored,
+        [](Display*, XEvent* event, XPointer argument) -> Bool {
+            auto* search = reinterpret_cast<Search*>(argument);
+            search->found = search->found ||
+                            (event->type == GenericEvent && event->xcookie.extension == search->opcode &&
+                             event->xcookie.evtype == XI_RawKeyPress);
+            return False;
+        },
+        reinterpret_cast<XPointer>(&search));
+    return search.found;
+}
+
+void X11EventTaps::publishReadiness()
+{
+    if (!heldGrabs_ || !heldGrabs_->isAvailable()) {
+        return;
+    }
+    // A held press typed while posted keys (an accept's text) wait behind it must not reach the
+    // application before them: it is taken, and typed again after them when no tap wants it.
+    const bool posting = postedKeys_ && postedKeys_->isPosting();
+    std::vector<KeyChord> takeable;
+    for (const X11HeldKeyGrabs::Grab& grab : held_) {
+        if (posting || heldChordReady(grab.chord)) {
+            takeable.push_back(grab.chord);
+        }
+    }
+    heldGrabs_->publish(handledTime_, takeable);
 }
 
 void X11EventTaps::rawButton(std::uint32_t button)
@@ -338,14 +581,16 @@ void X11EventTaps::rawButton(std::uint32_t button)
     event.type = button == 1   ? InputEventType::leftMouseDown
                  : button == 3 ? InputEventType::rightMouseDown
                                : InputEventType::otherMouseDown;
-    Window root = 0;
-    Window child = 0;
-    int rootX = 0;
-    int rootY = 0;
-    int x = 0;
-    int y = 0;
-    unsigned int mask = 0;
-    XQueryPointer(display_->native(), display_->rootWindow(), &root, &child, &rootX, &rootY, &x, &y, &mask);
+    const auto pointer =
+        display_->await(xcb_query_pointer(display_->connection(), static_cast<xcb_window_t>(display_->rootWindow())),
+                        xcb_query_pointer_reply);
+    if (!pointer) {
+        // A server that does not answer now: the click is seen without its place.
+        deliver(event);
+        return;
+    }
+    const int rootX = pointer->root_x;
+    const int rootY = pointer->root_y;
     const std::optional<LinuxScreenSpace> space = screenSpace_ ? screenSpace_() : std::nullopt;
     if (space) {
         const foundation::Rect points = space->topLeftPoints({double(rootX), double(rootY), 0, 0});
@@ -375,6 +620,11 @@ void X11EventTaps::scheduleRepeat()
     const double due = r.handledAt + (r.delay + static_cast<double>(r.delivered) * r.interval) / 1000.0;
     repeatTimer_ = executor_.runAfter(std::max(0.0, due - monotonicSeconds()), [this, alive = alive_] {
         if (!*alive || !repeating_) {
+            return;
+        }
+        // A release already on its way ends the repeats at its own time.
+        deliverPendingEvents();
+        if (!repeating_) {
             return;
         }
         const double elapsed = (monotonicSeconds() - repeating_->handledAt) * 1000.0;
@@ -416,38 +666,14 @@ void X11EventTaps::stopRepeat()
     repeating_.reset();
 }
 
-std::optional<X11EventTaps::Grab> X11EventTaps::grabOf(KeyChord chord) const
+std::optional<X11HeldKeyGrabs::Grab> X11EventTaps::grabOf(KeyChord chord) const
 {
     const std::optional<X11KeyTranslation::XKey> key = translation_ ? translation_->xKey(chord.keyCode, chord.modifiers)
                                                                     : std::nullopt;
     if (!key) {
         return std::nullopt;
     }
-    return Grab{chord, key->keyCode, key->state};
-}
-
-bool X11EventTaps::grab(const Grab& grab)
-{
-    for (const unsigned int locks : lockCombinations) {
-        const bool grabbed = display_->trap([&](Display* native) {
-            XGrabKey(native, static_cast<int>(grab.xKeyCode), grab.xState | locks, display_->rootWindow(), False,
-                     GrabModeAsync, GrabModeSync);
-        });
-        if (!grabbed) {
-            ungrab(grab);
-            return false;
-        }
-    }
-    return true;
-}
-
-void X11EventTaps::ungrab(const Grab& grab)
-{
-    display_->trap([&](Display* native) {
-        for (const unsigned int locks : lockCombinations) {
-            XUngrabKey(native, static_cast<int>(grab.xKeyCode), grab.xState | locks, display_->rootWindow());
-        }
-    });
+    return X11HeldKeyGrabs::Grab{chord, key->keyCode, key->state};
 }
 
 void X11EventTaps::reportTaken(const std::vector<KeyChord>& taken)
@@ -462,28 +688,25 @@ void X11EventTaps::reportTaken(const std::vector<KeyChord>& taken)
 std::vector<KeyChord> X11EventTaps::holdKeyChords(const std::vector<KeyChord>& chords)
 {
     foundation::assertMainThread();
-    if (!display_ || !display_->isConnected()) {
+    if (!display_ || !display_->isConnected() || !heldGrabs_ || !heldGrabs_->isAvailable()) {
         held_.clear();
         return {};
     }
-    for (const Grab& grab : held_) {
-        ungrab(grab);
+    const std::vector<X11HeldKeyGrabs::Grab> wanted = grabsOf(chords);
+    const std::optional<std::vector<KeyChord>> answer = heldGrabs_->hold(wanted);
+    if (!answer) {
+        debugSink_("[X11EventTaps] The X server did not answer the key grabs in time; they are made when it does.");
     }
+    const std::vector<KeyChord> taken = answer.value_or(std::vector<KeyChord>{});
     held_.clear();
-    std::vector<KeyChord> taken;
-    for (const KeyChord& chord : chords) {
-        const std::optional<Grab> wanted = grabOf(chord);
-        if (!wanted) {
-            continue;
-        }
-        if (grab(*wanted)) {
-            held_.push_back(*wanted);
-        } else {
-            taken.push_back(chord);
+    for (const X11HeldKeyGrabs::Grab& grab : wanted) {
+        if (std::ranges::find(taken, grab.chord) == taken.end()) {
+            held_.push_back(grab);
         }
     }
     reportTaken(taken);
     noteTakenKeyChords(chords, taken);
+    publishReadiness();
     return taken;
 }
 
@@ -491,25 +714,22 @@ std::vector<KeyChord> X11EventTaps::probeKeyChords(const std::vector<KeyChord>& 
 {
     foundation::assertMainThread();
     std::vector<KeyChord> taken;
-    if (display_ && display_->isConnected()) {
-        for (const KeyChord& chord : chords) {
-            // A chord held here is ours: grabbing it again would only let go of it.
-            if (std::ranges::any_of(held_, [&](const Grab& grab) { return grab.chord == chord; })) {
-                continue;
-            }
-            const std::optional<Grab> wanted = grabOf(chord);
-            if (!wanted) {
-                continue;
-            }
-            if (grab(*wanted)) {
-                ungrab(*wanted);
-            } else {
-                taken.push_back(chord);
-            }
-        }
+    if (display_ && display_->isConnected() && heldGrabs_ && heldGrabs_->isAvailable()) {
+        taken = heldGrabs_->probe(grabsOf(chords)).value_or(std::vector<KeyChord>{});
     }
     noteTakenKeyChords(chords, taken);
     return taken;
+}
+
+std::vector<X11HeldKeyGrabs::Grab> X11EventTaps::grabsOf(const std::vector<KeyChord>& chords) const
+{
+    std::vector<X11HeldKeyGrabs::Grab> grabs;
+    for (const KeyChord& chord : chords) {
+        if (const std::optional<X11HeldKeyGrabs::Grab> grab = grabOf(chord)) {
+            grabs.push_back(*grab);
+        }
+    }
+    return grabs;
 }
 
 }  // namespace quillora::platform

@@ -5,8 +5,11 @@
 #include "platform/EventTapChain.h"
 #include "platform/EventTaps.h"
 #include "platform/linux/LinuxScreenSpace.h"
+#include "platform/linux/X11HeldKeyGrabs.h"
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +20,7 @@
 #include <vector>
 
 union _XEvent;
+struct _GSource;
 
 namespace quillora::platform {
 
@@ -38,20 +42,17 @@ public:
     // Called for every raw key event, in the server's order; `fromXTest` when the XTest device
     // sent it (only those can be the poster's).
     virtual Claim claim(std::uint32_t xKeyCode, bool down, bool fromXTest) = 0;
-    // The held press being decided has been swallowed or replayed: posting may go on.
-    virtual void heldKeyDecided() = 0;
+    // Types a key-down of the user's again at once, for the focused window: a held press that
+    // was taken from it and that no tap swallowed after all.
+    virtual void repost(const InputEvent& keyDown) = 0;
+    // Sends what waits to be posted now: what the taps posted for a key goes out before the
+    // keys typed after it.
+    virtual void sendPosted() = 0;
+    // Whether posted keys have not come back from the server yet: the server has them behind a
+    // held press that it keeps until the press is decided.
+    virtual bool isPosting() const = 0;
 };
 
-// The event taps of an X11 session, on a connection of their own. X11 has no active taps:
-// every key press and release and every button press is observed through XInput 2.2 raw
-// events and runs through the taps as it happens, so a tap's "swallow" withholds nothing.
-// Only the chords given to holdKeyChords are withheld: they are grabbed on the root window in
-// synchronous keyboard mode, and a held chord's press is released to the focused window
-// (replayed) unless a filtering tap swallows it. Raw events report no auto-repeat, so while a
-// key that repeats is held, repeat key-downs are made at the server's delay and interval. X11
-// never disables a tap.
-//
-// Main thread only; its events come from GLib's default main context.
 class X11EventTaps final : public EventTaps {
 public:
     using ScreenSpace = std::function<std::optional<LinuxScreenSpace>()>;
@@ -70,23 +71,24 @@ public:
     bool requestListenEventAccess() override;
     std::vector<KeyChord> holdKeyChords(const std::vector<KeyChord>& chords) override;
     std::vector<KeyChord> probeKeyChords(const std::vector<KeyChord>& chords) override;
+    void deliverPendingEvents() override;
+    void publishHeldChordReadiness() override { publishReadiness(); }
 
     std::size_t listenEventAccessRequestCount() const { return accessRequests_; }
 
     // The poster whose keys the taps recognise; null for none. It must outlive its
     // installation.
     void setPostedKeys(X11PostedKeys* postedKeys) { postedKeys_ = postedKeys; }
-    // Whether a held chord's press froze the keyboard and waits for the taps' answer: keys
-    // posted now would reach this program's grab instead of the focused window.
-    bool isDecidingHeldKey() const { return deciding_; }
+    // Whether an X key pressed with these core modifiers (locks aside) is held back: the
+    // poster types such keys through a key code of its own instead.
+    bool isHeld(std::uint32_t xKeyCode, std::uint32_t state) const;
+    // Whether the taps are handing an event over now: what is posted for it goes out at once.
+    bool isDelivering() const { return delivering_ > 0; }
+    // The keys down on the server's keyboard now (one bit per X key code), as the raw key events
+    // since the taps were made tell.
+    const std::array<std::uint8_t, 32>& keysDown() const { return keysDown_; }
 
 private:
-    struct Grab {
-        KeyChord chord;
-        std::uint32_t xKeyCode = 0;
-        std::uint32_t xState = 0;
-    };
-
     // Whether the server repeats a held key, and at what pace (milliseconds).
     struct RepeatSettings {
         bool enabled = false;
@@ -100,9 +102,19 @@ private:
     void readRepeatSettings();
     bool isXTestDevice(int deviceId);
     void rawKey(std::uint32_t xKeyCode, bool down, bool fromXTest, std::uint32_t time);
-    void endDeciding();
     void rawButton(std::uint32_t button);
-    void heldKeyPress(std::uint32_t xKeyCode, std::uint32_t state, unsigned long time);
+    // The held presses decided so far, delivered in their places among the raw key events:
+    // each one once its own raw press was handled (autorepeats have none).
+    void takeDecided();
+    // Waits a few milliseconds for the decisions of the held presses just handled.
+    void awaitDecisions();
+    void armDecidedTimeout();
+    void deliverDecided(bool expired);
+    void deliverPress(const X11HeldKeyGrabs::Press& press);
+    // Whether keys were typed after the press being delivered that the application has already.
+    bool keysTypedAfter() const;
+    // Tells the grabs how far the taps are and which held chords they would swallow now.
+    void publishReadiness();
     std::optional<InputEvent> keyEvent(std::uint32_t xKeyCode, std::uint32_t state, bool down) const;
     std::optional<InputEvent> deliver(InputEvent event);
     // When an event of the server's `time` happened, on the executor's uptime clock.
@@ -119,9 +131,8 @@ private:
     InputEvent repeatOf(const Repeating& r, long index);
     // Grabs the chord with every Caps Lock and Num Lock combination: false when another
     // program holds it (nothing of it stays grabbed then).
-    bool grab(const Grab& grab);
-    void ungrab(const Grab& grab);
-    std::optional<Grab> grabOf(KeyChord chord) const;
+    std::optional<X11HeldKeyGrabs::Grab> grabOf(KeyChord chord) const;
+    std::vector<X11HeldKeyGrabs::Grab> grabsOf(const std::vector<KeyChord>& chords) const;
     void reportTaken(const std::vector<KeyChord>& taken);
 
     foundation::MainExecutor& executor_;
@@ -141,16 +152,31 @@ private:
     std::optional<double> serverClockOffset_;
     std::size_t accessRequests_ = 0;
     bool waylandReported_ = false;
-    std::vector<Grab> held_;
+    std::unique_ptr<X11HeldKeyGrabs> heldGrabs_;
+    _GSource* decidedSource_ = nullptr;
+    _GSource* readinessSource_ = nullptr;
+    std::vector<X11HeldKeyGrabs::Grab> held_;
+    // Held presses whose raw press was handled and whose decision has not come, by server time;
+    // decisions that came before their raw press, in order.
+    struct Undecided {
+        std::uint32_t time = 0;
+        double handledAt = 0;
+        std::uint32_t xKeyCode = 0;
+        std::uint32_t state = 0;
+    };
+    std::deque<Undecided> undecided_;
+    std::deque<std::pair<X11HeldKeyGrabs::Press, double>> decided_;
+    std::uint32_t handledTime_ = 0;
+    std::array<std::uint8_t, 32> keysDown_{};
+    int delivering_ = 0;
+    // While the decisions that came before a raw press are delivered: that press is later.
+    bool pressAfterDecisions_ = false;
     std::set<KeyChord> reportedTaken_;
     RepeatSettings repeat_;
     // The input devices seen so far, and whether each is an XTest device.
     std::map<int, bool> xTestDevices_;
     X11PostedKeys* postedKeys_ = nullptr;
-    bool deciding_ = false;
-    foundation::TimerHandle decidingTimeout_;
-    // The posted event that a held press of the poster's carries, when the press is its.
-    std::optional<std::optional<InputEvent>> postedHeldPress_;
+    foundation::TimerHandle decidedTimeout_;
     // The key whose repeats are being made, and the timer of the next one.
     struct Repeating {
         std::uint32_t xKeyCode = 0;

@@ -18,14 +18,26 @@ X11KeyTranslation::X11KeyTranslation(X11Display& display) : display_(display)
     if (native && XkbQueryExtension(native, &opcode, &xkbEventBase_, &error, &major, &minor)) {
         XkbSelectEvents(native, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
                         XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
+        // The group and the locks follow the server's notices, so that no key translated on the
+        // way of a keystroke asks the server.
+        XkbSelectEventDetails(native, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask | XkbModifierLockMask,
+                              XkbGroupStateMask | XkbModifierLockMask);
         events_ = display_.addEventHandler([this](const XEvent& event) {
             if (event.type == xkbEventBase_) {
-                const auto& any = reinterpret_cast<const XkbAnyEvent&>(event);
-                if (any.xkb_type == XkbNewKeyboardNotify || any.xkb_type == XkbMapNotify) {
+                const auto& xkb = reinterpret_cast<const XkbEvent&>(event);
+                if (xkb.any.xkb_type == XkbNewKeyboardNotify || xkb.any.xkb_type == XkbMapNotify) {
                     reloadKeymap();
+                } else if (xkb.any.xkb_type == XkbStateNotify) {
+                    group_ = static_cast<std::uint32_t>(xkb.state.group);
+                    lockedModifiers_ = xkb.state.locked_mods;
                 }
             }
         });
+        XkbStateRec state{};
+        if (XkbGetState(native, XkbUseCoreKbd, &state) == Success) {
+            group_ = state.group;
+            lockedModifiers_ = state.locked_mods;
+        }
     }
     reloadKeymap();
 }
@@ -55,15 +67,6 @@ std::pair<std::uint32_t, std::uint32_t> X11KeyTranslation::keyCodeRange() const
         return {0, 0};
     }
     return {keymap_->min_key_code, keymap_->max_key_code};
-}
-
-std::uint32_t X11KeyTranslation::currentGroup() const
-{
-    XkbStateRec state{};
-    if (!display_.isConnected() || XkbGetState(display_.native(), XkbUseCoreKbd, &state) != Success) {
-        return 0;
-    }
-    return state.group;
 }
 
 std::uint32_t X11KeyTranslation::keysym(std::uint32_t xKeyCode, std::uint32_t state, std::uint32_t group) const

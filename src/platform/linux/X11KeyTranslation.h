@@ -51,8 +51,9 @@ public:
     // The key codes of the key map, lowest and highest; {0, 0} without one.
     std::pair<std::uint32_t, std::uint32_t> keyCodeRange() const;
 
-    // The keyboard's locked group now.
-    std::uint32_t currentGroup() const;
+    // The keyboard's effective group and its locked modifiers now, as the server last told.
+    std::uint32_t currentGroup() const { return group_; }
+    std::uint32_t lockedModifiers() const { return lockedModifiers_; }
     // Reads the key map again.
     void reloadKeymap();
 
@@ -62,6 +63,8 @@ private:
     X11Display& display_;
     _XkbDesc* keymap_ = nullptr;
     int xkbEventBase_ = 0;
+    std::uint32_t group_ = 0;
+    std::uint32_t lockedModifiers_ = 0;
     foundation::Subscription events_;
 };
 

@@ -14,6 +14,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <xcb/xcb.h>
 
 namespace quillora::platform {
 
@@ -87,6 +88,11 @@ XTestSyntheticEvents::XTestSyntheticEvents(foundation::MainExecutor& executor, X
         return;
     }
     translation_ = std::make_unique<X11KeyTranslation>(*display_);
+    mappingEvents_ = display_->addEventHandler([this](const XEvent& event) {
+        if (event.type == MappingNotify) {
+            mappingStale_ = true;
+        }
+    });
     taps_.setPostedKeys(this);
 }
 
@@ -129,8 +135,24 @@ void XTestSyntheticEvents::post(const InputEvent& event)
     if (!available_) {
         return;
     }
-    queue_.push_back(event);
+    queue_.push_back({event, false});
+    if (taps_.isDelivering()) {
+        // Posted for a key the taps hand over (an accept's text): out before the next key.
+        flushScheduled_ = true;
+        flush(false);
+        return;
+    }
     scheduleFlush();
+}
+
+void XTestSyntheticEvents::repost(const InputEvent& keyDown)
+{
+    if (!available_) {
+        return;
+    }
+    queue_.push_back({keyDown, true});
+    flushScheduled_ = true;
+    flush(false);
 }
 
 void XTestSyntheticEvents::scheduleFlush()
@@ -141,27 +163,42 @@ void XTestSyntheticEvents::scheduleFlush()
     flushScheduled_ = true;
     executor_.post([this, alive = alive_] {
         if (*alive) {
-            flush();
+            flush(true);
         }
     });
 }
 
-void XTestSyntheticEvents::heldKeyDecided()
+void XTestSyntheticEvents::sendPosted()
 {
-    if (!queue_.empty()) {
-        scheduleFlush();
+    // The taps have handled every key before the one they hand over now, and the keys after it
+    // must not be handled before what was posted for it goes out.
+    if (flushScheduled_ && !flushing_) {
+        flush(false);
     }
 }
 
-void XTestSyntheticEvents::flush()
+void XTestSyntheticEvents::flush(bool catchUp)
 {
     flushScheduled_ = false;
     if (!display_->isConnected()) {
         queue_.clear();
         return;
     }
-    if (queue_.empty() || taps_.isDecidingHeldKey()) {
+    if (queue_.empty() || flushing_) {
         return;
+    }
+    flushing_ = true;
+    struct EndFlush {
+        bool& flag;
+        ~EndFlush() { flag = false; }
+    } endFlush{flushing_};
+    if (catchUp) {
+        // What the server has already reported tells which modifiers the user holds and locked.
+        taps_.deliverPendingEvents();
+        display_->dispatchPendingEvents();
+        if (queue_.empty()) {
+            return;
+        }
     }
     Keyboard keyboard = readKeyboard();
     while (!queue_.empty() && sendHead(keyboard)) {
@@ -173,44 +210,59 @@ void XTestSyntheticEvents::flush()
     scheduleLedgerCheck();
 }
 
-XTestSyntheticEvents::Keyboard XTestSyntheticEvents::readKeyboard() const
+void XTestSyntheticEvents::readMapping()
 {
-    Display* native = display_->native();
-    Keyboard keyboard;
-    XkbStateRec state{};
-    if (XkbGetState(native, XkbUseCoreKbd, &state) == Success) {
-        keyboard.group = state.group;
-        keyboard.lockedModifiers = state.locked_mods;
+    // Asked of the server only at the start and after it told of a new mapping, never on the way
+    // of a keystroke, and never for longer than the display's reply limit.
+    xcb_connection_t* connection = display_->connection();
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const auto modifierReply = display_->await(xcb_get_modifier_mapping(connection), xcb_get_modifier_mapping_reply);
+    const auto keysymReply = display_->await(
+        xcb_get_keyboard_mapping(connection, setup->min_keycode,
+                                 static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1)),
+        xcb_get_keyboard_mapping_reply);
+    if (!modifierReply || !keysymReply) {
+        return;
     }
-    if (XModifierKeymap* modifiers = XGetModifierMapping(native)) {
-        for (int index = 0; index < 8; ++index) {
-            for (int slot = 0; slot < modifiers->max_keypermod; ++slot) {
-                const auto code =
-                    static_cast<std::uint32_t>(modifiers->modifiermap[index * modifiers->max_keypermod + slot]);
-                if (code == 0) {
-                    continue;
-                }
-                if (keyboard.modifierKeys[index] == 0) {
-                    keyboard.modifierKeys[index] = code;
-                }
-                keyboard.modifierOfKey.emplace(code, static_cast<std::uint32_t>(index));
+    Mapping mapping;
+    const xcb_keycode_t* modifierCodes = xcb_get_modifier_mapping_keycodes(modifierReply.get());
+    const int perModifier = modifierReply->keycodes_per_modifier;
+    for (int index = 0; index < 8; ++index) {
+        for (int slot = 0; slot < perModifier; ++slot) {
+            const auto code = static_cast<std::uint32_t>(modifierCodes[index * perModifier + slot]);
+            if (code == 0) {
+                continue;
             }
+            if (mapping.modifierKeys[index] == 0) {
+                mapping.modifierKeys[index] = code;
+            }
+            mapping.modifierOfKey.emplace(code, static_cast<std::uint32_t>(index));
         }
-        XFreeModifiermap(modifiers);
     }
-    int first = 0;
-    int last = 0;
-    XDisplayKeycodes(native, &first, &last);
-    if (KeySym* keysyms =
-            XGetKeyboardMapping(native, static_cast<KeyCode>(first), last - first + 1, &keyboard.keysymsPerCode)) {
-        keyboard.firstCode = static_cast<std::uint32_t>(first);
-        keyboard.lastCode = static_cast<std::uint32_t>(last);
-        keyboard.keysyms.assign(keysyms, keysyms + (last - first + 1) * keyboard.keysymsPerCode);
-        XFree(keysyms);
+    mapping.firstCode = setup->min_keycode;
+    mapping.lastCode = setup->max_keycode;
+    mapping.keysymsPerCode = keysymReply->keysyms_per_keycode;
+    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(keysymReply.get());
+    mapping.keysyms.assign(keysyms, keysyms + xcb_get_keyboard_mapping_keysyms_length(keysymReply.get()));
+    mapping_ = std::move(mapping);
+    mappingStale_ = false;
+}
+
+XTestSyntheticEvents::Keyboard XTestSyntheticEvents::readKeyboard()
+{
+    if (mappingStale_) {
+        readMapping();
     }
-    char keys[32] = {};
-    XQueryKeymap(native, keys);
-    std::copy(std::begin(keys), std::end(keys), keyboard.keysDown.begin());
+    Keyboard keyboard;
+    keyboard.group = translation_->currentGroup();
+    keyboard.lockedModifiers = translation_->lockedModifiers();
+    keyboard.modifierKeys = mapping_.modifierKeys;
+    keyboard.modifierOfKey = mapping_.modifierOfKey;
+    keyboard.firstCode = mapping_.firstCode;
+    keyboard.lastCode = mapping_.lastCode;
+    keyboard.keysymsPerCode = mapping_.keysymsPerCode;
+    keyboard.keysyms = mapping_.keysyms;
+    keyboard.keysDown = taps_.keysDown();
     // The unshifted level first, so that a character on both levels needs no Shift.
     const auto [lowest, highest] = translation_->keyCodeRange();
     for (const std::uint32_t level : {0U, static_cast<std::uint32_t>(ShiftMask)}) {
@@ -285,17 +337,25 @@ std::vector<XTestSyntheticEvents::Stroke> XTestSyntheticEvents::strokesOf(const 
 
 bool XTestSyntheticEvents::sendHead(Keyboard& keyboard)
 {
-    const InputEvent event = queue_.front();
+    const InputEvent event = queue_.front().event;
+    const bool silent = queue_.front().silent;
     if (event.type != InputEventType::keyDown) {
         return true;
     }
     std::vector<Stroke> strokes = strokesOf(event, keyboard);
     std::size_t count = 0;
     for (; count < strokes.size(); ++count) {
-        if (strokes[count].spare == 0) {
+        Stroke& stroke = strokes[count];
+        std::array<unsigned long, 2> keysyms{};
+        if (stroke.spare != 0) {
+            keysyms = {keysymOf(stroke.spare), keysymOf(stroke.spare)};
+        } else if (stroke.xKeyCode != 0 && taps_.isHeld(stroke.xKeyCode, stroke.state)) {
+            keysyms = {translation_->keysym(stroke.xKeyCode, 0, keyboard.group),
+                       translation_->keysym(stroke.xKeyCode, ShiftMask, keyboard.group)};
+        } else {
             continue;
         }
-        const std::optional<std::uint32_t> code = lend(strokes[count].spare, keyboard);
+        const std::optional<std::uint32_t> code = lend(keysyms, keyboard);
         if (!code) {
             if (lent_.empty()) {
                 // No key code at all can type it.
@@ -303,7 +363,7 @@ bool XTestSyntheticEvents::sendHead(Keyboard& keyboard)
             }
             break;
         }
-        strokes[count].xKeyCode = *code;
+        stroke.xKeyCode = *code;
     }
     if (count == 0 && !strokes.empty()) {
         return false;
@@ -312,7 +372,7 @@ bool XTestSyntheticEvents::sendHead(Keyboard& keyboard)
     releaseUserModifiers(keyboard, text || strokes.empty() ? 0 : strokes.front().state);
     const double now = executor_.uptime();
     const auto carrier = [&]() -> std::optional<InputEvent> {
-        if (std::exchange(headCarried_, true)) {
+        if (std::exchange(headCarried_, true) || silent) {
             return std::nullopt;
         }
         return event;
@@ -351,20 +411,23 @@ bool XTestSyntheticEvents::sendHead(Keyboard& keyboard)
     return true;
 }
 
-std::optional<std::uint32_t> XTestSyntheticEvents::lend(char32_t character, Keyboard& keyboard)
+std::optional<std::uint32_t> XTestSyntheticEvents::lend(std::array<unsigned long, 2> keysyms, Keyboard& keyboard)
 {
     const auto map = [&](std::uint32_t code) {
-        // The character on every level, so that no modifier changes what the key types.
-        KeySym keysyms[2] = {keysymOf(character), keysymOf(character)};
-        XChangeKeyboardMapping(display_->native(), static_cast<int>(code), 2, keysyms, 1);
+        KeySym levels[2] = {keysyms[0], keysyms[1]};
+        XChangeKeyboardMapping(display_->native(), static_cast<int>(code), 2, levels, 1);
         if (code >= keyboard.firstCode && code <= keyboard.lastCode) {
-            keyboard.keysyms[(code - keyboard.firstCode) * keyboard.keysymsPerCode] = keysyms[0];
+            keyboard.keysyms[(code - keyboard.firstCode) * keyboard.keysymsPerCode] = levels[0];
+        }
+        // The server tells of the change too; until then the copy of its mapping holds it.
+        if (code >= mapping_.firstCode && code <= mapping_.lastCode) {
+            mapping_.keysyms[(code - mapping_.firstCode) * mapping_.keysymsPerCode] = levels[0];
         }
     };
     for (const auto& [code, lent] : lent_) {
-        if (lent.character == character) {
-            // A new key map (setxkbmap) may have taken the character away.
-            if (keyboard.keysym(code, 0) != keysymOf(character)) {
+        if (lent.keysyms == keysyms) {
+            // A new key map (setxkbmap) may have taken the keysyms away.
+            if (keyboard.keysym(code, 0) != keysyms[0]) {
                 map(code);
             }
             return code;
@@ -375,7 +438,7 @@ std::optional<std::uint32_t> XTestSyntheticEvents::lend(char32_t character, Keyb
             continue;
         }
         map(code);
-        lent_[code] = Lent{character, executor_.uptime() + spareKeyCodeHoldSeconds};
+        lent_[code] = Lent{keysyms, executor_.uptime() + spareKeyCodeHoldSeconds};
         everLent_.insert(code);
         if (lent_.size() == 1) {
             giveBack_.cancel();

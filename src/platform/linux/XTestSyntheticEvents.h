@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/MainExecutor.h"
+#include "foundation/Subscription.h"
 #include "platform/SyntheticEvents.h"
 #include "platform/linux/X11EventTaps.h"
 
@@ -21,10 +22,10 @@ class X11KeyTranslation;
 
 // Posts key events into an X11 session through XTest, on a connection of its own.
 //
-// Posting queues the event; the queue goes to the server once the current main-executor job
-// returns, and waits while the taps decide a held chord's press (the frozen keyboard would
-// hand the keys to this program's grab). A posted key-down becomes whole X key presses (its
-// key-up has nothing left to do):
+// Posting queues the event; the queue goes to the server at once while the taps hand over an
+// event (the keys posted for a key go out before the keys typed after it), otherwise once the
+// current main-executor job returns. A posted key-down becomes whole X key presses (its key-up
+// has nothing left to do):
 // - key 0 carrying a string types the string: each character through the key and Shift level
 //   that type it in the current group (Caps Lock included), else through a spare key code (one
 //   without keysyms), mapped to that character alone before the event's first key and given
@@ -32,6 +33,9 @@ class X11KeyTranslation;
 //   than there are waits for the first one to come back;
 // - the paste key (V with Command) is Control-V whatever its other modifiers, as the clipboard
 //   holds plain text only; any other key is its X key with the modifiers of its flags.
+// A key that the taps hold back (an accept key while a suggestion shows) goes through a spare
+// key code given that key's keysyms, so that it reaches the focused window and never the
+// program's own grab.
 // Modifiers the user holds and an event does not ask for are released before its keys and
 // pressed again once the taps have seen the last of them, unless the user let go meanwhile.
 //
@@ -101,17 +105,22 @@ private:
     };
 
     Claim claim(std::uint32_t xKeyCode, bool down, bool fromXTest) override;
-    void heldKeyDecided() override;
+    void sendPosted() override;
+    void repost(const InputEvent& keyDown) override;
+    bool isPosting() const override { return !ledger_.empty() || !queue_.empty(); }
 
     void scheduleFlush();
-    void flush();
-    Keyboard readKeyboard() const;
+    // Sends the queue; `catchUp` first hands the events that have come to the taps.
+    void flush(bool catchUp);
+    // The server's keyboard as this object and the taps followed it.
+    Keyboard readKeyboard();
+    void readMapping();
     // Sends what it can of the head event: false when the rest waits for a spare key code.
     bool sendHead(Keyboard& keyboard);
     std::vector<Stroke> strokesOf(const InputEvent& event, const Keyboard& keyboard) const;
-    // A spare key code for the character, mapped to it now if it is not already; none when
-    // every spare key code is lent.
-    std::optional<std::uint32_t> lend(char32_t character, Keyboard& keyboard);
+    // A spare key code for the keysyms of the unshifted and the shifted level, mapped to them
+    // now if it is not already; none when every spare key code is lent.
+    std::optional<std::uint32_t> lend(std::array<unsigned long, 2> keysyms, Keyboard& keyboard);
     void giveBackDue();
     void releaseUserModifiers(Keyboard& keyboard, std::uint32_t wanted);
     void sendKey(const Sent& key);
@@ -124,17 +133,35 @@ private:
     std::unique_ptr<X11Display> display_;
     std::unique_ptr<X11KeyTranslation> translation_;
     bool available_ = false;
-    std::deque<InputEvent> queue_;
+    // The server's modifier and key mapping, read again after it told of a change.
+    struct Mapping {
+        std::array<std::uint32_t, 8> modifierKeys{};
+        std::map<std::uint32_t, std::uint32_t> modifierOfKey;
+        std::uint32_t firstCode = 0;
+        std::uint32_t lastCode = 0;
+        int keysymsPerCode = 0;
+        std::vector<unsigned long> keysyms;
+    };
+    Mapping mapping_;
+    bool mappingStale_ = true;
+    foundation::Subscription mappingEvents_;
+    struct Queued {
+        InputEvent event;
+        // A key the taps have seen already: it carries no event to them.
+        bool silent = false;
+    };
+    std::deque<Queued> queue_;
     // How many characters of the head event went out already, and whether its carrier did.
     std::size_t headProgress_ = 0;
     bool headCarried_ = false;
     bool flushScheduled_ = false;
+    bool flushing_ = false;
     std::deque<Sent> ledger_;
     foundation::TimerHandle ledgerCheck_;
     // Spare key codes lent to a character, with the time after which they go back; every key
     // code ever lent (the layout never types through them).
     struct Lent {
-        char32_t character = 0;
+        std::array<unsigned long, 2> keysyms{};
         double until = 0;
     };
     std::map<std::uint32_t, Lent> lent_;

@@ -10,7 +10,8 @@ namespace quillora::testing {
 //
 //     QUILLORA_DESKTOP_SUITE(ScreensLeftOfPrimary, "--no-a11y --monitors 1920x1080+0+0,...");
 //
-// A suite that registers nothing runs in the default desktop.
+// A suite that registers nothing runs in the default desktop. "--timeout SECONDS" is not the
+// desktop's but CTest's, for a suite that runs longer than the usual 300 s.
 bool registerDesktopSuite(const std::string& suite, const std::string& options);
 
 #define QUILLORA_DESKTOP_SUITE(suite, options)                                                                         \

@@ -38,6 +38,9 @@ std::unique_ptr<TestField> TestField::start(TestFieldToolkit toolkit, const Test
         "--instance",      options.instance, "--class",
         options.className, "--position",     std::to_string(options.x) + "," + std::to_string(options.y)};
     process.arguments.insert(process.arguments.end(), {"--width", std::to_string(options.width)});
+    if (options.tabStays) {
+        process.arguments.insert(process.arguments.end(), {"--tab-stays", "yes"});
+    }
     // An X11 window, also when this process made its own Qt application offscreen.
     if (toolkit == TestFieldToolkit::qt) {
         process.environment.push_back("QT_QPA_PLATFORM=xcb");
@@ -107,6 +110,11 @@ void TestField::receive(const std::string& line)
     } else if (kind == "text") {
         const std::size_t start = kind.size() + 1 + name.size() + 1;
         texts_[name] = line.size() >= start ? unescaped(line.substr(start)) : std::string();
+    } else if (kind == "key") {
+        FieldKey key;
+        key.keysym = std::stoul(name, nullptr, 16);
+        words >> key.microseconds;
+        keys_.push_back(key);
     } else if (kind == "caret" || kind == "frame") {
         FieldBox box;
         words >> box.x >> box.y >> box.width >> box.height;

@@ -36,6 +36,16 @@ struct TestFieldOptions {
     std::vector<std::string> environment;
     // The Qt program starts with its accessibility switched on unless a test says otherwise.
     bool qtAccessibility = true;
+    // Tab and Shift-Tab never move the focus: a single-line field ignores them, the multi-line
+    // one inserts a tab for Tab.
+    bool tabStays = false;
+};
+
+// A key press as the focused field got it: its X keysym and the moment (the monotonic clock of
+// std::chrono::steady_clock, in microseconds).
+struct FieldKey {
+    unsigned long keysym = 0;
+    long long microseconds = 0;
 };
 
 // One of the test desktop's text-field programs (quillora-test-field-qt, -gtk), started by the
@@ -47,7 +57,8 @@ struct TestFieldOptions {
 // (a new widget in its place), report, quit. Reports, after every change: "focused NAME"
 // ("none" without focus), "text NAME TEXT" (backslash escapes \\ \n \r \t; a password field
 // shows one '*' per character), "caret NAME X Y W H" and "frame NAME X Y W H" in global X
-// pixels; "ready" once the window is on the screen.
+// pixels; "key KEYSYM MICROSECONDS" for every key press the window gets (hexadecimal keysym,
+// monotonic clock); "ready" once the window is on the screen.
 //
 // Reports arrive while GLib's default main context runs (waitFor()).
 class TestField {
@@ -74,6 +85,8 @@ public:
     std::optional<FieldBox> frame(const std::string& field) const;
     // How many caret reports a field has made so far.
     int caretReportCount(const std::string& field) const;
+    // Every key press the window got, in order.
+    const std::vector<FieldKey>& keys() const { return keys_; }
     // Every line the program printed, in order.
     const std::vector<std::string>& lines() const { return lines_; }
     bool hasExited() const;
@@ -92,6 +105,7 @@ private:
     std::map<std::string, FieldBox> carets_;
     std::map<std::string, FieldBox> frames_;
     std::map<std::string, int> caretCounts_;
+    std::vector<FieldKey> keys_;
 };
 
 }  // namespace quillora::testing

@@ -1,7 +1,7 @@
 /* A GTK 3 window with the fields every desktop test types into, driven over a line protocol so
  * that a test sees what the application itself holds (see TestField.h for the protocol):
  *     quillora-test-field-gtk [--title TEXT] [--instance NAME] [--class NAME] [--position X,Y]
- *                             [--width PIXELS] */
+ *                             [--width PIXELS] [--tab-stays yes] */
 #include <gtk/gtk.h>
 
 #include <stdio.h>
@@ -12,6 +12,7 @@ static GtkWidget* window;
 static GtkWidget* box;
 static GtkWidget* label;
 static gboolean ready;
+static gboolean tabStays;
 
 static void say(const char* format, ...) G_GNUC_PRINTF(1, 2);
 static void say(const char* format, ...)
@@ -303,6 +304,23 @@ static gboolean onInput(GIOChannel* channel, GIOCondition condition, gpointer da
     return G_SOURCE_CONTINUE;
 }
 
+/* Every key press the window gets, with the moment it came (the monotonic clock, microseconds).
+ * With --tab-stays, Tab and Shift-Tab never move the focus: a single-line field ignores them and
+ * the text view inserts its tab for Tab only. */
+static gboolean onKeyPressed(GtkWidget* widget, GdkEventKey* event, gpointer data)
+{
+    (void)widget, (void)data;
+    say("key %x %" G_GINT64_FORMAT, event->keyval, g_get_monotonic_time());
+    if (!tabStays) {
+        return FALSE;
+    }
+    GtkWidget* focused = gtk_window_get_focus(GTK_WINDOW(window));
+    if (event->keyval == GDK_KEY_ISO_Left_Tab || (event->keyval == GDK_KEY_Tab && (event->state & GDK_SHIFT_MASK))) {
+        return TRUE;
+    }
+    return event->keyval == GDK_KEY_Tab && !GTK_IS_TEXT_VIEW(focused);
+}
+
 /* A window that moved or changed size moved its fields. */
 static gboolean onConfigured(GtkWidget* widget, GdkEvent* event, gpointer data)
 {
@@ -344,6 +362,8 @@ int main(int argc, char** argv)
             sscanf(argv[index + 1], "%d,%d", &x, &y);
         } else if (strcmp(argv[index], "--width") == 0) {
             width = atoi(argv[index + 1]);
+        } else if (strcmp(argv[index], "--tab-stays") == 0) {
+            tabStays = strcmp(argv[index + 1], "yes") == 0;
         }
     }
     /* WM_CLASS: the instance is the program name, the class the program class. */
@@ -361,6 +381,7 @@ int main(int argc, char** argv)
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
     g_signal_connect(window, "map-event", G_CALLBACK(onMapped), NULL);
     g_signal_connect(window, "configure-event", G_CALLBACK(onConfigured), NULL);
+    g_signal_connect(window, "key-press-event", G_CALLBACK(onKeyPressed), NULL);
 
     box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
     gtk_container_add(GTK_CONTAINER(window), box);

@@ -2,9 +2,10 @@
 // so that a test sees what the application itself holds (see TestField.h for the protocol; the
 // Qt program also answers "clipboard", see reportClipboard()):
 //     quillora-test-field-qt [--title TEXT] [--instance NAME] [--class NAME] [--position X,Y]
-//                            [--width PIXELS]
+//                            [--width PIXELS] [--tab-stays yes]
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -16,6 +17,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -74,6 +76,35 @@ QString rectText(const QRect& rect)
 {
     return QStringLiteral("%1 %2 %3 %4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
+
+// Every key press the focused field gets, with the moment it came (the monotonic clock,
+// microseconds) and its X keysym. With --tab-stays, Tab and Shift-Tab never move the focus: a
+// single-line field ignores them and the multi-line one inserts its tab for Tab only.
+class KeyLog : public QObject {
+public:
+    explicit KeyLog(bool tabStays) : tabStays_(tabStays) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || watched != QApplication::focusWidget()) {
+            return false;
+        }
+        const auto* key = static_cast<QKeyEvent*>(event);
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        say(QStringLiteral("key %1 %2")
+                .arg(key->nativeVirtualKey(), 0, 16)
+                .arg(static_cast<qint64>(now.tv_sec) * 1000000 + now.tv_nsec / 1000));
+        if (!tabStays_) {
+            return false;
+        }
+        return key->key() == Qt::Key_Backtab ||
+               (key->key() == Qt::Key_Tab && qobject_cast<QPlainTextEdit*>(watched) == nullptr);
+    }
+
+private:
+    bool tabStays_;
+};
 
 class FieldWindow : public QWidget {
 public:
@@ -280,6 +311,7 @@ int main(int argc, char** argv)
     QString className = QStringLiteral("QuilloraTestField");
     QPoint position(0, 0);
     int width = 420;
+    bool tabStays = false;
     for (int index = 1; index + 1 < argc; index += 2) {
         const std::string option = argv[index];
         const QString value = QString::fromUtf8(argv[index + 1]);
@@ -293,6 +325,8 @@ int main(int argc, char** argv)
             position = QPoint(value.section(',', 0, 0).toInt(), value.section(',', 1, 1).toInt());
         } else if (option == "--width") {
             width = value.toInt();
+        } else if (option == "--tab-stays") {
+            tabStays = value == QLatin1String("yes");
         }
     }
     // Qt's X11 platform takes WM_CLASS's instance from RESOURCE_NAME and its class from the
@@ -304,6 +338,8 @@ int main(int argc, char** argv)
     // A steady caret: screenshots of the field then show the same pixels whenever they are taken.
     QApplication::setCursorFlashTime(0);
     QApplication::setApplicationName(className);
+    KeyLog keyLog(tabStays);
+    application.installEventFilter(&keyLog);
 
     FieldWindow window;
     window.setWindowTitle(title);

@@ -1,0 +1,90 @@
+// The user's keyboard through the real quillora program, in the test desktop with openbox:
+// a thousand keys of typing with mistakes, deletions, caret moves and accept keys at random
+// moments (also the instant a ghost appears) into the GTK and Qt test fields. No key is lost,
+// doubled or held up, and every field ends up holding exactly what the keys and the accepted
+// suggestions make.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "support/BigramTestModel.h"
+#include "support/desktop/DesktopSuite.h"
+#include "support/desktop/KeyboardSoak.h"
+#include "support/desktop/QuilloraProgram.h"
+#include "support/desktop/StatusNotifierWatcher.h"
+#include "support/linux/MainContextWait.h"
+
+namespace quillora::testing {
+namespace {
+
+QUILLORA_DESKTOP_SUITE(KeyboardSoakTest, "--wm --timeout 900");
+
+// The sanitizer build's program is several times slower: a shorter run there, and a key may take
+// longer to come through a program that takes it and types it again.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLORA_SOAK_SANITIZED 1
+#endif
+#endif
+#ifdef QUILLORA_SOAK_SANITIZED
+constexpr int soakKeys = 250;
+constexpr double keyDeadlineMilliseconds = 300;
+#else
+constexpr int soakKeys = 1000;
+constexpr double keyDeadlineMilliseconds = 100;
+#endif
+
+TEST(KeyboardSoakTest, EveryKeyReachesItsFieldAndEveryAcceptWritesWhatWasShown)
+{
+    StatusNotifierWatcher watcher;
+    QuilloraProgramOptions options;
+    options.arguments = {"-quillora-debug", "-quillora-private-diagnostics"};
+    options.defaults = QuilloraProgram::localEngineDefaults(bigramTestModel());
+    options.models = {bigramTestModel()};
+    const auto program = QuilloraProgram::start(options);
+    ASSERT_TRUE(waitUntil([&] { return !watcher.items().empty() || program->hasEnded(); }, 10.0)) << program->tail(30);
+
+    KeyboardSoakOptions soak;
+    soak.keys = soakKeys;
+    soak.keyDeadlineMilliseconds = keyDeadlineMilliseconds;
+    // Another seed replays another day of typing.
+    if (const char* seed = std::getenv("QUILLORA_SOAK_SEED")) {
+        soak.seed = static_cast<unsigned int>(std::strtoul(seed, nullptr, 10));
+    }
+    if (const char* keys = std::getenv("QUILLORA_SOAK_KEYS")) {
+        soak.keys = std::atoi(keys);
+    }
+    const KeyboardSoakResult result = runKeyboardSoak(*program, soak);
+    std::printf("%d keys, %d accept keys, %d accepts, %zu ghosts timed; longest key delay %.0f ms\n", result.keysTyped,
+                result.acceptKeys, result.accepts, result.keyToGhostMilliseconds.size(),
+                result.longestKeyDelayMilliseconds);
+    // The whole run for a closer look.
+    if (const char* log = std::getenv("QUILLORA_SOAK_LOG")) {
+        std::ofstream out(log);
+        out << result.transcript << "--- the program\n";
+        for (const std::string& line : program->lines()) {
+            out << line << "\n";
+        }
+    }
+
+    EXPECT_GE(result.keysTyped, soak.keys);
+    EXPECT_EQ(result.lostKeys, 0);
+    EXPECT_TRUE(result.lateKeys.empty()) << result.lateKeys.size()
+                                         << " late keys, the first: " << result.lateKeys.front();
+    for (const std::string& wrong : result.wrongTexts) {
+        ADD_FAILURE() << wrong;
+    }
+    // The run took suggestions as a user does, not only typed past them.
+    EXPECT_GT(result.accepts, 5);
+    if (::testing::Test::HasFailure()) {
+        std::fprintf(stderr, "--- the keys\n%s--- the program's last lines\n%s---\n", result.transcript.c_str(),
+                     program->tail(200).c_str());
+    }
+}
+
+}  // namespace
+}  // namespace quillora::testing
