@@ -80,7 +80,7 @@ bool SuggestionCoordinator::handleAcceptKey(ShortcutType shortcut)
         } else {
             line += "swallowed";
         }
-        logger_.log(line);
+        logger_.logEvent(line);
     }
     acceptedInsertion_.reset();
     return swallowed;

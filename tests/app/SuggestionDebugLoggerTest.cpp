@@ -53,6 +53,14 @@ TEST_F(SuggestionDebugLoggerTest, RepeatedMessagesAreWrittenOnce)
         EXPECT_EQ(recording.writes(), writes) << calls.size();
         EXPECT_EQ(logger.lastLoggedMessage(), calls.back().first);
     }
+
+    // An event's line is written each time: two accept keys that did the same are two lines.
+    testing::RecordingDebugOutput recording;
+    SuggestionDebugLogger logger(recording.output());
+    logger.logEvent("E");
+    logger.logEvent("E");
+    logger.log("E");
+    EXPECT_EQ(recording.writes(), (std::vector<std::string>{"E\n", "E\n"}));
 }
 
 TEST_F(SuggestionDebugLoggerTest, NoColorTurnsColoursOffEvenWhenEmpty)

@@ -108,6 +108,12 @@ void SuggestionDebugLogger::log(std::string_view message, std::optional<std::str
     output_(line + "\n");
 }
 
+void SuggestionDebugLogger::logEvent(std::string_view message)
+{
+    lastLoggedMessage_.reset();
+    log(message);
+}
+
 void SuggestionDebugLogger::dumpBlock(DumpKind kind, std::string_view stage, uint64_t work,
                                       std::optional<uint64_t> generation, std::string_view text)
 {

@@ -44,6 +44,9 @@ public:
     // Writes the message as one line, in the colour when colours are on; a message equal to
     // the one before (whatever its colour) is dropped.
     void log(std::string_view message, std::optional<std::string_view> colour = std::nullopt);
+    // Writes the message as one line even when it equals the one before: a line that stands
+    // for an event of its own, such as one accept key, which a reader counts.
+    void logEvent(std::string_view message);
 
     // Writes "[Suggestion <kind>] stage=<stage> work=<work> generation=<n or n/a>" and the
     // text between "----- BEGIN <TITLE> -----" and "----- END <TITLE> -----", as one write.
