@@ -7,12 +7,13 @@
 // the keystroke-to-ghost p50 and p95 over the characters after which a ghost appeared before
 // the next key.
 //
-//     KeyboardSoak [--keys N] [--seed N]
+//     KeyboardSoak [--keys N] [--seed N] [--program-log FILE]   FILE: the program's whole output
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -38,7 +39,7 @@ double percentile(std::vector<double> values, double share)
     return values[std::min(index, values.size() - 1)];
 }
 
-int run(int keys, unsigned int seed)
+int run(int keys, unsigned int seed, const std::string& programLog)
 {
     if (std::getenv("QUILLORA_TEST_DESKTOP") == nullptr) {
         std::fprintf(stderr,
@@ -80,6 +81,13 @@ int run(int keys, unsigned int seed)
     if (!result.passed()) {
         std::printf("--- the keys\n%s", result.transcript.c_str());
     }
+    if (!programLog.empty()) {
+        std::ofstream log(programLog);
+        for (const std::string& line : program->lines()) {
+            log << line << "\n";
+        }
+        std::printf("The program's output: %s\n", programLog.c_str());
+    }
     return result.passed() ? 0 : 1;
 }
 
@@ -90,19 +98,22 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int keys = 10000;
     unsigned int seed = 1;
+    std::string programLog;
     for (int index = 1; index < argc; ++index) {
         const std::string argument = argv[index];
         if (argument == "--keys" && index + 1 < argc) {
             keys = std::atoi(argv[++index]);
         } else if (argument == "--seed" && index + 1 < argc) {
             seed = static_cast<unsigned int>(std::strtoul(argv[++index], nullptr, 10));
+        } else if (argument == "--program-log" && index + 1 < argc) {
+            programLog = argv[++index];
         } else {
-            std::fprintf(stderr, "usage: %s [--keys N] [--seed N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--keys N] [--seed N] [--program-log FILE]\n", argv[0]);
             return 2;
         }
     }
     try {
-        return run(keys, seed);
+        return run(keys, seed, programLog);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
