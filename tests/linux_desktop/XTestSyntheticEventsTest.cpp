@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -23,6 +24,8 @@
 // Last: Xlib defines macros (None, Bool, Status) that GoogleTest uses as names.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace quillora::platform {
 namespace {
@@ -73,7 +76,8 @@ struct Fixture {
 
     GLibMainExecutor executor;
     foundation::MainExecutor::Scope scope{executor};
-    X11EventTaps taps{executor};
+    std::vector<std::string> lines;
+    X11EventTaps taps{executor, nullptr, nullptr, [this](std::string_view line) { lines.emplace_back(line); }};
     XTestSyntheticEvents events{executor, taps};
     std::vector<InputEvent> seen;
     std::function<std::optional<InputEvent>(InputEventType, const InputEvent&)> onEvent =
@@ -270,6 +274,100 @@ TEST(XTestSyntheticEventsTest, KeysPostedForAHeldPressLandAfterIt)
         field->sync();
         EXPECT_EQ(field->text("multi"), test.text);
     }
+}
+
+// Two accept keys typed a few milliseconds apart, as when the user presses Tab the instant a
+// ghost appears right after another Tab: each press is told of once, as the application got it.
+TEST(XTestSyntheticEventsTest, HeldPressesInQuickSuccessionAreEachToldOfOnce)
+{
+    Fixture fixture;
+    auto field = focusedField(TestFieldToolkit::qt, "multi");
+    ASSERT_TRUE(fixture.taps.holdKeyChords({{keyCode::tab, 0}, {keyCode::tab, modifierFlag::shift}}).empty());
+    fixture.taps.setHeldChordReadiness([](KeyChord) { return true; });
+    Display* user = XOpenDisplay(nullptr);
+    ASSERT_NE(user, nullptr);
+    const KeyCode tabCode = XKeysymToKeycode(user, XK_Tab);
+    const KeyCode shiftCode = XKeysymToKeycode(user, XK_Shift_L);
+    const KeyCode xCode = XKeysymToKeycode(user, XK_x);
+    // What the tap does with the first and the second press: swallow it, swallow it and post
+    // text (an accept), or let it pass.
+    enum class Answer { swallow, accept, pass };
+    struct Case {
+        Answer first;
+        Answer second;
+        // Shift-Tab first, the key for the whole suggestion.
+        bool shiftedFirst = false;
+    };
+    const std::vector<Case> cases{{Answer::swallow, Answer::pass},  {Answer::accept, Answer::pass},
+                                  {Answer::accept, Answer::accept}, {Answer::pass, Answer::swallow},
+                                  {Answer::pass, Answer::pass},     {Answer::accept, Answer::pass, true}};
+    for (const unsigned long gap : {0UL, 3UL, 7UL, 15UL}) {
+        for (const Case& test : cases) {
+            SCOPED_TRACE("gap " + std::to_string(gap) + " ms, answers " + std::to_string(static_cast<int>(test.first)) +
+                         std::to_string(static_cast<int>(test.second)) + (test.shiftedFirst ? " after Shift-Tab" : ""));
+            field->send("set multi ");
+            ASSERT_TRUE(field->waitFor([&] { return field->text("multi") == ""; }));
+            fixture.taps.publishHeldChordReadiness();
+            std::string expected;
+            int presses = 0;
+            fixture.onEvent = [&](InputEventType type, const InputEvent& event) -> std::optional<InputEvent> {
+                if (type != InputEventType::keyDown || event.keyCode != keyCode::tab || event.sourceUserData != 0) {
+                    return event;
+                }
+                const Answer answer = presses++ == 0 ? test.first : test.second;
+                if (event.overtaken) {
+                    // Keys typed after it are in the field already: it does nothing.
+                    return std::nullopt;
+                }
+                if (answer == Answer::pass) {
+                    expected += (event.flags & modifierFlag::shift) != 0 ? "" : "\t";
+                    return event;
+                }
+                if (answer == Answer::accept) {
+                    fixture.postText("ab");
+                    expected += "ab";
+                }
+                return std::nullopt;
+            };
+            // The server spaces the keys, so this thread never waits between them.
+            if (test.shiftedFirst) {
+                XTestFakeKeyEvent(user, shiftCode, True, CurrentTime);
+            }
+            XTestFakeKeyEvent(user, tabCode, True, CurrentTime);
+            XTestFakeKeyEvent(user, tabCode, False, CurrentTime);
+            if (test.shiftedFirst) {
+                XTestFakeKeyEvent(user, shiftCode, False, CurrentTime);
+            }
+            XTestFakeKeyEvent(user, tabCode, True, gap);
+            XTestFakeKeyEvent(user, tabCode, False, CurrentTime);
+            XTestFakeKeyEvent(user, xCode, True, 5);
+            XTestFakeKeyEvent(user, xCode, False, CurrentTime);
+            XFlush(user);
+            ASSERT_TRUE(waitUntil([&] { return presses == 2; })) << presses << " presses told of";
+            expected += 'x';
+            // A key typed again after the taps' text may land after x: what counts is that the
+            // field holds what the taps were told of, no more and no less.
+            std::ranges::sort(expected);
+            const auto sorted = [&] {
+                std::string text = field->text("multi").value_or("(none)");
+                std::ranges::sort(text);
+                return text;
+            };
+            field->waitFor([&] { return sorted() == expected; });
+            // Nothing else may come: a third press told of, or a key the taps did not hear of.
+            waitUntil([] { return false; }, 0.7);
+            field->sync();
+            EXPECT_EQ(presses, 2);
+            EXPECT_EQ(sorted(), expected) << field->text("multi").value_or("(none)");
+            if (HasFailure()) {
+                for (const std::string& line : fixture.lines) {
+                    std::printf("  %s\n", line.c_str());
+                }
+            }
+            fixture.lines.clear();
+        }
+    }
+    XCloseDisplay(user);
 }
 
 TEST(XTestSyntheticEventsTest, BackspaceAndPastePairs)
