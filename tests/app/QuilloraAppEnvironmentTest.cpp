@@ -712,7 +712,8 @@ TEST(QuilloraAppEnvironmentTest, TheCoordinatorIsConnectedToTheAcceptTapTheRoute
     const std::function<void()> releaseRequester = coordinator->localRuntimeReleaseRequester;
     coordinator.reset();
     fixture.environment.reset();
-    fixture.executor.runUntilIdle();
+    // Work the runtime had started on its threads lets go of it when it ends.
+    fixture.executor.runUntil([&] { return weakCoordinator.expired() && weakRuntime.expired(); });
     ASSERT_TRUE(weakCoordinator.expired());
     ASSERT_TRUE(weakRuntime.expired());
     deliverFromWorker();
