@@ -126,31 +126,22 @@ X11HeldKeyGrabs::~X11HeldKeyGrabs()
 
 std::optional<std::vector<KeyChord>> X11HeldKeyGrabs::hold(const std::vector<Grab>& grabs)
 {
-    if (!isAvailable()) {
-        return std::nullopt;
-    }
-    auto command = std::make_shared<Command>();
-    command->grabs = grabs;
-    std::future<std::vector<KeyChord>> taken = command->taken.get_future();
-    {
-        const std::lock_guard lock(mutex_);
-        commands_.push_back(command);
-    }
-    signal(wakeFd_);
-    if (taken.wait_for(std::chrono::duration<double>(requestSeconds)) != std::future_status::ready) {
-        return std::nullopt;
-    }
-    return taken.get();
+    return request(grabs, false);
 }
 
 std::optional<std::vector<KeyChord>> X11HeldKeyGrabs::probe(const std::vector<Grab>& grabs)
+{
+    return request(grabs, true);
+}
+
+std::optional<std::vector<KeyChord>> X11HeldKeyGrabs::request(const std::vector<Grab>& grabs, bool probe)
 {
     if (!isAvailable()) {
         return std::nullopt;
     }
     auto command = std::make_shared<Command>();
     command->grabs = grabs;
-    command->probe = true;
+    command->probe = probe;
     std::future<std::vector<KeyChord>> taken = command->taken.get_future();
     {
         const std::lock_guard lock(mutex_);

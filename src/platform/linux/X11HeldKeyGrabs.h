@@ -105,6 +105,8 @@ private:
         double deadline = 0;
     };
 
+    // Hands the grab thread a hold or a probe and waits requestSeconds at most for its answer.
+    std::optional<std::vector<KeyChord>> request(const std::vector<Grab>& grabs, bool probe);
     void run();
     void handleEvents();
     void handleCommands();
