@@ -337,6 +337,9 @@ public:
     // The field itself changed: keeps, re-anchors or drops the suggestion, or schedules a
     // cycle when the field's text state changed.
     void handleFocusedFieldChange(const FocusSnapshot& snapshot);
+    // The focus model's snapshot now: the one it is publishing while its subscribers hear of it
+    // (they do before it stores it), else the stored one.
+    FocusSnapshot currentFocusSnapshot() const;
 
     // ---- Timing -----------------------------------------------------------------------------
     // The presentation delay of a cycle scheduled now, `elapsedMilliseconds` after its trigger.
@@ -559,6 +562,8 @@ private:
     // publish describe the field the accept handling is already settling, so the focus
     // handling only notes their text state.
     bool handlingAcceptedChunk_ = false;
+    // The snapshot being published while handleFocusSnapshotChange runs.
+    const FocusSnapshot* publishingSnapshot_ = nullptr;
     // What the accept key being handled inserted, and how many characters it replaced.
     struct AcceptedInsertion {
         std::string text;

@@ -7,6 +7,8 @@
 #include "focus/KeystrokeTextFallback.h"
 #include "input/KeyDownDeliveryScope.h"
 
+#include <utility>
+
 namespace quillora {
 
 namespace {
@@ -152,8 +154,19 @@ void SuggestionCoordinator::handleSuppressedSyntheticInput()
     reportStage("suppressed-synthetic-input", "Ignored Quillora's own synthetic key event.");
 }
 
+FocusSnapshot SuggestionCoordinator::currentFocusSnapshot() const
+{
+    return publishingSnapshot_ != nullptr ? *publishingSnapshot_ : focusModel_->snapshot();
+}
+
 void SuggestionCoordinator::handleFocusSnapshotChange(const FocusSnapshot& snapshot)
 {
+    // What this handling schedules reads the field as published, not as it was before.
+    struct Publishing {
+        const FocusSnapshot*& slot;
+        const FocusSnapshot* previous;
+        ~Publishing() { slot = previous; }
+    } publishing{publishingSnapshot_, std::exchange(publishingSnapshot_, &snapshot)};
     if (handlingAcceptedChunk_) {
         if (snapshot.context) {
             lastFocusedSignature = snapshot.context->identityKey();

@@ -36,11 +36,11 @@ Task<void> resetCachedState(std::shared_ptr<SuggestionGenerating> engine)
 
 void SuggestionCoordinator::scheduleGeneration(int64_t elapsedMilliseconds)
 {
-    if (const std::optional<std::string> reason = availabilityBlockReason(focusModel_->snapshot())) {
+    const FocusSnapshot snapshot = currentFocusSnapshot();
+    if (const std::optional<std::string> reason = availabilityBlockReason(snapshot)) {
         enterDisabledState(*reason);
         return;
     }
-    const FocusSnapshot snapshot = focusModel_->snapshot();
     if (snapshot.context) {
         const FocusedInputContext context = interactionState.contextBuffer.update(*snapshot.context);
         const std::string key = schedulingKey(context.precedingText, context.trailingText, context.bundleIdentifier);

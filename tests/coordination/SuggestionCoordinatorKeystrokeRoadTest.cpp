@@ -170,10 +170,20 @@ TEST(SuggestionCoordinatorKeystrokeRoadTest, KeysTypedWhileTheFieldCouldNotBeRea
     // A field that stays unreadable gets no request.
     fixture.field->snapshot.capability = FocusCapability::unsupported("Missing selection range.");
     fixture.publishField();
-    fixture.field->type(" ");
-    EXPECT_FALSE(fixture.press(Kind::textMutation, " "));
+    fixture.field->type(",");
+    EXPECT_FALSE(fixture.press(Kind::textMutation, ","));
     fixture.executor.advance(0.3);
     EXPECT_EQ(fixture.engine->requests().size(), 1U);
+
+    // ... until it reads whole again, seconds after the keys (an application that answers
+    // nothing for a while): what was typed meanwhile is suggested for then.
+    fixture.engine->script(ScriptedSuggestionEngine::answerText(" my friend"));
+    fixture.executor.advance(2.0);
+    fixture.field->snapshot.capability = FocusCapability::supported();
+    fixture.publishField();
+    fixture.executor.advance(0.3);
+    ASSERT_EQ(fixture.engine->requests().size(), 2U);
+    EXPECT_EQ(fixture.engine->requests()[1].prefixText, "Hello there,");
 }
 
 }  // namespace
