@@ -5,6 +5,7 @@
 #include "platform/linux/X11KeyTranslation.h"
 
 #include <algorithm>
+#include <limits>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -443,9 +444,24 @@ void X11EventTaps::armDecidedTimeout()
     if (decided_.empty() && undecided_.empty()) {
         return;
     }
+    // Due when the oldest waiting press or decision is: the keys typed meanwhile must not put
+    // it off, or a press nobody decides would wait for the user's next pause.
+    const double now = monotonicSeconds();
+    double due = std::numeric_limits<double>::infinity();
+    if (!decided_.empty()) {
+        due = decided_.front().second + decisionPairingSeconds;
+    }
+    if (!undecided_.empty()) {
+        due = std::min(due, undecided_.front().handledAt + decisionPairingSeconds);
+    }
+    if (decidedTimeoutDue_ && *decidedTimeoutDue_ <= due) {
+        return;
+    }
     decidedTimeout_.cancel();
-    decidedTimeout_ = executor_.runAfter(decisionPairingSeconds, [this, alive = alive_] {
+    decidedTimeoutDue_ = due;
+    decidedTimeout_ = executor_.runAfter(std::max(due - now, 0.0), [this, alive = alive_] {
         if (*alive) {
+            decidedTimeoutDue_.reset();
             // Decisions that came meanwhile pair first.
             if (heldGrabs_) {
                 const double now = monotonicSeconds();
@@ -463,7 +479,8 @@ void X11EventTaps::deliverDecided(bool expired)
 {
     const double now = monotonicSeconds();
     while (!decided_.empty()) {
-        const auto& [press, decidedAt] = decided_.front();
+        // Copied: delivering a press may change the queues.
+        const auto [press, decidedAt] = decided_.front();
         const auto raw = std::ranges::find(undecided_, press.time, &Undecided::time);
         const bool paired = raw != undecided_.end();
         if (!paired && !press.repeat && !(expired && now - decidedAt >= decisionPairingSeconds)) {
@@ -471,26 +488,39 @@ void X11EventTaps::deliverDecided(bool expired)
             break;
         }
         if (paired) {
-            undecided_.erase(raw);
+            // The grabs decide presses in the server's order, and a press they hold keeps the
+            // keyboard until it is decided: a press before this one that has no decision was
+            // never theirs, and it goes first, as it went to the application first.
+            while (!undecided_.empty() && undecided_.front().time != press.time) {
+                settleUndecided();
+            }
+            if (!undecided_.empty()) {
+                undecided_.pop_front();
+            }
         }
-        const X11HeldKeyGrabs::Press decided = press;
         decided_.pop_front();
-        deliverPress(decided);
+        deliverPress(press);
     }
-    // A held press that nobody decided: its grab was not in place, so it went to the
-    // application as any other key, and the taps hear of it as such.
     while (expired && !undecided_.empty() && now - undecided_.front().handledAt >= decisionPairingSeconds) {
-        const Undecided press = undecided_.front();
-        undecided_.pop_front();
-        if (std::optional<InputEvent> event = keyEvent(press.xKeyCode, press.state, true)) {
-            event->reachedApplication = true;
-            debugSink_("[X11EventTaps] " + describe(KeyChord::of(event->keyCode, event->flags)) +
-                       " went to the application: it was pressed before its grab was in place.");
-            deliver(*event);
-        }
+        settleUndecided();
     }
     if (decided_.empty() && undecided_.empty()) {
         decidedTimeout_.cancel();
+        decidedTimeoutDue_.reset();
+    }
+}
+
+void X11EventTaps::settleUndecided()
+{
+    // A held press that nobody decided: its grab was not in place, so it went to the
+    // application as any other key, and the taps hear of it as such.
+    const Undecided press = undecided_.front();
+    undecided_.pop_front();
+    if (std::optional<InputEvent> event = keyEvent(press.xKeyCode, press.state, true)) {
+        event->reachedApplication = true;
+        debugSink_("[X11EventTaps] " + describe(KeyChord::of(event->keyCode, event->flags)) +
+                   " went to the application: it was pressed before its grab was in place.");
+        deliver(*event);
     }
 }
 

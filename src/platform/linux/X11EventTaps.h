@@ -110,6 +110,8 @@ private:
     void awaitDecisions();
     void armDecidedTimeout();
     void deliverDecided(bool expired);
+    // Tells the taps of the oldest held press that nobody decided, as a key the application has.
+    void settleUndecided();
     void deliverPress(const X11HeldKeyGrabs::Press& press);
     // Whether keys were typed after the press being delivered that the application has already.
     bool keysTypedAfter() const;
@@ -177,6 +179,8 @@ private:
     std::map<int, bool> xTestDevices_;
     X11PostedKeys* postedKeys_ = nullptr;
     foundation::TimerHandle decidedTimeout_;
+    // When decidedTimeout_ is due, while it is armed.
+    std::optional<double> decidedTimeoutDue_;
     // The key whose repeats are being made, and the timer of the next one.
     struct Repeating {
         std::uint32_t xKeyCode = 0;
