@@ -273,6 +273,9 @@ TEST(XTestSyntheticEventsTest, KeysPostedForAHeldPressLandAfterIt)
             << field->text("multi").value_or("(none)");
         field->sync();
         EXPECT_EQ(field->text("multi"), test.text);
+        // The answers read this case, which ends here, while the loop still runs.
+        fixture.onEvent = nullptr;
+        fixture.taps.setHeldChordReadiness(nullptr);
     }
 }
 
@@ -365,6 +368,8 @@ TEST(XTestSyntheticEventsTest, HeldPressesInQuickSuccessionAreEachToldOfOnce)
                 }
             }
             fixture.lines.clear();
+            // The tap's answers read this case, which ends here, while the loop still runs.
+            fixture.onEvent = nullptr;
         }
     }
     XCloseDisplay(user);
