@@ -33,9 +33,12 @@ QUILLORA_DESKTOP_SUITE(KeyboardSoakTest, "--wm --timeout 900");
 #ifdef QUILLORA_SOAK_SANITIZED
 constexpr int soakKeys = 250;
 constexpr double keyDeadlineMilliseconds = 300;
+// The fixture model answers several times slower there too, so fewer ghosts come in time.
+constexpr int leastAccepts = 1;
 #else
 constexpr int soakKeys = 1000;
 constexpr double keyDeadlineMilliseconds = 100;
+constexpr int leastAccepts = 6;
 #endif
 
 TEST(KeyboardSoakTest, EveryKeyReachesItsFieldAndEveryAcceptWritesWhatWasShown)
@@ -79,7 +82,7 @@ TEST(KeyboardSoakTest, EveryKeyReachesItsFieldAndEveryAcceptWritesWhatWasShown)
         ADD_FAILURE() << wrong;
     }
     // The run took suggestions as a user does, not only typed past them.
-    EXPECT_GT(result.accepts, 5);
+    EXPECT_GE(result.accepts, leastAccepts);
     if (::testing::Test::HasFailure()) {
         std::fprintf(stderr, "--- the keys\n%s--- the program's last lines\n%s---\n", result.transcript.c_str(),
                      program->tail(200).c_str());
