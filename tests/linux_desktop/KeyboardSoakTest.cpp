@@ -21,7 +21,7 @@
 namespace quillora::testing {
 namespace {
 
-QUILLORA_DESKTOP_SUITE(KeyboardSoakTest, "--wm --timeout 900");
+QUILLORA_DESKTOP_SUITE(KeyboardSoakTest, "--wm --timeout 900 --serial");
 
 // The sanitizer build's program is several times slower: a shorter run there, and a key may take
 // longer to come through a program that takes it and types it again.
