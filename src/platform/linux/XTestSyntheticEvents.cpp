@@ -137,10 +137,9 @@ void XTestSyntheticEvents::post(const InputEvent& event)
     }
     queue_.push_back({event, false});
     if (taps_.isDelivering()) {
-        // Posted for a key the taps hand over (an accept's text): out before the next key, all
-        // in one write when the taps are done with that key, so that the server does not put a
-        // key the user types meanwhile between the accept's BackSpaces and its text.
+        // Posted for a key the taps hand over (an accept's text): out before the next key.
         flushScheduled_ = true;
+        flush(false);
         return;
     }
     scheduleFlush();
