@@ -466,6 +466,7 @@ public:
 
     // ---- Accept tap (AcceptanceTapCoordinating) -------------------------------------------
     bool canAcceptSuggestion() override;
+    bool keepsAcceptKey() override;
     bool handleAcceptKey(ShortcutType shortcut) override;
     void holdForScreenshotShortcut() override;
     void handlePassThroughKey(const KeystrokeEditAction& action) override;
@@ -573,6 +574,15 @@ private:
     // The accept key being handled was queued for the next suggestion; a queued one is being taken.
     bool acceptKeyQueued_ = false;
     bool takingQueuedAcceptKey_ = false;
+    // An accept key pressed at a streaming partial: the final result of that work takes its
+    // first word once shown, when it goes on from the text that was on the screen.
+    struct QueuedPartialAccept {
+        uint64_t workID = 0;
+        std::string shownText;
+    };
+    std::optional<QueuedPartialAccept> queuedPartialAccept_;
+    // Rules of canAcceptSuggestion that do not look at the suggestion itself.
+    bool acceptKeyMayAct();
 
     // Services.
     const std::shared_ptr<SuggestionPermissionProviding> permissionManager_;

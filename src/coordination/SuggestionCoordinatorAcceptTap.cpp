@@ -8,16 +8,9 @@
 
 namespace quillora {
 
-bool SuggestionCoordinator::canAcceptSuggestion()
+bool SuggestionCoordinator::acceptKeyMayAct()
 {
-    if (screenCaptureHold) {
-        return false;
-    }
-    const OverlayState overlay = overlayState.value();
-    if (!overlay.isVisible()) {
-        return false;
-    }
-    if (!permissionManager_->inputMonitoringGranted()) {
+    if (screenCaptureHold || !permissionManager_->inputMonitoringGranted()) {
         return false;
     }
     const FocusSnapshot snapshot = focusModel_->snapshot();
@@ -26,13 +19,36 @@ bool SuggestionCoordinator::canAcceptSuggestion()
     }
     const FocusedInputContext context =
         FocusedInputContext::fromSnapshot(*snapshot.context, latestGenerationNumber.value().value_or(0));
-    if (!CompletionCompatibilityPolicy::resolve(context).allowsTabAcceptance) {
+    return CompletionCompatibilityPolicy::resolve(context).allowsTabAcceptance;
+}
+
+bool SuggestionCoordinator::canAcceptSuggestion()
+{
+    const OverlayState overlay = overlayState.value();
+    if (!overlay.isVisible() || !acceptKeyMayAct()) {
         return false;
     }
     if (overlay.geometry().showsAcceptanceHint) {
         return true;
     }
+    const FocusSnapshot snapshot = focusModel_->snapshot();
     return interactionState.prepareAcceptance(*snapshot.context, overlay, ShortcutType::word).ready() != nullptr;
+}
+
+bool SuggestionCoordinator::keepsAcceptKey()
+{
+    if (canAcceptSuggestion()) {
+        return true;
+    }
+    // The accept handling keeps a key pressed at ghost text it cannot use as it stands (a
+    // streaming partial, whose final result takes it; a suggestion gone stale) and one pressed
+    // right after the last chunk of a suggestion, for the next one: such a key reaching the
+    // application would move the focus from under the user's eyes.
+    if (!acceptKeyMayAct()) {
+        return false;
+    }
+    return overlayState.value().isVisible() ||
+           (!interactionState.activeSession && postExhaustionArm && postExhaustionArm->isOpen(executor_.now()));
 }
 
 void SuggestionCoordinator::holdForScreenshotShortcut()

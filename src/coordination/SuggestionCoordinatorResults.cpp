@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/diagnostics/DiagnosticRedactor.h"
 #include "coordination/LatencyBudgetPolicy.h"
@@ -10,6 +11,7 @@
 #include "foundation/ProcessInfo.h"
 #include "foundation/Text.h"
 #include "foundation/Utf8.h"
+#include "output/SuggestionTextNormalization.h"
 #include "prompting/SuggestionEligibility.h"
 #include "text/TextDirection.h"
 
@@ -218,6 +220,17 @@ Task<void> SuggestionCoordinator::validateResult(std::weak_ptr<SuggestionCoordin
         foundation::text::hasSuffix(context.precedingText, *self->pendingQueuedAcceptSuffix)) {
         self->pendingQueuedAcceptSuffix.reset();
         self->postExhaustionArm.reset();
+        self->takingQueuedAcceptKey_ = true;
+        self->handleAcceptKey(ShortcutType::word);
+        self->takingQueuedAcceptKey_ = false;
+    }
+
+    // An accept key pressed at this work's streaming partial takes the first word of the final
+    // text, when that goes on from what was on the screen.
+    if (const std::optional<QueuedPartialAccept> queued = std::exchange(self->queuedPartialAccept_, std::nullopt);
+        queued && queued->workID == workID && shown && !session.inlineAssistSource &&
+        foundation::text::hasPrefix(normalizedSuggestionText(session.fullText),
+                                    normalizedSuggestionText(queued->shownText))) {
         self->takingQueuedAcceptKey_ = true;
         self->handleAcceptKey(ShortcutType::word);
         self->takingQueuedAcceptKey_ = false;

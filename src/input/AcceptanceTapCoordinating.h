@@ -13,6 +13,11 @@ public:
 
     // Whether an accept shortcut may act now; only then does the tap swallow the key.
     virtual bool canAcceptSuggestion() = 0;
+    // Whether the coordinator would keep an accept shortcut pressed now from the application:
+    // one it accepts, and one it keeps without inserting at once (pressed at ghost text it
+    // cannot use as it stands, or right after the last chunk of a suggestion). Desktops that
+    // decide a held key's press before the taps see it ask this ahead.
+    virtual bool keepsAcceptKey() { return canAcceptSuggestion(); }
     // Accepts the next word, phrase or the whole suggestion; true when the key was consumed.
     virtual bool handleAcceptKey(ShortcutType shortcut) = 0;
     // A screenshot chord (Command-Shift-3, 4 or 5) is on its way to the system.

@@ -78,7 +78,7 @@ bool SuggestionAcceptanceController::wouldSwallow(platform::KeyChord chord) cons
         matchesShortcut(chord.keyCode, chord.modifiers, phraseAcceptanceKeyCode, phraseAcceptanceModifiers) ||
         matchesShortcut(chord.keyCode, chord.modifiers, wordAcceptanceKeyCode, wordAcceptanceModifiers);
     const std::shared_ptr<AcceptanceTapCoordinating> coordinator = suggestionCoordinator.lock();
-    return isShortcut && coordinator && coordinator->canAcceptSuggestion();
+    return isShortcut && coordinator && coordinator->keepsAcceptKey();
 }
 
 void SuggestionAcceptanceController::stop()
@@ -132,8 +132,10 @@ std::optional<platform::InputEvent> SuggestionAcceptanceController::handle(Input
         }
     }
     for (const auto& [shortcut, matches] : shortcuts) {
-        // A key the application has already cannot be taken back from it.
-        if (matches && !event.reachedApplication && coordinator && coordinator->canAcceptSuggestion()) {
+        // A key the application has already cannot be taken back from it. One the coordinator
+        // keeps without accepting it yet (ghost text it cannot use as it stands) is its too,
+        // whichever tap sees it first.
+        if (matches && !event.reachedApplication && coordinator && coordinator->keepsAcceptKey()) {
             if (!coordinator->handleAcceptKey(shortcut)) {
                 reportAcceptKey(shortcut, "swallowed");
             }

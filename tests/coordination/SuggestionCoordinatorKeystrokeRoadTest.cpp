@@ -184,6 +184,26 @@ TEST(SuggestionCoordinatorKeystrokeRoadTest, KeysTypedWhileTheFieldCouldNotBeRea
     fixture.executor.advance(0.3);
     ASSERT_EQ(fixture.engine->requests().size(), 2U);
     EXPECT_EQ(fixture.engine->requests()[1].prefixText, "Hello there,");
+
+    // The same when the application answers nothing at all for a while, so that no field is
+    // known to have the focus while the keys are typed.
+    const FocusSnapshot answering = fixture.field->snapshot;
+    fixture.field->snapshot =
+        FocusSnapshot{.applicationName = answering.applicationName,
+                      .bundleIdentifier = answering.bundleIdentifier,
+                      .capability = FocusCapability::unsupported("No focused Accessibility element.")};
+    fixture.publishField();
+    EXPECT_FALSE(fixture.press(Kind::textMutation, " "));
+    fixture.executor.advance(0.3);
+    EXPECT_EQ(fixture.engine->requests().size(), 2U);
+    fixture.engine->script(ScriptedSuggestionEngine::answerText(" again"));
+    fixture.executor.advance(2.0);
+    fixture.field->snapshot = answering;
+    fixture.field->type(" ");
+    fixture.publishField();
+    fixture.executor.advance(0.3);
+    ASSERT_EQ(fixture.engine->requests().size(), 3U);
+    EXPECT_EQ(fixture.engine->requests()[2].prefixText, "Hello there, ");
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST(SuggestionCoordinatorOwnershipTest, TheWindowOnlyMovesLater)
     EXPECT_FALSE(coordinator.ownsAcceptKey());
 }
 
-TEST(SuggestionCoordinatorOwnershipTest, AStreamingPartialKeepsItsGhostTextAndSwallowsTheKey)
+TEST(SuggestionCoordinatorOwnershipTest, AStreamingPartialKeepsItsGhostTextAndQueuesTheKey)
 {
     CoordinatorFixture fixture;
     SuggestionCoordinator& coordinator = *fixture;
@@ -91,7 +91,8 @@ TEST(SuggestionCoordinatorOwnershipTest, AStreamingPartialKeepsItsGhostTextAndSw
     EXPECT_TRUE(coordinator.handleAcceptWithoutReadySession(notReady, "activeSessionMissing"));
     EXPECT_EQ(coordinator.latestPipelineDiagnostics.value().acceptanceGateStages,
               (std::vector<std::string>{"partialVisibleNotReady", "acceptKeySwallowedWhileGenerating"}));
-    EXPECT_EQ(coordinator.latestStageMessage.value(), "Accept key swallowed while streaming; no text inserted.");
+    EXPECT_EQ(coordinator.latestStageMessage.value(),
+              "Accept key queued while streaming; the final suggestion will accept its first chunk.");
     EXPECT_TRUE(coordinator.overlayState.value().isVisible());
     EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::generating());
     EXPECT_EQ(coordinator.workController->latestWorkID, workBefore);

@@ -216,19 +216,35 @@ TEST(SuggestionCoordinatorScenarioTest, RevokingInputMonitoringHidesTheSuggestio
     }
 }
 
+// The user types "a" after "Thanks, will send " and the engine streams `partials` before
+// answering `final` 0.3 s after the request.
+void typeWithStreamingEngine(ScenarioApplicationFixture& fixture, const std::string& final,
+                             std::vector<ScriptedSuggestionEngine::Partial> partials)
+{
+    const ScriptedSuggestionEngine::Response streaming = ScriptedSuggestionEngine::answer(
+        SuggestionResult{.rawText = final, .text = final, .latency = 0.3}, 0.3, std::move(partials));
+    // The settle check starts the cycle for "a" once more; the partials come after the
+    // presentation gate opened.
+    fixture.engine->script(streaming);
+    fixture.engine->script(streaming);
+    fixture.type("a");
+}
+
+// Waits until the ghost text reads `text`.
+void waitForGhost(ScenarioApplicationFixture& fixture, const std::string& text)
+{
+    for (int step = 0; step < 100 && fixture.overlay->state().text() != text; ++step) {
+        fixture.wait(0.005);
+    }
+}
+
 TEST(SuggestionCoordinatorScenarioTest, AStreamingEngineShowsLatePartialsWithoutTheHintThenItsFinalTextWithIt)
 {
     for (const Creation creation : creations) {
         SCOPED_TRACE(nameOf(creation));
         ScenarioApplicationFixture fixture({.creation = creation, .initialText = "Thanks, will send "});
-        const ScriptedSuggestionEngine::Response streaming = ScriptedSuggestionEngine::answer(
-            SuggestionResult{.rawText = " quick reply", .text = " quick reply", .latency = 0.3}, 0.3,
-            {{.at = 0.1, .text = " quick"}, {.at = 0.2, .text = " quick re"}});
-        // The settle check starts the cycle for "a" once more; both partials come after the
-        // presentation gate opened.
-        fixture.engine->script(streaming);
-        fixture.engine->script(streaming);
-        fixture.type("a");
+        typeWithStreamingEngine(fixture, " quick reply",
+                                {{.at = 0.1, .text = " quick"}, {.at = 0.2, .text = " quick re"}});
         fixture.wait(0.6);
 
         std::vector<std::pair<std::string, bool>> shown;
@@ -239,6 +255,47 @@ TEST(SuggestionCoordinatorScenarioTest, AStreamingEngineShowsLatePartialsWithout
             {" quick", false}, {" quick re", false}, {" quick reply", true}};
         EXPECT_EQ(shown, expected);
     }
+}
+
+TEST(SuggestionCoordinatorScenarioTest, TabAtAStreamingPartialTakesTheFirstWordOfTheFinalText)
+{
+    for (const Creation creation : creations) {
+        SCOPED_TRACE(nameOf(creation));
+        ScenarioApplicationFixture fixture({.creation = creation, .initialText = "Thanks, will send "});
+        typeWithStreamingEngine(fixture, " quick reply",
+                                {{.at = 0.1, .text = " quick"}, {.at = 0.2, .text = " quick re"}});
+        waitForGhost(fixture, " quick");
+        ASSERT_EQ(fixture.overlay->state().text(), " quick");
+        ASSERT_FALSE(fixture.overlay->shows.back().geometry.showsAcceptanceHint);
+
+        // Pressed the instant the partial shows, and once more before the final text: the key
+        // is kept from the field, and the final text gives its first word once.
+        fixture.pressTab();
+        fixture.wait(0.02);
+        fixture.pressTab();
+        EXPECT_EQ(fixture.fieldText(), "Thanks, will send a");
+        fixture.wait(0.6);
+        EXPECT_EQ(fixture.fieldText(), "Thanks, will send a quick");
+        EXPECT_EQ(fixture.inserter->insertedTexts, std::vector<std::string>{" quick"});
+        EXPECT_EQ(fixture.overlay->state().text(), " reply");
+        EXPECT_EQ(std::ranges::count(fixture.stageMessages, "Additional accept key swallowed while one queued "
+                                                            "accept was already pending."),
+                  1);
+    }
+}
+
+TEST(SuggestionCoordinatorScenarioTest, AQueuedTabAtAPartialTakesNothingWhenTheFinalTextDiffers)
+{
+    ScenarioApplicationFixture fixture(
+        {.creation = Creation::acceptanceThenMonitor, .initialText = "Thanks, will send "});
+    typeWithStreamingEngine(fixture, " quiet night", {{.at = 0.1, .text = " quick"}});
+    waitForGhost(fixture, " quick");
+    ASSERT_EQ(fixture.overlay->state().text(), " quick");
+    fixture.pressTab();
+    fixture.wait(0.6);
+    EXPECT_EQ(fixture.fieldText(), "Thanks, will send a");
+    EXPECT_TRUE(fixture.inserter->insertedTexts.empty());
+    EXPECT_EQ(fixture.overlay->state().text(), " quiet night");
 }
 
 }  // namespace

@@ -95,8 +95,10 @@ TEST(SuggestionCoordinatorTypedThroughTest, CanAcceptFollowsItsRules)
 {
     CoordinatorFixture fixture;
     EXPECT_FALSE(fixture->canAcceptSuggestion());
+    EXPECT_FALSE(fixture->keepsAcceptKey());
     fixture.presentSuggestion(" quick");
     EXPECT_TRUE(fixture->canAcceptSuggestion());
+    EXPECT_TRUE(fixture->keepsAcceptKey());
 
     const uint64_t work = fixture->workController->latestWorkID;
     fixture->holdForScreenshotShortcut();
@@ -106,10 +108,12 @@ TEST(SuggestionCoordinatorTypedThroughTest, CanAcceptFollowsItsRules)
     EXPECT_EQ(fixture->latestStageMessage.value(), "Preserving visible suggestion during screenshot shortcut.");
     EXPECT_TRUE(fixture->overlayState.value().isVisible());
     EXPECT_FALSE(fixture->canAcceptSuggestion());
+    EXPECT_FALSE(fixture->keepsAcceptKey());
     fixture->screenCaptureHold.reset();
 
     fixture.permissions->setInputMonitoringGranted(false);
     EXPECT_FALSE(fixture->canAcceptSuggestion());
+    EXPECT_FALSE(fixture->keepsAcceptKey());
     fixture.permissions->setInputMonitoringGranted(true);
 
     // Visible ghost text with the hint in an application whose policy refuses Tab.
@@ -117,6 +121,26 @@ TEST(SuggestionCoordinatorTypedThroughTest, CanAcceptFollowsItsRules)
     fixture.focus->publish(fixture.field->snapshot);
     fixture.showGhostText(" quick");
     EXPECT_FALSE(fixture->canAcceptSuggestion());
+    EXPECT_FALSE(fixture->keepsAcceptKey());
+}
+
+// What the desktop's held accept keys are decided from before the taps see them: every key the
+// accept handling keeps from the application, also those it cannot accept at once.
+TEST(SuggestionCoordinatorTypedThroughTest, TheCoordinatorKeepsAcceptKeysAtGhostTextItCannotUseYet)
+{
+    CoordinatorFixture fixture;
+    // A streaming partial: no session, no hint.
+    fixture.showGhostText(" qu", false);
+    EXPECT_FALSE(fixture->canAcceptSuggestion());
+    EXPECT_TRUE(fixture->keepsAcceptKey());
+
+    // Nothing on the screen, right after the last chunk of a suggestion, and once that is over.
+    fixture.overlay->hide("Overlay hidden because the suggestion tail was exhausted.");
+    EXPECT_FALSE(fixture->keepsAcceptKey());
+    fixture->postExhaustionArm = PostExhaustionAcceptanceWindow::Arm::opening(fixture.executor.now(), "Hello there");
+    EXPECT_TRUE(fixture->keepsAcceptKey());
+    fixture.executor.advance(PostExhaustionAcceptanceWindow::kDurationSeconds + 0.01);
+    EXPECT_FALSE(fixture->keepsAcceptKey());
 }
 
 struct DropCase {

@@ -250,14 +250,31 @@ void typeWhileStopped(const std::optional<pid_t>& stoppedProcess)
         },
         10.0))
         << program->tail(40);
+    // A key queued for a suggestion still streaming is taken when that comes, or never.
+    if (outcome.ends_with("queued")) {
+        waitUntil(
+            [&] {
+                return std::ranges::any_of(program->lines(), [&](const std::string& line) {
+                    if (line.find("[Suggestion accept] queued word key: ") == std::string::npos) {
+                        return false;
+                    }
+                    outcome = line;
+                    return true;
+                });
+            },
+            10.0);
+    }
+    // Inserted, passed to the field, or kept from it (pressed at ghost text the program could
+    // not use with the field silent).
     const std::string accepted = "inserted \"";
     const std::size_t insertedAt = outcome.find(accepted);
+    const bool passed = outcome.ends_with("passed");
     const std::string expected =
         "The quick brown" +
         (insertedAt != std::string::npos
              ? outcome.substr(insertedAt + accepted.size(),
                               outcome.find('"', insertedAt + accepted.size()) - insertedAt - accepted.size())
-             : std::string("\t")) +
+             : std::string(passed ? "\t" : "")) +
         "jumps";
     EXPECT_TRUE(field->waitFor([&] { return field->text("multi") == expected; }, 10.0))
         << outcome << "\n"
@@ -268,7 +285,7 @@ void typeWhileStopped(const std::optional<pid_t>& stoppedProcess)
     std::size_t cursor = 0;
     double longest = 0;
     for (const auto& [keysym, at] : typed) {
-        if (keysym == 0xff09UL && insertedAt != std::string::npos) {
+        if (keysym == 0xff09UL && !passed) {
             continue;
         }
         while (cursor < handed.size() && (handed[cursor].first != keysym || handed[cursor].second < at)) {

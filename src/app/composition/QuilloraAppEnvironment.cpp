@@ -387,7 +387,7 @@ void QuilloraAppEnvironment::connectCoordinator()
         }
     });
 
-    acceptKeyHoldPolicy_->start(coordinator->overlayState.publisher());
+    acceptKeyHoldPolicy_->start(coordinator->overlayState.publisherAfterStore());
 }
 
 void QuilloraAppEnvironment::subscribeToSettings()
