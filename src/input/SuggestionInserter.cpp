@@ -57,6 +57,12 @@ bool SuggestionInserter::insert(const SuggestionInsertionPlan& plan, const Focus
     if (!fieldHoldsReplacedText(plan, context)) {
         return fail("The field no longer holds the text that the suggestion replaces.");
     }
+    // Checked last before anything goes out, after the field was read: the text would land
+    // after keys the user typed past the accept key (or, for an accept carried out later, past
+    // what the program knows of the field), in the middle of their typing.
+    if (syntheticEvents_.keysTypedSinceHandledKey()) {
+        return fail("Keys typed after the accept key reached the field first.");
+    }
     if (plan.preferAccessibilityMutation && applyDirectEdit(plan, context)) {
         lastErrorMessage.reset();
         return true;

@@ -381,6 +381,24 @@ TEST(SuggestionInserterTest, NothingIsReplacedWhenTheFieldNoLongerHoldsTheReplac
     }
 }
 
+TEST(SuggestionInserterTest, NothingGoesOutOnceTheUserTypedPastTheAcceptKey)
+{
+    // Posted now, the text would land after the user's keys: in the middle of their typing.
+    for (const Plan& plan :
+         {keyEventsPlan("pie", 3), keyEventsPlan(" pie"), pastePlan(" pie"), directEditPlan(keyEventsPlan(" pie"))}) {
+        InserterFixture fixture;
+        fixture.setField("I like pye|");
+        fixture.syntheticEvents.setKeysTypedSinceHandledKey(true);
+
+        EXPECT_FALSE(fixture.insert(plan));
+        fixture.executor.runUntilIdle();
+        EXPECT_EQ(fixture.inserter->lastErrorMessage, "Keys typed after the accept key reached the field first.");
+        EXPECT_THAT(fixture.syntheticEvents.postedEvents(), IsEmpty());
+        EXPECT_EQ(fixture.suppression->remainingKeyDownSuppressions, 0);
+        EXPECT_EQ(fixture.fieldWithCaret(), "I like pye|");
+    }
+}
+
 TEST(SuggestionInserterTest, TheBackspaceAndTextWayPostsNothingWhenAnyEventCannotBeMade)
 {
     struct Case {

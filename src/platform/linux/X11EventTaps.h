@@ -84,6 +84,9 @@ public:
     bool isHeld(std::uint32_t xKeyCode, std::uint32_t state) const;
     // Whether the taps are handing an event over now: what is posted for it goes out at once.
     bool isDelivering() const { return delivering_ > 0; }
+    // Whether keys typed after the last one handled (the one being delivered, when one is)
+    // have reached the applications.
+    bool keysWaiting() const { return keysTypedAfter(); }
     // The keys down on the server's keyboard now (one bit per X key code), as the raw key events
     // since the taps were made tell.
     const std::array<std::uint8_t, 32>& keysDown() const { return keysDown_; }

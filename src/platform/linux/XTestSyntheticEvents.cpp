@@ -145,6 +145,8 @@ void XTestSyntheticEvents::post(const InputEvent& event)
     scheduleFlush();
 }
 
+bool XTestSyntheticEvents::keysTypedSinceHandledKey() const { return available_ && taps_.keysWaiting(); }
+
 void XTestSyntheticEvents::repost(const InputEvent& keyDown)
 {
     if (!available_) {

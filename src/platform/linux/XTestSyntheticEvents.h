@@ -61,6 +61,7 @@ public:
 
     std::optional<InputEvent> createKeyboardEvent(std::uint16_t virtualKey, bool keyDown) override;
     void post(const InputEvent& event) override;
+    bool keysTypedSinceHandledKey() const override;
 
 private:
     // One X key event sent, as the taps should see it come back.

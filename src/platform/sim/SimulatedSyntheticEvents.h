@@ -18,11 +18,14 @@ public:
 
     std::optional<InputEvent> createKeyboardEvent(std::uint16_t virtualKey, bool keyDown) override;
     void post(const InputEvent& event) override;
+    bool keysTypedSinceHandledKey() const override { return keysTypedSinceHandledKey_; }
 
     // The creation with this number fails (the first creation is number 1).
     void failCreation(std::size_t number) { failingCreations_.insert(number); }
     // While set, every creation fails.
     void setCreationFails(bool fails) { creationFails_ = fails; }
+    // While set, the user is said to have typed on past the key being handled.
+    void setKeysTypedSinceHandledKey(bool typed) { keysTypedSinceHandledKey_ = typed; }
     std::size_t creationCount() const { return creations_; }
     const std::vector<InputEvent>& postedEvents() const { return posted_; }
 
@@ -30,6 +33,7 @@ private:
     SimulatedEventTaps& stream_;
     std::set<std::size_t> failingCreations_;
     bool creationFails_ = false;
+    bool keysTypedSinceHandledKey_ = false;
     std::size_t creations_ = 0;
     std::vector<InputEvent> posted_;
 };
