@@ -397,6 +397,54 @@ TEST_F(EndToEndTest, TabTheInstantTheGhostAppearsAcceptsIt)
     }
 }
 
+TEST_F(EndToEndTest, AKeyTypedRightAfterTheAcceptingTabLandsAfterTheAcceptedWord)
+{
+    struct Case {
+        TestFieldToolkit toolkit;
+        double delay;
+    };
+    for (const Case& test : {Case{TestFieldToolkit::gtk, 0.0}, Case{TestFieldToolkit::qt, 0.01}}) {
+        SCOPED_TRACE(test.toolkit == TestFieldToolkit::gtk ? "GTK" : "Qt");
+        startField(test.toolkit);
+        keyboard.type("The quick brown");
+        ASSERT_TRUE(waitUntil([&] { return window(ghostTitle).has_value(); }, firstGhostSeconds)) << program->tail(40);
+        const std::size_t linesBefore = program->lines().size();
+        keyboard.type("\t");
+        if (test.delay > 0) {
+            waitUntil([] { return false; }, test.delay);
+        }
+        keyboard.type("x");
+
+        // What the program did with the Tab: it took the word, or it kept the key and took
+        // nothing (a key typed before its text could go out, or a key queued for a suggestion
+        // still streaming that the typing dropped); never the field's Tab.
+        std::string outcome;
+        waitUntil(
+            [&] {
+                for (std::size_t index = linesBefore; index < program->lines().size(); ++index) {
+                    const std::string& line = program->lines()[index];
+                    if (line.starts_with("[Suggestion accept] ")) {
+                        outcome = line;
+                        if (!line.ends_with("key: queued")) {
+                            return true;
+                        }
+                    }
+                }
+                return false;
+            },
+            3.0);
+        ASSERT_FALSE(outcome.empty()) << program->tail(40);
+        EXPECT_EQ(outcome.find("passed"), std::string::npos) << outcome;
+        const std::string expected = outcome.find("inserted") != std::string::npos ? "The quick brown foxx"
+                                                                                   : "The quick brownx";
+        EXPECT_TRUE(field->waitFor([&] { return field->text("single") == expected; }, 5.0))
+            << outcome << "\n"
+            << field->text("single").value_or("(none)");
+        field.reset();
+        ASSERT_TRUE(waitUntil([&] { return !window(ghostTitle).has_value(); }, 5.0));
+    }
+}
+
 TEST_F(EndToEndTest, TheTrayItemOpensThePopupAndEscapeClosesIt)
 {
     const std::string item = watcher.items().front();

@@ -568,12 +568,20 @@ bool X11EventTaps::keysTypedAfter() const
     if (pressAfterDecisions_) {
         return true;
     }
+    return rawKeyQueued(false);
+}
+
+bool X11EventTaps::keyEventsWaiting() const { return rawKeyQueued(true); }
+
+bool X11EventTaps::rawKeyQueued(bool releasesToo) const
+{
     Display* native = display_->native();
     XEventsQueued(native, QueuedAfterReading);
     struct Search {
         int opcode;
+        bool releasesToo;
         bool found;
-    } search{xiOpcode_, false};
+    } search{xiOpcode_, releasesToo, false};
     XEvent ignored;
     XCheckIfEvent(
         native, &ignored,
@@ -581,7 +589,8 @@ bool X11EventTaps::keysTypedAfter() const
             auto* search = reinterpret_cast<Search*>(argument);
             search->found = search->found ||
                             (event->type == GenericEvent && event->xcookie.extension == search->opcode &&
-                             event->xcookie.evtype == XI_RawKeyPress);
+                             (event->xcookie.evtype == XI_RawKeyPress ||
+                              (search->releasesToo && event->xcookie.evtype == XI_RawKeyRelease)));
             return False;
         },
         reinterpret_cast<XPointer>(&search));

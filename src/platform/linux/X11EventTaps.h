@@ -87,6 +87,9 @@ public:
     // Whether keys typed after the last one handled (the one being delivered, when one is)
     // have reached the applications.
     bool keysWaiting() const { return keysTypedAfter(); }
+    // Whether key events the server sent wait to be handled, presses or releases, the user's or
+    // the poster's: until they are, the taps do not know the keyboard as it is.
+    bool keyEventsWaiting() const;
     // The keys down on the server's keyboard now (one bit per X key code), as the raw key events
     // since the taps were made tell.
     const std::array<std::uint8_t, 32>& keysDown() const { return keysDown_; }
@@ -118,6 +121,7 @@ private:
     void deliverPress(const X11HeldKeyGrabs::Press& press);
     // Whether keys were typed after the press being delivered that the application has already.
     bool keysTypedAfter() const;
+    bool rawKeyQueued(bool releasesToo) const;
     // Tells the grabs how far the taps are and which held chords they would swallow now.
     void publishReadiness();
     std::optional<InputEvent> keyEvent(std::uint32_t xKeyCode, std::uint32_t state, bool down) const;

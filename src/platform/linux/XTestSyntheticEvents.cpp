@@ -145,7 +145,13 @@ void XTestSyntheticEvents::post(const InputEvent& event)
     scheduleFlush();
 }
 
-bool XTestSyntheticEvents::keysTypedSinceHandledKey() const { return available_ && taps_.keysWaiting(); }
+bool XTestSyntheticEvents::keysTypedSinceHandledKey() const
+{
+    // Outside a key's delivery (an accept carried out when its suggestion came), any key event
+    // still to handle counts, a release too: the text goes out once the taps have caught up
+    // with those, after any press among them.
+    return available_ && (taps_.isDelivering() ? taps_.keysWaiting() : taps_.keyEventsWaiting());
+}
 
 void XTestSyntheticEvents::repost(const InputEvent& keyDown)
 {
