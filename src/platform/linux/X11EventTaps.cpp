@@ -573,15 +573,22 @@ bool X11EventTaps::keysTypedAfter() const
 
 bool X11EventTaps::keyEventsWaiting() const { return rawKeyQueued(true); }
 
-bool X11EventTaps::rawKeyQueued(bool releasesToo) const
+bool X11EventTaps::inputWaiting() const
+{
+    return !decided_.empty() || !undecided_.empty() || (heldGrabs_ && heldGrabs_->hasDecided()) ||
+           rawKeyQueued(true, true);
+}
+
+bool X11EventTaps::rawKeyQueued(bool releasesToo, bool buttonsToo) const
 {
     Display* native = display_->native();
     XEventsQueued(native, QueuedAfterReading);
     struct Search {
         int opcode;
         bool releasesToo;
+        bool buttonsToo;
         bool found;
-    } search{xiOpcode_, releasesToo, false};
+    } search{xiOpcode_, releasesToo, buttonsToo, false};
     XEvent ignored;
     XCheckIfEvent(
         native, &ignored,
@@ -590,7 +597,8 @@ bool X11EventTaps::rawKeyQueued(bool releasesToo) const
             search->found = search->found ||
                             (event->type == GenericEvent && event->xcookie.extension == search->opcode &&
                              (event->xcookie.evtype == XI_RawKeyPress ||
-                              (search->releasesToo && event->xcookie.evtype == XI_RawKeyRelease)));
+                              (search->releasesToo && event->xcookie.evtype == XI_RawKeyRelease) ||
+                              (search->buttonsToo && event->xcookie.evtype == XI_RawButtonPress)));
             return False;
         },
         reinterpret_cast<XPointer>(&search));

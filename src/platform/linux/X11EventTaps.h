@@ -90,6 +90,9 @@ public:
     // Whether key events the server sent wait to be handled, presses or releases, the user's or
     // the poster's: until they are, the taps do not know the keyboard as it is.
     bool keyEventsWaiting() const;
+    // Whether anything waits that the taps would hand to a tap: key or button events, held
+    // presses decided or not. With none, catching up only reads the keyboard's state.
+    bool inputWaiting() const;
     // The keys down on the server's keyboard now (one bit per X key code), as the raw key events
     // since the taps were made tell.
     const std::array<std::uint8_t, 32>& keysDown() const { return keysDown_; }
@@ -121,7 +124,7 @@ private:
     void deliverPress(const X11HeldKeyGrabs::Press& press);
     // Whether keys were typed after the press being delivered that the application has already.
     bool keysTypedAfter() const;
-    bool rawKeyQueued(bool releasesToo) const;
+    bool rawKeyQueued(bool releasesToo, bool buttonsToo = false) const;
     // Tells the grabs how far the taps are and which held chords they would swallow now.
     void publishReadiness();
     std::optional<InputEvent> keyEvent(std::uint32_t xKeyCode, std::uint32_t state, bool down) const;

@@ -169,6 +169,12 @@ void X11HeldKeyGrabs::publish(std::uint32_t handledTime, const std::vector<KeyCh
     }
 }
 
+bool X11HeldKeyGrabs::hasDecided() const
+{
+    const std::lock_guard lock(mutex_);
+    return !decided_.empty();
+}
+
 std::vector<X11HeldKeyGrabs::Press> X11HeldKeyGrabs::takeDecided()
 {
     if (decidedFd_ >= 0) {

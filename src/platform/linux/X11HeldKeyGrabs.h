@@ -92,6 +92,8 @@ public:
     void publish(std::uint32_t handledTime, const std::vector<KeyChord>& takeable);
     // The presses decided since the last call, in the order of the server.
     std::vector<Press> takeDecided();
+    // Whether presses were decided that takeDecided() has not handed over yet.
+    bool hasDecided() const;
 
 private:
     struct Command;

@@ -142,6 +142,14 @@ void XTestSyntheticEvents::post(const InputEvent& event)
         flush(false);
         return;
     }
+    if (!taps_.inputWaiting()) {
+        // Nothing waits that the taps would hand to anyone (an accept carried out when its
+        // suggestion came, with every key handled): catching up only reads the keyboard's state,
+        // and the text goes out at once, before the user's next key.
+        flushScheduled_ = true;
+        flush(true);
+        return;
+    }
     scheduleFlush();
 }
 
