@@ -52,6 +52,7 @@ X11KeyTranslation::~X11KeyTranslation()
 
 void X11KeyTranslation::reloadKeymap()
 {
+    ++keymapGeneration_;
     if (keymap_) {
         XkbFreeKeyboard(keymap_, XkbAllComponentsMask, True);
         keymap_ = nullptr;

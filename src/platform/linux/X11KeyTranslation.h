@@ -56,6 +56,9 @@ public:
     std::uint32_t lockedModifiers() const { return lockedModifiers_; }
     // Reads the key map again.
     void reloadKeymap();
+    // Counts the key maps read: it changes whenever the server told of a new key map (a layout
+    // set with setxkbmap tells only XKB clients, with no core MappingNotify).
+    std::uint64_t keymapGeneration() const { return keymapGeneration_; }
 
 private:
     std::optional<std::uint32_t> findKey(std::uint32_t keysym, std::uint32_t group) const;
@@ -65,6 +68,7 @@ private:
     int xkbEventBase_ = 0;
     std::uint32_t group_ = 0;
     std::uint32_t lockedModifiers_ = 0;
+    std::uint64_t keymapGeneration_ = 0;
     foundation::Subscription events_;
 };
 

@@ -262,11 +262,13 @@ void XTestSyntheticEvents::readMapping()
     mapping.keysyms.assign(keysyms, keysyms + xcb_get_keyboard_mapping_keysyms_length(keysymReply.get()));
     mapping_ = std::move(mapping);
     mappingStale_ = false;
+    mappingKeymap_ = translation_->keymapGeneration();
 }
 
 XTestSyntheticEvents::Keyboard XTestSyntheticEvents::readKeyboard()
 {
-    if (mappingStale_) {
+    // A new key map that only XKB told of (setxkbmap) also takes lent key codes back.
+    if (mappingStale_ || mappingKeymap_ != translation_->keymapGeneration()) {
         readMapping();
     }
     Keyboard keyboard;

@@ -145,6 +145,8 @@ private:
     };
     Mapping mapping_;
     bool mappingStale_ = true;
+    // The translation's key map that `mapping_` was read with.
+    std::uint64_t mappingKeymap_ = 0;
     foundation::Subscription mappingEvents_;
     struct Queued {
         InputEvent event;
