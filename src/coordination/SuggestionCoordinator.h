@@ -574,13 +574,17 @@ private:
     // The accept key being handled was queued for the next suggestion; a queued one is being taken.
     bool acceptKeyQueued_ = false;
     bool takingQueuedAcceptKey_ = false;
-    // An accept key pressed at a streaming partial: the final result of that work takes its
-    // first word once shown, when it goes on from the text that was on the screen.
+    // An accept key pressed at a streaming partial: the final result of that work takes the
+    // key's first chunk (a word, a phrase, all of it) once shown, when it goes on from the text
+    // that was on the screen.
     struct QueuedPartialAccept {
         uint64_t workID = 0;
         std::string shownText;
+        ShortcutType shortcut = ShortcutType::word;
     };
     std::optional<QueuedPartialAccept> queuedPartialAccept_;
+    // The kind of the accept key being handled.
+    ShortcutType acceptShortcut_ = ShortcutType::word;
     // Rules of canAcceptSuggestion that do not look at the suggestion itself.
     bool acceptKeyMayAct();
 

@@ -63,6 +63,7 @@ bool SuggestionCoordinator::handleAcceptKey(ShortcutType shortcut)
 {
     acceptedInsertion_.reset();
     acceptKeyQueued_ = false;
+    acceptShortcut_ = shortcut;
     const bool swallowed = decideAcceptKey(shortcut);
     // One line for each accept key the coordinator keeps, so that what reached the field can be
     // told from the output; a key it passes on is told of by the tap that passes it. A queued

@@ -41,7 +41,8 @@ bool SuggestionCoordinator::handleAcceptWithoutReadySession(const std::string& m
     if (!interactionState.activeSession && state.value().kind() == SuggestionDebugState::Kind::generating &&
         stage == "activeSessionMissing") {
         // The visible text is a streaming partial that is not final yet. The user pressed the key
-        // at text on the screen: the final result takes its first word as soon as it is shown.
+        // at text on the screen: the final result takes the key's first chunk as soon as it is
+        // shown.
         reportStage("partialVisibleNotReady", "Visible partial suggestion is still streaming and is not final.");
         const uint64_t workID = workController->latestWorkID;
         if (queuedPartialAccept_ && queuedPartialAccept_->workID == workID) {
@@ -49,7 +50,8 @@ bool SuggestionCoordinator::handleAcceptWithoutReadySession(const std::string& m
                         "Additional accept key swallowed while one queued accept was already pending.");
             return true;
         }
-        queuedPartialAccept_ = QueuedPartialAccept{.workID = workID, .shownText = overlayState.value().text()};
+        queuedPartialAccept_ = QueuedPartialAccept{
+            .workID = workID, .shownText = overlayState.value().text(), .shortcut = acceptShortcut_};
         acceptKeyQueued_ = true;
         reportStage("acceptKeySwallowedWhileGenerating",
                     "Accept key queued while streaming; the final suggestion will accept its first chunk.");

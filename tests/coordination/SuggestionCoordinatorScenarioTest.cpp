@@ -284,6 +284,30 @@ TEST(SuggestionCoordinatorScenarioTest, TabAtAStreamingPartialTakesTheFirstWordO
     }
 }
 
+TEST(SuggestionCoordinatorScenarioTest, APhraseOrWholeSuggestionKeyAtAStreamingPartialTakesItsOwnChunk)
+{
+    struct Case {
+        const char* key;
+        ModifierFlags flags;
+        const char* inserted;
+        const char* left;
+    };
+    for (const Case& c : {Case{"Shift-Tab", modifierFlag::shift, " quick reply, then", " more"},
+                          Case{"Alt-Tab", modifierFlag::option, " quick reply, then more", ""}}) {
+        SCOPED_TRACE(c.key);
+        ScenarioApplicationFixture fixture(
+            {.creation = Creation::acceptanceThenMonitor, .initialText = "Thanks, will send "});
+        typeWithStreamingEngine(fixture, " quick reply, then more", {{.at = 0.1, .text = " quick"}});
+        waitForGhost(fixture, " quick");
+        ASSERT_EQ(fixture.overlay->state().text(), " quick");
+        fixture.pressTab(c.flags);
+        fixture.wait(0.6);
+        EXPECT_EQ(fixture.inserter->insertedTexts, std::vector<std::string>{c.inserted});
+        EXPECT_EQ(fixture.fieldText(), std::string("Thanks, will send a") + c.inserted);
+        EXPECT_EQ(fixture.overlay->state().text(), c.left);
+    }
+}
+
 TEST(SuggestionCoordinatorScenarioTest, AQueuedTabAtAPartialTakesNothingWhenTheFinalTextDiffers)
 {
     ScenarioApplicationFixture fixture(
