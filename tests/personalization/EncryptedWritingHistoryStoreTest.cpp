@@ -33,7 +33,8 @@ Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end());
 
 class EncryptedWritingHistoryStoreTest : public ::testing::Test {
 protected:
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    // The whole folder the test made under the temporary directory, not only its History.
+    void TearDown() override { std::filesystem::remove_all(folder.parent_path().parent_path()); }
 
     std::unique_ptr<HistoryStore> makeStore(std::optional<SymmetricKey> storeKey)
     {
