@@ -322,5 +322,33 @@ TEST_F(EncryptedWritingHistoryStoreTest, ALockedKeyringIsNeverUnlockedFromTheMai
     EXPECT_EQ(problems.size(), 2u);
 }
 
+TEST_F(EncryptedWritingHistoryStoreTest, AUserWhoDeclinesToUnlockTheKeyringIsAskedOnce)
+{
+    platform::InMemoryKeychain keychain;
+    testing::RecordingUserDefaults credentialDefaults;
+    const SecureCredentialStore credentials(keychain, credentialDefaults);
+    const auto store =
+        std::make_unique<HistoryStore>(defaults, HistoryStore::makeEncryptionKeyProvider(credentials), folder,
+                                       [this](const std::string& message) { problems.push_back(message); });
+    keychain.setLocked(true);
+    keychain.setPromptsDeclined(true);
+    for (const double at : {1.0, 2.0, 3.0}) {
+        store->record(sample("typed while the keyring stays locked, " + std::to_string(at), "mail", at));
+        executor.runUntilIdle();
+        store->flush();
+    }
+    EXPECT_EQ(keychain.promptCount(), 1);
+    EXPECT_FALSE(std::filesystem::exists(file()));
+
+    // Unlocked by the user later: the next sample is written, without another prompt.
+    keychain.setLocked(false);
+    store->record(sample("typed once it is unlocked", "mail", 4));
+    executor.runUntilIdle();
+    EXPECT_TRUE(store->flush());
+    EXPECT_EQ(keychain.promptCount(), 1);
+    EXPECT_EQ(HistoryStore(defaults, HistoryStore::makeEncryptionKeyProvider(credentials), folder).entries().size(),
+              4u);
+}
+
 }  // namespace
 }  // namespace quillora

@@ -17,8 +17,8 @@ bool InMemoryKeychain::unlock(KeychainInteraction interaction)
         return false;
     }
     ++promptCount_;
-    locked_ = false;
-    return true;
+    locked_ = promptsDeclined_;
+    return !locked_;
 }
 
 KeychainStatus InMemoryKeychain::addItem(const GenericPasswordItem& item, std::span<const uint8_t> secret,
@@ -100,6 +100,12 @@ void InMemoryKeychain::setLocked(bool locked)
 {
     std::lock_guard lock(mutex_);
     locked_ = locked;
+}
+
+void InMemoryKeychain::setPromptsDeclined(bool declined)
+{
+    std::lock_guard lock(mutex_);
+    promptsDeclined_ = declined;
 }
 
 int InMemoryKeychain::promptCount() const

@@ -12,7 +12,7 @@ namespace quillora::platform {
 // A keychain held in memory, for the tests and the simulated desktop. Each operation can be
 // scripted to fail: it then returns the scripted status and changes nothing. It can also be
 // locked: a read or an add without interaction then gives interactionNotAllowed, and one with
-// interaction counts a prompt that the user answers by unlocking it.
+// interaction counts a prompt that the user answers by unlocking it (or, once told to, declines).
 class InMemoryKeychain final : public Keychain {
 public:
     enum class Operation { add, copy, update, remove, find };
@@ -30,6 +30,8 @@ public:
     void setFailure(Operation operation, std::optional<KeychainStatus> status);
 
     void setLocked(bool locked);
+    // Whether the user declines the prompts to unlock it from now on.
+    void setPromptsDeclined(bool declined);
     // How many times the user was asked to unlock it.
     int promptCount() const;
 
@@ -47,6 +49,7 @@ private:
     std::map<Key, foundation::Bytes> items_;
     std::map<Operation, KeychainStatus> failures_;
     bool locked_ = false;
+    bool promptsDeclined_ = false;
     int promptCount_ = 0;
 };
 
