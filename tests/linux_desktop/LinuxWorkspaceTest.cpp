@@ -176,6 +176,32 @@ TEST_F(LinuxWorkspaceTest, NamesAnApplicationByItsLaunchedDesktopFile)
               std::filesystem::read_symlink("/proc/" + std::to_string(process) + "/exe").parent_path().string());
 }
 
+// An application described before its window told who it is (a window being mapped; one that
+// took the id of a window the window manager still named as active) is named as soon as it
+// tells, not only when the description would grow old.
+TEST_F(LinuxWorkspaceTest, AnApplicationDescribedBeforeItsWindowToldWhoItIsIsNamedOnceItTells)
+{
+    auto field = startField(TestFieldToolkit::gtk, "Unnamed field");
+    const XWindowId window = waitForWindow(display, "Unnamed field");
+    ASSERT_NE(window, 0U);
+    ASSERT_TRUE(waitUntil([&] { return display.readWindow(display.rootWindow(), "_NET_ACTIVE_WINDOW") == window; }));
+    ASSERT_TRUE(display.trap([&](Display* native) { XDeleteProperty(native, window, XA_WM_CLASS); }));
+    settle(display);
+
+    LinuxWorkspace fresh{display, executor, LinuxApplicationIdentity("dev.quillora.app.test")};
+    const auto unnamed = fresh.frontmostApplication();
+    ASSERT_TRUE(unnamed);
+    ASSERT_FALSE(unnamed->bundleIdentifier) << *unnamed->bundleIdentifier;
+
+    ASSERT_TRUE(display.trap([&](Display* native) {
+        XClassHint hint{const_cast<char*>("quillora-test-field-gtk"), const_cast<char*>("Quillora-test-field-gtk")};
+        XSetClassHint(native, window, &hint);
+    }));
+    settle(display);
+    EXPECT_TRUE(waitUntil([&] { return fresh.frontmostApplication()->bundleIdentifier == "quillora-test-field-gtk"; },
+                          LinuxWorkspace::frontmostLifetime / 2));
+}
+
 TEST_F(LinuxWorkspaceTest, NamesThisProgramByItsOwnIdentifier)
 {
     // A window of this process whose class names another application.

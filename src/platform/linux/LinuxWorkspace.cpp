@@ -411,13 +411,20 @@ std::optional<RunningApplication> LinuxWorkspace::frontmostApplication()
         return frontmost_->application;
     }
     const auto pid = windows_.owner(*window);
-    auto application = pid ? runningApplication(*pid) : std::nullopt;
-    if (application) {
-        frontmost_ = Frontmost{*window, *application, now + frontmostLifetime};
-    } else {
+    if (!pid) {
         frontmost_.reset();
+        return std::nullopt;
     }
-    return application;
+    // The active window first: it tells best who the application is, even before the window
+    // manager lists it (a window just mapped; an id that the window manager still named as
+    // active for a window of the same id that closed).
+    std::vector<XWindowId> windows = windowsByProcess()[*pid];
+    std::erase(windows, *window);
+    windows.insert(windows.begin(), *window);
+    RunningApplication described = application(*pid, windows);
+    const double lifetime = described.bundleIdentifier ? frontmostLifetime : unnamedFrontmostLifetime;
+    frontmost_ = Frontmost{*window, described, now + lifetime};
+    return described;
 }
 
 std::vector<RunningApplication> LinuxWorkspace::runningApplications()

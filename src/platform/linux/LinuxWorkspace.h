@@ -21,13 +21,15 @@ namespace quillora::platform {
 // from the root's _NET_ACTIVE_WINDOW changes under an EWMH window manager, else from a look
 // at the input focus every 0.25 s; wakes from logind's PrepareForSleep(false) on the system
 // bus. Requests to quit other programs are refused: nothing on Linux needs them. The frontmost
-// application is described afresh when the active window changes and at least every 2 s,
-// otherwise it costs one look at the active window.
+// application is described afresh when the active window changes and at least every 2 s (every
+// 0.25 s while the description names no application: a window being mapped may not have told
+// who it is yet), otherwise it costs one look at the active window.
 //
 // The display and the executor must outlive it. Main thread only.
 class LinuxWorkspace final : public Workspace {
 public:
     static constexpr double frontmostLifetime = 2.0;
+    static constexpr double unnamedFrontmostLifetime = 0.25;
 
     LinuxWorkspace(X11Display& display, foundation::MainExecutor& executor, LinuxApplicationIdentity identity);
     ~LinuxWorkspace() override;
