@@ -60,7 +60,7 @@ void AppUpdateManager::start()
         return;
     }
     if (!isConfigurationComplete()) {
-        log("Sparkle not started because updater configuration is incomplete.");
+        log("Updates not started because the updater configuration is incomplete.");
         return;
     }
     services_.updater.start(updaterDelegate_);

@@ -378,7 +378,7 @@ TEST(AppDelegateTest, LaunchingStartsTheServicesAndOpensOnboardingOrTheReminder)
         EXPECT_EQ(world.s().inputMonitor->hasEventTap(), example.inputMonitoringGranted);
         ASSERT_FALSE(world.updateLines.empty());
         EXPECT_EQ(world.updateLines.back(),
-                  "[AppUpdateManager] Sparkle not started because updater configuration is incomplete.");
+                  "[AppUpdateManager] Updates not started because the updater configuration is incomplete.");
     }
 }
 

@@ -102,7 +102,7 @@ TEST_F(AppUpdateManagerTest, IncompleteConfigurationLeavesTheUpdaterOff)
     executor_.runUntilIdle();
     EXPECT_EQ(lines_, (std::vector<std::string>{
                           "[AppUpdateManager] Missing or invalid SUFeedURL.",
-                          "[AppUpdateManager] Sparkle not started because updater configuration is incomplete.",
+                          "[AppUpdateManager] Updates not started because the updater configuration is incomplete.",
                       }));
     EXPECT_FALSE(manager->isStarted());
     EXPECT_FALSE(manager->isUpdaterReady().value());

@@ -82,7 +82,8 @@ TEST_F(QuilloraProgramTest, RefusesToStartWithoutADisplayOrWithoutGLibAndSaysWhy
 
 TEST_F(QuilloraProgramTest, RunsOnTheSimulatedDesktopUntilSIGTERMAndEndsAnOlderCopy)
 {
-    const std::string launched = "[AppUpdateManager] Sparkle not started because updater configuration is incomplete.";
+    const std::string launched =
+        "[AppUpdateManager] Updates not started because the updater configuration is incomplete.";
     const auto offscreen = environment({{"QT_QPA_PLATFORM", "offscreen"}});
     RunningProgram first(program, {"--simulated-desktop", "-quillora-debug"}, offscreen);
     ASSERT_TRUE(first.waitForOutput(launched)) << first.output() << first.error();
