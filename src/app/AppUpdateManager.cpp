@@ -77,7 +77,7 @@ void AppUpdateManager::start()
             }
         });
     });
-    log("Sparkle updater started.");
+    log("Updater started.");
 }
 
 void AppUpdateManager::receiveCanCheck()
@@ -111,10 +111,10 @@ foundation::Task<void> AppUpdateManager::runManualCheck(std::weak_ptr<AppUpdateM
     self->services_.application.activateIgnoringOtherApps();
     platform::ModalAlert alert;
     if (!self->isStarted_) {
-        self->log("Manual update check requested before Sparkle started.");
+        self->log("Manual update check requested before the updater started.");
         alert = {"Updates Unavailable", "Quillora could not start the built-in updater for this build.", {"OK"}};
     } else if (!self->services_.updater.canCheckForUpdates()) {
-        self->log("Manual update check ignored because Sparkle is already checking or installing.");
+        self->log("Manual update check ignored because the updater is already checking or installing.");
         alert = {
             "Update Check In Progress", "Quillora is already checking for updates or installing an update.", {"OK"}};
     } else {

@@ -7,7 +7,7 @@ namespace quillora {
 void QuilloraSparkleUpdaterDelegate::updaterWillRelaunchApplication()
 {
     if (foundation::isDebugLogEnabled()) {
-        output_("[QuilloraSparkleUpdaterDelegate] Preparing for Sparkle relaunch.");
+        output_("[QuilloraSparkleUpdaterDelegate] Preparing for the relaunch after the update.");
     }
 }
 

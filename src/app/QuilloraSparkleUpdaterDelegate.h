@@ -16,7 +16,7 @@ public:
 
     explicit QuilloraSparkleUpdaterDelegate(Output output) : output_(std::move(output)) {}
 
-    // Writes "[QuilloraSparkleUpdaterDelegate] Preparing for Sparkle relaunch." with
+    // Writes "[QuilloraSparkleUpdaterDelegate] Preparing for the relaunch after the update." with
     // "-quillora-debug" and not under the test harness.
     void updaterWillRelaunchApplication() override;
 

@@ -119,7 +119,7 @@ TEST_F(AppUpdateManagerTest, StartsOnceAndMirrorsCanCheckFromAnyThread)
     manager->start();
     EXPECT_EQ(updater_.startCount(), 1);
     EXPECT_TRUE(manager->isUpdaterReady().value());
-    EXPECT_EQ(lines_, (std::vector<std::string>{"[AppUpdateManager] Sparkle updater started."}));
+    EXPECT_EQ(lines_, (std::vector<std::string>{"[AppUpdateManager] Updater started."}));
     // The initial report reaches the manager through the main executor.
     EXPECT_FALSE(manager->canCheckForUpdates().value());
     executor_.runUntilIdle();
@@ -180,11 +180,11 @@ TEST_F(AppUpdateManagerTest, ManualCheckThatCannotRunShowsWhy)
     const std::vector<Case> cases = {
         {"before the start",
          false,
-         "[AppUpdateManager] Manual update check requested before Sparkle started.",
+         "[AppUpdateManager] Manual update check requested before the updater started.",
          {"Updates Unavailable", "Quillora could not start the built-in updater for this build.", {"OK"}}},
         {"while checking or installing",
          true,
-         "[AppUpdateManager] Manual update check ignored because Sparkle is already checking or installing.",
+         "[AppUpdateManager] Manual update check ignored because the updater is already checking or installing.",
          {"Update Check In Progress", "Quillora is already checking for updates or installing an update.", {"OK"}}},
     };
     DebugLaunch debug;
@@ -250,7 +250,7 @@ TEST_F(AppUpdateManagerTest, LinesOnlyWithTheDebugArgument)
         manager->updaterDelegate()->updaterWillRelaunchApplication();
         EXPECT_EQ(lines_, (std::vector<std::string>{
                               "[AppUpdateManager] token=<redacted>",
-                              "[QuilloraSparkleUpdaterDelegate] Preparing for Sparkle relaunch.",
+                              "[QuilloraSparkleUpdaterDelegate] Preparing for the relaunch after the update.",
                           }));
     }
     {
