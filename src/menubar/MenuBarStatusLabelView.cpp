@@ -33,11 +33,10 @@ MenuBarStatusLabelContent MenuBarStatusLabelView::content() const
         return {.mode = mode};
     }
     const MenuBarStatus current = status();
-    const bool ready = current.kind == MenuBarStatusKind::ready;
     return {.mode = mode,
-            .badge = MenuBarStatusBadge{statusWord(current.kind),
-                                        ready ? MenuBarStatusColorRole::green : MenuBarStatusColorRole::red},
-            .tooltip = ready ? std::string("Quillora is ready.") : compactMenuBarStatusText(current.message)};
+            .badge = MenuBarStatusBadge{statusWord(current.kind), colorRole(current.kind)},
+            .tooltip = current.kind == MenuBarStatusKind::ready ? std::string("Quillora is ready.")
+                                                                : compactMenuBarStatusText(current.message)};
 }
 
 }  // namespace quillora

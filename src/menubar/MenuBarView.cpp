@@ -324,11 +324,10 @@ DetailedMenuPresentation MenuBarView::detailedMenuContent() const
 {
     const SuggestionSettingsModel& settings = sources_.suggestionSettings;
     const MenuBarStatus current = status();
-    const bool ready = current.kind == MenuBarStatusKind::ready;
     const bool needsScreenRecording = screenContextNeedsPermission();
 
     DetailedMenuPresentation content{
-        .badge = {statusWord(current.kind), ready ? MenuBarStatusColorRole::green : MenuBarStatusColorRole::red},
+        .badge = {statusWord(current.kind), colorRole(current.kind)},
         .autocomplete = autocompleteCard(" accepts suggestions."),
         .timing = autocompleteTimingCard(),
         .currentApp = currentAppCard("Current app profile"),

@@ -7,8 +7,8 @@
 
 #include "core/SuggestionSettingsModel.h"
 #include "foundation/URLComponents.h"
-#include "support/MenuBarViewFixture.h"
 #include "platform/sim/ScriptedOnDeviceLanguageModel.h"
+#include "support/MenuBarViewFixture.h"
 
 namespace quillora::testing {
 namespace {
@@ -164,8 +164,9 @@ TEST(CompactMenuContentTest, StatusCardShowsEachKindAndTheReadyDetailOnlyForTheL
     // A platform with a system model, so that the on-device engine can be selected (Linux has none).
     const auto systemModel = std::make_shared<platform::ScriptedOnDeviceLanguageModel>();
     const platform::OnDeviceLanguageModel::Install installSystemModel(*systemModel);
-    const auto failed = [](Kind kind, std::string_view symbol, MenuTint tint, std::string text) {
-        return MenuStatusRow{kind, symbol, tint, "FAILED", std::nullopt, MenuText{text, 3, text}};
+    // Not ready: the kind's own word ("FAILED" only for a failure) over the compacted message.
+    const auto notReady = [](Kind kind, std::string_view symbol, MenuTint tint, std::string text) {
+        return MenuStatusRow{kind, symbol, tint, statusWord(kind), std::nullopt, MenuText{text, 3, text}};
     };
     struct Case {
         const char* name;
@@ -176,14 +177,14 @@ TEST(CompactMenuContentTest, StatusCardShowsEachKindAndTheReadyDetailOnlyForTheL
     };
     const std::vector<Case> cases = {
         {"off", Kind::off, SuggestionEngineKind::llamaOpenSource, true,
-         failed(Kind::off, "power", MenuTint::secondary, "Autocomplete is disabled globally.")},
+         notReady(Kind::off, "power", MenuTint::secondary, "Autocomplete is disabled globally.")},
         {"needs action", Kind::needsAction, SuggestionEngineKind::llamaOpenSource, true,
-         failed(Kind::needsAction, "exclamationmark.triangle.fill", MenuTint::orange,
-                "Grant the missing permissions to enable suggestions.")},
+         notReady(Kind::needsAction, "exclamationmark.triangle.fill", MenuTint::orange,
+                  "Grant the missing permissions to enable suggestions.")},
         {"working", Kind::working, SuggestionEngineKind::llamaOpenSource, true,
-         failed(Kind::working, "clock", MenuTint::orange, "Loading tiny.gguf...")},
+         notReady(Kind::working, "clock", MenuTint::orange, "Loading tiny.gguf...")},
         {"failed", Kind::failed, SuggestionEngineKind::llamaOpenSource, true,
-         failed(Kind::failed, "xmark.octagon.fill", MenuTint::red, "Model crashed.")},
+         notReady(Kind::failed, "xmark.octagon.fill", MenuTint::red, "Model crashed.")},
         {"ready local", Kind::ready, SuggestionEngineKind::llamaOpenSource, true,
          MenuStatusRow{Kind::ready, "checkmark.circle.fill", MenuTint::green, "READY", std::nullopt,
                        MenuText{"tiny", 1, ""}}},
@@ -333,7 +334,7 @@ TEST(AutocompleteTimingCardTest, StatusRowForKindsAndEngines)
         f.saveKey(CloudSuggestionProvider::openAI);
         f.arrange(c.kind);
         const MenuStatusRow row = f.makeView()->autocompleteTimingCard().status;
-        EXPECT_EQ(row.title, c.kind == Kind::ready ? "READY" : "FAILED") << c.name;
+        EXPECT_EQ(row.title, statusWord(c.kind)) << c.name;
         EXPECT_EQ(row.kind, c.kind) << c.name;
         EXPECT_EQ(row.detailHeading, c.heading) << c.name;
         EXPECT_EQ(row.detail, c.detail) << c.name;
@@ -373,7 +374,8 @@ TEST(DetailedMenuContentTest, SectionsCardsAndFooterFollowTheServices)
         bool notice;
     };
     const MenuBarStatusBadge ready{"READY", MenuBarStatusColorRole::green};
-    const MenuBarStatusBadge failed{"FAILED", MenuBarStatusColorRole::red};
+    const MenuBarStatusBadge off{"OFF", MenuBarStatusColorRole::secondary};
+    const MenuBarStatusBadge setUp{"SET UP", MenuBarStatusColorRole::orange};
     const std::vector<Section> plain = {Section::header, Section::autocomplete, Section::timing, Section::switches,
                                         Section::footer};
     const std::vector<Case> cases = {
@@ -381,7 +383,7 @@ TEST(DetailedMenuContentTest, SectionsCardsAndFooterFollowTheServices)
         {"paused",
          [](auto& f) { f.settings.setGloballyEnabled(false); },
          plain,
-         failed,
+         off,
          "No text will be read or inserted.",
          {},
          false},
@@ -392,7 +394,7 @@ TEST(DetailedMenuContentTest, SectionsCardsAndFooterFollowTheServices)
          },
          {Section::header, Section::autocomplete, Section::timing, Section::currentApp, Section::switches,
           Section::permissions, Section::footer},
-         failed,
+         setUp,
          "Tab accepts suggestions.",
          {{Permission::accessibility, "Accessibility", false}, {Permission::inputMonitoring, "Input Monitoring", true}},
          false},
