@@ -54,6 +54,17 @@ bool isHostUnreachableError(const std::exception_ptr& error)
     return code && std::ranges::find(kUnreachable, *code) != std::end(kUnreachable);
 }
 
+bool isOfflineError(const std::exception_ptr& error)
+{
+    using Code = platform::URLError::Code;
+    static constexpr Code kOffline[] = {
+        Code::timedOut,        Code::cannotFindHost,         Code::cannotConnectToHost, Code::networkConnectionLost,
+        Code::dnsLookupFailed, Code::notConnectedToInternet,
+    };
+    const std::optional<Code> code = urlErrorCode(unwrapped(error));
+    return code && std::ranges::find(kOffline, *code) != std::end(kOffline);
+}
+
 bool isDownloadCancellation(const std::exception_ptr& error)
 {
     const std::exception_ptr inner = unwrapped(error);

@@ -214,7 +214,7 @@ TEST_F(ModelDownloadManagerTest, ACancelledDownloadKeepsItsResumeDataAndTheNextS
 TEST_F(ModelDownloadManagerTest, AResumeThatFailsDropsItsDataAndTransfersAgainFromTheCatalogueURL)
 {
     const std::string url = interruptOnAHostWithoutMirror();
-    EXPECT_EQ(state(), URLError(URLError::Code::networkConnectionLost).what());
+    EXPECT_EQ(state(), ModelDownloadManager::offlineFailureMessage);
     ASSERT_TRUE(manager_->resumeDataByFilename().contains(model_.filename));
 
     manager_->startDownload(model_);
@@ -488,7 +488,7 @@ TEST_F(ModelDownloadManagerTest, AnUnreachableHostIsRetriedOnceThroughTheMirror)
     sessions_[1]->fail(URLError(URLError::Code::timedOut));
     settle();
     EXPECT_EQ(sessions_.size(), 2u) << "no further retry";
-    EXPECT_EQ(state(), URLError(URLError::Code::timedOut).what());
+    EXPECT_EQ(state(), ModelDownloadManager::offlineFailureMessage) << "no network is said as such";
 }
 
 TEST_F(ModelDownloadManagerTest, AHostWithoutAMirrorIsNotRetried)
@@ -500,7 +500,7 @@ TEST_F(ModelDownloadManagerTest, AHostWithoutAMirrorIsNotRetried)
     sessions_[0]->fail(URLError(URLError::Code::cannotConnectToHost));
     settle();
     EXPECT_EQ(sessions_.size(), 1u);
-    EXPECT_EQ(state(), URLError(URLError::Code::cannotConnectToHost).what());
+    EXPECT_EQ(state(), ModelDownloadManager::offlineFailureMessage);
     EXPECT_TRUE(manager_->resumeDataByFilename().empty());
 }
 
