@@ -16,6 +16,24 @@ QuilloraSceneWindow::QuilloraSceneWindow(std::unique_ptr<QWidget> label, std::un
     layout->addWidget(label_, 0, Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(content_, 0, Qt::AlignTop);
     layout->addStretch(1);
+    content_->installEventFilter(this);
+    takeContentPalette();
+}
+
+bool QuilloraSceneWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == content_ && event->type() == QEvent::PaletteChange) {
+        takeContentPalette();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void QuilloraSceneWindow::takeContentPalette()
+{
+    // Only an explicit palette is the theme's: one the content inherited is this window's own.
+    if (content_->testAttribute(Qt::WA_SetPalette) && palette() != content_->palette()) {
+        setPalette(content_->palette());
+    }
 }
 
 void QuilloraSceneWindow::closeEvent(QCloseEvent* event)

@@ -14,6 +14,7 @@
 #include "menubar/views/MenuRows.h"
 #include "menubar/views/MenuSectionCard.h"
 #include "menubar/views/MenuViewParts.h"
+#include "menubar/views/PaletteFollower.h"
 #include "menubar/views/SwitchToggle.h"
 
 namespace quillora {
@@ -341,17 +342,28 @@ DetailedMenuContentWidget::DetailedMenuContentWidget(const MenuBarView& view, QW
     sections->addWidget(footer);
     connect(settings_, &BorderlessButton::clicked, this, [this] { view_.openSettings(); });
     refresh();
+    // Made before it is placed in the themed menu: the colour is taken again with each palette.
+    followPalette(*this, [this] { colourBadge(); });
 }
 
 std::vector<PermissionRowWidget*> DetailedMenuContentWidget::permissionRows() const { return permissionRows_; }
+
+void DetailedMenuContentWidget::colourBadge()
+{
+    const QColor colour = MenuColors::color(badgeColor_, palette());
+    if (badge_->palette().color(QPalette::WindowText) != colour) {
+        QPalette colors = badge_->palette();
+        colors.setColor(QPalette::WindowText, colour);
+        badge_->setPalette(colors);
+    }
+}
 
 void DetailedMenuContentWidget::refresh()
 {
     const DetailedMenuPresentation content = view_.detailedMenuContent();
     badge_->setText(qText(content.badge.word));
-    QPalette colors = badge_->palette();
-    colors.setColor(QPalette::WindowText, MenuColors::color(content.badge.color, palette()));
-    badge_->setPalette(colors);
+    badgeColor_ = content.badge.color;
+    colourBadge();
 
     autocomplete_->apply(content.autocomplete);
     timing_->apply(content.timing);

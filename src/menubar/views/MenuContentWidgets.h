@@ -165,8 +165,12 @@ public:
     MoreMenuButton* moreMenu() const { return more_; }
 
 private:
+    // The badge's word in the colour of its role, taken from this widget's palette now.
+    void colourBadge();
+
     const MenuBarView& view_;
     QLabel* badge_;
+    MenuBarStatusColorRole badgeColor_ = MenuBarStatusColorRole::secondary;
     AutocompleteSwitchRow* autocomplete_;
     AutocompleteTimingCardWidget* timing_;
     MenuSectionCard* currentAppCard_;

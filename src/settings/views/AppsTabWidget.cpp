@@ -14,6 +14,7 @@
 #include "focus/FocusTrackingModel.h"
 #include "menubar/views/LineLimitedLabel.h"
 #include "menubar/views/MenuColors.h"
+#include "menubar/views/PaletteFollower.h"
 #include "menubar/views/SwitchToggle.h"
 #include "settings/SettingsView.h"
 #include "settings/views/AppProfileApplicationPickerWidget.h"
@@ -33,7 +34,7 @@ QToolButton* makeSymbolButton(std::string_view symbol, const QString& tooltip, Q
 {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setIcon(settingsSymbolIcon(symbol, parent->palette(), true));
+    setPaletteSymbolIcon(*button, symbol, MenuColor::secondaryLabel, 14);
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
     button->setCursor(Qt::PointingHandCursor);
@@ -157,7 +158,7 @@ void AppsTabWidget::buildEditor()
     currentApplicationValue_->secondLine()->setTextInteractionFlags(Qt::TextSelectableByMouse);
     currentRows->addWidget(new SettingsLabeledRow(qs(AppsTab::currentAppLabel), currentApplicationValue_));
     useCurrentApplication_ = new QPushButton(qs(AppsTab::useCurrentAppButton), currentApplication_);
-    useCurrentApplication_->setIcon(settingsSymbolIcon("scope", card->palette()));
+    setPaletteSymbolIcon(*useCurrentApplication_, "scope", MenuColor::label, 14);
     QObject::connect(useCurrentApplication_, &QPushButton::clicked, current, [this] {
         if (const auto application = view().currentProfileApplication()) {
             view().useCurrentApplication(application->first, application->second);
@@ -248,7 +249,7 @@ void AppsTabWidget::buildEditor()
     profiles.addRow(asRow(instructions_, card));
 
     save_ = new QPushButton(qs(AppsTab::saveProfileButton), card);
-    save_->setIcon(settingsSymbolIcon("slider.horizontal.3", card->palette()));
+    setPaletteSymbolIcon(*save_, "slider.horizontal.3", MenuColor::label, 14);
     QObject::connect(save_, &QPushButton::clicked, card, [this] { view().saveApplicationProfile(); });
     profiles.addRow(asRow(save_, card, Qt::AlignLeft));
 

@@ -12,6 +12,7 @@
 
 #include "core/SuggestionSettingsModel.h"
 #include "menubar/views/MenuSymbols.h"
+#include "menubar/views/PaletteFollower.h"
 #include "menubar/views/SwitchToggle.h"
 #include "personalization/EncryptedWritingHistoryStore.h"
 #include "personalization/LocalPersonalizationStore.h"
@@ -29,29 +30,23 @@ namespace {
 QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // A system symbol in the secondary colour, centred in a frame 22 points wide.
-QWidget* symbolColumn(std::string_view symbol, double pointSize, const QPalette& palette)
+QWidget* symbolColumn(std::string_view symbol, double pointSize, const QPalette&)
 {
     auto* label = new QLabel();
     label->setFixedWidth(22);
     label->setAlignment(Qt::AlignCenter);
-    QPixmap pixmap = QPixmap::fromImage(
-        MenuSymbols::image(symbol, pointSize, MenuColors::color(MenuColor::secondaryLabel, palette), 2.0));
-    pixmap.setDevicePixelRatio(2.0);
-    label->setPixmap(pixmap);
+    setPaletteSymbolPixmap(*label, symbol, MenuColor::secondaryLabel, pointSize);
     return label;
 }
 
 // A borderless button showing "xmark.circle.fill" with its help text.
-QToolButton* removeButton(const QString& help, const QPalette& palette)
+QToolButton* removeButton(const QString& help, const QPalette&)
 {
     auto* button = new QToolButton();
     button->setAutoRaise(true);
     button->setToolTip(help);
     button->setAccessibleName(help);
-    QPixmap icon = QPixmap::fromImage(
-        MenuSymbols::image("xmark.circle.fill", 13, MenuColors::color(MenuColor::secondaryLabel, palette), 2.0));
-    icon.setDevicePixelRatio(2.0);
-    button->setIcon(icon);
+    setPaletteSymbolIcon(*button, "xmark.circle.fill", MenuColor::secondaryLabel, 13);
     button->setStyleSheet("QToolButton { border: none; padding: 0; background: transparent; }");
     return button;
 }
@@ -293,10 +288,7 @@ void PersonalizationTabWidget::buildDictionarySection()
         applyDirection(note_);
     });
     addEntry_ = new QPushButton(qt(DictionaryMemorySection::addEntryButton));
-    QPixmap plus = QPixmap::fromImage(
-        MenuSymbols::image("plus.circle", 13, MenuColors::color(MenuColor::label, form->palette()), 2.0));
-    plus.setDevicePixelRatio(2.0);
-    addEntry_->setIcon(plus);
+    setPaletteSymbolIcon(*addEntry_, "plus.circle", MenuColor::label, 13);
     QObject::connect(addEntry_, &QPushButton::clicked, addEntry_, [this] { view().addDictionaryEntry(); });
     formLayout->addWidget(addEntry_, 0, Qt::AlignLeading);
     section.addRow(form);
