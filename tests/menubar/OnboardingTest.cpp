@@ -531,7 +531,9 @@ TEST_F(OnboardingTest, TheWizardMovesOnlyAlongItsOrderWithCounterAndSidebar)
     EXPECT_EQ(dismissals, 0);
 }
 
-TEST_F(OnboardingTest, PreferredSizeIsReportedAtFirstShowAndOnEachChangeOnly)
+// The window keeps one size on every page and for every engine, so that it never moves its
+// buttons: the size is reported once, when the view is first shown.
+TEST_F(OnboardingTest, TheWindowSizeIsReportedOnceAtFirstShowAndStaysOnEveryPage)
 {
     // A platform with a system model, so that it can be the engine before the engine step.
     const auto model = std::make_shared<platform::ScriptedOnDeviceLanguageModel>();
@@ -543,31 +545,22 @@ TEST_F(OnboardingTest, PreferredSizeIsReportedAtFirstShowAndOnEachChangeOnly)
     EXPECT_TRUE(sizes.empty());
     view.appeared();
     view.appeared();
-    EXPECT_EQ(sizes, (std::vector<Size>{{720, 600}}));
-
-    // An engine change on another step reports nothing.
-    services.settings->setSelectedEngine(Engine::hybridLocalCloud);
-    services.settle();
-    services.settings->setSelectedEngine(Engine::appleIntelligence);
-    services.settle();
-    EXPECT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes, (std::vector<Size>{WelcomeView::windowContentSize}));
 
     view.startSetup();
     services.grant(Kind::accessibility, true);
     services.grant(Kind::inputMonitoring, true);
     services.settle();
     view.goForward();
-    EngineChoiceStep step = view.engineStep();
-    step.chooseOpenSource();
+    for (const Engine engine : {Engine::llamaOpenSource, Engine::hybridLocalCloud, Engine::grokCloud}) {
+        services.settings->setSelectedEngine(engine);
+        services.settle();
+        EXPECT_EQ(view.preferredWindowSize(), WelcomeView::windowContentSize);
+    }
+    view.goForward();
     services.settle();
-    services.settings->setSelectedEngine(Engine::hybridLocalCloud);
-    services.settle();
-    services.settings->setSelectedEngine(Engine::grokCloud);
-    services.settle();
-    // An equal recompute: a publish that leaves the size as it is.
-    services.settings->acceptanceKeyLabel.set("F6");
-    services.settle();
-    EXPECT_EQ(sizes, (std::vector<Size>{{720, 600}, {760, 680}, {760, 500}, {820, 700}, {760, 500}}));
+    EXPECT_EQ(view.step(), WelcomeStep::done);
+    EXPECT_EQ(sizes.size(), 1u);
 }
 
 TEST(SpringTransitionTest, RunsToItsEndOnVirtualTimeOrJumpsWithReduceMotion)

@@ -191,7 +191,12 @@ TEST_F(OnboardingViewsTest, AWelcomeButtonCentresItsLabelAcrossItsWidthAndRunsIt
 TEST_F(OnboardingViewsTest, TheWelcomePageInANarrowPaneLimitsItsHeadlineAndScrollsItsParagraph)
 {
     WelcomeViewWidget& widget = showWizard({}, {420, 300});
-    ASSERT_TRUE(widget.currentPage()->isAncestorOf(widget.setUpButton()));
+    // The page's button stands in the footer under the pane: in view however far the page scrolls.
+    ASSERT_TRUE(widget.isAncestorOf(widget.setUpButton()));
+    EXPECT_FALSE(widget.contentPane()->isAncestorOf(widget.setUpButton()));
+    EXPECT_TRUE(widget.setUpButton()->isVisibleTo(&widget));
+    const QWidget& button = *widget.setUpButton();
+    EXPECT_LE(button.mapTo(&widget, QPoint(0, button.height())).y(), widget.height());
     EXPECT_EQ(widget.headline()->text(), "Autocomplete that feels native to your desktop.");
     EXPECT_EQ(widget.paragraph()->text(),
               "Quillora watches the field you are already typing in, predicts a short continuation, and lets you "
@@ -381,7 +386,7 @@ TEST_F(OnboardingViewsTest, TheWizardCountsItsStepsAnimatesThemAndFinishesOnTheL
 {
     services.settings->setSelectedEngine(Engine::openAICloud);
     WelcomeViewWidget& widget = showWizard();
-    EXPECT_EQ(sizes, (std::vector<foundation::Size>{{720, 600}}));
+    EXPECT_EQ(sizes, (std::vector<foundation::Size>{WelcomeView::windowContentSize}));
     EXPECT_EQ(widget.counterLabel()->text(), "1 of 4");
     EXPECT_EQ(widget.minimumSize(), QSize(640, 420));
 

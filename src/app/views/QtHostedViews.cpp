@@ -38,7 +38,12 @@ QWidget* QtHostedViews::makeWidget(platform::HostedView& view)
                                      {.makeCatalogView = catalogue, .applyAppearance = &attachQuilloraAppearance});
     }
     if (auto* reminder = dynamic_cast<PermissionReminderView*>(&view)) {
-        return new PermissionReminderViewWidget(*reminder);
+        auto* widget = new PermissionReminderViewWidget(*reminder);
+        // The reminder follows the appearance theme like the other windows.
+        if (reminder->suggestionSettings()) {
+            attachQuilloraAppearance(*widget, *reminder->suggestionSettings());
+        }
+        return widget;
     }
     return new QWidget();
 }

@@ -96,8 +96,12 @@ public:
         auto* layout = new QVBoxLayout(&widget_);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(content);
-        const QSize size(static_cast<int>(configuration_.contentSize.width),
-                         static_cast<int>(configuration_.contentSize.height));
+        QSize size(static_cast<int>(configuration_.contentSize.width),
+                   static_cast<int>(configuration_.contentSize.height));
+        if (!configuration_.style.resizable) {
+            // Fixed, yet never smaller than its content needs: the content's texts would be cut.
+            size = size.expandedTo(content->minimumSizeHint());
+        }
         if (configuration_.style.resizable) {
             if (configuration_.minimumContentSize) {
                 widget_.setMinimumSize(static_cast<int>(configuration_.minimumContentSize->width),

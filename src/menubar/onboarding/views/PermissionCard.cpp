@@ -4,9 +4,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include <QFontMetricsF>
-#include <cmath>
-
 #include "menubar/PermissionPresentation.h"
 #include "menubar/onboarding/OnboardingStyle.h"
 #include "menubar/onboarding/views/OnboardingButton.h"
@@ -33,12 +30,6 @@ QHBoxLayout* cardRow(QWidget* card)
 QRectF cardOutline(const QWidget& card)
 {
     return QRectF(card.rect()).marginsRemoved(QMarginsF(OnboardingPainters::cardShadowRoom()));
-}
-
-// A wrapping text limited to `lines` lines: the label keeps the height of that many lines at most.
-void limitLines(OnboardingText* text, int lines)
-{
-    text->setMaximumHeight(static_cast<int>(std::ceil(QFontMetricsF(text->font()).lineSpacing() * lines)));
 }
 
 }  // namespace
@@ -79,7 +70,7 @@ PermissionGroupLabel::PermissionGroupLabel(const QString& title, const QString& 
     row->setContentsMargins(0, 2, 0, 0);
     row->setSpacing(8);
     row->addWidget(new OnboardingText(title, 11, QFont::DemiBold, MenuColor::secondaryLabel, false));
-    row->addWidget(new OnboardingText(detail, 11, QFont::Normal, MenuColor::tertiaryLabel, false));
+    row->addWidget(new OnboardingText(detail, 11, QFont::Normal, MenuColor::secondaryLabel, false));
     row->addStretch(1);
 }
 
@@ -94,7 +85,6 @@ PermissionCard::PermissionCard(const PermissionCardPresentation& presentation, s
     column->setSpacing(3);
     title_ = new OnboardingText(onboardingText(presentation.title), 14, QFont::DemiBold, MenuColor::label, false);
     detail_ = new OnboardingText(QString(), 12, QFont::Normal, MenuColor::secondaryLabel, true);
-    limitLines(detail_, 3);
     column->addWidget(title_);
     column->addWidget(detail_);
     // The text column takes its width before the other elements.
@@ -167,9 +157,9 @@ NativeAutocompleteCard::NativeAutocompleteCard(std::function<void()> onKeyboard,
     column->setSpacing(3);
     column->addWidget(new OnboardingText(onboardingText(WelcomePermissionStepView::nativeCardTitle), 14,
                                          QFont::DemiBold, MenuColor::label, false));
+    // Wrapped onto as many lines as it needs: the advice is only useful whole.
     auto* detail = new OnboardingText(onboardingText(WelcomePermissionStepView::nativeCardDetail), 12, QFont::Normal,
                                       MenuColor::secondaryLabel, true);
-    limitLines(detail, 2);
     column->addWidget(detail);
     row->addLayout(column, 1);
     row->addSpacing(12);
