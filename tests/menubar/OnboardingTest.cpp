@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "local_models/LlamaRuntimeError.h"
 #include "menubar/onboarding/DoneStepPage.h"
 #include "menubar/onboarding/EngineChoiceStep.h"
 #include "menubar/onboarding/PermissionReminderView.h"
@@ -436,6 +437,37 @@ TEST_F(OnboardingTest, RefreshLooksAtTheDownloadsThenTheInstalledModelsAndADownl
     EXPECT_EQ(order, (std::vector<std::string>{"download states", "installed models"}));
     EXPECT_EQ(services.runtimeModel->availableModels().size(), 1u);
     EXPECT_GE(changes, 1);
+    EXPECT_TRUE(step.canContinueFromEngineStep());
+}
+
+// A file may carry the GGUF mark and still be no model the runtime loads: while the runtime has
+// failed to load the installed model, Continue waits and says why, and a model that loads lets
+// the user on.
+TEST_F(OnboardingTest, ContinueWaitsWhileTheInstalledModelFailsToLoadAndSaysWhy)
+{
+    WelcomeView& view = viewOn(WelcomeStep::chooseModel);
+    const EngineChoiceStep& step = view.engineStep();
+    services.placeModelByHand("mine.gguf");
+    step.catalogPanelFields().onRefreshModels();
+    services.settle();
+    ASSERT_TRUE(step.canContinueFromEngineStep());
+
+    services.runtimeModel->startIfNeeded();
+    services.settle();
+    services.core->fail(testing::ScriptedLlamaRuntimeCore::Operation::load,
+                        std::make_exception_ptr(LlamaRuntimeError::unavailable("The file holds no usable model.")));
+    services.settle();
+    ASSERT_EQ(services.runtimeModel->state().kind(), RuntimeBootstrapState::Kind::failed);
+    EXPECT_FALSE(step.canContinueFromEngineStep());
+    EXPECT_EQ(step.engineStepDisabledHint(),
+              std::string(EngineChoiceStep::localModelFailedHint) + services.runtimeModel->state().message());
+    EXPECT_FALSE(view.engineStep().navigation().isContinueEnabled());
+
+    services.runtimeModel->startIfNeeded();
+    services.settle();
+    services.core->finish(testing::ScriptedLlamaRuntimeCore::Operation::load);
+    services.settle();
+    EXPECT_NE(services.runtimeModel->state().kind(), RuntimeBootstrapState::Kind::failed);
     EXPECT_TRUE(step.canContinueFromEngineStep());
 }
 

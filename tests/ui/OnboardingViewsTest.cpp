@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "app/views/QtHostedViews.h"
 #include "menubar/onboarding/views/EngineCard.h"
 #include "menubar/onboarding/views/EngineChoiceStepWidget.h"
 #include "menubar/onboarding/views/FeatureRow.h"
@@ -20,6 +21,8 @@
 #include "menubar/views/LineLimitedLabel.h"
 #include "overlay/views/QtClickThroughPanels.h"
 #include "overlay/views/QtScreenGeometry.h"
+#include "settings/views/DownloadableModelCatalogWidget.h"
+#include "settings/views/SettingsForm.h"
 #include "support/GeometryPrinting.h"
 #include "support/OnboardingServicesFixture.h"
 #include "ui/QtWidgetsApplicationForTests.h"
@@ -381,6 +384,51 @@ TEST_F(OnboardingViewsTest, TheEnginePageOpensANewCompactCatalogueUnderOpenSourc
 }
 
 // --- Done page and the wizard ----------------------------------------------------------------
+
+// Without a network: the engine page opens at its top, shows where models go and why Continue
+// waits, and a model put into the folder by hand is listed after Refresh and lets the user on.
+TEST_F(OnboardingViewsTest, AModelAddedToTheFolderByHandIsListedAfterRefreshAndEnablesContinue)
+{
+    grantRequired();
+    services.settings->setSelectedEngine(Engine::llamaOpenSource);
+    WelcomeViewWidget::Options options;
+    options.makeCatalogView = QtHostedViews::engineCatalogue(&services.urls);
+    WelcomeViewWidget& widget = showWizard(std::move(options));
+    widget.activateWindow();
+    click(widget.setUpButton());
+    finishAnimations();
+    // The permissions page scrolled to its end, its Continue focused and pressed...
+    QScrollBar* scroll = widget.contentPane()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0) << "the page is taller than the pane";
+    scroll->setValue(scroll->maximum());
+    OnboardingButton* onwards = widget.permissionsPage()->navigation()->continueButton();
+    onwards->setFocus();
+    click(onwards);
+    finishAnimations();
+    // ...the engine page opens at its top all the same; the focus goes to its bar, to Back while
+    // Continue waits.
+    EXPECT_EQ(scroll->value(), 0);
+    WelcomeNavigationWidget* navigation = widget.enginePage()->navigation();
+    if (QApplication::activeWindow() == &widget) {
+        EXPECT_EQ(QApplication::focusWidget(), navigation->backButton());
+    }
+    auto* catalogue = dynamic_cast<DownloadableModelCatalogWidget*>(widget.enginePage()->catalogueView());
+    ASSERT_NE(catalogue, nullptr);
+    EXPECT_EQ(catalogue->folderPath()->text().toStdString(), catalogue->catalogue().folderText());
+    EXPECT_TRUE(catalogue->folderRows().empty());
+    EXPECT_FALSE(navigation->continueButton()->isEnabled());
+    EXPECT_EQ(navigation->hint()->text(), "Add or download at least one model to continue.");
+    EXPECT_TRUE(navigation->hint()->isVisibleTo(&widget)) << "said where it is seen, not only as a tooltip";
+
+    services.placeModelByHand("my-own-model.gguf");
+    click(catalogue->refreshButton());
+    ASSERT_EQ(catalogue->folderRows().size(), 1u);
+    EXPECT_EQ(catalogue->folderRows()[0]->presentation().displayName, "my-own-model");
+    EXPECT_TRUE(catalogue->folderRows()[0]->statusLine()->text().startsWith("Installed"));
+    EXPECT_EQ(catalogue->folderNote()->text(), "1 model is ready in the models folder.");
+    EXPECT_TRUE(navigation->continueButton()->isEnabled());
+    EXPECT_FALSE(navigation->hint()->isVisibleTo(&widget));
+}
 
 TEST_F(OnboardingViewsTest, TheWizardCountsItsStepsAnimatesThemAndFinishesOnTheLastPage)
 {
