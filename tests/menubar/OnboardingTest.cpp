@@ -438,6 +438,8 @@ TEST_F(OnboardingTest, RefreshLooksAtTheDownloadsThenTheInstalledModelsAndADownl
     EXPECT_EQ(services.runtimeModel->availableModels().size(), 1u);
     EXPECT_GE(changes, 1);
     EXPECT_TRUE(step.canContinueFromEngineStep());
+    // The model found is loaded at once, so that one that does not load is found on this page.
+    EXPECT_NE(services.core->pending(testing::ScriptedLlamaRuntimeCore::Operation::load), nullptr);
 }
 
 // A file may carry the GGUF mark and still be no model the runtime loads: while the runtime has
@@ -450,10 +452,8 @@ TEST_F(OnboardingTest, ContinueWaitsWhileTheInstalledModelFailsToLoadAndSaysWhy)
     services.placeModelByHand("mine.gguf");
     step.catalogPanelFields().onRefreshModels();
     services.settle();
-    ASSERT_TRUE(step.canContinueFromEngineStep());
+    ASSERT_TRUE(step.canContinueFromEngineStep()) << "while the model loads";
 
-    services.runtimeModel->startIfNeeded();
-    services.settle();
     services.core->fail(testing::ScriptedLlamaRuntimeCore::Operation::load,
                         std::make_exception_ptr(LlamaRuntimeError::unavailable("The file holds no usable model.")));
     services.settle();

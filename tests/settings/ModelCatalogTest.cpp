@@ -196,10 +196,10 @@ TEST_F(ModelCatalogTest, FolderActionsCreateAndOpenTheFolderAndSayWhatHappened)
     EXPECT_TRUE(folderText.ends_with("/Quillora/LlamaRuntime")) << folderText;
     EXPECT_EQ(DownloadableModelCatalogView::folderHint, "Put a .gguf model file into this folder, then press Refresh.");
 
-    EXPECT_EQ(view.addYourOwn(opener),
-              (DownloadableModelCatalogView::FolderNote{
-                  "The models folder is open in your file manager. Put a .gguf model file there, then press Refresh.",
-                  false}));
+    EXPECT_EQ(
+        view.addYourOwn(opener),
+        (DownloadableModelCatalogView::FolderNote{
+            "Opening the models folder " + folderText + ". Put a .gguf model file there, then press Refresh.", false}));
     EXPECT_TRUE(fs::is_directory(manager->runtimeDirectoryURL()));
     EXPECT_EQ(opener.openedURLs(),
               std::vector<std::string>{foundation::fileURL(manager->runtimeDirectoryURL().string())});

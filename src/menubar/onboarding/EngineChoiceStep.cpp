@@ -170,6 +170,12 @@ void EngineChoiceStep::refreshLocalModels() const
     }
     if (services_.runtimeModel && services_.runtimeModel->runtimeManager()) {
         services_.runtimeModel->runtimeManager()->refreshAvailableModels();
+        // A model found by the refresh is loaded at once, as one the application installs is: a
+        // file that is no usable model then says so while the user can still choose another.
+        const std::optional<SuggestionEngineKind> engine = selectedEngine();
+        if (engine && usesLocalModel(*engine) && !services_.runtimeModel->availableModels().empty()) {
+            services_.runtimeModel->startIfNeeded();
+        }
     }
 }
 

@@ -94,7 +94,9 @@ public:
     // model's card does nothing while the on-device model is unavailable.
     void chooseAppleIntelligence() const;
     void chooseOpenSource() const;
-    // The catalogue's Refresh: the download states, then the installed models.
+    // The catalogue's Refresh: the download states, then the installed models; with a local engine
+    // and a model installed, the runtime starts (it loads the model, so that one that does not
+    // load is found on this page).
     void refreshLocalModels() const;
 
 private:

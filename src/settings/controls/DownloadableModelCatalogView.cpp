@@ -97,7 +97,9 @@ DownloadableModelCatalogView::FolderNote DownloadableModelCatalogView::addYourOw
                     " yourself, then press Refresh.",
                 true};
     }
-    return {"The models folder is open in your file manager. Put a .gguf model file there, then press Refresh."};
+    // Started is not shown: a desktop without a file manager starts the opener all the same, so
+    // the folder is named again.
+    return {"Opening the models folder " + folderText() + ". Put a .gguf model file there, then press Refresh."};
 }
 
 DownloadableModelCatalogView::FolderNote DownloadableModelCatalogView::refresh() const

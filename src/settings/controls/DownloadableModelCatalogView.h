@@ -81,8 +81,8 @@ struct DownloadableModelCatalogView {
     // The cancel button: cancels the model's running task; nothing when there is none.
     void cancel(const DownloadableRuntimeModel& model) const;
     // "Add Your Own": creates the models folder and opens it in the file manager, and says what
-    // happened: opened, not opened (no program could open it: the path to copy a file to), or
-    // not created (why).
+    // happened, naming the folder: opening, not opened (no program could open it), or not
+    // created (why).
     FolderNote addYourOwn(platform::UrlOpener& opener) const;
     // "Refresh": the embedding view's callback; with the runtime, how many models the folder
     // holds now (none: the folder hint again, as a note).
