@@ -181,7 +181,9 @@ public:
 
 struct AtspiAccessibility::Application {
     std::string busName;
+    // 0 until the bus named it; asked again at the next meeting while still pending.
     ProcessIdentifier processIdentifier = 0;
+    bool processIdentifierPending = true;
     Owned<AtspiAccessible> root;
     std::optional<AtspiTextUnit> unit;
     double unansweredUntil = -1;
@@ -381,19 +383,59 @@ AtspiAccessibility::Application* AtspiAccessibility::applicationOf(AtspiAccessib
     if (!entry) {
         entry = std::make_unique<Application>();
         entry->busName = busName;
-        // Asked of the bus, never of the application.
-        GError* error = nullptr;
-        const guint processIdentifier = atspi_accessible_get_process_id(object, &error);
-        if (error != nullptr) {
-            g_error_free(error);
-        } else {
-            entry->processIdentifier = static_cast<ProcessIdentifier>(processIdentifier);
-        }
+    }
+    if (entry->processIdentifier == 0 && entry->processIdentifierPending && !busName.empty()) {
+        askProcessIdentifier(*entry);
     }
     if (!entry->root && object->parent.app != nullptr && object->parent.app->root != nullptr) {
         entry->root.reset(static_cast<AtspiAccessible*>(g_object_ref(object->parent.app->root)));
     }
     return entry.get();
+}
+
+void AtspiAccessibility::askProcessIdentifier(Application& application)
+{
+    const double now = executor_.uptime();
+    if (now < busUnansweredUntil_) {
+        return;
+    }
+    // Asked of the bus's daemon, never of the application, and within the call time-out:
+    // libatspi's own question (atspi_accessible_get_process_id) waits D-Bus's default 25 s for
+    // a daemon that does not answer.
+    DBusConnection* bus = atspi_get_a11y_bus();
+    DBusMessage* message = dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                        "org.freedesktop.DBus", "GetConnectionUnixProcessID");
+    if (bus == nullptr || message == nullptr) {
+        if (message != nullptr) {
+            dbus_message_unref(message);
+        }
+        return;
+    }
+    const char* name = application.busName.c_str();
+    dbus_message_append_args(message, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, message, callTimeoutMilliseconds, &error);
+    dbus_message_unref(message);
+    dbus_uint32_t processIdentifier = 0;
+    if (reply != nullptr) {
+        if (dbus_message_get_args(reply, nullptr, DBUS_TYPE_UINT32, &processIdentifier, DBUS_TYPE_INVALID)) {
+            application.processIdentifier = static_cast<ProcessIdentifier>(processIdentifier);
+        }
+        application.processIdentifierPending = false;
+        dbus_message_unref(reply);
+    } else if (dbus_error_has_name(&error, DBUS_ERROR_NO_REPLY) || dbus_error_has_name(&error, DBUS_ERROR_TIMEOUT)) {
+        // Asked again after the pause: every other name would wait for the daemon as long.
+        busUnansweredUntil_ = executor_.uptime() + unansweredPause;
+        if (foundation::isDebugLogEnabled()) {
+            foundation::writeDebugLine("[Accessibility] the accessibility bus did not name the process of " +
+                                       application.busName + " within 250 ms; asked again in 2 s");
+        }
+    } else {
+        // The name has no owner (the application ended): it never gets one.
+        application.processIdentifierPending = false;
+    }
+    dbus_error_free(&error);
 }
 
 AtspiAccessibility::Application* AtspiAccessibility::applicationOfProcess(ProcessIdentifier processIdentifier)
