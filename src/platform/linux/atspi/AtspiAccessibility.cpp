@@ -505,9 +505,10 @@ bool AtspiAccessibility::answered(Call& call, double started, GError* error)
             const auto running = workspace_.runningApplication(call.application->processIdentifier);
             const std::string name = running && running->localizedName ? *running->localizedName
                                                                        : call.application->busName;
-            foundation::writeDebugLine("[Accessibility] " + name + " (process " +
-                                       std::to_string(call.application->processIdentifier) +
-                                       ") did not answer within 250 ms; its requests fail for 2 s");
+            foundation::writeDebugLine(
+                "[Accessibility] " + name + " (process " + std::to_string(call.application->processIdentifier) +
+                ") did not answer within 250 ms (waited " + std::to_string(std::lround((now - started) * 1000)) +
+                " ms); its requests fail for 2 s");
         }
     }
     if (error != nullptr) {
