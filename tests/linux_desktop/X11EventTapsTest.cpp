@@ -3,6 +3,7 @@
 #include "platform/KeyCodes.h"
 #include "platform/linux/GLibMainExecutor.h"
 #include "support/desktop/DesktopSuite.h"
+#include "support/desktop/ServerGrab.h"
 #include "support/desktop/TestField.h"
 #include "support/desktop/XTestKeyboard.h"
 #include "support/linux/MainContextWait.h"
@@ -285,14 +286,47 @@ TEST(X11EventTapsTest, AHeldKeyRepeatsAtTheServersPace)
     unsigned int serverInterval = 0;
     XkbGetAutoRepeatRate(native, XkbUseCoreKbd, &serverDelay, &serverInterval);
 
-    // The server's pace, then one changed while the taps run.
+    int xkbEvents = 0;
+    int error = 0;
+    int opcode = 0;
+    int major = XkbMajorVersion;
+    int minor = XkbMinorVersion;
+    ASSERT_TRUE(XkbQueryExtension(native, &opcode, &xkbEvents, &error, &major, &minor));
+    XkbSelectEvents(native, XkbUseCoreKbd, XkbControlsNotifyMask, XkbControlsNotifyMask);
+    XSync(native, False);
+    // Whether the server told this client of a change of its controls; reads without waiting.
+    const auto controlsChanged = [&] {
+        bool changed = false;
+        while (XPending(native) > 0) {
+            XEvent event;
+            XNextEvent(native, &event);
+            changed = changed || (event.type == xkbEvents &&
+                                  reinterpret_cast<const XkbEvent&>(event).any.xkb_type == XkbControlsNotify);
+        }
+        return changed;
+    };
+
+    // The server's pace, then one changed while the taps run, then one changed by a client that
+    // holds the server grabbed meanwhile: its notice holds the taps no longer than their reply
+    // limit, and the new pace is read once the server answers again.
     struct Case {
         unsigned int delay;
         unsigned int interval;
+        bool whileGrabbed;
     };
-    for (const Case& c : {Case{serverDelay, serverInterval}, Case{250, 20}}) {
-        XkbSetAutoRepeatRate(native, XkbUseCoreKbd, c.delay, c.interval);
-        XSync(native, False);
+    for (const Case& c : {Case{serverDelay, serverInterval, false}, Case{250, 20, false}, Case{300, 30, true}}) {
+        if (c.whileGrabbed) {
+            testing::ServerGrab grab(
+                [&](Display* other) { XkbSetAutoRepeatRate(other, XkbUseCoreKbd, c.delay, c.interval); });
+            const auto started = std::chrono::steady_clock::now();
+            ASSERT_TRUE(waitUntil(controlsChanged));
+            while (g_main_context_iteration(nullptr, FALSE)) {}
+            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 1.0)
+                << "the notice held the main thread until the server answered";
+        } else {
+            XkbSetAutoRepeatRate(native, XkbUseCoreKbd, c.delay, c.interval);
+            XSync(native, False);
+        }
         const std::string text(40, 'w');
         field->send("set single " + text);
         ASSERT_TRUE(field->waitFor([&] { return field->text("single") == text; }));

@@ -3,6 +3,7 @@
 #include "foundation/DebugLog.h"
 #include "platform/linux/X11Display.h"
 #include "platform/linux/X11KeyTranslation.h"
+#include "platform/linux/X11XkbReads.h"
 
 #include <algorithm>
 #include <chrono>
@@ -156,10 +157,9 @@ X11EventTaps::X11EventTaps(foundation::MainExecutor& executor, ScreenSpace scree
         XkbSelectEventDetails(native, XkbUseCoreKbd, XkbStateNotify, XkbAllStateComponentsMask,
                               XkbAllStateComponentsMask);
         XkbSelectEvents(native, XkbUseCoreKbd, XkbControlsNotifyMask, XkbControlsNotifyMask);
-        XkbStateRec state{};
-        if (XkbGetState(native, XkbUseCoreKbd, &state) == Success) {
-            modifiers_ = state.mods;
-            group_ = state.group;
+        if (const std::optional<XkbKeyboardState> state = readXkbKeyboardState(*display_)) {
+            modifiers_ = state->modifiers;
+            group_ = state->group;
         }
         readRepeatSettings();
     }
@@ -298,20 +298,13 @@ double X11EventTaps::uptimeAt(std::uint32_t time)
 
 void X11EventTaps::readRepeatSettings()
 {
-    repeat_ = {};
-    XkbDescPtr controls = XkbGetMap(display_->native(), 0, XkbUseCoreKbd);
-    if (!controls) {
-        return;
+    // Settings the server did not give in time are asked for again at the next key held, once
+    // the server answers; the ones before serve meanwhile.
+    repeatSettingsStale_ = true;
+    if (std::optional<XkbRepeatControls> controls = readXkbRepeatControls(*display_)) {
+        repeat_ = std::move(*controls);
+        repeatSettingsStale_ = false;
     }
-    if (XkbGetControls(display_->native(), XkbRepeatKeysMask | XkbPerKeyRepeatMask | XkbControlsEnabledMask,
-                       controls) == Success &&
-        controls->ctrls) {
-        repeat_.enabled = (controls->ctrls->enabled_ctrls & XkbRepeatKeysMask) != 0;
-        repeat_.delay = controls->ctrls->repeat_delay;
-        repeat_.interval = controls->ctrls->repeat_interval;
-        repeat_.perKey.assign(std::begin(controls->ctrls->per_key_repeat), std::end(controls->ctrls->per_key_repeat));
-    }
-    XkbFreeKeyboard(controls, XkbAllComponentsMask, True);
 }
 
 bool X11EventTaps::isXTestDevice(int deviceId)
@@ -650,6 +643,9 @@ void X11EventTaps::rawButton(std::uint32_t button)
 
 void X11EventTaps::startRepeat(std::uint32_t xKeyCode, const InputEvent& keyDown, std::uint32_t time)
 {
+    if (repeatSettingsStale_ && display_->isResponsive()) {
+        readRepeatSettings();
+    }
     const bool repeats = repeat_.enabled && xKeyCode / 8 < repeat_.perKey.size() &&
                          (repeat_.perKey[xKeyCode / 8] & (1U << (xKeyCode % 8))) != 0;
     if (!repeats || repeat_.interval == 0) {

@@ -6,6 +6,7 @@
 #include "platform/EventTaps.h"
 #include "platform/linux/LinuxScreenSpace.h"
 #include "platform/linux/X11HeldKeyGrabs.h"
+#include "platform/linux/X11XkbReads.h"
 
 #include <array>
 #include <cstdint>
@@ -98,15 +99,6 @@ public:
     const std::array<std::uint8_t, 32>& keysDown() const { return keysDown_; }
 
 private:
-    // Whether the server repeats a held key, and at what pace (milliseconds).
-    struct RepeatSettings {
-        bool enabled = false;
-        unsigned int delay = 0;
-        unsigned int interval = 0;
-        // One bit per X key code.
-        std::vector<std::uint8_t> perKey;
-    };
-
     void handle(const _XEvent& event);
     void readRepeatSettings();
     bool isXTestDevice(int deviceId);
@@ -184,7 +176,10 @@ private:
     // While the decisions that came before a raw press are delivered: that press is later.
     bool pressAfterDecisions_ = false;
     std::set<KeyChord> reportedTaken_;
-    RepeatSettings repeat_;
+    // Whether the server repeats a held key, and at what pace; stale while not read since the
+    // server told of a change.
+    XkbRepeatControls repeat_;
+    bool repeatSettingsStale_ = false;
     // The input devices seen so far, and whether each is an XTest device.
     std::map<int, bool> xTestDevices_;
     X11PostedKeys* postedKeys_ = nullptr;
