@@ -17,7 +17,10 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +29,10 @@
 #include "overlay/views/GhostSuggestionPainter.h"
 #include "overlay/views/PanelDrawingPainter.h"
 #include "overlay/views/QtScreenGeometry.h"
+
+#include <poll.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 // Last: Xlib defines macros (None, Bool, Status) that Qt uses as names.
 #include <X11/Xlib.h>
@@ -47,6 +54,46 @@ struct QtClickThroughPanels::Registry {
     bool isPanel(const QWindow* window) const;
 };
 
+namespace {
+
+// How long a show waits for the server to name the compositing manager.
+constexpr auto compositingAnswerLimit = std::chrono::milliseconds(100);
+
+// What the server last said of the compositing manager, on Qt's connection.
+struct CompositingAnswers {
+    xcb_connection_t* connection = nullptr;
+    xcb_atom_t selection = XCB_ATOM_NONE;
+    std::optional<bool> running;
+};
+
+// The reply to a request on Qt's connection, waited for `compositingAnswerLimit` at most (else
+// discarded): Qt's own thread reads that connection, so the socket need not wake this one when
+// the reply comes, and the wait looks at XCB's queue every millisecond instead.
+void* boundedReply(xcb_connection_t* connection, unsigned int sequence)
+{
+    xcb_flush(connection);
+    const auto deadline = std::chrono::steady_clock::now() + compositingAnswerLimit;
+    while (true) {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(connection, sequence, &reply, &error) != 0) {
+            std::free(error);
+            return reply;
+        }
+        if (xcb_connection_has_error(connection) != 0) {
+            return nullptr;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            xcb_discard_reply(connection, sequence);
+            return nullptr;
+        }
+        pollfd socket{xcb_get_file_descriptor(connection), POLLIN, 0};
+        poll(&socket, 1, 1);
+    }
+}
+
+}  // namespace
+
 bool isUncompositedX11()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
@@ -54,11 +101,35 @@ bool isUncompositedX11()
     }
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     Display* display = x11 != nullptr ? x11->display() : nullptr;
-    if (display == nullptr) {
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (display == nullptr || connection == nullptr) {
         return false;
     }
-    const std::string selection = "_NET_WM_CM_S" + std::to_string(XDefaultScreen(display));
-    return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) == 0;
+    // Asked anew at each call, as a compositing manager may come or go at any time, but never
+    // waited for beyond a bound, after which the last answer serves: Xlib's XGetSelectionOwner
+    // on Qt's connection would wait for a stalled server as long as it stalls.
+    static CompositingAnswers answers;
+    if (answers.connection != connection) {
+        answers = CompositingAnswers{.connection = connection};
+    }
+    if (answers.selection == XCB_ATOM_NONE) {
+        const std::string name = "_NET_WM_CM_S" + std::to_string(XDefaultScreen(display));
+        const xcb_intern_atom_cookie_t interned =
+            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.c_str());
+        if (auto* atom = static_cast<xcb_intern_atom_reply_t*>(boundedReply(connection, interned.sequence))) {
+            answers.selection = atom->atom;
+            std::free(atom);
+        }
+    }
+    if (answers.selection != XCB_ATOM_NONE) {
+        const xcb_get_selection_owner_cookie_t asked = xcb_get_selection_owner(connection, answers.selection);
+        if (auto* owner = static_cast<xcb_get_selection_owner_reply_t*>(boundedReply(connection, asked.sequence))) {
+            answers.running = owner->owner != XCB_WINDOW_NONE;
+            std::free(owner);
+        }
+    }
+    // Never known: cut to the ink, which shows right either way, rather than risk black corners.
+    return !answers.running.value_or(false);
 }
 
 namespace {
@@ -111,8 +182,7 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         // Asked at each show, then kept while the panel is on the screen: a change of its content
-        // (the ghost at every key) makes no round trip on Qt's connection, which has no time
-        // limit of ours.
+        // (the ghost at every key) makes no round trip to the server.
         uncomposited_ = isUncompositedX11();
         updateMask();
         QWidget::showEvent(event);
