@@ -127,6 +127,9 @@ SupportReportSnapshot makeSupportReportSnapshot(const PermissionManager& permiss
         .selectedModelFilename = runtimeBootstrapModel.selectedModelFilename(),
         .availableModelCount = count(runtimeBootstrapModel.availableModels().size()),
         .modelsDirectoryPath = modelDownloadManager.runtimeDirectoryURL().string(),
+        .focusRefreshBudgetBreachCount = sources.pipelineDiagnostics.focusRefreshBudgetBreachCount,
+        .requestBuildBudgetBreachCount = sources.pipelineDiagnostics.requestBuildBudgetBreachCount,
+        .overlayUpdateBudgetBreachCount = sources.pipelineDiagnostics.overlayUpdateBudgetBreachCount,
     };
 }
 
@@ -193,6 +196,10 @@ std::string renderSupportReportMarkdown(const SupportReportSnapshot& snapshot)
                                     : std::string("none")),
         "- Available model count: " + std::to_string(snapshot.availableModelCount),
         "- Models directory: " + redact(snapshot.modelsDirectoryPath),
+        "- Latency budget breaches since start: focus refresh " +
+            std::to_string(snapshot.focusRefreshBudgetBreachCount) + ", request build " +
+            std::to_string(snapshot.requestBuildBudgetBreachCount) + ", overlay update " +
+            std::to_string(snapshot.overlayUpdateBudgetBreachCount),
         "",
         "## Notes",
         "This report excludes prompt text, screenshots, OCR text, clipboard content, API keys, and local dictionary "

@@ -88,18 +88,18 @@ void SuggestionCoordinator::reportStage(std::string_view stage, std::string_view
 void SuggestionCoordinator::recordRoundedDuration(std::optional<int64_t> SuggestionPipelineDiagnostics::*field,
                                                   double elapsedMilliseconds)
 {
+    const std::optional<LatencyBudgetPolicy::Stage> stage = LatencyBudgetPolicy::stageOf(field);
     update(latestPipelineDiagnostics, [&](SuggestionPipelineDiagnostics& diagnostics) {
-        diagnostics.*field = std::max<int64_t>(std::llround(elapsedMilliseconds), 0);
+        const int64_t rounded = std::max<int64_t>(std::llround(elapsedMilliseconds), 0);
+        if (stage) {
+            LatencyBudgetPolicy::recordDuration(diagnostics, *stage, rounded);
+        } else {
+            diagnostics.*field = rounded;
+        }
         diagnostics.lastUpdatedAt = executor_.now();
     });
     // Every measured main-thread stage (not the zero of a stage that did not run), so that its
     // spread can be read from the debug output, not only its breaches.
-    using LatencyBudgetPolicy::Stage;
-    const std::optional<Stage> stage =
-        field == &SuggestionPipelineDiagnostics::focusRefreshMilliseconds    ? Stage::focusRefresh
-        : field == &SuggestionPipelineDiagnostics::requestBuildMilliseconds  ? std::optional(Stage::requestBuild)
-        : field == &SuggestionPipelineDiagnostics::overlayUpdateMilliseconds ? std::optional(Stage::overlayUpdate)
-                                                                             : std::nullopt;
     if (stage && elapsedMilliseconds > 0 && SuggestionDebugLogger::isDebugOutputEnabled()) {
         char measured[32];
         std::snprintf(measured, sizeof measured, "%.2fms", elapsedMilliseconds);

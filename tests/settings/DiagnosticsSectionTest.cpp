@@ -64,6 +64,7 @@ protected:
         ::tzset();
         makeView();
         coordinator->visualContextStatus.set(VisualContextStatus::failed("Capture refused"));
+        coordinator->latestPipelineDiagnostics.set(pipeline());
     }
     ~DiagnosticsSectionTest() override
     {
@@ -87,10 +88,18 @@ protected:
     }
     std::string expectedReport()
     {
-        return makeSupportReport(
-            *frame.permissionManager, *settings, *personalization, *runtimeModel, *downloads,
-            VisualContextStatus::failed("Capture refused"),
-            {.now = [] { return savedAt; }, .bundle = [] { return testing::SettingsViewFixture::testBundle(); }});
+        return makeSupportReport(*frame.permissionManager, *settings, *personalization, *runtimeModel, *downloads,
+                                 VisualContextStatus::failed("Capture refused"),
+                                 {.now = [] { return savedAt; },
+                                  .bundle = [] { return testing::SettingsViewFixture::testBundle(); },
+                                  .pipelineDiagnostics = pipeline()});
+    }
+    static SuggestionPipelineDiagnostics pipeline()
+    {
+        SuggestionPipelineDiagnostics diagnostics;
+        diagnostics.focusRefreshBudgetBreachCount = 5;
+        diagnostics.overlayUpdateBudgetBreachCount = 2;
+        return diagnostics;
     }
     std::optional<std::string> message() { return state().supportReportMessage; }
     fs::path reports() { return data.path() / "Quillora" / "Reports"; }
@@ -114,6 +123,7 @@ TEST_F(DiagnosticsSectionTest, CopyingTheAddressThenTheReportLeavesOnlyTheReport
     EXPECT_EQ(frame.desktop.pasteboard.plainText(), expectedReport());
     EXPECT_EQ(message(), "Copied safe debug report.");
     EXPECT_NE(expectedReport().find("Capture refused"), std::string::npos);
+    EXPECT_NE(expectedReport().find("focus refresh 5, request build 0, overlay update 2"), std::string::npos);
 }
 
 TEST_F(DiagnosticsSectionTest, SavingWritesTheReportInUtcNamedRevealsItAndASecondSaveReplacesIt)

@@ -71,6 +71,9 @@ std::string SettingsView::safeDebugReport() const
     const VisualContextStatus status = services_.suggestionCoordinator
                                            ? services_.suggestionCoordinator->visualContextStatus.value()
                                            : VisualContextStatus::idle();
+    if (services_.suggestionCoordinator) {
+        sources.pipelineDiagnostics = services_.suggestionCoordinator->latestPipelineDiagnostics.value();
+    }
     return makeSupportReport(*services_.permissionManager, *services_.suggestionSettings,
                              *services_.personalizationStore, *services_.runtimeModel, *services_.modelDownloadManager,
                              status, sources);
