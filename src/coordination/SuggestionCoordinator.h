@@ -215,6 +215,11 @@ public:
     // field as the acceptance left it re-shows the rest instead of generating.
     bool holdAnchor = false;
     uint64_t hostPublishSettleGeneration = 0;
+    // When the last text-changing key went down (uptime seconds), and the work of the cycle its
+    // settle check scheduled: the debug output times that key's road to its ghost text.
+    std::optional<double> settlingKeystrokeAt{};
+    bool settledKeystroke = false;
+    std::optional<std::pair<uint64_t, double>> keystrokeOfWork{};
     // Runs an action on the main executor once the delay (seconds) has passed.
     std::function<void(double delay, foundation::Job action)> settleScheduler{};
     std::optional<foundation::Task<void>> focusPrefillTask{};
@@ -532,6 +537,11 @@ private:
     // Stores a stage duration rounded half away from zero and stamps the diagnostics.
     void recordRoundedDuration(std::optional<int64_t> SuggestionPipelineDiagnostics::*field,
                                double elapsedMilliseconds);
+    // "[Latency] <stage> <milliseconds>ms" in a debug run: where a keystroke's time goes.
+    void logLatency(std::string_view stage, double milliseconds);
+    // The work's ghost text is on the screen: in a debug run, the time since the key whose
+    // settle check scheduled it went down, once per key.
+    void noteGhostShown(uint64_t workID);
 
     // enterDisabledState, resetting the screen context or not.
     void disable(const std::string& reason, bool resettingVisualContext);

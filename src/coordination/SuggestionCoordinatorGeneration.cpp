@@ -100,10 +100,26 @@ void SuggestionCoordinator::recordRoundedDuration(std::optional<int64_t> Suggest
     });
     // Every measured main-thread stage (not the zero of a stage that did not run), so that its
     // spread can be read from the debug output, not only its breaches.
-    if (stage && elapsedMilliseconds > 0 && SuggestionDebugLogger::isDebugOutputEnabled()) {
-        char measured[32];
-        std::snprintf(measured, sizeof measured, "%.2fms", elapsedMilliseconds);
-        logger_.log("[Latency] " + std::string(LatencyBudgetPolicy::toRawValue(*stage)) + " " + measured);
+    if (stage && elapsedMilliseconds > 0) {
+        logLatency(LatencyBudgetPolicy::toRawValue(*stage), elapsedMilliseconds);
+    }
+}
+
+void SuggestionCoordinator::logLatency(std::string_view stage, double milliseconds)
+{
+    if (!SuggestionDebugLogger::isDebugOutputEnabled()) {
+        return;
+    }
+    char measured[32];
+    std::snprintf(measured, sizeof measured, "%.2fms", milliseconds);
+    logger_.log("[Latency] " + std::string(stage) + " " + measured);
+}
+
+void SuggestionCoordinator::noteGhostShown(uint64_t workID)
+{
+    if (keystrokeOfWork && keystrokeOfWork->first == workID) {
+        logLatency("keyToGhost", (executor_.uptime() - keystrokeOfWork->second) * 1000.0);
+        keystrokeOfWork.reset();
     }
 }
 
@@ -347,6 +363,7 @@ Task<void> SuggestionCoordinator::callEngine(std::weak_ptr<SuggestionCoordinator
         // The engine's time counts even when the result is dropped.
         self->recordRoundedDuration(&SuggestionPipelineDiagnostics::generationMilliseconds,
                                     (self->executor_.now() - start) * 1000.0);
+        self->logLatency("engine", (self->executor_.now() - start) * 1000.0);
         if (foundation::isCurrentTaskCancelled() || !current) {
             co_return;
         }

@@ -71,8 +71,10 @@ Task<void> SuggestionCoordinator::validateResult(std::weak_ptr<SuggestionCoordin
                                                  uint64_t workID)
 {
     std::shared_ptr<SuggestionWorkController> controller;
+    double arrivedAt = 0;
     if (const auto self = weakSelf.lock()) {
         controller = self->workController;
+        arrivedAt = self->executor_.uptime();
     } else {
         co_return;
     }
@@ -82,6 +84,8 @@ Task<void> SuggestionCoordinator::validateResult(std::weak_ptr<SuggestionCoordin
     if (!self || !gateOpened || workID != self->workController->latestWorkID) {
         co_return;
     }
+    // How long a result that came before its presentation gate opened waited for it.
+    self->logLatency("gateWait", (self->executor_.uptime() - arrivedAt) * 1000.0);
     // From here on nothing suspends: the checks and what they publish see one field.
     const std::shared_ptr<CompletionStatisticsRecording>& statistics = self->completionStatisticsRecorder_;
     if (statistics) {
@@ -191,6 +195,7 @@ Task<void> SuggestionCoordinator::validateResult(std::weak_ptr<SuggestionCoordin
             hintedGeometry(context.caretRect, context, rightToLeft, live->axFontPointSize);
         self->recordRoundedDuration(&SuggestionPipelineDiagnostics::overlayUpdateMilliseconds,
                                     self->presentKeepingOwnership(session.fullText, geometry, *live));
+        self->noteGhostShown(workID);
     }
     // The presenter may keep the text off the screen (it would not fit the field, the field is
     // gone): the prediction log says so rather than that it was shown.

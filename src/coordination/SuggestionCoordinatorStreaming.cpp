@@ -79,6 +79,7 @@ bool SuggestionCoordinator::presentStreamingPartial(const std::string& partialTe
     }
     recordRoundedDuration(&SuggestionPipelineDiagnostics::overlayUpdateMilliseconds,
                           (executor_.now() - start) * 1000.0);
+    noteGhostShown(workID);
     return true;
 }
 
