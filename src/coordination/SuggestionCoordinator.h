@@ -574,17 +574,23 @@ private:
     // The accept key being handled was queued for the next suggestion; a queued one is being taken.
     bool acceptKeyQueued_ = false;
     bool takingQueuedAcceptKey_ = false;
-    // An accept key pressed at a streaming partial: the final result of that work takes the
-    // key's first chunk (a word, a phrase, all of it) once shown, when it goes on from the text
-    // that was on the screen.
-    struct QueuedPartialAccept {
+    // The streaming partial last put on the screen: the work that streams it, the field its
+    // request was built for, and its text.
+    struct ShownPartial {
         uint64_t workID = 0;
-        std::string shownText;
-        ShortcutType shortcut = ShortcutType::word;
+        FocusedInputContext context{};
+        std::string text;
     };
-    std::optional<QueuedPartialAccept> queuedPartialAccept_;
-    // The kind of the accept key being handled.
-    ShortcutType acceptShortcut_ = ShortcutType::word;
+    std::optional<ShownPartial> shownPartial_;
+    // When the latest engine call began.
+    foundation::WallTime engineCallStartedAt_{};
+    // The streaming partial on the screen as a suggestion session of the field, while an accept
+    // key may take it as it stands: its work is the latest and the field is the one its request
+    // was built for, unchanged.
+    std::optional<ActiveSuggestionSession> shownPartialSession(const FocusedInputSnapshot& input);
+    // An accept key at a streaming partial: the shown text becomes the active suggestion, as a
+    // final one would, and the engine call stops. False when there is no such partial.
+    bool adoptShownPartial(const FocusedInputSnapshot& input);
     // Rules of canAcceptSuggestion that do not look at the suggestion itself.
     bool acceptKeyMayAct();
 

@@ -63,7 +63,6 @@ bool SuggestionCoordinator::handleAcceptKey(ShortcutType shortcut)
 {
     acceptedInsertion_.reset();
     acceptKeyQueued_ = false;
-    acceptShortcut_ = shortcut;
     const bool swallowed = decideAcceptKey(shortcut);
     // One line for each accept key the coordinator keeps, so that what reached the field can be
     // told from the output; a key it passes on is told of by the tap that passes it. A queued
@@ -113,6 +112,10 @@ bool SuggestionCoordinator::decideAcceptKey(ShortcutType shortcut)
             policy.reason.value_or("The focused app reserves Tab, so Quillora did not accept the suggestion."),
             "tabConflictLikely");
     }
+
+    // A streaming partial on the screen is what the user accepts, as shown, whatever the final
+    // text would have been.
+    adoptShownPartial(input);
 
     if (!interactionState.activeSession && postExhaustionArm && postExhaustionArm->isOpen(executor_.now())) {
         if (!input.precedingText.ends_with(postExhaustionArm->expectedPrecedingTextSuffix)) {
