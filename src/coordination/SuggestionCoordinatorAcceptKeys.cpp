@@ -215,9 +215,14 @@ bool SuggestionCoordinator::acceptPreparedChunk(ShortcutType shortcut,
     if (const auto* error = std::get_if<SuggestionInsertionPlanningError>(&plan)) {
         suggestionInserter_->lastErrorMessage = std::string(message(*error));
     } else {
-        // The field as the suggestion was anchored: the inserter places the chunk at the field's
-        // own caret, which an optimistic caret after the chunk would overshoot mid-line.
-        inserted = suggestionInserter_->insert(std::get<SuggestionInsertionPlan>(plan), session.baseContext);
+        // The field the suggestion was made for, with the text before the caret where the chunk
+        // goes (the replaced characters still in it): the inserter places the chunk at the
+        // field's own caret, and only while the field is the one this key was decided for.
+        FocusedInputContext target = session.baseContext;
+        if (replacementCount == 0) {
+            target.precedingText = session.expectedPrecedingText("");
+        }
+        inserted = suggestionInserter_->insert(std::get<SuggestionInsertionPlan>(plan), target);
     }
 
     if (inserted) {

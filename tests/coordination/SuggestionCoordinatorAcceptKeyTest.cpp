@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "coordination/SuggestionCoordinator.h"
@@ -122,9 +123,16 @@ TEST(SuggestionCoordinatorAcceptKeyTest, ThreeWordChunksRecordThreeAcceptancesAn
     fixture.presentSuggestion(" quick brown fox");
     fixture.inserter->writeDelay = 0;
 
-    for (const char* chunk : {" quick", " brown", " fox"}) {
+    const FocusedInputContext field = fixture.liveContext();
+    // Each chunk goes into the field of the suggestion, after the text that precedes it there.
+    for (const auto& [chunk, before] : std::vector<std::pair<std::string, std::string>>{
+             {" quick", "Hello there"}, {" brown", "Hello there quick"}, {" fox", "Hello there quick brown"}}) {
         ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::word)) << chunk;
-        EXPECT_EQ(fixture.inserter->insertions.back().plan.text, chunk);
+        const testing::FakeSuggestionInserter::Insertion& insertion = fixture.inserter->insertions.back();
+        EXPECT_EQ(insertion.plan.text, chunk);
+        EXPECT_EQ(insertion.context.precedingText, before);
+        EXPECT_EQ(insertion.context.elementIdentifier, field.elementIdentifier);
+        EXPECT_EQ(insertion.context.processIdentifier, field.processIdentifier);
         fixture.executor.advance(0.2);
     }
 

@@ -503,6 +503,10 @@ AccessibilityResult<void> SimulatedElementAttributes::edit(ElementId id, Accessi
     }
     const std::size_t from = desktop_.storedPosition(id, exposed->location);
     const std::size_t to = desktop_.storedPosition(id, exposed->location + exposed->length);
+    if (behaviours.editsStopAfterDeleting) {
+        desktop_.replaceText(id, from, to - from, "");
+        return AccessibilityError::cannotComplete;
+    }
     if (!desktop_.replaceText(id, from, to - from, text)) {
         return AccessibilityError::illegalArgument;
     }
