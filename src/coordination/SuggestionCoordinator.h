@@ -204,7 +204,8 @@ public:
     FocusCapabilityFlickerGate focusFlickerGate{.requiredConsecutiveDropoutReads = 2};
     // At most 5 entries.
     std::vector<foundation::WallTime> keystrokeTimestamps{};
-    // End of the accept-key ownership window; only ever moved later.
+    // End of the accept-key ownership window; moved later by ghost text shown, and ended by a
+    // click, after which an accept key belongs to wherever the click went.
     foundation::WallTime acceptKeyOwnedUntil = foundation::WallTime::distantPast();
     std::optional<ScreenCaptureHold> screenCaptureHold{};
     std::optional<FrozenPromptSideContext> frozenSideContext{};
@@ -470,6 +471,10 @@ public:
     bool handleAcceptKey(ShortcutType shortcut) override;
     void holdForScreenshotShortcut() override;
     void handlePassThroughKey(const KeystrokeEditAction& action) override;
+    // A click: the ghost text, the work for the field as last read, the queued accept and the
+    // accept-key ownership all go, so that an accept key in the next instant reaches wherever
+    // the click went instead of being taken for the field before it.
+    void handlePointerPress() override;
 
     // Whether the snapshot's application has a high or host-reserved Tab conflict risk.
     static bool hasTabConflictRisk(const FocusSnapshot& snapshot);

@@ -84,6 +84,21 @@ void SuggestionCoordinator::handlePassThroughKey(const KeystrokeEditAction& acti
     }
 }
 
+void SuggestionCoordinator::handlePointerPress()
+{
+    // The focus model reads the field the click went to only a moment later, and until then
+    // describes the field before it.
+    acceptKeyOwnedUntil = foundation::WallTime::distantPast();
+    postExhaustionArm.reset();
+    pendingQueuedAcceptSuffix.reset();
+    shownPartial_.reset();
+    const SuggestionDebugState::Kind kind = state.value().kind();
+    if (overlayState.value().isVisible() || interactionState.activeSession ||
+        kind == SuggestionDebugState::Kind::debouncing || kind == SuggestionDebugState::Kind::generating) {
+        dropVisibleSuggestion("Overlay hidden because the user clicked.");
+    }
+}
+
 bool SuggestionCoordinator::applyPassThroughKey(const KeystrokeEditAction& action)
 {
     if (!overlayState.value().isVisible()) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -345,6 +346,55 @@ TEST(SuggestionCoordinatorScenarioTest, TheRestOfATakenPartialIsAcceptedAsShownW
     fixture.wait(0.6);
     EXPECT_EQ(fixture.fieldText(), "Thanks, will send a quick re!");
     EXPECT_EQ(fixture.inserter->insertedTexts, (std::vector<std::string>{" quick", " re"}));
+}
+
+TEST(SuggestionCoordinatorScenarioTest, AnAcceptKeyRightAfterAClickIsTheUsersKeyForWhereTheClickWent)
+{
+    // The focus model has not read the field anew when the key comes; a click at the start of
+    // the text area moved its caret there.
+    struct Case {
+        const char* name;
+        std::function<void(ScenarioApplicationFixture&)> setUp;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {"a ready suggestion on the screen", [](ScenarioApplicationFixture& fixture) { showFirstSuggestion(fixture); },
+         "Thanks, will send a"},
+        {"a streaming partial on the screen",
+         [](ScenarioApplicationFixture& fixture) {
+             typeWithStreamingEngine(fixture, " quick reply", {{.at = 0.1, .text = " quick"}});
+             waitForGhost(fixture, " quick");
+         },
+         "Thanks, will send a"},
+        // The window in which a key is kept for the next suggestion, and owned.
+        {"right after the last chunk",
+         [](ScenarioApplicationFixture& fixture) {
+             showFirstSuggestion(fixture);
+             fixture.engine->script(ScriptedSuggestionEngine::answerText(" and see you", 0.3));
+             fixture.pressTab(modifierFlag::option);
+             fixture.wait(0.05);
+         },
+         "Thanks, will send a quick reply"},
+    };
+    for (const Creation creation : creations) {
+        for (const Case& test : cases) {
+            SCOPED_TRACE(std::string(nameOf(creation)) + ", " + test.name);
+            ScenarioApplicationFixture fixture({.creation = creation, .initialText = "Thanks, will send "});
+            test.setUp(fixture);
+            ASSERT_EQ(fixture.fieldText(), test.text);
+            const std::size_t insertions = fixture.inserter->insertedTexts.size();
+
+            fixture.userInput.click({82, 90});
+            fixture.pressTab();
+            fixture.wait(1.0);
+
+            EXPECT_EQ(fixture.fieldText(), "\t" + test.text);
+            EXPECT_EQ(fixture.inserter->insertedTexts.size(), insertions);
+            EXPECT_FALSE(fixture.overlay->state().isVisible());
+            EXPECT_NE(std::ranges::find(fixture.overlay->hideReasons, "Overlay hidden because the user clicked."),
+                      fixture.overlay->hideReasons.end());
+        }
+    }
 }
 
 }  // namespace
