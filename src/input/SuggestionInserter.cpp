@@ -168,7 +168,16 @@ SuggestionInserter::DirectEdit SuggestionInserter::applyDirectEdit(const Suggest
                                                                    const FocusedInputContext& context)
 {
     const std::optional<platform::AccessibilityElement> element = axSystemFocusedElement(accessibility_);
-    if (!element || !isContextField(*element, context)) {
+    if (!element) {
+        return DirectEdit::declined;
+    }
+    if (const auto processIdentifier = accessibility_.processIdentifier(*element);
+        processIdentifier && *processIdentifier != context.processIdentifier) {
+        // The focus went to another application since the accept key: keys would follow it there.
+        fail("The focus is in another application than the suggestion's field.");
+        return DirectEdit::failed;
+    }
+    if (!isContextField(*element, context)) {
         return DirectEdit::declined;
     }
     const std::vector<std::string> names = axAttributeNames(accessibility_, *element);

@@ -285,10 +285,6 @@ TEST(SuggestionInserterTest, AFieldThatCannotBeEditedDirectlyGetsTheTextByThePla
              context = fixture.context();
              context.precedingText = "Hello wor";
          }},
-        {"focused element of another process", "Hello wor|",
-         [](InserterFixture& fixture, FocusedInputContext& context) {
-             context.processIdentifier = fixture.standard.chrome.process;
-         }},
         {"another element of the process", "Hello wor|",
          [](InserterFixture& fixture, FocusedInputContext& context) {
              context.elementIdentifier = fixture.contextOf(fixture.standard.textEdit.singleLineField).elementIdentifier;
@@ -333,6 +329,27 @@ TEST(SuggestionInserterTest, AFieldThatCannotBeEditedDirectlyGetsTheTextByThePla
             EXPECT_THAT(fixture.accessibility.attributeWrites(), IsEmpty());
             EXPECT_EQ(fixture.inserter->lastErrorMessage, std::nullopt);
         }
+    }
+}
+
+TEST(SuggestionInserterTest, ADirectEditGoesNowhereOnceTheFocusIsInAnotherApplication)
+{
+    // The plan's fallback would type the text there.
+    for (const Plan& plan : {directEditPlan(keyEventsPlan("ld")), directEditPlan(pastePlan("ld"))}) {
+        InserterFixture fixture;
+        fixture.setField("Hello wor|");
+        const FocusedInputContext context = fixture.context();
+        fixture.desktop.activate(fixture.standard.safari.process);
+
+        EXPECT_FALSE(fixture.insert(plan, context));
+        fixture.executor.runUntilIdle();
+
+        EXPECT_EQ(fixture.inserter->lastErrorMessage,
+                  "The focus is in another application than the suggestion's field.");
+        EXPECT_THAT(fixture.syntheticEvents.postedEvents(), IsEmpty());
+        EXPECT_THAT(fixture.accessibility.textEdits(), IsEmpty());
+        EXPECT_EQ(fixture.desktop.textField(fixture.field).text, "Hello wor");
+        EXPECT_EQ(fixture.pasteboard.items(), usersItems);
     }
 }
 
@@ -443,6 +460,8 @@ TEST(SuggestionInserterTest, ReplacingTextGoesNowhereWhenTheFocusedElementIsNotT
     };
     const std::vector<Case> cases{
         {"focus moved to a field of another process",
+         [](InserterFixture& fixture) { fixture.desktop.activate(fixture.standard.safari.process); }},
+        {"focus moved to an application whose focus cannot be read",
          [](InserterFixture& fixture) { fixture.desktop.activate(fixture.standard.chrome.process); }},
         {"focus moved to another field of the process",
          [](InserterFixture& fixture) { fixture.desktop.focus(fixture.standard.textEdit.singleLineField); }},
@@ -473,7 +492,7 @@ TEST(SuggestionInserterTest, ReplacingTextGoesNowhereWhenTheFocusedElementIsNotT
     fixture.selectComposingInputMethod();
     fixture.setField("I like pye|");
     const FocusedInputContext context = fixture.context();
-    fixture.desktop.activate(fixture.standard.chrome.process);
+    fixture.desktop.activate(fixture.standard.safari.process);
     EXPECT_FALSE(fixture.insert(keyEventsPlan("pie", 3), context));
     EXPECT_THAT(fixture.syntheticEvents.postedEvents(), IsEmpty());
 }
