@@ -78,7 +78,8 @@ bool SuggestionCoordinator::handleAcceptKey(ShortcutType shortcut)
                                          : DiagnosticRedactor::privateTextSummary(acceptedInsertion_->text);
             line += "inserted " + text + " replacing " + std::to_string(acceptedInsertion_->replacedCharacters);
         } else {
-            line += "swallowed";
+            // With why, as the last stage said it.
+            line += "swallowed: " + latestStageMessage.value();
         }
         logger_.logEvent(line);
     }

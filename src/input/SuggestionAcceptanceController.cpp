@@ -140,7 +140,8 @@ std::optional<platform::InputEvent> SuggestionAcceptanceController::handle(Input
     for (const auto& [shortcut, matches] : shortcuts) {
         if (matches && event.overtaken) {
             // Accepting now would write the suggestion after the keys typed since.
-            reportAcceptKey(shortcut, "swallowed");
+            reportAcceptKey(shortcut,
+                            "swallowed: keys typed or buttons pressed after it reached the applications first.");
             return std::nullopt;
         }
     }
@@ -150,7 +151,8 @@ std::optional<platform::InputEvent> SuggestionAcceptanceController::handle(Input
         // whichever tap sees it first.
         if (matches && !event.reachedApplication && coordinator && coordinator->keepsAcceptKey()) {
             if (!coordinator->handleAcceptKey(shortcut)) {
-                reportAcceptKey(shortcut, "swallowed");
+                reportAcceptKey(shortcut,
+                                "swallowed: nothing to accept after all; the key was held for the suggestion.");
             }
             return std::nullopt;
         }

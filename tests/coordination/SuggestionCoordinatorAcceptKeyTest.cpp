@@ -176,6 +176,34 @@ TEST(SuggestionCoordinatorAcceptKeyTest, AcceptsAfterTheFinalChunkAreQueuedOnceW
     EXPECT_EQ(fixture->latestStageMessage.value(), "Accept key passed through because no valid suggestion was ready.");
 }
 
+TEST(SuggestionCoordinatorAcceptKeyTest, EachKeptAcceptKeySaysInTheDebugOutputWhatItDid)
+{
+    CoordinatorFixture::Options options;
+    options.processInfo = CoordinatorFixture::debugRun({"-quillora-private-diagnostics"});
+    CoordinatorFixture fixture(options);
+    fixture.presentSuggestion(" quick fox");
+    fixture.engine->script(testing::ScriptedSuggestionEngine::answerText(" jumps", 5.0));
+
+    ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::full));
+    ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
+    fixture.field->type(" quick fox");
+    fixture.publishField();
+    ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::phrase));
+
+    std::vector<std::string> lines;
+    for (const std::string& write : fixture.debugOutput.writes()) {
+        if (write.find("[Suggestion accept] ") != std::string::npos) {
+            lines.push_back(write.substr(write.find("[Suggestion accept] ")));
+        }
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "[Suggestion accept] full key: inserted \" quick fox\" replacing 0\n",
+                         "[Suggestion accept] word key: swallowed: Accept key swallowed while the follow-up "
+                         "prediction was still regenerating.\n",
+                         "[Suggestion accept] phrase key: queued\n",
+                     }));
+}
+
 struct PlanErrorCase {
     std::string suggestion;
     std::string message;
