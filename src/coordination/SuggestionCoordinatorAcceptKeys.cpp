@@ -63,7 +63,6 @@ bool SuggestionCoordinator::handleAcceptKey(ShortcutType shortcut)
 {
     acceptedInsertion_.reset();
     acceptKeyQueued_ = false;
-    acceptShortcut_ = shortcut;
     const bool swallowed = decideAcceptKey(shortcut);
     // One line for each accept key the coordinator keeps, so that what reached the field can be
     // told from the output; a key it passes on is told of by the tap that passes it. A queued
@@ -79,7 +78,8 @@ bool SuggestionCoordinator::handleAcceptKey(ShortcutType shortcut)
                                          : DiagnosticRedactor::privateTextSummary(acceptedInsertion_->text);
             line += "inserted " + text + " replacing " + std::to_string(acceptedInsertion_->replacedCharacters);
         } else {
-            line += "swallowed";
+            // With why, as the last stage said it.
+            line += "swallowed: " + latestStageMessage.value();
         }
         logger_.logEvent(line);
     }
@@ -113,6 +113,10 @@ bool SuggestionCoordinator::decideAcceptKey(ShortcutType shortcut)
             policy.reason.value_or("The focused app reserves Tab, so Quillora did not accept the suggestion."),
             "tabConflictLikely");
     }
+
+    // A streaming partial on the screen is what the user accepts, as shown, whatever the final
+    // text would have been.
+    adoptShownPartial(input);
 
     if (!interactionState.activeSession && postExhaustionArm && postExhaustionArm->isOpen(executor_.now())) {
         if (!input.precedingText.ends_with(postExhaustionArm->expectedPrecedingTextSuffix)) {
@@ -212,9 +216,14 @@ bool SuggestionCoordinator::acceptPreparedChunk(ShortcutType shortcut,
     if (const auto* error = std::get_if<SuggestionInsertionPlanningError>(&plan)) {
         suggestionInserter_->lastErrorMessage = std::string(message(*error));
     } else {
-        // The field as the suggestion was anchored: the inserter places the chunk at the field's
-        // own caret, which an optimistic caret after the chunk would overshoot mid-line.
-        inserted = suggestionInserter_->insert(std::get<SuggestionInsertionPlan>(plan), session.baseContext);
+        // The field the suggestion was made for, with the text before the caret where the chunk
+        // goes (the replaced characters still in it): the inserter places the chunk at the
+        // field's own caret, and only while the field is the one this key was decided for.
+        FocusedInputContext target = session.baseContext;
+        if (replacementCount == 0) {
+            target.precedingText = session.expectedPrecedingText("");
+        }
+        inserted = suggestionInserter_->insert(std::get<SuggestionInsertionPlan>(plan), target);
     }
 
     if (inserted) {

@@ -309,6 +309,7 @@ Task<void> SuggestionCoordinator::callEngine(std::weak_ptr<SuggestionCoordinator
     // The partial callback's throttle time, shared with it for this engine call only.
     auto lastPresentedPartialAt = std::make_shared<std::optional<foundation::WallTime>>();
     const foundation::WallTime start = self->executor_.now();
+    self->engineCallStartedAt_ = start;
     SuggestionGenerating::PartialHandler onPartial = [weakSelf, workID, lastPresentedPartialAt,
                                                       context](const std::string& partialText) {
         return handleStreamingPartial(weakSelf, partialText, workID, *lastPresentedPartialAt, context);

@@ -316,6 +316,39 @@ TEST_P(AtspiFieldTest, WritesTheValueAndTheCaretOfEditableText)
     EXPECT_FALSE(accessibility.setAttributeValue(single, "AXTitle", "renamed"));
 }
 
+TEST_P(AtspiFieldTest, EditsARangeOfTheTextInPlace)
+{
+    auto field = start(GetParam());
+    AccessibilityElement multi = focus(*field, "multi");
+    field->send("set multi Hello wrld 👍🏽!");
+    ASSERT_TRUE(field->waitFor([&] { return field->text("multi") == "Hello wrld 👍🏽!"; }));
+
+    // Offsets in UTF-16 units, whatever the application counts in (code points in GTK).
+    struct Edit {
+        AccessibilityRange range;
+        const char* text;
+        const char* result;
+    };
+    for (const Edit& edit :
+         {Edit{{7, 0}, "o", "Hello world 👍🏽!"}, Edit{{0, 5}, "Goodbye", "Goodbye world 👍🏽!"},
+          Edit{{18, 1}, "?", "Goodbye world 👍🏽?"}, Edit{{7, 6}, "", "Goodbye 👍🏽?"}}) {
+        SCOPED_TRACE(edit.result);
+        ASSERT_TRUE(accessibility.replaceText(multi, edit.range, edit.text));
+        EXPECT_TRUE(field->waitFor([&] { return field->text("multi") == edit.result; }))
+            << field->text("multi").value_or("(none)");
+    }
+    EXPECT_FALSE(accessibility.replaceText(multi, {9, 1}, "x")) << "a range that splits a surrogate pair";
+    EXPECT_FALSE(accessibility.replaceText(multi, {40, 0}, "x")) << "past the end";
+
+    ASSERT_TRUE(field->sync());
+    const Rect labelFrame = points(*field->frame("label"));
+    const auto label =
+        accessibility.elementAtPosition(accessibility.systemWideElement(), {labelFrame.midX(), labelFrame.midY()});
+    ASSERT_TRUE(label);
+    EXPECT_FALSE(accessibility.replaceText(*label, {0, 0}, "x"));
+    EXPECT_EQ(field->text("multi"), "Goodbye 👍🏽?");
+}
+
 TEST_P(AtspiFieldTest, PasswordFieldsAreSecureAndNeverGiveTheirText)
 {
     testing::ensureQtGuiApplication();

@@ -250,7 +250,7 @@ void typeWhileStopped(const std::optional<pid_t>& stoppedProcess)
         },
         10.0))
         << program->tail(40);
-    // A key queued for a suggestion still streaming is taken when that comes, or never.
+    // A key queued for the next suggestion is taken when that comes, or never.
     if (outcome.ends_with("queued")) {
         waitUntil(
             [&] {
