@@ -574,6 +574,8 @@ private:
     // The accept key being handled was queued for the next suggestion; a queued one is being taken.
     bool acceptKeyQueued_ = false;
     bool takingQueuedAcceptKey_ = false;
+    // The stage reported last, which names the reason in an accept key's debug line.
+    std::string latestStage_;
     // An accept key pressed at a streaming partial: the final result of that work takes the
     // key's first chunk (a word, a phrase, all of it) once shown, when it goes on from the text
     // that was on the screen.

@@ -127,7 +127,7 @@ std::optional<platform::InputEvent> SuggestionAcceptanceController::handle(Input
     for (const auto& [shortcut, matches] : shortcuts) {
         if (matches && event.overtaken) {
             // Accepting now would write the suggestion after the keys typed since.
-            reportAcceptKey(shortcut, "swallowed");
+            reportAcceptKey(shortcut, "swallowed: overtaken: keys typed after it reached the field first");
             return std::nullopt;
         }
     }
