@@ -134,13 +134,21 @@ void ShownSuggestionWatch::resolve()
         }
         const std::u32string changed = utf32(heard.text);
         const auto at = std::min<std::size_t>(static_cast<std::size_t>(std::max(heard.detail1, 0)), text_.size());
+        const bool inserts = heard.type == std::string(textChanged) + ":insert";
+        if (!heard.type.starts_with(showingChanged) && !inserts && heard.type != std::string(textChanged) + ":delete") {
+            continue;
+        }
+        // A new text comes as the old one deleted and the new one inserted: one change.
+        if (std::exchange(deleted_, false) && !inserts) {
+            changes_.push_back({heard.at, utf8(text_), showing_});
+        }
         if (heard.type.starts_with(showingChanged)) {
             showing_ = heard.detail1 != 0;
-        } else if (heard.type == std::string(textChanged) + ":insert") {
+        } else if (inserts) {
             text_.insert(at, changed);
-        } else if (heard.type == std::string(textChanged) + ":delete") {
-            text_.erase(at, changed.size());
         } else {
+            text_.erase(at, changed.size());
+            deleted_ = true;
             continue;
         }
         changes_.push_back({heard.at, utf8(text_), showing_});
@@ -170,6 +178,30 @@ std::optional<std::string> ShownSuggestionWatch::waitForShown(double seconds,
         },
         seconds);
     return found && (!accept || accept(*found)) ? found : std::nullopt;
+}
+
+std::optional<std::string> ShownSuggestionWatch::tookIn(long long pressedAt, const std::string& inserted, AcceptKey key)
+{
+    const std::vector<ShownSuggestionChange>& heard = changes();
+    const auto after = std::ranges::upper_bound(heard, pressedAt, {}, &ShownSuggestionChange::heardAt);
+    for (auto at = after == heard.begin() ? after + 1 : after; at < heard.end(); ++at) {
+        const ShownSuggestionChange& shownThen = *(at - 1);
+        const bool tookIn = (shownThen.showing && !at->showing) ||
+                            (at->text != shownThen.text && shownThen.text == inserted + at->text);
+        if (tookIn && !inserted.empty() && acceptedChunk(shownThen.text, key) == inserted) {
+            return shownThen.text;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string ShownSuggestionWatch::describe()
+{
+    std::string out;
+    for (const ShownSuggestionChange& change : changes()) {
+        out += " \"" + change.text + "\"" + (change.showing ? "" : " (hidden)");
+    }
+    return out.empty() ? " nothing" : out;
 }
 
 std::string acceptedChunk(const std::string& shown, AcceptKey key)

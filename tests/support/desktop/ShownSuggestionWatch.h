@@ -10,6 +10,8 @@
 
 namespace quillora::testing {
 
+enum class AcceptKey { word, phrase, whole };
+
 // The ghost panel after one change that assistive technology heard of.
 struct ShownSuggestionChange {
     // When this process heard of it: the steady clock in microseconds, as GhostPanelWatch::now().
@@ -40,6 +42,14 @@ public:
     // text when empty); that text, or none after `seconds`.
     std::optional<std::string> waitForShown(double seconds, const std::function<bool(const std::string&)>& accept = {});
 
+    // The text the panel showed when the program took in an accept key pressed at `pressedAt`
+    // (steady clock, microseconds) that wrote `inserted`: a text shown from the key on whose
+    // chunk for `key` is `inserted`, right before the panel showed the rest of it or went away.
+    // None when no such text was heard.
+    std::optional<std::string> tookIn(long long pressedAt, const std::string& inserted, AcceptKey key);
+    // Every change heard, one quoted text each, for a failure's message.
+    std::string describe();
+
     struct Heard;
 
 private:
@@ -55,9 +65,9 @@ private:
     std::vector<ShownSuggestionChange> changes_;
     std::u32string text_;
     bool showing_ = false;
+    // A deletion heard, whose insertion may follow.
+    bool deleted_ = false;
 };
-
-enum class AcceptKey { word, phrase, whole };
 
 // The chunk of a shown suggestion that an accept key inserts, as the user reads it off the
 // screen: Tab its leading blanks and first word; Shift-Tab its leading blanks and up to three
