@@ -579,6 +579,8 @@ private:
     // The accept key being handled was queued for the next suggestion; a queued one is being taken.
     bool acceptKeyQueued_ = false;
     bool takingQueuedAcceptKey_ = false;
+    // The stage reported last, which names the reason in an accept key's debug line.
+    std::string latestStage_;
     // The streaming partial last put on the screen: the work that streams it, the field its
     // request was built for, and its text.
     struct ShownPartial {

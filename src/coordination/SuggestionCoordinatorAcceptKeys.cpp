@@ -65,23 +65,27 @@ bool SuggestionCoordinator::handleAcceptKey(ShortcutType shortcut)
     acceptKeyQueued_ = false;
     const bool swallowed = decideAcceptKey(shortcut);
     // One line for each accept key the coordinator keeps, so that what reached the field can be
-    // told from the output; a key it passes on is told of by the tap that passes it. A queued
-    // key that a later suggestion takes says so when it does.
-    if (swallowed && foundation::ProcessInfo::current().hasArgument("-quillora-debug")) {
-        std::string line = "[Suggestion accept] " + std::string(takingQueuedAcceptKey_ ? "queued " : "") +
-                           std::string(toRawValue(shortcut)) + " key: ";
-        if (acceptKeyQueued_) {
-            line += "queued";
+    // told from the output, and why a key inserted nothing; a key it passes on is told of by the
+    // tap that passes it, after a line with the reason. A queued key that a later suggestion
+    // takes says so when it does, or that it was dropped.
+    if (foundation::ProcessInfo::current().hasArgument("-quillora-debug")) {
+        const std::string key = std::string(toRawValue(shortcut)) + " key: ";
+        const std::string reason = latestStage_ + ": " + DiagnosticRedactor::redact(latestStageMessage.value());
+        const std::string prefix = "[Suggestion accept] " + std::string(takingQueuedAcceptKey_ ? "queued " : "") + key;
+        if (!swallowed) {
+            logger_.logEvent(takingQueuedAcceptKey_ ? prefix + "dropped: " + reason
+                                                    : "[Suggestion accept reason] " + key + reason);
+        } else if (acceptKeyQueued_) {
+            logger_.logEvent(prefix + "queued");
         } else if (acceptedInsertion_) {
             const std::string text = DiagnosticRedactor::isPrivateDiagnosticsEnabled()
                                          ? nlohmann::json(acceptedInsertion_->text).dump()
                                          : DiagnosticRedactor::privateTextSummary(acceptedInsertion_->text);
-            line += "inserted " + text + " replacing " + std::to_string(acceptedInsertion_->replacedCharacters);
+            logger_.logEvent(prefix + "inserted " + text + " replacing " +
+                             std::to_string(acceptedInsertion_->replacedCharacters));
         } else {
-            // With why, as the last stage said it.
-            line += "swallowed: " + latestStageMessage.value();
+            logger_.logEvent(prefix + "swallowed: " + reason);
         }
-        logger_.logEvent(line);
     }
     acceptedInsertion_.reset();
     return swallowed;

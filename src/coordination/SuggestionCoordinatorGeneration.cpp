@@ -71,6 +71,7 @@ void SuggestionCoordinator::reportStage(std::string_view stage, std::string_view
         });
     }
     latestStageMessage.set(std::string(message));
+    latestStage_ = std::string(stage);
 
     if (!foundation::ProcessInfo::current().hasArgument("-quillora-debug")) {
         return;

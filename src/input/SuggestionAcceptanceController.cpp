@@ -140,8 +140,8 @@ std::optional<platform::InputEvent> SuggestionAcceptanceController::handle(Input
     for (const auto& [shortcut, matches] : shortcuts) {
         if (matches && event.overtaken) {
             // Accepting now would write the suggestion after the keys typed since.
-            reportAcceptKey(shortcut,
-                            "swallowed: keys typed or buttons pressed after it reached the applications first.");
+            reportAcceptKey(shortcut, "swallowed: overtaken: keys typed or buttons pressed after it reached the field "
+                                      "first");
             return std::nullopt;
         }
     }

@@ -10,6 +10,7 @@
 #include "platform/linux/GLibMainExecutor.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/QtTextMeasurer.h"
+#include "support/desktop/AccessibilityStatus.h"
 #include "support/desktop/DesktopSuite.h"
 #include "support/desktop/TestField.h"
 #include "support/desktop/XTestKeyboard.h"
@@ -53,19 +54,7 @@ std::string toolkitName(const ::testing::TestParamInfo<TestFieldToolkit>& info)
     return info.param == TestFieldToolkit::qt ? "Qt" : "Gtk";
 }
 
-// Switches the desktop's accessibility status, as a settings panel would.
-void setAccessibilityEnabled(bool enabled)
-{
-    GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    ASSERT_NE(session, nullptr);
-    GVariant* reply = g_dbus_connection_call_sync(
-        session, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
-        g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(enabled)), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
-    ASSERT_NE(reply, nullptr);
-    g_variant_unref(reply);
-    g_object_unref(session);
-}
+void setAccessibilityEnabled(bool enabled) { ASSERT_TRUE(testing::setAccessibilityEnabled(enabled)); }
 
 class AccessibilityFixture {
 protected:

@@ -295,7 +295,7 @@ void typeWhileStopped(const std::optional<pid_t>& stoppedProcess)
         longest = std::max(longest, (handed[cursor].second - at) / 1000.0);
     }
     std::printf("%s; the longest key took %.1f ms\n", outcome.c_str(), longest);
-    EXPECT_LT(longest, 500) << "the keyboard waited for accessibility";
+    EXPECT_LT(longest, 100) << "the keyboard waited for accessibility";
 }
 
 TEST(StalledAccessibilityTest, TheKeyboardStaysTheUsersWhileTheBusDoesNotAnswer)

@@ -259,7 +259,7 @@ TEST(X11EventTapsTest, TheKeyboardStaysFreeWhileTheMainThreadIsBusy)
         ASSERT_NE(x, field->keys().end());
         const double freeze = (x->microseconds - typedAt) / 1000.0;
         std::printf("x reached the field %.1f ms after it was typed\n", freeze);
-        EXPECT_LT(freeze, 500) << "the keyboard waited for the busy thread";
+        EXPECT_LT(freeze, 100) << "the keyboard waited for the busy thread";
         // The taps hear of the Tab afterwards, as a key the field has or as one they may swallow.
         ASSERT_TRUE(waitUntil([&] {
             return std::ranges::any_of(taps.seen, [](const RecordingTaps::Seen& seen) {
