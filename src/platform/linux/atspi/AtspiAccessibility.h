@@ -120,6 +120,9 @@ private:
     std::optional<foundation::Rect> toPoints(Application& application, const XPixelRect& reported);
     AtspiCoordinateCorrection correction(Application& application);
     std::optional<AccessibilityElement> focusedElement();
+    // The object below `focused` whose own text holds the caret (see AtspiCaretHolder.h);
+    // `focused` itself when it embeds none that does.
+    AccessibilityElement caretHolderWithin(const AccessibilityElement& focused);
     // The application's active window, else its first showing one (a new reference).
     _AtspiAccessible* activeFrame(Call& call);
     double dotsPerInch();
