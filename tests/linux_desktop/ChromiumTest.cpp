@@ -43,7 +43,9 @@ constexpr double ghostSeconds = 60;
 
 // The page's script: the editor takes the focus with the caret at the end of its last paragraph
 // (of its text, in a textarea), and the page posts what its DOM holds after every change, each
-// post numbered, since posts may overtake each other.
+// post numbered, since posts may overtake each other, and whether the editor has the keyboard:
+// the page has it once the browser window is the X focus and the page, not its address bar, is
+// the browser's focus.
 constexpr const char* pageScript = R"(
 <script>
 const editor = document.getElementById('editor');
@@ -58,6 +60,7 @@ function report() {
     images: [...editor.querySelectorAll('img')].map(image => image.getAttribute('src')),
     html: editor.innerHTML,
   };
+  state.focused = document.hasFocus() && document.activeElement === editor;
   state.sequence = ++posted;
   fetch('/dom', {method: 'POST', body: JSON.stringify(state)});
 }
@@ -207,6 +210,9 @@ TEST_P(ChromiumTest, TabInsertsTheShownWordsWhereTheCaretWasAndThePageKeepsItsCo
         {.name = "Chromium", .package = "chromium", .command = command, .accessibleName = "chromium"});
     ASSERT_TRUE(chromium->waitForFocusedText(60)) << "no focused editable text over AT-SPI";
     ASSERT_TRUE(waitUntil([&] { return server.text() == page.textBefore; }, 10.0)) << server.dom().dump();
+    // A user types once the caret shows in the editor: keys typed before the window or the page
+    // has the keyboard go elsewhere (nowhere, or the address bar), whatever accessibility says.
+    ASSERT_TRUE(waitUntil([&] { return server.dom().value("focused", false); }, 20.0)) << server.dom().dump();
     // A user starts typing once the program follows the field.
     ASSERT_TRUE(waitUntil(
         [&] {
