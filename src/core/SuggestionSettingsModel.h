@@ -181,12 +181,14 @@ public:
 
     // --- Accept shortcuts -----------------------------------------------------------------
 
-    // Tab, Shift-Tab ("⇧Tab") and Option-Tab ("⌥Tab") for word, phrase and full.
+    // Tab, Shift+Tab and Ctrl+Tab for word, phrase and full. The whole suggestion's key is
+    // not Alt+Tab, which the window managers of the common desktops keep for themselves.
     static AcceptanceShortcut defaultAcceptanceShortcut(ShortcutType type);
     AcceptanceShortcut acceptanceShortcut(ShortcutType type) const;
-    // A blank label becomes the key's name ("Tab", "Space", ...) or "Key " and the code. An
-    // identical shortcut changes nothing; otherwise the code, modifiers and label are
-    // assigned in that order and stored. Key codes, clashes between shortcuts and plain
+    // The label is written in the desktop's notation: the modifiers' names and the label's
+    // key name, or the key's name ("Tab", "Space", ...) or "Key " and the code when it has
+    // none. An identical shortcut changes nothing; otherwise the code, modifiers and label
+    // are assigned in that order and stored. Key codes, clashes between shortcuts and plain
     // typing keys are not checked here.
     void setAcceptanceShortcut(ShortcutType type, uint16_t keyCode, ModifierFlags modifiers, std::string_view label);
 
@@ -217,6 +219,8 @@ private:
     void storeWritingStyleRules();
     void storeRecentEmojiSelections();
     void storeAcceptanceShortcut(ShortcutType type);
+    // At load: the whole-suggestion key of earlier versions' default becomes today's default.
+    void replaceFormerFullAcceptanceDefault(const std::optional<std::string>& storedLabel);
     template <class Record>
     void saveList(std::string_view key, const std::vector<Record>& records);
 

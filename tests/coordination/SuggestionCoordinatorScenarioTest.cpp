@@ -293,7 +293,7 @@ TEST(SuggestionCoordinatorScenarioTest, APhraseOrWholeSuggestionKeyAtAStreamingP
         const char* left;
     };
     for (const Case& c : {Case{"Shift-Tab", modifierFlag::shift, " quick reply, then", " more"},
-                          Case{"Alt-Tab", modifierFlag::option, " quick reply, then more", ""}}) {
+                          Case{"Ctrl-Tab", modifierFlag::command, " quick reply, then more", ""}}) {
         SCOPED_TRACE(c.key);
         ScenarioApplicationFixture fixture(
             {.creation = Creation::acceptanceThenMonitor, .initialText = "Thanks, will send "});
