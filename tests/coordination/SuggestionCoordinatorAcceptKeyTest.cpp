@@ -48,7 +48,7 @@ TEST(SuggestionCoordinatorAcceptKeyTest, MissingInputMonitoringPassesTheKeyAndHi
     EXPECT_FALSE(fixture->overlayState.value().isVisible());
     EXPECT_EQ(gateStages(*fixture).back(), "inputMonitoringMissing");
     EXPECT_EQ(fixture->latestOverlayMessage.value(),
-              "Input Monitoring permission is required before Quillora can accept the configured key.");
+              "Keyboard access is required before Quillora can accept the configured key.");
     EXPECT_TRUE(fixture.inserter->insertions.empty());
 }
 

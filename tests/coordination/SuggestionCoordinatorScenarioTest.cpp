@@ -204,7 +204,7 @@ TEST(SuggestionCoordinatorScenarioTest, RevokingInputMonitoringHidesTheSuggestio
 
         fixture.permissions->setInputMonitoringGranted(false);
 
-        const std::string reason = "Input Monitoring permission is required before Quillora can react to typing.";
+        const std::string reason = "Keyboard access is required before Quillora can react to typing.";
         EXPECT_FALSE(fixture.overlay->state().isVisible());
         EXPECT_EQ(fixture.overlay->hideReasons.back(), reason);
         EXPECT_FALSE(fixture->acceptanceController()->isRunning());

@@ -7,8 +7,8 @@
 
 #include "core/SuggestionSettingsModel.h"
 #include "foundation/URLComponents.h"
-#include "support/MenuBarViewFixture.h"
 #include "platform/sim/ScriptedOnDeviceLanguageModel.h"
+#include "support/MenuBarViewFixture.h"
 
 namespace quillora::testing {
 namespace {
@@ -394,7 +394,7 @@ TEST(DetailedMenuContentTest, SectionsCardsAndFooterFollowTheServices)
           Section::permissions, Section::footer},
          failed,
          "Tab accepts suggestions.",
-         {{Permission::accessibility, "Accessibility", false}, {Permission::inputMonitoring, "Input Monitoring", true}},
+         {{Permission::accessibility, "Accessibility", false}, {Permission::inputMonitoring, "Keyboard access", true}},
          false},
         {"terminal, screen aware without screen recording",
          [](auto& f) {
@@ -428,7 +428,7 @@ TEST(DetailedMenuContentTest, SectionsCardsAndFooterFollowTheServices)
         EXPECT_EQ(content.permissions, c.permissions) << c.name;
         EXPECT_EQ(content.showsScreenContextNotice, c.notice) << c.name;
         EXPECT_EQ(content.switches[3].detail,
-                  c.notice ? "Off until Screen Recording is allowed" : "Optional visible context")
+                  c.notice ? "Off until screen access is allowed" : "Optional visible context")
             << c.name;
         if (content.currentApp) {
             EXPECT_EQ(content.currentApp->caption, "Current app profile");
@@ -449,7 +449,7 @@ TEST(DetailedMenuContentTest, SixSwitchesInOrder)
     EXPECT_EQ(rows, (decltype(rows){
                         {"Low Power", "Slower wake, lower battery impact", "leaf"},
                         {"Ultra Light", "Smallest runtime buffers", "gauge.with.dots.needle.0percent"},
-                        {"Clipboard", "Optional local pasteboard context", "doc.on.clipboard"},
+                        {"Clipboard", "Optional local clipboard context", "doc.on.clipboard"},
                         {"Screen Aware", "Optional visible context", "rectangle.on.rectangle"},
                         {"Caret Indicator", "Small Quillora marker near fields", "cursorarrow.motionlines"},
                         {"Accept Hint", "Shows the inline key hint capsule", "keyboard"},

@@ -58,7 +58,7 @@ TEST_F(AppsTabTest, DisabledAppsListRemovesRowsAndShowsItsTextWhenEmpty)
         settings.removeDisabledApplication(row.bundleIdentifier);
     }
     EXPECT_EQ(disabledAppsSection(settings), (DisabledAppsSection{emptyText, {}}));
-    EXPECT_EQ(emptyText, "No apps are disabled. Apps you turn off from the menu bar will appear here.");
+    EXPECT_EQ(emptyText, "No apps are disabled. Apps you turn off from the tray menu will appear here.");
 }
 
 TEST_F(AppsTabTest, CurrentApplicationFollowsTheFocusModelButNeverThisProgram)

@@ -133,7 +133,7 @@ TEST_F(AppsTabWidgetTest, PickerListsTenOfManyMatchesAndAChoiceFillsTheEditor)
     type(picker().searchField(), "zzz");
     EXPECT_FALSE(picker().noMatchLabel()->isHidden());
     EXPECT_EQ(picker().noMatchLabel()->text(),
-              "No matching applications. Try another name or enter a bundle ID manually.");
+              "No matching applications. Try another name or enter an application ID manually.");
     type(picker().searchField(), "Tool 12");
     ASSERT_EQ(picker().resultRows().size(), 1u);
     picker().resultRows()[0]->click();
@@ -145,10 +145,10 @@ TEST_F(AppsTabWidgetTest, PickerListsTenOfManyMatchesAndAChoiceFillsTheEditor)
     EXPECT_FALSE(picker().selectedRow()->isHidden());
     EXPECT_EQ(picker().selectedIdentifier()->text(), "org.tool2");
 
-    EXPECT_EQ(picker().manualEntryButton()->text(), "Enter Bundle ID Manually");
+    EXPECT_EQ(picker().manualEntryButton()->text(), "Enter Application ID Manually");
     picker().manualEntryButton()->click();
     settle();
-    EXPECT_EQ(picker().manualEntryButton()->text(), "Hide Manual Bundle ID");
+    EXPECT_EQ(picker().manualEntryButton()->text(), "Hide Manual Application ID");
     type(picker().manualField(), " com.x ");
     EXPECT_EQ(view->state().profileBundleIdentifier, " com.x ");
     EXPECT_EQ(picker().selectedIdentifier()->text(), " com.x ");
@@ -217,7 +217,7 @@ TEST_F(AppsTabWidgetTest, ListsAndEditorFollowTheStoreAndTheFocusedApplication)
         return texts;
     };
     EXPECT_EQ(disabledTexts(),
-              std::vector<QString>{"No apps are disabled. Apps you turn off from the menu bar will appear here."});
+              std::vector<QString>{"No apps are disabled. Apps you turn off from the tray menu will appear here."});
     fixture.settings->addDisabledApplication("com.apple.mail", "Mail");
     settle();
     const auto remove = buttonsWithTooltip("Remove Mail from disabled apps");

@@ -22,7 +22,7 @@ class SuggestionSettingsModel;
 // the editor's actions.
 struct AppsTab {
     static constexpr std::string_view noDisabledAppsText =
-        "No apps are disabled. Apps you turn off from the menu bar will appear here.";
+        "No apps are disabled. Apps you turn off from the tray menu will appear here.";
     static constexpr std::string_view noCurrentApplicationText =
         "Focus a text field in another app, then return here to create a profile for it.";
     static constexpr std::string_view currentAppLabel = "Current App";

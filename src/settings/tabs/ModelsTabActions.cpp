@@ -197,7 +197,7 @@ Task<void> SettingsView::runLocalModelImport(std::weak_ptr<SettingsView*> weak,
     }
     (*view)->updateState([&](SettingsViewState& state) {
         state.localModelImportMessage = installed ? "Imported " + modelFileStem(*installed) + "."
-                                                  : "Upload failed: " + DiagnosticRedactor::redact(failure);
+                                                  : "Adding the model failed: " + DiagnosticRedactor::redact(failure);
         state.isImportingLocalModel = false;
     });
 }
