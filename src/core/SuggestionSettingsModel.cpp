@@ -57,7 +57,7 @@ constexpr int64_t kMinimumIntervalMilliseconds = 10;
 constexpr int64_t kMaximumIntervalMilliseconds = 500;
 constexpr size_t kMaxRecentEmoji = 20;
 constexpr size_t kMaxEmojiCharacters = 8;
-constexpr size_t kMaxCustomInstructionCharacters = 600;
+constexpr size_t kMaxCustomInstructionCharacters = SuggestionSettingsModel::maxCustomInstructionCharacters;
 
 // The properties, keys and defaults of one accept shortcut.
 struct AcceptanceShortcutSlot {
@@ -668,6 +668,17 @@ void SuggestionSettingsModel::setWritingStyleRules(const std::vector<std::string
     }
 }
 
+void SuggestionSettingsModel::recordCloudKeyTest(CloudSuggestionProvider provider, std::optional<bool> worked)
+{
+    std::map<CloudSuggestionProvider, bool> results = cloudKeyTestResults.value();
+    if (worked) {
+        results.insert_or_assign(provider, *worked);
+    } else {
+        results.erase(provider);
+    }
+    assignIfChanged(cloudKeyTestResults, std::move(results));
+}
+
 void SuggestionSettingsModel::addWritingStyleRule(const std::string& rule)
 {
     std::vector<std::string> rules = writingStyleRules.value();
@@ -787,6 +798,11 @@ std::string SuggestionSettingsModel::trimmedOrFallback(std::string_view text, st
 {
     std::string trimmed = text::trim(text);
     return trimmed.empty() ? std::string(fallback) : trimmed;
+}
+
+size_t SuggestionSettingsModel::customInstructionCharacterCount(std::string_view instructions)
+{
+    return text::characterCount(sanitizedContextText(instructions));
 }
 
 std::string SuggestionSettingsModel::truncatedCustomInstructions(std::string_view instructions)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -110,6 +111,9 @@ public:
     foundation::Published<uint16_t> fullAcceptanceKeyCode;
     foundation::Published<ModifierFlags> fullAcceptanceKeyModifiers;
     foundation::Published<std::string> fullAcceptanceKeyLabel;
+    // Not stored: whether each provider's saved API key worked in its last connection test of
+    // this run. A provider without an entry has a key nobody has tested since it was saved.
+    foundation::Published<std::map<CloudSuggestionProvider, bool>> cloudKeyTestResults;
 
     // The user's own low-power switch, as stored.
     bool manualLowPowerModeEnabled() const { return manualLowPowerModeEnabled_; }
@@ -132,6 +136,9 @@ public:
     void setWritingLanguagePreference(SuggestionLanguagePreference preference);
     void setMenuBarDisplayMode(MenuBarDisplayMode mode);
     void setAppearanceTheme(QuilloraAppearanceTheme theme);
+    // The outcome of a connection test of the provider's saved key; none when the key changed
+    // or went, so that it counts as untested again.
+    void recordCloudKeyTest(CloudSuggestionProvider provider, std::optional<bool> worked);
 
     // Store only; the caller assigns the property first.
     void persistShowIndicator(bool shown);
@@ -173,6 +180,9 @@ public:
     // Custom instructions cleaned like prompt context; beyond 600 characters cut to 597,
     // trimmed and ended with "...".
     static std::string truncatedCustomInstructions(std::string_view instructions);
+    static constexpr size_t maxCustomInstructionCharacters = 600;
+    // The characters of the instructions once cleaned, before any cut.
+    static size_t customInstructionCharacterCount(std::string_view instructions);
     // Six upper-case hexadecimal digits (blanks and "#" removed), or none when the value is
     // anything else.
     static std::optional<std::string> normalizedSuggestionTextColorHex(const std::optional<std::string>& value);

@@ -107,6 +107,7 @@ void MenuBarView::observeSources()
     refresh_.observe(settings.acceptanceKeyLabel.publisher());
     refresh_.observe(settings.selectedEngine.publisher());
     refresh_.observe(settings.selectedHybridCloudProvider.publisher());
+    refresh_.observe(settings.cloudKeyTestResults.publisher());
     refresh_.observe(settings.menuBarDisplayMode.publisher());
     refresh_.observe(settings.appearanceTheme.publisher());
     refresh_.observe(settings.disabledAppRules.publisher());

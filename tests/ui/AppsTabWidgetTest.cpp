@@ -156,6 +156,35 @@ TEST_F(AppsTabWidgetTest, PickerListsTenOfManyMatchesAndAChoiceFillsTheEditor)
     type(picker().manualField(), "  ");
     EXPECT_TRUE(picker().selectedRow()->isHidden());
     EXPECT_FALSE(tab().saveButton()->isEnabled());
+    EXPECT_FALSE(tab().identifierProblemLabel()->isVisible());
+}
+
+TEST_F(AppsTabWidgetTest, ATypedIdThatIsNoApplicationIdAndInstructionsTooLongAreNamedWhereTheyAreTyped)
+{
+    show();
+    picker().manualEntryButton()->click();
+    settle();
+    type(picker().manualField(), "!!! <> not/an/id");
+    EXPECT_TRUE(tab().identifierProblemLabel()->isVisible());
+    EXPECT_TRUE(tab().identifierProblemLabel()->text().startsWith("This is not an application ID."));
+    EXPECT_FALSE(tab().saveButton()->isEnabled());
+    // Right under the field the ID is typed in.
+    EXPECT_GT(tab().identifierProblemLabel()->mapTo(&widget, QPoint()).y(),
+              picker().manualField()->mapTo(&widget, QPoint()).y());
+    testing::checkScreenshots(widget, "settings-apps-invalid-id");
+    tab().saveButton()->click();
+    settle();
+    EXPECT_TRUE(fixture.settings->applicationProfiles.value().empty());
+
+    type(picker().manualField(), "org.gnome.TextEditor");
+    EXPECT_FALSE(tab().identifierProblemLabel()->isVisible());
+    EXPECT_TRUE(tab().saveButton()->isEnabled());
+    EXPECT_EQ(tab().instructionsCounterLabel()->text(), "0/600");
+    tab().instructionsField()->setPlainText(QString(601, 'a'));
+    settle();
+    EXPECT_EQ(tab().instructionsCounterLabel()->text(), "601/600");
+    EXPECT_TRUE(tab().instructionsProblemLabel()->isVisible());
+    EXPECT_FALSE(tab().saveButton()->isEnabled());
 }
 
 TEST_F(AppsTabWidgetTest, IconsComeFromTheEntryAfreshWithFallbacks)
