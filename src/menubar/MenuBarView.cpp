@@ -34,6 +34,7 @@ MenuBarViewSources sourcesOf(const MenuBarView::Services& services)
         .latestApplicationNote = services.focusModel->latestApplicationNote,
         .isUpdaterReady = services.appUpdateManager->isUpdaterReady(),
         .latestPipelineDiagnostics = services.suggestionCoordinator->latestPipelineDiagnostics,
+        .updatesUnavailableReason = services.appUpdateManager->unavailableReason().value_or(""),
     };
 }
 
@@ -246,10 +247,12 @@ std::vector<MenuEntry> MenuBarView::moreMenuEntries(bool includesSettings) const
         entries.push_back({.title = "Settings", .symbol = "gearshape", .action = MenuBarAction::openSettings});
     }
     entries.push_back({.title = "Models Folder", .symbol = "folder", .action = MenuBarAction::openModelsFolder});
+    const bool canCheck = sources_.isUpdaterReady.value();
     entries.push_back({.title = "Check for Updates",
                        .symbol = "arrow.down.circle",
                        .action = MenuBarAction::checkForUpdates,
-                       .enabled = sources_.isUpdaterReady.value()});
+                       .enabled = canCheck,
+                       .toolTip = canCheck ? std::string() : sources_.updatesUnavailableReason});
     entries.push_back(MenuEntry::separator());
     entries.push_back({.title = detailed ? "Switch to Compact Menu" : "Switch to Detailed Menu",
                        .action = MenuBarAction::switchMenuBarDisplayMode,

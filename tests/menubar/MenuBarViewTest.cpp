@@ -83,6 +83,7 @@ TEST(MenuBarViewActionsTest, CheckForUpdatesIsDisabledUntilTheUpdaterIsReadyAndR
                                                                : view->detailedMenuContent().moreMenu;
         const MenuEntry entry = entryTitled(menu, "Check for Updates");
         EXPECT_FALSE(entry.enabled);
+        EXPECT_EQ(entry.toolTip, "This build has no update feed configured.") << "the reason Settings shows too";
         view->perform(entry);
     }
     view->checkForUpdates();
@@ -92,6 +93,7 @@ TEST(MenuBarViewActionsTest, CheckForUpdatesIsDisabledUntilTheUpdaterIsReadyAndR
     f.isUpdaterReady.set(true);
     const MenuEntry entry = entryTitled(view->compactMenuContent().moreMenu, "Check for Updates");
     EXPECT_TRUE(entry.enabled);
+    EXPECT_EQ(entry.toolTip, "");
     view->perform(entry);
     EXPECT_EQ(f.checksStarted, 1);
     EXPECT_EQ(f.checksRun, 0);
