@@ -18,7 +18,8 @@ namespace quillora {
 // shortcuts away from the focused application while a suggestion can be accepted, and tells
 // the coordinator what every other key-down will do to the field before the key passes on.
 // It also asks the coordinator to hold the visible suggestion while the system takes a
-// screenshot. The program's own tagged key events pass without a word.
+// screenshot, and tells it of every mouse button press, which may move the focus. The
+// program's own tagged key events pass without a word.
 //
 // Main thread only. Made by create(): the tap's callback holds the controller weakly, and the
 // controller holds its coordinator weakly, so once either is gone every key passes untouched.

@@ -185,6 +185,30 @@ TEST(SuggestionAcceptanceControllerTest, TheProgramsTaggedKeysCauseNoCall)
     EXPECT_EQ(fixture.fieldText(), "\tb");
 }
 
+TEST(SuggestionAcceptanceControllerTest, EveryMouseButtonPressIsToldAndPassesOn)
+{
+    KeyTapsFixture fixture;
+    const auto textArea = fixture.standard.textEdit.textArea;
+    fixture.desktop.setText(textArea, "Hello there");
+    fixture.acceptance->start();
+    using Button = platform::SimulatedUserInput::MouseButton;
+    for (const Button button : {Button::left, Button::right, Button::other}) {
+        // At the start of TextEdit's text area.
+        fixture.userInput.click({82, 90}, button);
+    }
+    fixture.executor.runUntilIdle();
+    EXPECT_THAT(fixture.calls(),
+                ElementsAre("accept.handlePointerPress", "accept.handlePointerPress", "accept.handlePointerPress"));
+    // The left click reached TextEdit, which put the caret where it went.
+    EXPECT_EQ(fixture.desktop.textField(textArea).selection, (platform::AccessibilityRange{0, 0}));
+
+    // The coordinator gone, clicks pass all the same.
+    fixture.coordinator.reset();
+    fixture.userInput.click({90, 100});
+    fixture.executor.runUntilIdle();
+    EXPECT_EQ(fixture.calls().size(), 3U);
+}
+
 TEST(SuggestionAcceptanceControllerTest, EditActionsSayWhatAPassedKeyDoesToTheField)
 {
     using Action = KeystrokeEditAction;
