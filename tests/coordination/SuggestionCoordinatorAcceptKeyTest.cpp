@@ -196,12 +196,14 @@ TEST(SuggestionCoordinatorAcceptKeyTest, EachKeptAcceptKeySaysInTheDebugOutputWh
             lines.push_back(write.substr(write.find("[Suggestion accept] ")));
         }
     }
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         "[Suggestion accept] full key: inserted \" quick fox\" replacing 0\n",
-                         "[Suggestion accept] word key: swallowed: Accept key swallowed while the follow-up "
-                         "prediction was still regenerating.\n",
-                         "[Suggestion accept] phrase key: queued\n",
-                     }));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "[Suggestion accept] full key: inserted \" quick fox\" replacing 0\n",
+                  "[Suggestion accept] word key: swallowed: postExhaustionTabSwallowed: Accept key swallowed while "
+                  "the follow-up "
+                  "prediction was still regenerating.\n",
+                  "[Suggestion accept] phrase key: queued\n",
+              }));
 }
 
 struct PlanErrorCase {
