@@ -95,9 +95,8 @@ bool SuggestionCoordinator::decideAcceptKey(ShortcutType shortcut)
 {
     const FocusSnapshot snapshot = focusModel_->snapshot();
     if (!permissionManager_->inputMonitoringGranted()) {
-        return passAcceptKeyThrough(
-            "Input Monitoring permission is required before Quillora can accept the configured key.",
-            "inputMonitoringMissing");
+        return passAcceptKeyThrough("Keyboard access is required before Quillora can accept the configured key.",
+                                    "inputMonitoringMissing");
     }
     if (const std::optional<std::string> reason = availabilityBlockReason(snapshot)) {
         return handleAcceptWithoutReadySession(*reason, acceptanceBlockStage(*reason, snapshot));

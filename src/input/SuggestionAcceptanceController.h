@@ -38,14 +38,14 @@ public:
     // Set when the coordinator and the controller are connected; held weakly, so a released
     // coordinator lets every key pass.
     std::weak_ptr<AcceptanceTapCoordinating> suggestionCoordinator;
-    // The three accept shortcuts, copied from the settings: Tab, Shift-Tab and Option-Tab
-    // until then.
+    // The three accept shortcuts, copied from the settings: Tab, Shift+Tab and Ctrl+Tab until
+    // then.
     uint16_t wordAcceptanceKeyCode = tabKeyCode;
     ModifierFlags wordAcceptanceModifiers = 0;
     uint16_t phraseAcceptanceKeyCode = tabKeyCode;
     ModifierFlags phraseAcceptanceModifiers = modifierFlag::shift;
     uint16_t fullAcceptanceKeyCode = tabKeyCode;
-    ModifierFlags fullAcceptanceModifiers = modifierFlag::option;
+    ModifierFlags fullAcceptanceModifiers = modifierFlag::command;
 
     // Installs and enables the key-down tap; does nothing while running. When the tap cannot
     // be made (no listen access) it stays stopped, silently; the next start tries again.

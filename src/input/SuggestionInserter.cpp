@@ -326,7 +326,7 @@ bool SuggestionInserter::writeToPasteboard(std::string_view value)
     }
     if (!pasteboard_.clearContents() || !pasteboard_.setString(value, platform::Pasteboard::plainTextType)) {
         restorePasteboardNow();
-        return fail("Failed to write text to pasteboard.");
+        return fail("Failed to write text to the clipboard.");
     }
     return true;
 }

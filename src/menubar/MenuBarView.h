@@ -60,6 +60,8 @@ struct MenuEntry {
     MenuBarDisplayMode targetMode = MenuBarDisplayMode::minimal;
     std::string_view shortcut{};
     bool enabled = true;
+    // Shown over the entry; says why a disabled one is.
+    std::string toolTip{};
 
     static MenuEntry separator() { return {.isSeparator = true}; }
     bool operator==(const MenuEntry&) const = default;
@@ -198,6 +200,8 @@ struct MenuBarViewSources {
     const foundation::Published<std::optional<std::string>>& latestApplicationNote;
     const foundation::Published<bool>& isUpdaterReady;
     const foundation::Published<SuggestionPipelineDiagnostics>& latestPipelineDiagnostics;
+    // Why this build cannot check for updates: the tool tip of the disabled "Check for Updates".
+    std::string updatesUnavailableReason{};
 };
 
 // What the popover's actions reach beyond the settings store. `of` takes each from the

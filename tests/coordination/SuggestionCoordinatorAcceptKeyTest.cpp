@@ -49,7 +49,7 @@ TEST(SuggestionCoordinatorAcceptKeyTest, MissingInputMonitoringPassesTheKeyAndHi
     EXPECT_FALSE(fixture->overlayState.value().isVisible());
     EXPECT_EQ(gateStages(*fixture).back(), "inputMonitoringMissing");
     EXPECT_EQ(fixture->latestOverlayMessage.value(),
-              "Input Monitoring permission is required before Quillora can accept the configured key.");
+              "Keyboard access is required before Quillora can accept the configured key.");
     EXPECT_TRUE(fixture.inserter->insertions.empty());
 }
 
@@ -196,12 +196,14 @@ TEST(SuggestionCoordinatorAcceptKeyTest, EachKeptAcceptKeySaysInTheDebugOutputWh
             lines.push_back(write.substr(write.find("[Suggestion accept] ")));
         }
     }
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         "[Suggestion accept] full key: inserted \" quick fox\" replacing 0\n",
-                         "[Suggestion accept] word key: swallowed: Accept key swallowed while the follow-up "
-                         "prediction was still regenerating.\n",
-                         "[Suggestion accept] phrase key: queued\n",
-                     }));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "[Suggestion accept] full key: inserted \" quick fox\" replacing 0\n",
+                  "[Suggestion accept] word key: swallowed: postExhaustionTabSwallowed: Accept key swallowed while "
+                  "the follow-up "
+                  "prediction was still regenerating.\n",
+                  "[Suggestion accept] phrase key: queued\n",
+              }));
 }
 
 struct PlanErrorCase {

@@ -56,7 +56,7 @@ TEST(SuggestionCoordinatorOwnershipTest, AVisibleHintOwnsTheKeyButMissingInputMo
     EXPECT_TRUE(coordinator.overlayState.value().isVisible());
 
     coordinator.extendAcceptKeyOwnership(0.45);
-    const std::string reason = "Input Monitoring permission is required before Quillora can react to typing.";
+    const std::string reason = "Keyboard access is required before Quillora can react to typing.";
     EXPECT_FALSE(coordinator.passAcceptKeyThrough(reason, "inputMonitoringMissing"));
     EXPECT_EQ(coordinator.overlayState.value(), OverlayState::hidden(reason));
 

@@ -205,7 +205,7 @@ TEST(SuggestionCoordinatorScenarioTest, RevokingInputMonitoringHidesTheSuggestio
 
         fixture.permissions->setInputMonitoringGranted(false);
 
-        const std::string reason = "Input Monitoring permission is required before Quillora can react to typing.";
+        const std::string reason = "Keyboard access is required before Quillora can react to typing.";
         EXPECT_FALSE(fixture.overlay->state().isVisible());
         EXPECT_EQ(fixture.overlay->hideReasons.back(), reason);
         EXPECT_FALSE(fixture->acceptanceController()->isRunning());
@@ -271,7 +271,7 @@ TEST(SuggestionCoordinatorScenarioTest, AnAcceptKeyAtAStreamingPartialInsertsIts
     const std::vector<Key> keys{
         {"Tab", 0, " quick", " reply, then more"},
         {"Shift-Tab", modifierFlag::shift, " quick reply, then", " more"},
-        {"Alt-Tab", modifierFlag::option, " quick reply, then more", ""},
+        {"Ctrl-Tab", modifierFlag::command, " quick reply, then more", ""},
     };
     // What the engine would have answered once done: the shown text wins whatever it is.
     const std::vector<ScriptedSuggestionEngine::Partial> partials{{.at = 0.1, .text = shown}};
@@ -371,7 +371,7 @@ TEST(SuggestionCoordinatorScenarioTest, AnAcceptKeyRightAfterAClickIsTheUsersKey
          [](ScenarioApplicationFixture& fixture) {
              showFirstSuggestion(fixture);
              fixture.engine->script(ScriptedSuggestionEngine::answerText(" and see you", 0.3));
-             fixture.pressTab(modifierFlag::option);
+             fixture.pressTab(modifierFlag::command);
              fixture.wait(0.05);
          },
          "Thanks, will send a quick reply"},

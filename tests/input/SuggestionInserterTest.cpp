@@ -713,7 +713,7 @@ TEST(SuggestionInserterTest, WhileAnInputMethodComposesAFailedStepPostsNothingAn
         std::function<void(InserterFixture&)> setUp;
     };
     const std::vector<Case> cases{
-        {"Failed to write text to pasteboard.",
+        {"Failed to write text to the clipboard.",
          [](InserterFixture& fixture) { fixture.pasteboard.setRefusesWrites(true); }},
         // Two backspaces are made first.
         {"Unable to create paste event.", [](InserterFixture& fixture) { fixture.syntheticEvents.failCreation(6); }},

@@ -304,16 +304,16 @@ protected:
         EXPECT_EQ(field->text("single"), text);
     }
 
-    // What the debug output must never say, and the one shortcut the window manager holds.
+    // What the debug output must never say: the window manager (openbox, which holds Alt+Tab)
+    // leaves every default accept shortcut to Quillora.
     void expectKeysHeldAsTheyShouldBe()
     {
         EXPECT_EQ(program->countLines("which is not held"), 0u) << program->tail(60);
         EXPECT_EQ(program->countLines("did not answer within"), 0u) << program->tail(60);
-        EXPECT_EQ(program->countLines(heldElsewhere(keyCode::tab, modifierFlag::option)), 1u)
-            << "openbox holds Alt-Tab, the whole-suggestion shortcut\n"
-            << program->tail(60);
-        EXPECT_EQ(program->countLines(heldElsewhere(keyCode::tab, 0)), 0u);
-        EXPECT_EQ(program->countLines(heldElsewhere(keyCode::tab, modifierFlag::shift)), 0u);
+        for (const ModifierFlags modifiers : {ModifierFlags{0}, modifierFlag::shift, modifierFlag::command}) {
+            EXPECT_EQ(program->countLines(heldElsewhere(keyCode::tab, modifiers)), 0u) << modifiers << "\n"
+                                                                                       << program->tail(60);
+        }
     }
 
     // A failure shows what the program said.

@@ -31,7 +31,8 @@ struct MenuBarViewFixture : MenuBarServicesFixture {
                 latestExternalApplication,
                 applicationNote,
                 isUpdaterReady,
-                diagnostics};
+                diagnostics,
+                updatesUnavailableReason};
     }
 
     MenuBarViewOperations operations()
@@ -65,6 +66,7 @@ struct MenuBarViewFixture : MenuBarServicesFixture {
     foundation::Published<std::optional<FocusedApplicationIdentity>> latestExternalApplication{std::nullopt};
     foundation::Published<std::optional<std::string>> applicationNote{std::nullopt};
     foundation::Published<bool> isUpdaterReady{true};
+    std::string updatesUnavailableReason = "This build has no update feed configured.";
     foundation::Published<SuggestionPipelineDiagnostics> diagnostics{};
 
     TemporaryDirectory folder;
