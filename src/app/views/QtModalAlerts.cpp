@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -28,11 +29,9 @@ struct QtModalAlerts::OpenBoxes {
 
 namespace {
 
-void bringToFront(QWidget& window)
-{
-    window.raise();
-    window.activateWindow();
-}
+// Whether one of the application's windows holds the keyboard: the user is working with the
+// application, and a notice may take the keyboard from it.
+bool applicationHasFocus() { return QGuiApplication::focusWindow() != nullptr; }
 
 QMessageBox* makeBox(const platform::ModalAlert& alert)
 {
@@ -69,7 +68,14 @@ QtModalAlerts::~QtModalAlerts()
     }
 }
 
-void QtModalAlerts::activateIgnoringOtherApps() { QtApplicationObject::bringWindowsToFront(); }
+void QtModalAlerts::activateIgnoringOtherApps()
+{
+    // A notice comes when the program decides, often while the user types in another
+    // application: it never takes the keyboard from there.
+    if (applicationHasFocus()) {
+        QtApplicationObject::bringWindowsToFront();
+    }
+}
 
 foundation::Task<std::size_t> QtModalAlerts::runModal(platform::ModalAlert alert)
 {
@@ -99,9 +105,16 @@ foundation::Task<std::size_t> QtModalAlerts::show(std::weak_ptr<OpenBoxes> weakO
                     open->forget(box);
                 }
             });
-            // Not open(): it would make the box modal to its (absent) parent window only.
+            // Not open(): it would make the box modal to its (absent) parent window only. Shown
+            // in front, but given the keyboard only when the application already has it: the
+            // user clicks a notice that came up while they typed elsewhere.
+            const bool takesFocus = applicationHasFocus();
+            box->setAttribute(Qt::WA_ShowWithoutActivating, !takesFocus);
             box->show();
-            bringToFront(*box);
+            box->raise();
+            if (takesFocus) {
+                box->activateWindow();
+            }
         });
 }
 

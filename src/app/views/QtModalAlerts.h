@@ -12,6 +12,11 @@ namespace quillora {
 // every other source of the event loop) keeps running meanwhile. The buttons keep their
 // order; the first one is the default button, and a lone button also answers Escape.
 //
+// Alerts come when the program decides (memory pressure, power, an update's progress), often
+// while the user types in another application: an alert, and activateIgnoringOtherApps(), take
+// the keyboard only while one of the application's windows already holds it. Otherwise the
+// alert is shown in front without the focus, for the user to click.
+//
 // Alerts still open when this object is destroyed are closed; their tasks then fail with
 // foundation::AbandonedContinuationError instead of waiting forever.
 //
