@@ -31,7 +31,9 @@ struct MenuBarViewFixture : MenuBarServicesFixture {
                 latestExternalApplication,
                 applicationNote,
                 isUpdaterReady,
-                diagnostics};
+                diagnostics,
+                &keyringProblem,
+                &isOpeningKeyring};
     }
 
     MenuBarViewOperations operations()
@@ -56,6 +58,7 @@ struct MenuBarViewFixture : MenuBarServicesFixture {
                     });
                 },
             .openSettings = [this] { ++settingsOpened; },
+            .openKeyring = [this] { ++keyringOpenings; },
         };
     }
 
@@ -66,6 +69,8 @@ struct MenuBarViewFixture : MenuBarServicesFixture {
     foundation::Published<std::optional<std::string>> applicationNote{std::nullopt};
     foundation::Published<bool> isUpdaterReady{true};
     foundation::Published<SuggestionPipelineDiagnostics> diagnostics{};
+    foundation::Published<std::optional<KeyringProblem>> keyringProblem{std::nullopt};
+    foundation::Published<bool> isOpeningKeyring{false};
 
     TemporaryDirectory folder;
     std::shared_ptr<ModelDownloadManager> downloads =
@@ -79,6 +84,7 @@ struct MenuBarViewFixture : MenuBarServicesFixture {
     int settingsOpened = 0;
     int checksStarted = 0;
     int checksRun = 0;
+    int keyringOpenings = 0;
     std::vector<std::pair<QuilloraPermissionKind, std::optional<foundation::Rect>>> requests;
 };
 
