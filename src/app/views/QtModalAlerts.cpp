@@ -37,7 +37,6 @@ QMessageBox* makeBox(const platform::ModalAlert& alert)
 {
     auto* box = new QMessageBox();
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
     box->setIcon(QMessageBox::Warning);
     box->setWindowTitle(QApplication::applicationDisplayName());
     box->setText(QString::fromStdString(alert.messageText));
@@ -108,7 +107,10 @@ foundation::Task<std::size_t> QtModalAlerts::show(std::weak_ptr<OpenBoxes> weakO
             // Not open(): it would make the box modal to its (absent) parent window only. Shown
             // in front, but given the keyboard only when the application already has it: the
             // user clicks a notice that came up while they typed elsewhere.
+            // Qt activates an application-modal window when it shows it, so such a notice is not
+            // modal: nothing of the application is in use that it would need to block.
             const bool takesFocus = applicationHasFocus();
+            box->setWindowModality(takesFocus ? Qt::ApplicationModal : Qt::NonModal);
             box->setAttribute(Qt::WA_ShowWithoutActivating, !takesFocus);
             box->show();
             box->raise();
