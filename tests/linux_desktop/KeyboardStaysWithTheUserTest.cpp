@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -104,14 +105,27 @@ int focusedProcess(X11Display& display)
     return focus <= PointerRoot ? 0 : owningProcess(display, focus);
 }
 
-// The windows openbox manages (every mapped ordinary window and dialog), with their titles.
+// The windows openbox manages (every mapped ordinary window and dialog), with their owners and
+// titles. A window that went away while it was looked at is left out: it has no owner to read.
 std::vector<std::pair<int, std::string>> managedWindows(X11Display& display)
 {
     std::vector<std::pair<int, std::string>> windows;
     for (const XWindowId window :
          display.readWindows(display.rootWindow(), "_NET_CLIENT_LIST").value_or(std::vector<XWindowId>{})) {
-        windows.emplace_back(static_cast<int>(display.readCardinal(window, "_NET_WM_PID").value_or(0)),
-                             display.readUtf8String(window, "_NET_WM_NAME").value_or("(no name)"));
+        const std::optional<std::uint32_t> owner = display.readCardinal(window, "_NET_WM_PID");
+        std::string title = display.readUtf8String(window, "_NET_WM_NAME").value_or("");
+        if (!owner) {
+            XWindowAttributes attributes{};
+            bool exists = false;
+            display.trap([&](Display* native) { exists = XGetWindowAttributes(native, window, &attributes) != 0; });
+            if (!exists) {
+                continue;
+            }
+            title += " (" +
+                     display.readStrings(window, "WM_CLASS").value_or(std::vector<std::string>{"no class"}).back() +
+                     ")";
+        }
+        windows.emplace_back(static_cast<int>(owner.value_or(0)), title);
     }
     return windows;
 }
@@ -252,6 +266,8 @@ protected:
         const std::string beforeAccept = "The quick brown";
         typist.type(beforeAccept);
         const auto learned = [&] { return program->countLines("[Personalization]") > 0; };
+        // What the user types on with when a suggestion did not end up whole.
+        const std::vector<std::string> nextWords = {" and we will", " see you at", " the meeting", " next week"};
         // What the single-line field must hold: the keys typed and what each accept inserted.
         std::string expected = beforeAccept;
         const auto typeOn = [&](const std::string& text) {
@@ -266,8 +282,9 @@ protected:
                 ASSERT_TRUE(field->waitFor([&] { return field->focused() == "single"; }));
                 ASSERT_TRUE(waitUntil([&] { return indicatorBeside("single"); }, 10.0)) << program->tail(40);
             }
-            if (!waitUntil([&] { return ghostShown(); }, 20.0)) {
-                typeOn(" and");  // the next word brings the next ghost
+            // The first suggestion waits for the model to load.
+            if (!waitUntil([&] { return ghostShown(); }, attempt == 0 ? 60.0 : 20.0)) {
+                typeOn(nextWords[attempt % nextWords.size()]);  // the next words bring the next ghost
                 continue;
             }
             waitUntil([] { return false; }, 0.3);
@@ -284,7 +301,7 @@ protected:
                 waitUntil(learned, 3.0);
             }
             if (!learned()) {
-                typeOn(" and");
+                typeOn(nextWords[attempt % nextWords.size()]);
             }
         }
         ASSERT_TRUE(learned()) << "no accept took a whole suggestion, so the personalization key was never wanted\n"
