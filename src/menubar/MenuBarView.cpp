@@ -34,6 +34,7 @@ MenuBarViewSources sourcesOf(const MenuBarView::Services& services)
         .latestApplicationNote = services.focusModel->latestApplicationNote,
         .isUpdaterReady = services.appUpdateManager->isUpdaterReady(),
         .latestPipelineDiagnostics = services.suggestionCoordinator->latestPipelineDiagnostics,
+        .updatesUnavailableReason = services.appUpdateManager->unavailableReason().value_or(""),
         .keyringProblem = services.keyringAccess ? &services.keyringAccess->problem() : nullptr,
         .isOpeningKeyring = services.keyringAccess ? &services.keyringAccess->isOpening() : nullptr,
     };
@@ -116,6 +117,7 @@ void MenuBarView::observeSources()
     refresh_.observe(settings.acceptanceKeyLabel.publisher());
     refresh_.observe(settings.selectedEngine.publisher());
     refresh_.observe(settings.selectedHybridCloudProvider.publisher());
+    refresh_.observe(settings.cloudKeyTestResults.publisher());
     refresh_.observe(settings.menuBarDisplayMode.publisher());
     refresh_.observe(settings.appearanceTheme.publisher());
     refresh_.observe(settings.disabledAppRules.publisher());
@@ -276,10 +278,12 @@ std::vector<MenuEntry> MenuBarView::moreMenuEntries(bool includesSettings) const
         entries.push_back({.title = "Settings", .symbol = "gearshape", .action = MenuBarAction::openSettings});
     }
     entries.push_back({.title = "Models Folder", .symbol = "folder", .action = MenuBarAction::openModelsFolder});
+    const bool canCheck = sources_.isUpdaterReady.value();
     entries.push_back({.title = "Check for Updates",
                        .symbol = "arrow.down.circle",
                        .action = MenuBarAction::checkForUpdates,
-                       .enabled = sources_.isUpdaterReady.value()});
+                       .enabled = canCheck,
+                       .toolTip = canCheck ? std::string() : sources_.updatesUnavailableReason});
     entries.push_back(MenuEntry::separator());
     entries.push_back({.title = detailed ? "Switch to Compact Menu" : "Switch to Detailed Menu",
                        .action = MenuBarAction::switchMenuBarDisplayMode,
@@ -370,10 +374,10 @@ DetailedMenuPresentation MenuBarView::detailedMenuContent() const
                  toggleValue(MenuToggle::lowPower)},
                 {MenuToggle::ultraLight, "Ultra Light", "Smallest runtime buffers", "gauge.with.dots.needle.0percent",
                  toggleValue(MenuToggle::ultraLight)},
-                {MenuToggle::clipboard, "Clipboard", "Optional local pasteboard context", "doc.on.clipboard",
+                {MenuToggle::clipboard, "Clipboard", "Optional local clipboard context", "doc.on.clipboard",
                  toggleValue(MenuToggle::clipboard)},
                 {MenuToggle::screenAware, "Screen Aware",
-                 needsScreenRecording ? "Off until Screen Recording is allowed" : "Optional visible context",
+                 needsScreenRecording ? "Off until screen access is allowed" : "Optional visible context",
                  "rectangle.on.rectangle", toggleValue(MenuToggle::screenAware)},
                 {MenuToggle::caretIndicator, "Caret Indicator", "Small Quillora marker near fields",
                  "cursorarrow.motionlines", toggleValue(MenuToggle::caretIndicator)},

@@ -61,6 +61,8 @@ struct MenuEntry {
     MenuBarDisplayMode targetMode = MenuBarDisplayMode::minimal;
     std::string_view shortcut{};
     bool enabled = true;
+    // Shown over the entry; says why a disabled one is.
+    std::string toolTip{};
 
     static MenuEntry separator() { return {.isSeparator = true}; }
     bool operator==(const MenuEntry&) const = default;
@@ -203,6 +205,8 @@ struct MenuBarViewSources {
     const foundation::Published<std::optional<std::string>>& latestApplicationNote;
     const foundation::Published<bool>& isUpdaterReady;
     const foundation::Published<SuggestionPipelineDiagnostics>& latestPipelineDiagnostics;
+    // Why this build cannot check for updates: the tool tip of the disabled "Check for Updates".
+    std::string updatesUnavailableReason{};
     // The keyring's problem and whether the user is being asked; without them no notice shows.
     const foundation::Published<std::optional<KeyringProblem>>* keyringProblem = nullptr;
     const foundation::Published<bool>* isOpeningKeyring = nullptr;

@@ -249,8 +249,9 @@ public:
     std::string safeDebugReport() const;
     void copySupportEmail();
     void copySafeDebugReport();
-    // Writes the report atomically into the reports folder (a report of the same second is
-    // replaced) and reveals it; on failure the redacted error becomes the message.
+    // Asks where with a save panel (starting in the home folder with the report's dated name)
+    // and writes the report there atomically; cancelling writes nothing, a failure's redacted
+    // error becomes the message. No folder is opened afterwards.
     void saveDebugReport();
     void openDebugReportDraft();
     // Whether the opener took the mail draft.

@@ -1,8 +1,9 @@
 // The user's keyboard through the real quillora program, in the test desktop with openbox:
 // a thousand keys of typing with mistakes, deletions, caret moves and accept keys at random
 // moments (also the instant a ghost appears) into the GTK and Qt test fields. No key is lost,
-// doubled or held up, and every field ends up holding exactly what the keys and the accepted
-// suggestions make.
+// doubled or held up; every accept key that inserted wrote the chunk of what the ghost panel
+// showed (heard over AT-SPI), none at a ghost on the screen was swallowed, the program told what
+// became of each; and every field ends up holding exactly what the keys and those chunks make.
 
 #include <gtest/gtest.h>
 
@@ -61,9 +62,9 @@ TEST(KeyboardSoakTest, EveryKeyReachesItsFieldAndEveryAcceptWritesWhatWasShown)
         soak.keys = std::atoi(keys);
     }
     const KeyboardSoakResult result = runKeyboardSoak(*program, soak);
-    std::printf("%d keys, %d accept keys, %d accepts, %zu ghosts timed; longest key delay %.0f ms\n", result.keysTyped,
-                result.acceptKeys, result.accepts, result.keyToGhostMilliseconds.size(),
-                result.longestKeyDelayMilliseconds);
+    std::printf("%d keys, %zu ghosts timed; longest key delay %.0f ms\n%s", result.keysTyped,
+                result.keyToGhostMilliseconds.size(), result.longestKeyDelayMilliseconds,
+                result.outcomeSummary().c_str());
     // The whole run for a closer look.
     if (const char* log = std::getenv("QUILLORA_SOAK_LOG")) {
         std::ofstream out(log);
@@ -77,8 +78,11 @@ TEST(KeyboardSoakTest, EveryKeyReachesItsFieldAndEveryAcceptWritesWhatWasShown)
     EXPECT_EQ(result.lostKeys, 0);
     EXPECT_TRUE(result.lateKeys.empty()) << result.lateKeys.size()
                                          << " late keys, the first: " << result.lateKeys.front();
-    for (const std::string& wrong : result.wrongTexts) {
-        ADD_FAILURE() << wrong;
+    for (const std::vector<std::string>* failures :
+         {&result.wrongTexts, &result.wrongAccepts, &result.swallowedAtGhost, &result.untoldAcceptKeys}) {
+        for (const std::string& failure : *failures) {
+            ADD_FAILURE() << failure;
+        }
     }
     // The run took suggestions as a user does, not only typed past them.
     EXPECT_GE(result.accepts, leastAccepts);

@@ -84,6 +84,7 @@ TEST(MenuBarViewActionsTest, CheckForUpdatesIsDisabledUntilTheUpdaterIsReadyAndR
                                                                : view->detailedMenuContent().moreMenu;
         const MenuEntry entry = entryTitled(menu, "Check for Updates");
         EXPECT_FALSE(entry.enabled);
+        EXPECT_EQ(entry.toolTip, "This build has no update feed configured.") << "the reason Settings shows too";
         view->perform(entry);
     }
     view->checkForUpdates();
@@ -93,6 +94,7 @@ TEST(MenuBarViewActionsTest, CheckForUpdatesIsDisabledUntilTheUpdaterIsReadyAndR
     f.isUpdaterReady.set(true);
     const MenuEntry entry = entryTitled(view->compactMenuContent().moreMenu, "Check for Updates");
     EXPECT_TRUE(entry.enabled);
+    EXPECT_EQ(entry.toolTip, "");
     view->perform(entry);
     EXPECT_EQ(f.checksStarted, 1);
     EXPECT_EQ(f.checksRun, 0);
@@ -435,7 +437,7 @@ TEST(DetailedMenuContentTest, SectionsCardsAndFooterFollowTheServices)
           Section::permissions, Section::footer},
          failed,
          "Tab accepts suggestions.",
-         {{Permission::accessibility, "Accessibility", false}, {Permission::inputMonitoring, "Input Monitoring", true}},
+         {{Permission::accessibility, "Accessibility", false}, {Permission::inputMonitoring, "Keyboard access", true}},
          false},
         {"terminal, screen aware without screen recording",
          [](auto& f) {
@@ -469,7 +471,7 @@ TEST(DetailedMenuContentTest, SectionsCardsAndFooterFollowTheServices)
         EXPECT_EQ(content.permissions, c.permissions) << c.name;
         EXPECT_EQ(content.showsScreenContextNotice, c.notice) << c.name;
         EXPECT_EQ(content.switches[3].detail,
-                  c.notice ? "Off until Screen Recording is allowed" : "Optional visible context")
+                  c.notice ? "Off until screen access is allowed" : "Optional visible context")
             << c.name;
         if (content.currentApp) {
             EXPECT_EQ(content.currentApp->caption, "Current app profile");
@@ -490,7 +492,7 @@ TEST(DetailedMenuContentTest, SixSwitchesInOrder)
     EXPECT_EQ(rows, (decltype(rows){
                         {"Low Power", "Slower wake, lower battery impact", "leaf"},
                         {"Ultra Light", "Smallest runtime buffers", "gauge.with.dots.needle.0percent"},
-                        {"Clipboard", "Optional local pasteboard context", "doc.on.clipboard"},
+                        {"Clipboard", "Optional local clipboard context", "doc.on.clipboard"},
                         {"Screen Aware", "Optional visible context", "rectangle.on.rectangle"},
                         {"Caret Indicator", "Small Quillora marker near fields", "cursorarrow.motionlines"},
                         {"Accept Hint", "Shows the inline key hint capsule", "keyboard"},

@@ -32,6 +32,7 @@ struct MenuBarViewFixture : MenuBarServicesFixture {
                 applicationNote,
                 isUpdaterReady,
                 diagnostics,
+                updatesUnavailableReason,
                 &keyringProblem,
                 &isOpeningKeyring};
     }
@@ -68,6 +69,7 @@ struct MenuBarViewFixture : MenuBarServicesFixture {
     foundation::Published<std::optional<FocusedApplicationIdentity>> latestExternalApplication{std::nullopt};
     foundation::Published<std::optional<std::string>> applicationNote{std::nullopt};
     foundation::Published<bool> isUpdaterReady{true};
+    std::string updatesUnavailableReason = "This build has no update feed configured.";
     foundation::Published<SuggestionPipelineDiagnostics> diagnostics{};
     foundation::Published<std::optional<KeyringProblem>> keyringProblem{std::nullopt};
     foundation::Published<bool> isOpeningKeyring{false};

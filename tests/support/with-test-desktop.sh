@@ -179,7 +179,7 @@ if [ -n "$desktop_monitors" ] || [ "$desktop_wm" = 1 ]; then
 fi
 if [ ${#missing[@]} -gt 0 ]; then
     if [ "${CI:-}" = true ] || [ "${QUILLORA_REQUIRE_FULL_TESTS:-}" = 1 ]; then
-        echo "with-test-desktop: missing ${missing[*]}; scripts/setup installs them" >&2
+        echo "with-test-desktop: missing ${missing[*]}; scripts/setup --tests installs them" >&2
         exit 1
     fi
     echo "with-test-desktop: SKIPPED: missing ${missing[*]}" >&2

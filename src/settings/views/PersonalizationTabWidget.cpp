@@ -4,13 +4,12 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/SuggestionSettingsModel.h"
+#include "core/WritingStyleRules.h"
 #include "menubar/views/MenuSymbols.h"
 #include "menubar/views/SwitchToggle.h"
 #include "personalization/EncryptedWritingHistoryStore.h"
@@ -19,6 +18,7 @@
 #include "settings/frame/DirectionAwareTextLayout.h"
 #include "settings/tabs/DictionaryMemorySection.h"
 #include "settings/tabs/PersonalizationTab.h"
+#include "settings/views/FlowBoxLayout.h"
 #include "settings/views/SettingsForm.h"
 #include "settings/views/TagsInputWidget.h"
 
@@ -202,14 +202,16 @@ void PersonalizationTabWidget::buildProfileSection()
                 settings->setWritingStyleRules(list);
             }
         },
-        std::string(PersonalizationTab::styleRulesPlaceholder));
+        std::string(PersonalizationTab::styleRulesPlaceholder), writingStyleRuleProblem);
     rules->addWidget(rules_);
     rules->addWidget(makeSettingsCaption(qt(PersonalizationTab::styleRulesCaption)));
 
+    // The suggestions wrap onto as many lines as the row's width needs: none is cut off.
     auto* strip = new QWidget();
-    auto* buttons = new QHBoxLayout(strip);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(8);
+    auto* buttons = new FlowBoxLayout(strip, 8);
+    QSizePolicy stripPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    stripPolicy.setHeightForWidth(true);
+    strip->setSizePolicy(stripPolicy);
     for (const std::string_view rule : PersonalizationTab::suggestedStyleRules) {
         auto* button = new QPushButton(qt(rule));
         SettingsTextStyles::apply(*button, SettingsTextStyle::caption);
@@ -229,17 +231,8 @@ void PersonalizationTabWidget::buildProfileSection()
         }
     });
     buttons->addWidget(clearRules_);
-    buttons->addStretch(1);
-    auto* scroller = new QScrollArea();
-    scroller->setWidget(strip);
-    scroller->setWidgetResizable(true);
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setFixedHeight(strip->sizeHint().height());
-    scroller->viewport()->setAutoFillBackground(false);
     strip->setAutoFillBackground(false);
-    rules->addWidget(scroller);
+    rules->addWidget(strip);
     layout->addLayout(rules);
     section(1).addRow(block);
 }

@@ -1234,6 +1234,45 @@ AccessibilityResult<void> AtspiAccessibility::writeAttribute(const Accessibility
     return AccessibilityError::attributeUnsupported;
 }
 
+AccessibilityResult<void> AtspiAccessibility::editText(const AccessibilityElement& element, AccessibilityRange range,
+                                                       std::string_view text)
+{
+    auto call = begin(element);
+    if (!call) {
+        return call.error();
+    }
+    Call active = *call;
+    Owned<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(active.object));
+    if (!editable) {
+        return AccessibilityError::attributeUnsupported;
+    }
+    // The range in the application's own offsets.
+    auto read = readTextRange(active, range);
+    if (!read) {
+        return read.error();
+    }
+    const auto start = static_cast<gint>(read.value().start);
+    const auto end = static_cast<gint>(read.value().end);
+    if (end > start) {
+        const auto deleted = invoke(
+            active, [&](GError** error) { return atspi_editable_text_delete_text(editable.get(), start, end, error); });
+        if (!deleted || !*deleted) {
+            return AccessibilityError::cannotComplete;
+        }
+    }
+    if (!text.empty()) {
+        const std::string inserted(text);
+        const auto done = invoke(active, [&](GError** error) {
+            return atspi_editable_text_insert_text(editable.get(), start, inserted.c_str(),
+                                                   static_cast<gint>(inserted.size()), error);
+        });
+        if (!done || !*done) {
+            return AccessibilityError::cannotComplete;
+        }
+    }
+    return {};
+}
+
 // --- Geometry
 
 std::optional<foundation::Rect> AtspiAccessibility::toPoints(Application& application, const XPixelRect& reported)

@@ -75,6 +75,8 @@ protected:
                                                                        const AccessibilityValue& parameter) override;
     AccessibilityResult<void> writeAttribute(const AccessibilityElement& element, std::string_view attribute,
                                              const AccessibilityValue& value) override;
+    AccessibilityResult<void> editText(const AccessibilityElement& element, AccessibilityRange range,
+                                       std::string_view text) override;
     AccessibilityResult<AccessibilityElement> hitTest(const AccessibilityElement& root,
                                                       foundation::Point point) override;
     AccessibilityResult<std::unique_ptr<AccessibilityObserver>> makeObserver(
