@@ -24,7 +24,6 @@
 #include "support/BigramTestModel.h"
 #include "support/desktop/KeyboardSoak.h"
 #include "support/desktop/QuilloraProgram.h"
-#include "support/desktop/StatusNotifierWatcher.h"
 #include "support/linux/MainContextWait.h"
 
 namespace {
@@ -45,17 +44,18 @@ int run(int keys, unsigned int seed, const std::string& programLog)
 {
     if (std::getenv("QUILLORA_TEST_DESKTOP") == nullptr) {
         std::fprintf(stderr,
-                     "runs only inside tests/support/with-test-desktop.sh --wm (bench/keyboard_soak starts it)\n");
+                     "runs only inside tests/support/with-test-desktop.sh --wm --keyring locked (bench/keyboard_soak "
+                     "starts it)\n");
         return 2;
     }
     std::printf("Processors: %u; %d keys, seed %u\n", std::thread::hardware_concurrency(), keys, seed);
-    testing::StatusNotifierWatcher watcher;
     testing::QuilloraProgramOptions options;
     options.arguments = {"-quillora-debug", "-quillora-private-diagnostics"};
     options.defaults = testing::QuilloraProgram::localEngineDefaults(testing::bigramTestModel());
     options.models = {testing::bigramTestModel()};
     const std::unique_ptr<testing::QuilloraProgram> program = testing::QuilloraProgram::start(options);
-    if (!testing::waitUntil([&] { return !watcher.items().empty() || program->hasEnded(); }, 10.0) ||
+    // No tray host: the program shows its own window.
+    if (!testing::waitUntil([&] { return program->showsItsWindow() || program->hasEnded(); }, 10.0) ||
         program->hasEnded()) {
         std::fprintf(stderr, "The program did not start:\n%s", program->tail(40).c_str());
         return 1;

@@ -63,6 +63,7 @@ bool SuggestionCoordinator::handleAcceptKey(ShortcutType shortcut)
 {
     acceptedInsertion_.reset();
     acceptKeyQueued_ = false;
+    const bool ghostShown = overlayState.value().isVisible();
     const bool swallowed = decideAcceptKey(shortcut);
     // One line for each accept key the coordinator keeps, so that what reached the field can be
     // told from the output, and why a key inserted nothing; a key it passes on is told of by the
@@ -72,6 +73,11 @@ bool SuggestionCoordinator::handleAcceptKey(ShortcutType shortcut)
         const std::string key = std::string(toRawValue(shortcut)) + " key: ";
         const std::string reason = latestStage_ + ": " + DiagnosticRedactor::redact(latestStageMessage.value());
         const std::string prefix = "[Suggestion accept] " + std::string(takingQueuedAcceptKey_ ? "queued " : "") + key;
+        // Whether the ghost was up as the key came, as this program had it: the window on the
+        // screen may still show one that a key handled just before this one took down.
+        if (ghostShown && !takingQueuedAcceptKey_) {
+            logger_.logEvent("[Suggestion accept ghost] " + key + "shown");
+        }
         if (!swallowed) {
             logger_.logEvent(takingQueuedAcceptKey_ ? prefix + "dropped: " + reason
                                                     : "[Suggestion accept reason] " + key + reason);

@@ -35,6 +35,8 @@ MenuBarViewSources sourcesOf(const MenuBarView::Services& services)
         .isUpdaterReady = services.appUpdateManager->isUpdaterReady(),
         .latestPipelineDiagnostics = services.suggestionCoordinator->latestPipelineDiagnostics,
         .updatesUnavailableReason = services.appUpdateManager->unavailableReason().value_or(""),
+        .keyringProblem = services.keyringAccess ? &services.keyringAccess->problem() : nullptr,
+        .isOpeningKeyring = services.keyringAccess ? &services.keyringAccess->isOpening() : nullptr,
     };
 }
 
@@ -44,6 +46,7 @@ MenuBarViewOperations operationsOf(const MenuBarView::Services& services, std::f
     std::weak_ptr<PermissionGuidanceController> guidance = services.permissionGuidanceController;
     std::weak_ptr<ModelDownloadManager> downloads = services.modelDownloadManager;
     std::weak_ptr<AppUpdateManager> updates = services.appUpdateManager;
+    std::weak_ptr<KeyringAccess> keyring = services.keyringAccess;
     return {
         .refreshPermissions =
             [permissions] {
@@ -73,6 +76,12 @@ MenuBarViewOperations operationsOf(const MenuBarView::Services& services, std::f
             return foundation::Task<void>::run([]() -> foundation::Task<void> { co_return; });
         },
         .openSettings = std::move(onOpenSettings),
+        .openKeyring =
+            [keyring] {
+                if (auto access = keyring.lock()) {
+                    (void)access->open();
+                }
+            },
     };
 }
 
@@ -130,6 +139,12 @@ void MenuBarView::observeSources()
     refresh_.observe(sources_.latestApplicationNote.publisher());
     refresh_.observe(sources_.isUpdaterReady.publisher());
     refresh_.observe(sources_.latestPipelineDiagnostics.publisher());
+    if (sources_.keyringProblem != nullptr) {
+        refresh_.observe(sources_.keyringProblem->publisher());
+    }
+    if (sources_.isOpeningKeyring != nullptr) {
+        refresh_.observe(sources_.isOpeningKeyring->publisher());
+    }
 }
 
 MenuBarDisplayMode MenuBarView::displayMode() const { return sources_.suggestionSettings.menuBarDisplayMode.value(); }
@@ -199,6 +214,13 @@ void MenuBarView::refreshOnPresent() const
     }
 }
 
+void MenuBarView::openKeyring() const
+{
+    if (operations_.openKeyring) {
+        operations_.openKeyring();
+    }
+}
+
 // --- What the contents show ---------------------------------------------------------------
 
 MenuBarStatus MenuBarView::status() const { return menuBarStatusMessage(sources_.status); }
@@ -219,6 +241,15 @@ std::optional<std::string> MenuBarView::selectedModelDisplayName() const
         }
     }
     return std::nullopt;
+}
+
+std::optional<KeyringNotice> MenuBarView::keyring() const
+{
+    if (sources_.keyringProblem == nullptr) {
+        return std::nullopt;
+    }
+    return keyringNotice(sources_.keyringProblem->value(),
+                         sources_.isOpeningKeyring != nullptr && sources_.isOpeningKeyring->value());
 }
 
 std::optional<QuilloraPermissionKind> MenuBarView::firstMissingRequiredPermission() const
@@ -315,7 +346,8 @@ CompactMenuPresentation MenuBarView::compactMenuContent() const
             .status = statusRow(status(), false, 3),
             .autocomplete = autocompleteCard(" accepts"),
             .currentApp = currentAppCard("Current app"),
-            .missingPermission = firstMissingRequiredPermission()};
+            .missingPermission = firstMissingRequiredPermission(),
+            .keyring = keyring()};
 }
 
 AutocompleteTimingCard MenuBarView::autocompleteTimingCard() const
@@ -354,6 +386,7 @@ DetailedMenuPresentation MenuBarView::detailedMenuContent() const
             },
         .showsScreenContextNotice = needsScreenRecording,
         .moreMenu = moreMenuEntries(false),
+        .keyring = keyring(),
     };
     if (!settings.isGloballyEnabled.value()) {
         content.autocomplete.detail = "No text will be read or inserted.";
@@ -375,6 +408,9 @@ DetailedMenuPresentation MenuBarView::detailedMenuContent() const
     content.sections.push_back(Section::switches);
     if (!content.permissions.empty()) {
         content.sections.push_back(Section::permissions);
+    }
+    if (content.keyring) {
+        content.sections.push_back(Section::keyring);
     }
     content.sections.push_back(Section::footer);
     return content;

@@ -44,6 +44,7 @@ class AppUpdateManager;
 class EncryptedWritingHistoryStore;
 class FocusTrackingModel;
 class FoundationModelAvailabilityService;
+class KeyringAccess;
 class LaunchAtLoginService;
 class LocalPersonalizationStore;
 class ModelDownloadManager;
@@ -90,6 +91,7 @@ public:
         std::shared_ptr<FoundationModelAvailabilityService> foundationModelAvailabilityService;
         std::shared_ptr<RuntimeBootstrapModel> runtimeModel;
         std::shared_ptr<ModelDownloadManager> modelDownloadManager;
+        std::shared_ptr<KeyringAccess> keyringAccess = nullptr;
     };
 
     // The operating system's objects the tabs reach, so that tests replace them; each one left
@@ -183,6 +185,8 @@ public:
     // The dictionary form's "Add Dictionary Entry": the three texts as typed go to the store and
     // the form is emptied, whatever the store made of them.
     void addDictionaryEntry();
+    // The keyring notice's action: the desktop asks the user to unlock or create the keyring.
+    void openKeyring();
     // The Apps tab.
     void removeDisabledApplication(const std::string& bundleIdentifier);
     // The focused application other than this program, as (name, bundle identifier).

@@ -16,13 +16,13 @@
 #include "support/desktop/DesktopSuite.h"
 #include "support/desktop/KeyboardSoak.h"
 #include "support/desktop/QuilloraProgram.h"
-#include "support/desktop/StatusNotifierWatcher.h"
 #include "support/linux/MainContextWait.h"
 
 namespace quillora::testing {
 namespace {
 
-QUILLORA_DESKTOP_SUITE(KeyboardSoakTest, "--wm --timeout 900 --serial");
+// As many users have it: no tray host, and a login keyring left locked by automatic login.
+QUILLORA_DESKTOP_SUITE(KeyboardSoakTest, "--wm --keyring locked --timeout 900 --serial");
 
 // The sanitizer build's program is several times slower: a shorter run there, and a key may take
 // longer to come through a program that takes it and types it again.
@@ -44,13 +44,12 @@ constexpr int leastAccepts = 6;
 
 TEST(KeyboardSoakTest, EveryKeyReachesItsFieldAndEveryAcceptWritesWhatWasShown)
 {
-    StatusNotifierWatcher watcher;
     QuilloraProgramOptions options;
     options.arguments = {"-quillora-debug", "-quillora-private-diagnostics"};
     options.defaults = QuilloraProgram::localEngineDefaults(bigramTestModel());
     options.models = {bigramTestModel()};
     const auto program = QuilloraProgram::start(options);
-    ASSERT_TRUE(waitUntil([&] { return !watcher.items().empty() || program->hasEnded(); }, 10.0)) << program->tail(30);
+    ASSERT_TRUE(waitUntil([&] { return program->showsItsWindow() || program->hasEnded(); }, 10.0)) << program->tail(30);
 
     KeyboardSoakOptions soak;
     soak.keys = soakKeys;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -255,6 +256,46 @@ TEST(CompactMenuContentTest, AutocompleteCurrentAppAndPermissionCards)
         EXPECT_EQ(content.currentApp, c.currentApp) << c.name;
         EXPECT_EQ(content.missingPermission, c.missing) << c.name;
     }
+}
+
+TEST(KeyringNoticeTest, BothMenusSayWhyTheHistoryWaitsAndOfferOneActionWhileTheKeyringIsOutOfReach)
+{
+    MenuBarViewFixture f;
+    auto view = f.makeView();
+    EXPECT_FALSE(view->compactMenuContent().keyring);
+    EXPECT_FALSE(view->detailedMenuContent().keyring);
+    EXPECT_EQ(std::ranges::count(view->detailedMenuContent().sections, DetailedMenuSection::keyring), 0);
+
+    const struct {
+        KeyringProblem problem;
+        bool opening;
+        std::optional<std::string_view> action;
+        bool enabled;
+    } cases[] = {
+        {KeyringProblem::locked, false, "Unlock Keyring", true},
+        {KeyringProblem::missing, false, "Create Keyring", true},
+        {KeyringProblem::locked, true, "Waiting for the Keyring", false},
+        // Nothing the program could do: no action.
+        {KeyringProblem::unreachable, false, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        f.keyringProblem.set(c.problem);
+        f.isOpeningKeyring.set(c.opening);
+        const std::optional<KeyringNotice> compact = view->compactMenuContent().keyring;
+        const DetailedMenuPresentation detailed = view->detailedMenuContent();
+        ASSERT_TRUE(compact);
+        EXPECT_EQ(detailed.keyring, compact);
+        EXPECT_EQ(compact->problem, c.problem);
+        EXPECT_EQ(compact->action, c.action);
+        EXPECT_EQ(compact->isActionEnabled, c.enabled);
+        EXPECT_NE(compact->detail.find("in memory"), std::string_view::npos) << compact->detail;
+        EXPECT_EQ(detailed.sections.end()[-2], DetailedMenuSection::keyring) << "just before the footer";
+    }
+    view->openKeyring();
+    EXPECT_EQ(f.keyringOpenings, 1);
+
+    f.keyringProblem.set(std::nullopt);
+    EXPECT_FALSE(view->compactMenuContent().keyring);
 }
 
 TEST(CompactMenuContentTest, TheGlobalSwitchWritesTheSettingsStore)

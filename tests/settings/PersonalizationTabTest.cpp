@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/KeyringAccess.h"
 #include "core/SecureCredentialStore.h"
 #include "core/SuggestionSettingsModel.h"
 #include "core/WritingStyleRules.h"
@@ -192,6 +193,30 @@ TEST_F(DictionaryMemoryModel, SwitchesWriteTheirStoresAndLearningIsDimmedWhilePe
     section = shown();
     EXPECT_TRUE(section.isLearnSwitchEnabled);
     EXPECT_FALSE(section.learnsFromAcceptedCompletions) << "keeps its value";
+}
+
+TEST_F(DictionaryMemoryModel, AKeyringOutOfReachIsSaidAndItsButtonAsksTheDesktopOnce)
+{
+    // The store shares the fixture's credentials; the desktop's prompt is answered on the spot.
+    const std::shared_ptr<const SecureCredentialStore> credentials(std::shared_ptr<void>(), &fixture.credentials);
+    const auto access = KeyringAccess::create(credentials, [](std::function<void()> work) { work(); });
+    SettingsView::Services services = fixture.services();
+    services.keyringAccess = access;
+    SettingsView keyringView(services, SettingsTab::personalization, fixture.platform());
+    EXPECT_FALSE(dictionaryMemorySection(keyringView)->keyring);
+
+    fixture.keychain.setLocked(true);
+    access->reportKeyUnavailable();
+    fixture.desktop.executor.runUntilIdle();
+    const std::optional<KeyringNotice> notice = dictionaryMemorySection(keyringView)->keyring;
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->action, "Unlock Keyring");
+    EXPECT_EQ(fixture.keychain.promptCount(), 0);
+
+    keyringView.openKeyring();
+    EXPECT_TRUE(fixture.desktop.executor.runUntil([&] { return !access->problem().value(); }));
+    EXPECT_EQ(fixture.keychain.promptCount(), 1);
+    EXPECT_FALSE(dictionaryMemorySection(keyringView)->keyring);
 }
 
 TEST_F(DictionaryMemoryModel, TheAddButtonNeedsATriggerAndAReplacementButNoNote)

@@ -32,7 +32,9 @@ struct MenuBarViewFixture : MenuBarServicesFixture {
                 applicationNote,
                 isUpdaterReady,
                 diagnostics,
-                updatesUnavailableReason};
+                updatesUnavailableReason,
+                &keyringProblem,
+                &isOpeningKeyring};
     }
 
     MenuBarViewOperations operations()
@@ -57,6 +59,7 @@ struct MenuBarViewFixture : MenuBarServicesFixture {
                     });
                 },
             .openSettings = [this] { ++settingsOpened; },
+            .openKeyring = [this] { ++keyringOpenings; },
         };
     }
 
@@ -68,6 +71,8 @@ struct MenuBarViewFixture : MenuBarServicesFixture {
     foundation::Published<bool> isUpdaterReady{true};
     std::string updatesUnavailableReason = "This build has no update feed configured.";
     foundation::Published<SuggestionPipelineDiagnostics> diagnostics{};
+    foundation::Published<std::optional<KeyringProblem>> keyringProblem{std::nullopt};
+    foundation::Published<bool> isOpeningKeyring{false};
 
     TemporaryDirectory folder;
     std::shared_ptr<ModelDownloadManager> downloads =
@@ -81,6 +86,7 @@ struct MenuBarViewFixture : MenuBarServicesFixture {
     int settingsOpened = 0;
     int checksStarted = 0;
     int checksRun = 0;
+    int keyringOpenings = 0;
     std::vector<std::pair<QuilloraPermissionKind, std::optional<foundation::Rect>>> requests;
 };
 

@@ -123,6 +123,10 @@ PersonalizationTabWidget::PersonalizationTabWidget(Context context) : SettingsTa
     if (const auto& history = services.writingHistoryStore) {
         observe(history->isEnabledPublisher());
     }
+    if (const auto& keyring = services.keyringAccess) {
+        observe(keyring->problem().publisher());
+        observe(keyring->isOpening().publisher());
+    }
 }
 
 PersonalizationTabWidget::~PersonalizationTabWidget() = default;
@@ -259,6 +263,21 @@ void PersonalizationTabWidget::buildDictionarySection()
         }
     });
     section.addRow(makeSettingsCaption(qt(DictionaryMemorySection::caption)));
+
+    // Shown while the keys that seal the history and the phrases are out of reach.
+    keyring_ = new QWidget();
+    auto* keyringLayout = new QVBoxLayout(keyring_);
+    keyringLayout->setContentsMargins(0, 4, 0, 4);
+    keyringLayout->setSpacing(4);
+    keyringTitle_ = new SettingsLabel({}, SettingsTextStyle::headline, MenuColor::orange);
+    keyringDetail_ = makeSettingsCaption({});
+    openKeyring_ = new QPushButton();
+    QObject::connect(openKeyring_, &QPushButton::clicked, openKeyring_, [this] { view().openKeyring(); });
+    keyringLayout->addWidget(keyringTitle_);
+    keyringLayout->addWidget(keyringDetail_);
+    keyringLayout->addWidget(openKeyring_, 0, Qt::AlignLeading);
+    keyring_->setVisible(false);
+    section.addRow(keyring_);
 
     auto* form = new QWidget();
     auto* formLayout = new QVBoxLayout(form);
@@ -446,6 +465,14 @@ void PersonalizationTabWidget::refresh()
     addEntry_->setEnabled(dictionary->isAddEntryEnabled);
     showEntries(dictionary->entries);
     showPhrases(dictionary->learnedPhrases);
+    keyring_->setVisible(dictionary->keyring.has_value());
+    if (const std::optional<KeyringNotice>& notice = dictionary->keyring) {
+        keyringTitle_->setTextIfChanged(qt(notice->title));
+        keyringDetail_->setTextIfChanged(qt(notice->detail));
+        openKeyring_->setVisible(notice->action.has_value());
+        openKeyring_->setText(qt(notice->action.value_or(std::string_view())));
+        openKeyring_->setEnabled(notice->isActionEnabled);
+    }
 }
 
 }  // namespace quillora

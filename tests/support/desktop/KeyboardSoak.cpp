@@ -58,6 +58,10 @@ struct AcceptOutcome {
     std::size_t replaced = 0;
     // Why it inserted nothing: the stage and message the program named.
     std::string reason;
+    // Whether the program had its ghost up as the key came. The window may still be on the
+    // screen after the program took it down for a key handled before this one (typed an instant
+    // earlier, which the ghost no longer fits): what the user then sees is already outdated.
+    bool ghostShown = false;
 };
 
 std::optional<AcceptOutcome> parseOutcome(const std::string& line)
@@ -99,6 +103,9 @@ std::optional<AcceptOutcome> parseOutcome(const std::string& line)
     }
     return outcome;
 }
+
+// Whether the program's line that follows is about a key that came while its ghost was up.
+bool parseGhostShown(const std::string& line) { return line.find("[Suggestion accept ghost] ") != std::string::npos; }
 
 // Why the program handed an accept key back to the tap whose line follows.
 std::optional<std::string> parseReason(const std::string& line)
@@ -377,10 +384,15 @@ KeyboardSoakResult runKeyboardSoak(QuilloraProgram& program, const KeyboardSoakO
     const auto readOutcomes = [&] {
         outcomes.clear();
         std::string reason;
+        bool ghostShown = false;
         for (std::size_t index = firstProgramLine; index < program.lines().size(); ++index) {
             const std::string& line = program.lines()[index];
             if (std::optional<std::string> given = parseReason(line)) {
                 reason = std::move(*given);
+                continue;
+            }
+            if (parseGhostShown(line)) {
+                ghostShown = true;
                 continue;
             }
             std::optional<AcceptOutcome> outcome = parseOutcome(line);
@@ -391,6 +403,9 @@ KeyboardSoakResult runKeyboardSoak(QuilloraProgram& program, const KeyboardSoakO
                 outcome->reason = reason;
             }
             reason.clear();
+            if (!outcome->taken) {
+                outcome->ghostShown = std::exchange(ghostShown, false);
+            }
             if (!outcome->taken) {
                 outcomes.push_back(std::move(*outcome));
                 continue;
@@ -496,7 +511,9 @@ KeyboardSoakResult runKeyboardSoak(QuilloraProgram& program, const KeyboardSoakO
                     ++result.outcomes.swallowed;
                     ++result.outcomes.swallowedFor[reason.substr(0, reason.find(": "))];
                     key.outcome = "swallowed (" + reason + ")";
-                    if (key.ghostVisible) {
+                    if (key.ghostVisible && !outcome.ghostShown) {
+                        ++result.outcomes.swallowedAtOutdatedGhost;
+                    } else if (key.ghostVisible) {
                         ++result.outcomes.swallowedAtGhost;
                         result.swallowedAtGhost.push_back(where.str() + " at a visible ghost: " + reason);
                     }
@@ -582,7 +599,8 @@ std::string KeyboardSoakResult::outcomeSummary() const
         << "  passed to the field: " << outcomes.passed << " (" << outcomes.passedAtGhost
         << " of them at a ghost on the screen)\n"
         << "  swallowed: " << outcomes.swallowed << " (" << outcomes.swallowedAtGhost
-        << " of them at a ghost on the screen)\n";
+        << " of them at a ghost on the screen, " << outcomes.swallowedAtOutdatedGhost
+        << " at one still on the screen that a key typed just before had outdated)\n";
     for (const auto& [reason, count] : outcomes.swallowedFor) {
         out << "    " << reason << ": " << count << "\n";
     }

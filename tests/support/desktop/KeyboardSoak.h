@@ -38,6 +38,11 @@ struct AcceptKeyOutcomes {
     // how many while a ghost was on the screen.
     int swallowed = 0;
     int swallowedAtGhost = 0;
+    // While the window was still on the screen, the program had taken the ghost down for a key
+    // typed before the accept key (an instant before, faster than the screen follows), which
+    // the ghost did not fit: the key is kept from the field as one pressed at a ghost that just
+    // went away is.
+    int swallowedAtOutdatedGhost = 0;
     std::map<std::string, int> swallowedFor;
     // The program said nothing of them.
     int untold = 0;
