@@ -51,7 +51,7 @@ std::optional<std::string> SuggestionCoordinator::availabilityBlockReason(const 
         }
     }
     if (!permissionManager_->inputMonitoringGranted()) {
-        return "Input Monitoring permission is required before Quillora can react to typing.";
+        return "Keyboard access is required before Quillora can react to typing.";
     }
     if (!snapshot.capability.isSupported()) {
         return snapshot.capability.reason();

@@ -56,7 +56,7 @@ void SuggestionCoordinator::disable(const std::string& reason, bool resettingVis
     cancelFocusPrefill();
     postExhaustionArm.reset();
     pendingQueuedAcceptSuffix.reset();
-    queuedPartialAccept_.reset();
+    shownPartial_.reset();
     invalidateWork();
     resetEngineCache();
     if (resettingVisualContext) {

@@ -71,6 +71,7 @@ void SuggestionCoordinator::reportStage(std::string_view stage, std::string_view
         });
     }
     latestStageMessage.set(std::string(message));
+    latestStage_ = std::string(stage);
 
     if (!foundation::ProcessInfo::current().hasArgument("-quillora-debug")) {
         return;
@@ -325,6 +326,7 @@ Task<void> SuggestionCoordinator::callEngine(std::weak_ptr<SuggestionCoordinator
     // The partial callback's throttle time, shared with it for this engine call only.
     auto lastPresentedPartialAt = std::make_shared<std::optional<foundation::WallTime>>();
     const foundation::WallTime start = self->executor_.now();
+    self->engineCallStartedAt_ = start;
     SuggestionGenerating::PartialHandler onPartial = [weakSelf, workID, lastPresentedPartialAt,
                                                       context](const std::string& partialText) {
         return handleStreamingPartial(weakSelf, partialText, workID, *lastPresentedPartialAt, context);

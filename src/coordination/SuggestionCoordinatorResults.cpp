@@ -11,7 +11,6 @@
 #include "foundation/ProcessInfo.h"
 #include "foundation/Text.h"
 #include "foundation/Utf8.h"
-#include "output/SuggestionTextNormalization.h"
 #include "prompting/SuggestionEligibility.h"
 #include "text/TextDirection.h"
 
@@ -227,17 +226,6 @@ Task<void> SuggestionCoordinator::validateResult(std::weak_ptr<SuggestionCoordin
         self->postExhaustionArm.reset();
         self->takingQueuedAcceptKey_ = true;
         self->handleAcceptKey(ShortcutType::word);
-        self->takingQueuedAcceptKey_ = false;
-    }
-
-    // An accept key pressed at this work's streaming partial takes its first chunk of the final
-    // text, when that goes on from what was on the screen.
-    if (const std::optional<QueuedPartialAccept> queued = std::exchange(self->queuedPartialAccept_, std::nullopt);
-        queued && queued->workID == workID && shown && !session.inlineAssistSource &&
-        foundation::text::hasPrefix(normalizedSuggestionText(session.fullText),
-                                    normalizedSuggestionText(queued->shownText))) {
-        self->takingQueuedAcceptKey_ = true;
-        self->handleAcceptKey(queued->shortcut);
         self->takingQueuedAcceptKey_ = false;
     }
 }

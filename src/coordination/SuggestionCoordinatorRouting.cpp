@@ -243,7 +243,7 @@ void SuggestionCoordinator::handleFocusedFieldChange(const FocusSnapshot& snapsh
         state.set(SuggestionDebugState::idle());
         postExhaustionArm.reset();
         pendingQueuedAcceptSuffix.reset();
-        queuedPartialAccept_.reset();
+        shownPartial_.reset();
         if (!availabilityBlockReason(snapshot)) {
             prefillFocusedPrompt(interactionState.contextBuffer.update(input));
         }

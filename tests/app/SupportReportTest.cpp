@@ -108,14 +108,14 @@ Generated: 2024-05-06 07:08:09 +0000
 
 ## App
 - Version: 1.2 (34)
-- Bundle ID: dev.quillora.app
+- Application ID: dev.quillora.app
 - System: Debian GNU/Linux 12 (bookworm)
 - Hardware: x86_64
 
 ## Permissions
 - Accessibility: granted
-- Input Monitoring: missing
-- Screen Recording: granted
+- Keyboard access: missing
+- Screen access: granted
 
 ## Autocomplete
 - Globally enabled: true
@@ -327,7 +327,7 @@ TEST_F(SupportReportServicesTest, ReadsTheServicesAtTheMomentItIsMade)
     ASSERT_EQ(lines.size(), 50u);
     EXPECT_EQ(lines[2], "Generated: 2024-05-06 07:08:09 +0000");
     EXPECT_EQ(lines[5], "- Version: 1.2");
-    EXPECT_EQ(lines[6], "- Bundle ID: unknown");
+    EXPECT_EQ(lines[6], "- Application ID: unknown");
     EXPECT_EQ(lines[7], "- System: Test OS 1");
     EXPECT_EQ(lines[8], "- Hardware: " + supportReportHardwareArchitecture());
     EXPECT_EQ(lines[31], "- Accept key: " + settings.acceptanceKeyLabel.value());

@@ -274,7 +274,7 @@ void typeWhileStopped(const std::optional<pid_t>& stoppedProcess)
         },
         10.0))
         << program->tail(40);
-    // A key queued for a suggestion still streaming is taken when that comes, or never.
+    // A key queued for the next suggestion is taken when that comes, or never.
     if (outcome.ends_with("queued")) {
         waitUntil(
             [&] {
@@ -319,7 +319,7 @@ void typeWhileStopped(const std::optional<pid_t>& stoppedProcess)
         longest = std::max(longest, (handed[cursor].second - at) / 1000.0);
     }
     std::printf("%s; the longest key took %.1f ms\n", outcome.c_str(), longest);
-    EXPECT_LT(longest, 500) << "the keyboard waited for accessibility";
+    EXPECT_LT(longest, 100) << "the keyboard waited for accessibility";
 }
 
 TEST(StalledAccessibilityTest, TheKeyboardStaysTheUsersWhileTheBusDoesNotAnswer)

@@ -7,8 +7,9 @@
 namespace quillora {
 
 // The scene's window on a desktop without a system tray: an ordinary window titled "Quillora"
-// with the status label above the menu-bar content, in the style's margins and spacing. Its
-// close button minimises it, since closing the only window must not hide the application from
+// with the status label above the menu-bar content, in the style's margins and spacing. It is
+// shown without taking the keyboard from the application the user is in. Its close button
+// minimises it, since closing the only window must not hide the application from
 // the user; the content's quit action ends the program.
 class QuilloraSceneWindow final : public QWidget {
 public:

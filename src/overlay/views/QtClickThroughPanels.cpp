@@ -1,5 +1,7 @@
 #include "overlay/views/QtClickThroughPanels.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QBitmap>
 #include <QEvent>
 #include <QGuiApplication>
@@ -23,6 +25,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "overlay/GhostSuggestionView.h"
@@ -155,7 +158,12 @@ public:
         content_ = std::move(content);
         updateMask();
         update();
+        announceContent();
     }
+
+    // What the content says, for assistive technology (see PanelAccessible).
+    const QString& spokenText() const { return spokenText_; }
+    const QString& spokenHint() const { return spokenHint_; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -195,6 +203,30 @@ protected:
     }
 
 private:
+    // Tells assistive technology of a new text in one update that carries the old and the new
+    // text, then of the name that follows it; the hint as a new description. Listeners hear
+    // them in the order the panel changed, before it shows.
+    void announceContent()
+    {
+        const QString text = content_ ? QString::fromStdString(content_->accessibleText()) : QString();
+        const QString hint = content_ ? QString::fromStdString(content_->accessibleHint()) : QString();
+        const QString before = std::exchange(spokenText_, text);
+        const bool hintChanged = std::exchange(spokenHint_, hint) != hint;
+        if (!QAccessible::isActive()) {
+            return;
+        }
+        if (before != text) {
+            QAccessibleTextUpdateEvent update(this, 0, before, text);
+            QAccessible::updateAccessibility(&update);
+            QAccessibleEvent named(this, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&named);
+        }
+        if (hintChanged) {
+            QAccessibleEvent described(this, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&described);
+        }
+    }
+
     void paintContent(QPainter& painter)
     {
         if (!content_) {
@@ -230,7 +262,74 @@ private:
     std::shared_ptr<const platform::PanelContent> content_;
     // Whether no compositing manager ran when the panel was shown; none while hidden.
     std::optional<bool> uncomposited_;
+    QString spokenText_;
+    QString spokenHint_;
 };
+
+// A panel as assistive technology sees it. One whose content says something (the ghost text) is
+// a tool tip, the role of text shown beside the caret that never takes the focus, whose name
+// and read-only text are what it shows and whose description is its hint: screen-reader users
+// learn of a suggestion as others see it. Another panel is the window it is, named by its title.
+class PanelAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit PanelAccessible(PanelWidget* panel) : QAccessibleWidget(panel, QAccessible::Window) {}
+
+    QAccessible::Role role() const override
+    {
+        return panel()->spokenText().isEmpty() ? QAccessible::Window : QAccessible::ToolTip;
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && !panel()->spokenText().isEmpty()) {
+            return panel()->spokenText();
+        }
+        if (kind == QAccessible::Description && !panel()->spokenHint().isEmpty()) {
+            return panel()->spokenHint();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface) {
+            return static_cast<QAccessibleTextInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // Read-only text without a caret or a selection.
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override
+    {
+        return panel()->spokenText().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(panel()->spokenText().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+private:
+    const PanelWidget* panel() const { return static_cast<const PanelWidget*>(widget()); }
+};
+
+QAccessibleInterface* panelAccessible(const QString&, QObject* object)
+{
+    auto* panel = dynamic_cast<PanelWidget*>(object);
+    return panel != nullptr ? new PanelAccessible(panel) : nullptr;
+}
 
 class QtClickThroughPanel final : public platform::ClickThroughPanel {
 public:
@@ -308,6 +407,11 @@ ColorScheme colorScheme(const QPalette& palette) { return panelAppearance(palett
 QtClickThroughPanels::QtClickThroughPanels(platform::TextMeasurer& measurer)
     : measurer_(measurer), registry_(std::make_shared<Registry>())
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(panelAccessible);
+        return true;
+    }();
+    (void)accessibleInstalled;
     // Window systems that ignore the panels' hints (the offscreen platform activates every
     // window it shows) may still hand a panel the focus: it goes straight back to the window
     // that had it, so typing never lands in a panel.

@@ -525,8 +525,8 @@ void X11EventTaps::deliverPress(const X11HeldKeyGrabs::Press& press)
     }
     if (press.taken && keysTypedAfter()) {
         event->overtaken = true;
-        debugSink_("[X11EventTaps] Keys typed after the held " + describe(press.grab.chord) +
-                   " reached the application before this thread could act on it: it does nothing.");
+        debugSink_("[X11EventTaps] Keys typed or buttons pressed after the held " + describe(press.grab.chord) +
+                   " reached the applications before this thread could act on it: it does nothing.");
     }
     if (!press.taken) {
         event->reachedApplication = true;
@@ -561,10 +561,12 @@ bool X11EventTaps::keysTypedAfter() const
     if (pressAfterDecisions_) {
         return true;
     }
-    return rawKeyQueued(false);
+    // A click is newer input too: it may have moved the focus. The queue does not tell a wheel
+    // turn from a click; one in that instant counts as well.
+    return rawKeyQueued(false, true);
 }
 
-bool X11EventTaps::keyEventsWaiting() const { return rawKeyQueued(true); }
+bool X11EventTaps::keyEventsWaiting() const { return rawKeyQueued(true, true); }
 
 bool X11EventTaps::inputWaiting() const
 {
@@ -617,6 +619,10 @@ void X11EventTaps::publishReadiness()
 
 void X11EventTaps::rawButton(std::uint32_t button)
 {
+    if (button >= 4 && button <= 7) {
+        // A turn of the wheel: no click.
+        return;
+    }
     InputEvent event;
     event.type = button == 1   ? InputEventType::leftMouseDown
                  : button == 3 ? InputEventType::rightMouseDown

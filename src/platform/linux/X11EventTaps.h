@@ -85,11 +85,12 @@ public:
     bool isHeld(std::uint32_t xKeyCode, std::uint32_t state) const;
     // Whether the taps are handing an event over now: what is posted for it goes out at once.
     bool isDelivering() const { return delivering_ > 0; }
-    // Whether keys typed after the last one handled (the one being delivered, when one is)
-    // have reached the applications.
+    // Whether keys typed or buttons pressed after the last key handled (the one being delivered,
+    // when one is) have reached the applications.
     bool keysWaiting() const { return keysTypedAfter(); }
     // Whether key events the server sent wait to be handled, presses or releases, the user's or
-    // the poster's: until they are, the taps do not know the keyboard as it is.
+    // the poster's, or button presses: until they are, the taps do not know the keyboard as it
+    // is, nor where the focus went.
     bool keyEventsWaiting() const;
     // Whether anything waits that the taps would hand to a tap: key or button events, held
     // presses decided or not. With none, catching up only reads the keyboard's state.
@@ -114,7 +115,8 @@ private:
     // Tells the taps of the oldest held press that nobody decided, as a key the application has.
     void settleUndecided();
     void deliverPress(const X11HeldKeyGrabs::Press& press);
-    // Whether keys were typed after the press being delivered that the application has already.
+    // Whether keys were typed or buttons pressed after the press being delivered, which the
+    // applications have already.
     bool keysTypedAfter() const;
     bool rawKeyQueued(bool releasesToo, bool buttonsToo = false) const;
     // Tells the grabs how far the taps are and which held chords they would swallow now.

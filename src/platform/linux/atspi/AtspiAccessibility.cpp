@@ -3,6 +3,7 @@
 #include "foundation/DebugLog.h"
 #include "foundation/Text.h"
 #include "foundation/Utf8.h"
+#include "platform/linux/atspi/AtspiCaretHolder.h"
 #include "platform/linux/atspi/AtspiOwned.h"
 #include "platform/linux/atspi/AtspiRoles.h"
 
@@ -41,6 +42,9 @@ constexpr int maximumChildren = 10000;
 constexpr int maximumFontRuns = 64;
 constexpr int maximumUnitedCharacters = 256;
 constexpr int maximumMeasuredParagraphs = 400;
+// Levels of embedded objects followed to the caret: a list in a quote in a table cell of an
+// editor's page is still well within.
+constexpr int caretHolderDepth = 8;
 
 constexpr std::string_view focusedEvent = "object:state-changed:focused";
 constexpr std::string_view activateEvent = "window:activate";
@@ -717,7 +721,7 @@ AccessibilityResult<AccessibilityValue> AtspiAccessibility::readAttribute(const 
             return AccessibilityError::attributeUnsupported;
         }
         if (auto focused = focusedElement()) {
-            return AccessibilityValue(*std::move(focused));
+            return AccessibilityValue(caretHolderWithin(*focused));
         }
         return AccessibilityError::noValue;
     }
@@ -1277,6 +1281,45 @@ AccessibilityResult<void> AtspiAccessibility::writeAttribute(const Accessibility
     return AccessibilityError::attributeUnsupported;
 }
 
+AccessibilityResult<void> AtspiAccessibility::editText(const AccessibilityElement& element, AccessibilityRange range,
+                                                       std::string_view text)
+{
+    auto call = begin(element);
+    if (!call) {
+        return call.error();
+    }
+    Call active = *call;
+    Owned<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(active.object));
+    if (!editable) {
+        return AccessibilityError::attributeUnsupported;
+    }
+    // The range in the application's own offsets.
+    auto read = readTextRange(active, range);
+    if (!read) {
+        return read.error();
+    }
+    const auto start = static_cast<gint>(read.value().start);
+    const auto end = static_cast<gint>(read.value().end);
+    if (end > start) {
+        const auto deleted = invoke(
+            active, [&](GError** error) { return atspi_editable_text_delete_text(editable.get(), start, end, error); });
+        if (!deleted || !*deleted) {
+            return AccessibilityError::cannotComplete;
+        }
+    }
+    if (!text.empty()) {
+        const std::string inserted(text);
+        const auto done = invoke(active, [&](GError** error) {
+            return atspi_editable_text_insert_text(editable.get(), start, inserted.c_str(),
+                                                   static_cast<gint>(inserted.size()), error);
+        });
+        if (!done || !*done) {
+            return AccessibilityError::cannotComplete;
+        }
+    }
+    return {};
+}
+
 // --- Geometry
 
 std::optional<foundation::Rect> AtspiAccessibility::toPoints(Application& application, const XPixelRect& reported)
@@ -1544,6 +1587,64 @@ std::optional<AccessibilityElement> AtspiAccessibility::focusedElement()
         return handle(firstFocused.get());
     }
     return std::nullopt;
+}
+
+AccessibilityElement AtspiAccessibility::caretHolderWithin(const AccessibilityElement& focused)
+{
+    auto call = begin(focused);
+    if (!call) {
+        return focused;
+    }
+    Call active = *call;
+    // A field whose text embeds no objects (an entry, a text view) costs no call.
+    if (Owned<AtspiHypertext> hypertext(atspi_accessible_get_hypertext_iface(active.object)); !hypertext) {
+        return focused;
+    }
+    const auto caretOf = [&](const Owned<AtspiAccessible>& object) -> std::optional<std::int64_t> {
+        Owned<AtspiText> text(atspi_accessible_get_text_iface(object.get()));
+        if (!text) {
+            return std::nullopt;
+        }
+        return invoke(active, [&](GError** error) { return atspi_text_get_caret_offset(text.get(), error); });
+    };
+    const auto editableEmbeddedAt = [&](const Owned<AtspiAccessible>& object,
+                                        std::int64_t offset) -> std::optional<Owned<AtspiAccessible>> {
+        Owned<AtspiHypertext> hypertext(atspi_accessible_get_hypertext_iface(object.get()));
+        if (!hypertext) {
+            return std::nullopt;
+        }
+        const auto index = invoke(active, [&](GError** error) {
+            return atspi_hypertext_get_link_index(hypertext.get(), static_cast<gint>(offset), error);
+        });
+        if (!index || *index < 0) {
+            return std::nullopt;
+        }
+        const auto link =
+            invoke(active, [&](GError** error) { return atspi_hypertext_get_link(hypertext.get(), *index, error); });
+        if (!link || *link == nullptr) {
+            return std::nullopt;
+        }
+        Owned<AtspiHyperlink> owned(*link);
+        const auto embedded =
+            invoke(active, [&](GError** error) { return atspi_hyperlink_get_object(owned.get(), 0, error); });
+        if (!embedded || *embedded == nullptr) {
+            return std::nullopt;
+        }
+        Owned<AtspiAccessible> child(*embedded);
+        if (busNameOf(child.get()) != active.application->busName) {
+            return std::nullopt;
+        }
+        const auto states = invoke(active, [&](GError**) { return atspi_accessible_get_state_set(child.get()); });
+        if (!states || *states == nullptr) {
+            return std::nullopt;
+        }
+        const bool editable = atspi_state_set_contains(*states, ATSPI_STATE_EDITABLE);
+        g_object_unref(*states);
+        return editable ? std::optional(std::move(child)) : std::nullopt;
+    };
+    Owned<AtspiAccessible> start(static_cast<AtspiAccessible*>(g_object_ref(active.object)));
+    Owned<AtspiAccessible> holder = caretHolder(std::move(start), caretOf, editableEmbeddedAt, caretHolderDepth);
+    return holder.get() == active.object ? focused : handle(holder.get());
 }
 
 AccessibilityResult<AccessibilityElement> AtspiAccessibility::hitTest(const AccessibilityElement& root,

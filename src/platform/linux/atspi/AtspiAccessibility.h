@@ -76,6 +76,8 @@ protected:
                                                                        const AccessibilityValue& parameter) override;
     AccessibilityResult<void> writeAttribute(const AccessibilityElement& element, std::string_view attribute,
                                              const AccessibilityValue& value) override;
+    AccessibilityResult<void> editText(const AccessibilityElement& element, AccessibilityRange range,
+                                       std::string_view text) override;
     AccessibilityResult<AccessibilityElement> hitTest(const AccessibilityElement& root,
                                                       foundation::Point point) override;
     AccessibilityResult<std::unique_ptr<AccessibilityObserver>> makeObserver(
@@ -122,6 +124,9 @@ private:
     std::optional<foundation::Rect> toPoints(Application& application, const XPixelRect& reported);
     AtspiCoordinateCorrection correction(Application& application);
     std::optional<AccessibilityElement> focusedElement();
+    // The object below `focused` whose own text holds the caret (see AtspiCaretHolder.h);
+    // `focused` itself when it embeds none that does.
+    AccessibilityElement caretHolderWithin(const AccessibilityElement& focused);
     // The application's active window, else its first showing one (a new reference).
     _AtspiAccessible* activeFrame(Call& call);
     double dotsPerInch();
