@@ -16,6 +16,7 @@ MenuBarStatusLabelView::MenuBarStatusLabelView(MenuBarStatusSources sources)
     refresh_.observe(settings.isGloballyEnabled.publisher());
     refresh_.observe(settings.selectedEngine.publisher());
     refresh_.observe(settings.selectedHybridCloudProvider.publisher());
+    refresh_.observe(settings.cloudKeyTestResults.publisher());
     refresh_.observe(settings.menuBarDisplayMode.publisher());
     refresh_.observe(sources_.accessibilityGranted.publisher());
     refresh_.observe(sources_.inputMonitoringGranted.publisher());

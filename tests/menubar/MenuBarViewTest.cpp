@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -83,6 +84,7 @@ TEST(MenuBarViewActionsTest, CheckForUpdatesIsDisabledUntilTheUpdaterIsReadyAndR
                                                                : view->detailedMenuContent().moreMenu;
         const MenuEntry entry = entryTitled(menu, "Check for Updates");
         EXPECT_FALSE(entry.enabled);
+        EXPECT_EQ(entry.toolTip, "This build has no update feed configured.") << "the reason Settings shows too";
         view->perform(entry);
     }
     view->checkForUpdates();
@@ -92,6 +94,7 @@ TEST(MenuBarViewActionsTest, CheckForUpdatesIsDisabledUntilTheUpdaterIsReadyAndR
     f.isUpdaterReady.set(true);
     const MenuEntry entry = entryTitled(view->compactMenuContent().moreMenu, "Check for Updates");
     EXPECT_TRUE(entry.enabled);
+    EXPECT_EQ(entry.toolTip, "");
     view->perform(entry);
     EXPECT_EQ(f.checksStarted, 1);
     EXPECT_EQ(f.checksRun, 0);
@@ -256,6 +259,46 @@ TEST(CompactMenuContentTest, AutocompleteCurrentAppAndPermissionCards)
     }
 }
 
+TEST(KeyringNoticeTest, BothMenusSayWhyTheHistoryWaitsAndOfferOneActionWhileTheKeyringIsOutOfReach)
+{
+    MenuBarViewFixture f;
+    auto view = f.makeView();
+    EXPECT_FALSE(view->compactMenuContent().keyring);
+    EXPECT_FALSE(view->detailedMenuContent().keyring);
+    EXPECT_EQ(std::ranges::count(view->detailedMenuContent().sections, DetailedMenuSection::keyring), 0);
+
+    const struct {
+        KeyringProblem problem;
+        bool opening;
+        std::optional<std::string_view> action;
+        bool enabled;
+    } cases[] = {
+        {KeyringProblem::locked, false, "Unlock Keyring", true},
+        {KeyringProblem::missing, false, "Create Keyring", true},
+        {KeyringProblem::locked, true, "Waiting for the Keyring", false},
+        // Nothing the program could do: no action.
+        {KeyringProblem::unreachable, false, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        f.keyringProblem.set(c.problem);
+        f.isOpeningKeyring.set(c.opening);
+        const std::optional<KeyringNotice> compact = view->compactMenuContent().keyring;
+        const DetailedMenuPresentation detailed = view->detailedMenuContent();
+        ASSERT_TRUE(compact);
+        EXPECT_EQ(detailed.keyring, compact);
+        EXPECT_EQ(compact->problem, c.problem);
+        EXPECT_EQ(compact->action, c.action);
+        EXPECT_EQ(compact->isActionEnabled, c.enabled);
+        EXPECT_NE(compact->detail.find("in memory"), std::string_view::npos) << compact->detail;
+        EXPECT_EQ(detailed.sections.end()[-2], DetailedMenuSection::keyring) << "just before the footer";
+    }
+    view->openKeyring();
+    EXPECT_EQ(f.keyringOpenings, 1);
+
+    f.keyringProblem.set(std::nullopt);
+    EXPECT_FALSE(view->compactMenuContent().keyring);
+}
+
 TEST(CompactMenuContentTest, TheGlobalSwitchWritesTheSettingsStore)
 {
     MenuBarViewFixture f;
@@ -396,7 +439,7 @@ TEST(DetailedMenuContentTest, SectionsCardsAndFooterFollowTheServices)
           Section::permissions, Section::footer},
          setUp,
          "Tab accepts suggestions.",
-         {{Permission::accessibility, "Accessibility", false}, {Permission::inputMonitoring, "Input Monitoring", true}},
+         {{Permission::accessibility, "Accessibility", false}, {Permission::inputMonitoring, "Keyboard access", true}},
          false},
         {"terminal, screen aware without screen recording",
          [](auto& f) {
@@ -430,7 +473,7 @@ TEST(DetailedMenuContentTest, SectionsCardsAndFooterFollowTheServices)
         EXPECT_EQ(content.permissions, c.permissions) << c.name;
         EXPECT_EQ(content.showsScreenContextNotice, c.notice) << c.name;
         EXPECT_EQ(content.switches[3].detail,
-                  c.notice ? "Off until Screen Recording is allowed" : "Optional visible context")
+                  c.notice ? "Off until screen access is allowed" : "Optional visible context")
             << c.name;
         if (content.currentApp) {
             EXPECT_EQ(content.currentApp->caption, "Current app profile");
@@ -451,7 +494,7 @@ TEST(DetailedMenuContentTest, SixSwitchesInOrder)
     EXPECT_EQ(rows, (decltype(rows){
                         {"Low Power", "Slower wake, lower battery impact", "leaf"},
                         {"Ultra Light", "Smallest runtime buffers", "gauge.with.dots.needle.0percent"},
-                        {"Clipboard", "Optional local pasteboard context", "doc.on.clipboard"},
+                        {"Clipboard", "Optional local clipboard context", "doc.on.clipboard"},
                         {"Screen Aware", "Optional visible context", "rectangle.on.rectangle"},
                         {"Caret Indicator", "Small Quillora marker near fields", "cursorarrow.motionlines"},
                         {"Accept Hint", "Shows the inline key hint capsule", "keyboard"},

@@ -208,7 +208,7 @@ TEST_F(ModelsTabWidgetTest, UploadButtonIsDisabledWhileAnImportRuns)
     ASSERT_TRUE(executor().runUntil([&] { return view->localModelImportTask()->isFinished(); }));
     settle();
     EXPECT_TRUE(tab().uploadButton()->isEnabled());
-    EXPECT_TRUE(tab().importMessage()->text().startsWith("Upload failed: "));
+    EXPECT_TRUE(tab().importMessage()->text().startsWith("Adding the model failed: "));
     EXPECT_EQ(tab().importMessage()->textColor(),
               MenuColors::color(MenuBarStatusColorRole::red, tab().importMessage()->palette()));
 }

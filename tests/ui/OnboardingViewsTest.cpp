@@ -262,7 +262,7 @@ TEST_F(OnboardingViewsTest, PermissionCardsShowTheirFormsAndFollowAGrantWithoutA
     EXPECT_EQ(screen->detailText()->color(), MenuColor::orange);
     EXPECT_TRUE(screen->detailText()->text().startsWith("This access was granted before and is missing now."));
 
-    // "Optional context" comes before the Screen Recording card.
+    // "Optional context" comes before the screen access card.
     PermissionGroupLabel* group = page.optionalGroupLabel();
     ASSERT_NE(group, nullptr);
     EXPECT_LT(group->y(), screen->y());
@@ -277,12 +277,15 @@ TEST_F(OnboardingViewsTest, PermissionCardsShowTheirFormsAndFollowAGrantWithoutA
     services.desktop.executor.advance(PermissionManager::pollInterval);
     settle();
     EXPECT_TRUE(accessibility->doneBadge()->isVisible());
+    // Quillora turned accessibility on; X11 gives key access to every program without asking.
+    EXPECT_EQ(accessibility->doneBadge()->title()->text(), "On");
+    EXPECT_EQ(page.card(Kind::inputMonitoring)->doneBadge()->title()->text(), "Available");
     EXPECT_EQ(accessibility->actionButton(), nullptr);
     EXPECT_EQ(accessibility->badge()->symbol()->symbol(), "checkmark");
     EXPECT_EQ(accessibility->badge()->symbol()->color(), MenuColor::green);
     EXPECT_TRUE(page.navigation()->continueButton()->isEnabled());
     EXPECT_EQ(page.navigation()->continueButton()->toolTip(), "");
-    EXPECT_EQ(screen->actionButton()->title(), "Re-approve") << "Screen Recording never blocks";
+    EXPECT_EQ(screen->actionButton()->title(), "Re-approve") << "screen access never blocks";
 }
 
 TEST_F(OnboardingViewsTest, PermissionButtonsStartTheGuideFromTheirMeasuredFrameAndLeavingEndsIt)

@@ -112,9 +112,9 @@ void WelcomeCoordinator::showPermissionReminder()
         services_.suggestionSettings);
     permissionReminderWindowController_ =
         environment_.windowSystem.makeWindow(reminderWindowConfiguration(), std::move(view), weak_from_this());
-    environment_.application.activateIgnoringOtherApps();
+    // It opens at start-up, when the user may already be typing elsewhere: shown, not given the
+    // keyboard.
     permissionReminderWindowController_->show();
-    permissionReminderWindowController_->makeKeyAndOrderFront();
 }
 
 void WelcomeCoordinator::requestWelcomeResize(foundation::Size size)

@@ -161,11 +161,22 @@ public:
             widget_.update();
         }
     }
-    void show() override { showWidget(); }
+    void show() override
+    {
+        // Most window managers give a newly mapped window the X input focus; the keys the user
+        // types into another application's field would then come here.
+        if (!widget_.isVisible()) {
+            widget_.setAttribute(Qt::WA_ShowWithoutActivating, true);
+        }
+        showWidget();
+    }
     // Qt windows have no toolbar of their own.
     void hideToolbar() override {}
     void makeKeyAndOrderFront() override
     {
+        // A window mapped without activation would ask the window manager for the focus only
+        // afterwards, which some refuse as focus stealing.
+        widget_.setAttribute(Qt::WA_ShowWithoutActivating, false);
         showWidget();
         widget_.raise();
         widget_.activateWindow();

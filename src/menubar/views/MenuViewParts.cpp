@@ -183,6 +183,8 @@ MoreMenuButton::MoreMenuButton(Form form, std::function<void(const MenuEntry&)> 
 {
     setPopupMode(QToolButton::InstantPopup);
     setMenu(new QMenu(this));
+    // A disabled entry says why in its tool tip.
+    menu()->setToolTipsVisible(true);
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
     if (form_ == Form::compact) {
@@ -235,6 +237,7 @@ void MoreMenuButton::setEntries(const std::vector<MenuEntry>& entries)
             action->setShortcutContext(Qt::WidgetShortcut);
         }
         action->setEnabled(entry.enabled);
+        action->setToolTip(QString::fromStdString(entry.toolTip));
         connect(action, &QAction::triggered, this, [this, entry] {
             if (perform_) {
                 perform_(entry);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "app/AppUpdateManager.h"
 #include "app/LaunchAtLoginService.h"
 #include "core/SecureCredentialStore.h"
 #include "foundation/Files.h"
@@ -81,6 +82,17 @@ LaunchAtLoginRow launchAtLoginRow(const LaunchAtLoginState& state, const std::op
         .message = launchAtLoginMessage(state, lastErrorMessage),
         .messageColor = launchAtLoginMessageColor(state, lastErrorMessage),
     };
+}
+
+SoftwareUpdateRow softwareUpdateRow(const AppUpdateManager* manager)
+{
+    if (manager == nullptr) {
+        return {};
+    }
+    if (manager->isUpdaterReady().value()) {
+        return {.isEnabled = true};
+    }
+    return {.isEnabled = false, .note = manager->unavailableReason()};
 }
 
 LaunchAtLoginRow launchAtLoginRow(const LaunchAtLoginService& service)

@@ -171,6 +171,12 @@ void AppsTabWidget::buildEditor()
     picker_ = new AppProfileApplicationPickerWidget(view(), card);
     observe(picker_->picker().state().publisher());
     profiles.addRow(picker_);
+    // Where the ID is chosen or typed, why it cannot be saved: a row of its own while there is a
+    // reason.
+    identifierProblem_ = new SettingsLabel({}, SettingsTextStyle::caption, MenuColor::red, card);
+    identifierProblem_->setWordWrap(true);
+    profiles.addRow(asRow(identifierProblem_, card));
+    identifierProblem_->parentWidget()->hide();
 
     displayName_ = new QLineEdit(card);
     displayName_->setPlaceholderText(qs(AppsTab::displayNameTitle));
@@ -246,7 +252,17 @@ void AppsTabWidget::buildEditor()
         const std::string text = instructions_->toPlainText().toStdString();
         view().updateState([&](SettingsViewState& state) { state.profileInstructions = text; });
     });
-    profiles.addRow(asRow(instructions_, card));
+    // Under the field, the limit in sight while typing and why longer instructions cannot be saved.
+    QWidget* instructionsRow = asRow(instructions_, card);
+    instructionsCounter_ = new SettingsLabel({}, SettingsTextStyle::caption, MenuColor::secondaryLabel, card);
+    instructionsCounter_->setAlignment(Qt::AlignTrailing);
+    instructionsProblem_ = new SettingsLabel({}, SettingsTextStyle::caption, MenuColor::red, card);
+    instructionsProblem_->setWordWrap(true);
+    instructionsProblem_->hide();
+    instructionsRow->layout()->setSpacing(4);
+    instructionsRow->layout()->addWidget(instructionsCounter_);
+    instructionsRow->layout()->addWidget(instructionsProblem_);
+    profiles.addRow(instructionsRow);
 
     save_ = new QPushButton(qs(AppsTab::saveProfileButton), card);
     setPaletteSymbolIcon(*save_, "slider.horizontal.3", MenuColor::label, 14);
@@ -312,6 +328,12 @@ void AppsTabWidget::refresh()
         applyDirectionAwareTextLayout(*instructions_);
         fitInstructionsHeight();
     }
+    identifierProblem_->setTextIfChanged(QString::fromStdString(profiles.identifierProblem.value_or("")));
+    identifierProblem_->parentWidget()->setVisible(profiles.identifierProblem.has_value());
+    instructionsCounter_->setTextIfChanged(QString::fromStdString(profiles.instructionsCounter));
+    instructionsCounter_->setColor(profiles.instructionsProblem ? MenuColor::red : MenuColor::secondaryLabel);
+    instructionsProblem_->setTextIfChanged(QString::fromStdString(profiles.instructionsProblem.value_or("")));
+    instructionsProblem_->setVisible(profiles.instructionsProblem.has_value());
     save_->setEnabled(profiles.isSaveEnabled);
 
     if (isFirstRefresh_ || profiles.rows != shownProfiles_ || profiles.emptyText != shownProfilesEmptyText_) {

@@ -4,13 +4,12 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/SuggestionSettingsModel.h"
+#include "core/WritingStyleRules.h"
 #include "menubar/views/MenuSymbols.h"
 #include "menubar/views/PaletteFollower.h"
 #include "menubar/views/SwitchToggle.h"
@@ -20,6 +19,7 @@
 #include "settings/frame/DirectionAwareTextLayout.h"
 #include "settings/tabs/DictionaryMemorySection.h"
 #include "settings/tabs/PersonalizationTab.h"
+#include "settings/views/FlowBoxLayout.h"
 #include "settings/views/SettingsForm.h"
 #include "settings/views/TagsInputWidget.h"
 
@@ -118,6 +118,10 @@ PersonalizationTabWidget::PersonalizationTabWidget(Context context) : SettingsTa
     if (const auto& history = services.writingHistoryStore) {
         observe(history->isEnabledPublisher());
     }
+    if (const auto& keyring = services.keyringAccess) {
+        observe(keyring->problem().publisher());
+        observe(keyring->isOpening().publisher());
+    }
 }
 
 PersonalizationTabWidget::~PersonalizationTabWidget() = default;
@@ -193,14 +197,16 @@ void PersonalizationTabWidget::buildProfileSection()
                 settings->setWritingStyleRules(list);
             }
         },
-        std::string(PersonalizationTab::styleRulesPlaceholder));
+        std::string(PersonalizationTab::styleRulesPlaceholder), writingStyleRuleProblem);
     rules->addWidget(rules_);
     rules->addWidget(makeSettingsCaption(qt(PersonalizationTab::styleRulesCaption)));
 
+    // The suggestions wrap onto as many lines as the row's width needs: none is cut off.
     auto* strip = new QWidget();
-    auto* buttons = new QHBoxLayout(strip);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(8);
+    auto* buttons = new FlowBoxLayout(strip, 8);
+    QSizePolicy stripPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    stripPolicy.setHeightForWidth(true);
+    strip->setSizePolicy(stripPolicy);
     for (const std::string_view rule : PersonalizationTab::suggestedStyleRules) {
         auto* button = new QPushButton(qt(rule));
         SettingsTextStyles::apply(*button, SettingsTextStyle::caption);
@@ -220,17 +226,8 @@ void PersonalizationTabWidget::buildProfileSection()
         }
     });
     buttons->addWidget(clearRules_);
-    buttons->addStretch(1);
-    auto* scroller = new QScrollArea();
-    scroller->setWidget(strip);
-    scroller->setWidgetResizable(true);
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setFixedHeight(strip->sizeHint().height());
-    scroller->viewport()->setAutoFillBackground(false);
     strip->setAutoFillBackground(false);
-    rules->addWidget(scroller);
+    rules->addWidget(strip);
     layout->addLayout(rules);
     section(1).addRow(block);
 }
@@ -261,6 +258,21 @@ void PersonalizationTabWidget::buildDictionarySection()
         }
     });
     section.addRow(makeSettingsCaption(qt(DictionaryMemorySection::caption)));
+
+    // Shown while the keys that seal the history and the phrases are out of reach.
+    keyring_ = new QWidget();
+    auto* keyringLayout = new QVBoxLayout(keyring_);
+    keyringLayout->setContentsMargins(0, 4, 0, 4);
+    keyringLayout->setSpacing(4);
+    keyringTitle_ = new SettingsLabel({}, SettingsTextStyle::headline, MenuColor::orange);
+    keyringDetail_ = makeSettingsCaption({});
+    openKeyring_ = new QPushButton();
+    QObject::connect(openKeyring_, &QPushButton::clicked, openKeyring_, [this] { view().openKeyring(); });
+    keyringLayout->addWidget(keyringTitle_);
+    keyringLayout->addWidget(keyringDetail_);
+    keyringLayout->addWidget(openKeyring_, 0, Qt::AlignLeading);
+    keyring_->setVisible(false);
+    section.addRow(keyring_);
 
     auto* form = new QWidget();
     auto* formLayout = new QVBoxLayout(form);
@@ -445,6 +457,14 @@ void PersonalizationTabWidget::refresh()
     addEntry_->setEnabled(dictionary->isAddEntryEnabled);
     showEntries(dictionary->entries);
     showPhrases(dictionary->learnedPhrases);
+    keyring_->setVisible(dictionary->keyring.has_value());
+    if (const std::optional<KeyringNotice>& notice = dictionary->keyring) {
+        keyringTitle_->setTextIfChanged(qt(notice->title));
+        keyringDetail_->setTextIfChanged(qt(notice->detail));
+        openKeyring_->setVisible(notice->action.has_value());
+        openKeyring_->setText(qt(notice->action.value_or(std::string_view())));
+        openKeyring_->setEnabled(notice->isActionEnabled);
+    }
 }
 
 }  // namespace quillora

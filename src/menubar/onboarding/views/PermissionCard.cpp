@@ -59,9 +59,11 @@ PermissionDoneBadge::PermissionDoneBadge(QWidget* parent) : QWidget(parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     row->addWidget(new OnboardingSymbol("checkmark.circle.fill", 12, MenuColor::green));
-    row->addWidget(new OnboardingText(onboardingText(WelcomePermissionStepView::allowedTitle), 12, QFont::DemiBold,
-                                      MenuColor::green, false));
+    title_ = new OnboardingText(QString(), 12, QFont::DemiBold, MenuColor::green, false);
+    row->addWidget(title_);
 }
+
+void PermissionDoneBadge::setTitle(const QString& title) { title_->setText(title); }
 
 PermissionGroupLabel::PermissionGroupLabel(const QString& title, const QString& detail, QWidget* parent)
     : QWidget(parent)
@@ -103,6 +105,7 @@ void PermissionCard::setPresentation(const PermissionCardPresentation& presentat
     const bool reapproval = presentation.form == PermissionCardForm::reapproval;
     detail_->setFont(MenuPainters::font(detail_->font(), 12, reapproval ? QFont::Medium : QFont::Normal));
     detail_->setColor(reapproval ? MenuColor::orange : MenuColor::secondaryLabel);
+    done_->setTitle(onboardingText(presentation.badgeTitle));
     done_->setVisible(granted);
     const QString actionTitle = onboardingText(presentation.actionTitle);
     if (action_ != nullptr && (granted || action_->title() != actionTitle)) {
