@@ -57,10 +57,9 @@ bool isHostUnreachableError(const std::exception_ptr& error)
 bool isOfflineError(const std::exception_ptr& error)
 {
     using Code = platform::URLError::Code;
-    static constexpr Code kOffline[] = {
-        Code::timedOut,        Code::cannotFindHost,         Code::cannotConnectToHost, Code::networkConnectionLost,
-        Code::dnsLookupFailed, Code::notConnectedToInternet,
-    };
+    // A host name that resolves nowhere or no network at all; a server that refuses, a cut or a
+    // slow connection has a network and keeps its own words.
+    static constexpr Code kOffline[] = {Code::cannotFindHost, Code::dnsLookupFailed, Code::notConnectedToInternet};
     const std::optional<Code> code = urlErrorCode(unwrapped(error));
     return code && std::ranges::find(kOffline, *code) != std::end(kOffline);
 }

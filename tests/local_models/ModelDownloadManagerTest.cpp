@@ -214,7 +214,7 @@ TEST_F(ModelDownloadManagerTest, ACancelledDownloadKeepsItsResumeDataAndTheNextS
 TEST_F(ModelDownloadManagerTest, AResumeThatFailsDropsItsDataAndTransfersAgainFromTheCatalogueURL)
 {
     const std::string url = interruptOnAHostWithoutMirror();
-    EXPECT_EQ(state(), ModelDownloadManager::offlineFailureMessage);
+    EXPECT_EQ(state(), URLError(URLError::Code::networkConnectionLost).what());
     ASSERT_TRUE(manager_->resumeDataByFilename().contains(model_.filename));
 
     manager_->startDownload(model_);
@@ -488,7 +488,7 @@ TEST_F(ModelDownloadManagerTest, AnUnreachableHostIsRetriedOnceThroughTheMirror)
     sessions_[1]->fail(URLError(URLError::Code::timedOut));
     settle();
     EXPECT_EQ(sessions_.size(), 2u) << "no further retry";
-    EXPECT_EQ(state(), ModelDownloadManager::offlineFailureMessage) << "no network is said as such";
+    EXPECT_EQ(state(), URLError(URLError::Code::timedOut).what());
 }
 
 TEST_F(ModelDownloadManagerTest, AHostWithoutAMirrorIsNotRetried)
@@ -500,8 +500,21 @@ TEST_F(ModelDownloadManagerTest, AHostWithoutAMirrorIsNotRetried)
     sessions_[0]->fail(URLError(URLError::Code::cannotConnectToHost));
     settle();
     EXPECT_EQ(sessions_.size(), 1u);
-    EXPECT_EQ(state(), ModelDownloadManager::offlineFailureMessage);
+    EXPECT_EQ(state(), URLError(URLError::Code::cannotConnectToHost).what());
     EXPECT_TRUE(manager_->resumeDataByFilename().empty());
+}
+
+// Without a network the transfer's own words tell the user neither what is wrong nor what to
+// do; a server that refuses keeps them (above).
+TEST_F(ModelDownloadManagerTest, ADownloadWithoutANetworkSaysSoAndWhatToDoInstead)
+{
+    model_.downloadURL = "https://models.example.org/tiny.gguf";
+    makeManager();
+    manager_->startDownload(model_);
+    executor_.runUntilIdle();
+    sessions_[0]->fail(URLError(URLError::Code::notConnectedToInternet));
+    settle();
+    EXPECT_EQ(state(), ModelDownloadManager::offlineFailureMessage);
 }
 
 TEST_F(ModelDownloadManagerTest, AManagerDestroyedDuringItsDownloadCancelsTheTransfer)

@@ -57,15 +57,15 @@ TEST(ModelDownloadSessionErrorTest, HostUnreachableOfflineAndCancellationAreTold
         bool offline = false;
     };
     const Case cases[] = {
-        {"timed out", urlError(Code::timedOut), true, false, true},
+        {"timed out", urlError(Code::timedOut), true, false, false},
         {"cannot find host", urlError(Code::cannotFindHost), true, false, true},
-        {"cannot connect", urlError(Code::cannotConnectToHost), true, false, true},
-        {"connection lost", urlError(Code::networkConnectionLost), true, false, true},
+        {"cannot connect", urlError(Code::cannotConnectToHost), true, false, false},
+        {"connection lost", urlError(Code::networkConnectionLost), true, false, false},
         {"DNS look-up failed", urlError(Code::dnsLookupFailed), true, false, true},
         {"resource unavailable", urlError(Code::resourceUnavailable), true, false},
         {"not connected", urlError(Code::notConnectedToInternet), true, false, true},
         {"secure connection failed", urlError(Code::secureConnectionFailed), true, false},
-        {"wrapped cannot connect", wrapped(urlError(Code::cannotConnectToHost)), true, false, true},
+        {"wrapped cannot connect", wrapped(urlError(Code::cannotConnectToHost)), true, false, false},
         {"unsupported URL", urlError(Code::unsupportedURL), false, false},
         {"bad server response", urlError(Code::badServerResponse), false, false},
         {"cannot write", urlError(Code::cannotWriteToFile), false, false},
