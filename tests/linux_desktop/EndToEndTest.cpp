@@ -241,23 +241,30 @@ protected:
         EXPECT_LT(ghost->y, caret.y + caret.height);
         EXPECT_GT(ghost->y + ghost->height, caret.y);
 
-        const QImage shown = captureRootRegion(ghost->x, ghost->y, ghost->width, ghost->height);
+        // Mapped, the window is painted a moment later: its ink is waited for.
+        QImage shown;
+        const auto greyInk = [&] {
+            shown = captureRootRegion(ghost->x, ghost->y, ghost->width, ghost->height);
+            int count = 0;
+            for (int y = 0; y < shown.height(); ++y) {
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QColor now = shown.pixelColor(x, y);
+                    const QPoint atBefore(ghost->x - frame.x + x, ghost->y - frame.y + y);
+                    const bool changed = !before.valid(atBefore) || before.pixelColor(atBefore) != now;
+                    const bool isGrey = std::max({now.red(), now.green(), now.blue()}) -
+                                                std::min({now.red(), now.green(), now.blue()}) <
+                                            24 &&
+                                        now.red() > 60 && now.red() < 210;
+                    count += changed && isGrey ? 1 : 0;
+                }
+            }
+            return count;
+        };
+        int grey = 0;
+        waitUntil([&] { return (grey = greyInk()) > 10; }, 2.0);
         saveCapture(shown, capture);
         saveCapture(captureRootRegion(frame.x - 20, frame.y - 40, frame.width + 400, frame.height + 80),
                     capture + "-field");
-        int grey = 0;
-        for (int y = 0; y < shown.height(); ++y) {
-            for (int x = 0; x < shown.width(); ++x) {
-                const QColor now = shown.pixelColor(x, y);
-                const QPoint atBefore(ghost->x - frame.x + x, ghost->y - frame.y + y);
-                const bool changed = !before.valid(atBefore) || before.pixelColor(atBefore) != now;
-                const bool isGrey =
-                    std::max({now.red(), now.green(), now.blue()}) - std::min({now.red(), now.green(), now.blue()}) <
-                        24 &&
-                    now.red() > 60 && now.red() < 210;
-                grey += changed && isGrey ? 1 : 0;
-            }
-        }
         EXPECT_GT(grey, 10) << "the ghost's region holds new grey ink";
         EXPECT_TRUE(waitUntil(
             [&] { return program->countPredictionLogLines("engine=llamaOpenSource outcome=shown") > 0; }, 2.0));
