@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <tuple>
 #include <utility>
 
@@ -44,6 +45,8 @@ struct TypedKey {
     // For Tab and Shift-Tab: whether the ghost panel was on the screen as the key was pressed,
     // and what the program did with it.
     bool ghostVisible = false;
+    // When the panel was last mapped before the key, if ever.
+    long long ghostMappedAt = LLONG_MIN;
     std::string outcome;
 };
 
@@ -103,6 +106,14 @@ std::optional<AcceptOutcome> parseOutcome(const std::string& line)
     }
     return outcome;
 }
+
+// How the inserter says that the field was no longer as the accept was decided on, checked at
+// the field just before writing.
+constexpr std::string_view failClosedReasons[] = {
+    "Keys typed after the accept key reached the field first.",
+    "The focused field is not the one whose text the suggestion replaces.",
+    "The field no longer holds the text that the suggestion replaces.",
+};
 
 // Whether the program's line that follows is about a key that came while its ghost was up.
 bool parseGhostShown(const std::string& line) { return line.find("[Suggestion accept ghost] ") != std::string::npos; }
@@ -173,8 +184,11 @@ public:
     // Presses an accept key and tells whether the ghost panel was on the screen at that instant:
     // the server, grabbed for the moment, answers and takes the key before any other client's
     // request (the program mapping or unmapping the panel) can come between.
-    std::pair<long long, bool> tapAtGhost(KeySym keysym, bool shift)
+    // The key's time, whether the panel was on the screen as it was pressed and when the panel
+    // was last mapped before it.
+    std::tuple<long long, bool, long long> tapAtGhost(KeySym keysym, bool shift)
     {
+        const long long mappedAt = ghost_.mappedSince(LLONG_MIN).value_or(LLONG_MIN);
         const std::optional<unsigned long> window = ghost_.window();
         XGrabServer(display_);
         bool mapped = false;
@@ -187,7 +201,7 @@ public:
         const long long sent = tap(keysym, shift);
         XUngrabServer(display_);
         XFlush(display_);
-        return {sent, mapped};
+        return {sent, mapped, mappedAt};
     }
 
     bool needsShift(char character)
@@ -311,10 +325,12 @@ KeyboardSoakResult runKeyboardSoak(QuilloraProgram& program, const KeyboardSoakO
                     case Action::right: typed.typedAt = desk.tap(typed.keysym = XK_Right, false); break;
                     case Action::returnKey: typed.typedAt = desk.tap(typed.keysym = XK_Return, false); break;
                     case Action::tab:
-                        std::tie(typed.typedAt, typed.ghostVisible) = desk.tapAtGhost(typed.keysym = XK_Tab, false);
+                        std::tie(typed.typedAt, typed.ghostVisible, typed.ghostMappedAt) =
+                            desk.tapAtGhost(typed.keysym = XK_Tab, false);
                         break;
                     case Action::shiftTab:
-                        std::tie(typed.typedAt, typed.ghostVisible) = desk.tapAtGhost(XK_Tab, true);
+                        std::tie(typed.typedAt, typed.ghostVisible, typed.ghostMappedAt) =
+                            desk.tapAtGhost(XK_Tab, true);
                         typed.keysym = XK_ISO_Left_Tab;
                         break;
                     case Action::escape: typed.typedAt = desk.tap(typed.keysym = XK_Escape, false); break;
@@ -511,7 +527,29 @@ KeyboardSoakResult runKeyboardSoak(QuilloraProgram& program, const KeyboardSoakO
                     ++result.outcomes.swallowed;
                     ++result.outcomes.swallowedFor[reason.substr(0, reason.find(": "))];
                     key.outcome = "swallowed (" + reason + ")";
-                    if (key.ghostVisible && !outcome.ghostShown) {
+                    // Keys the user typed (or caret moves) after the ghost last changed, before
+                    // this one: the ghost on the screen was not made for the field as it is now,
+                    // whatever the program had read of it yet.
+                    const auto lastChange =
+                        std::ranges::upper_bound(changes, key.typedAt, {}, &ShownSuggestionChange::heardAt);
+                    const long long shownSince = std::max(
+                        key.ghostMappedAt, lastChange == changes.begin() ? LLONG_MIN : std::prev(lastChange)->heardAt);
+                    const bool typedPastGhost =
+                        std::any_of(window.keys.begin(), window.keys.begin() + static_cast<std::ptrdiff_t>(keyIndex),
+                                    [&](const TypedKey& earlier) {
+                                        return earlier.typedAt > shownSince && earlier.action != Action::tab &&
+                                               earlier.action != Action::shiftTab;
+                                    });
+                    // The inserter's own look at the live field, just before it writes, found it
+                    // moved on from what the accept was decided on (keys came first, the caret or
+                    // the focus went elsewhere): nothing goes in rather than something in the
+                    // wrong place. The field's text is checked against the keys below all the same.
+                    const bool failedClosed = std::ranges::any_of(failClosedReasons, [&](std::string_view failClosed) {
+                        return reason.find(failClosed) != std::string::npos;
+                    });
+                    if (key.ghostVisible && failedClosed) {
+                        ++result.outcomes.failedClosedAtGhost;
+                    } else if (key.ghostVisible && (!outcome.ghostShown || typedPastGhost)) {
                         ++result.outcomes.swallowedAtOutdatedGhost;
                     } else if (key.ghostVisible) {
                         ++result.outcomes.swallowedAtGhost;
@@ -600,7 +638,8 @@ std::string KeyboardSoakResult::outcomeSummary() const
         << " of them at a ghost on the screen)\n"
         << "  swallowed: " << outcomes.swallowed << " (" << outcomes.swallowedAtGhost
         << " of them at a ghost on the screen, " << outcomes.swallowedAtOutdatedGhost
-        << " at one still on the screen that a key typed just before had outdated)\n";
+        << " at one still on the screen that keys typed before had outdated, " << outcomes.failedClosedAtGhost
+        << " failed closed at the field)\n";
     for (const auto& [reason, count] : outcomes.swallowedFor) {
         out << "    " << reason << ": " << count << "\n";
     }

@@ -38,11 +38,15 @@ struct AcceptKeyOutcomes {
     // how many while a ghost was on the screen.
     int swallowed = 0;
     int swallowedAtGhost = 0;
-    // While the window was still on the screen, the program had taken the ghost down for a key
-    // typed before the accept key (an instant before, faster than the screen follows), which
-    // the ghost did not fit: the key is kept from the field as one pressed at a ghost that just
-    // went away is.
+    // The ghost on the screen no longer fitted the field: keys typed after it last changed had
+    // outdated it, or the program had already taken it down for a key typed an instant before
+    // (faster than the screen follows). The key is kept from the field as one pressed at a ghost
+    // that just went away is, and an accept decided on the field as the program last read it
+    // fails closed when the field has moved on.
     int swallowedAtOutdatedGhost = 0;
+    // At a ghost on the screen, the insertion found the field moved on (keys that came first, a
+    // caret or focus elsewhere) and wrote nothing.
+    int failedClosedAtGhost = 0;
     std::map<std::string, int> swallowedFor;
     // The program said nothing of them.
     int untold = 0;
