@@ -5,10 +5,12 @@
 #include "platform/ModifierFlags.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 
 struct _XkbDesc;
+struct _XkbMapNotifyEvent;
 
 namespace quillora::platform {
 
@@ -56,11 +58,26 @@ public:
     std::uint32_t lockedModifiers() const { return lockedModifiers_; }
     // Reads the key map again.
     void reloadKeymap();
+    // Translates with `keymap` from now on (read elsewhere, with no display of its own); takes
+    // it over.
+    void replaceKeymap(_XkbDesc* keymap);
+
+    // The key codes whose keysyms a key-map notice changed, first and last; none for a new
+    // keyboard, or a change beyond keys (key types, modifiers).
+    using KeymapNotice = std::optional<std::pair<std::uint32_t, std::uint32_t>>;
+    // Hands every key-map notice to `handler` instead of reading the key map again at once: for
+    // a user that knows of changes it made itself, or reads the map off the main thread. Null
+    // reads it again at each notice.
+    void setKeymapNoticeHandler(std::function<void(const KeymapNotice&)> handler)
+    {
+        noticeHandler_ = std::move(handler);
+    }
     // Counts the key maps read: it changes whenever the server told of a new key map (a layout
     // set with setxkbmap tells only XKB clients, with no core MappingNotify).
     std::uint64_t keymapGeneration() const { return keymapGeneration_; }
 
 private:
+    static KeymapNotice changedKeys(const _XkbMapNotifyEvent& notice);
     std::optional<std::uint32_t> findKey(std::uint32_t keysym, std::uint32_t group) const;
 
     X11Display& display_;
@@ -70,6 +87,7 @@ private:
     std::uint32_t lockedModifiers_ = 0;
     std::uint64_t keymapGeneration_ = 0;
     foundation::Subscription events_;
+    std::function<void(const KeymapNotice&)> noticeHandler_;
 };
 
 }  // namespace quillora::platform
