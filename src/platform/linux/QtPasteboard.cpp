@@ -370,11 +370,15 @@ bool QtPasteboard::lendForPaste(std::string_view text)
         }
         loan_ = Loan{std::move(*borrowed), 0, false};
     }
-    if (!pasteRoute_->own(X11Clipboard::text(text))) {
+    const X11Clipboard::Owning owning = pasteRoute_->own(X11Clipboard::text(text));
+    if (owning != X11Clipboard::Owning::refused) {
+        // Taken late or not, the clipboard holds the text in the end.
+        loan_->offered = true;
+    }
+    if (owning != X11Clipboard::Owning::owned) {
         returnLoan();
         return false;
     }
-    loan_->offered = true;
     loan_->lentAt = foundation::MainExecutor::current().uptime();
     // A clear and a write.
     changeCount_ += 2;
@@ -399,10 +403,20 @@ void QtPasteboard::returnLoan()
     if (!loan.offered || pasteRoute_->usage().lost) {
         return;
     }
-    // Contents that were empty come back as a clipboard that nobody owns.
-    if (pasteRoute_->own(loan.borrowed)) {
+    // Contents that were empty come back as a clipboard that nobody owns; the thread puts them
+    // back even when it does so late.
+    if (pasteRoute_->replace(loan.borrowed) != X11Clipboard::Owning::refused) {
         changeCount_ += 2;
     }
+}
+
+double QtPasteboard::restoreWait(const X11Clipboard::Usage& usage, double sinceOffer,
+                                 std::optional<double> sinceLastRequest)
+{
+    if (!sinceLastRequest || usage.requests == 0) {
+        return unrequestedSeconds - sinceOffer;
+    }
+    return (usage.textFetched ? fetchedQuietSeconds : afterRequestSeconds) - *sinceLastRequest;
 }
 
 void QtPasteboard::checkLoan()
@@ -416,15 +430,10 @@ void QtPasteboard::checkLoan()
         loanCheck_.cancel();
         return;
     }
-    // The monotonic clock of the route's reports and the executor's uptime may differ: the
-    // times are compared on the first.
+    // The route reports on the monotonic clock, which need not be the executor's.
     const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    const double lentAgo = foundation::MainExecutor::current().uptime() - loan_->lentAt;
-    double wait = unrequestedSeconds - lentAgo;
-    if (usage.lastRequestAt && *usage.lastRequestAt >= now - lentAgo) {
-        const double since = now - *usage.lastRequestAt;
-        wait = (usage.textFetched ? fetchedQuietSeconds : afterRequestSeconds) - since;
-    }
+    const double wait = restoreWait(usage, foundation::MainExecutor::current().uptime() - loan_->lentAt,
+                                    usage.lastRequestAt ? std::optional(now - *usage.lastRequestAt) : std::nullopt);
     if (wait <= 0) {
         returnLoan();
         return;

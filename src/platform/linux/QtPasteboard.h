@@ -57,6 +57,10 @@ public:
     static constexpr double fetchedQuietSeconds = 0.1;
     static constexpr double afterRequestSeconds = 1.0;
     static constexpr double unrequestedSeconds = 3.0;
+    // How long until the contents a paste borrowed come back, by how its text was asked for, the
+    // seconds since it was offered and since the last request for it: 0 or less when due.
+    static double restoreWait(const X11Clipboard::Usage& usage, double sinceOffer,
+                              std::optional<double> sinceLastRequest);
 
 private:
     // Connects to the clipboard's change signal once a Qt application exists.

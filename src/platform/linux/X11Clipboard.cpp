@@ -65,7 +65,7 @@ int readingRank(std::string_view target)
 }  // namespace
 
 struct X11Clipboard::Command {
-    enum class Kind { read, own, disown } kind = Kind::read;
+    enum class Kind { read, own, replace } kind = Kind::read;
     Contents contents;
     std::promise<std::optional<Contents>> answer;
 };
@@ -228,15 +228,21 @@ std::optional<X11Clipboard::Contents> X11Clipboard::read()
 {
     auto command = std::make_shared<Command>();
     command->kind = Command::Kind::read;
-    return ask(command);
+    return ask(command, nullptr);
 }
 
-bool X11Clipboard::own(Contents contents)
+X11Clipboard::Owning X11Clipboard::own(Contents contents) { return offer(false, std::move(contents)); }
+
+X11Clipboard::Owning X11Clipboard::replace(Contents contents) { return offer(true, std::move(contents)); }
+
+X11Clipboard::Owning X11Clipboard::offer(bool replacing, Contents contents)
 {
     auto command = std::make_shared<Command>();
-    command->kind = contents.empty() ? Command::Kind::disown : Command::Kind::own;
+    command->kind = replacing ? Command::Kind::replace : Command::Kind::own;
     command->contents = std::move(contents);
-    return ask(command).has_value();
+    bool answered = false;
+    const std::optional<Contents> confirmed = ask(command, &answered);
+    return confirmed ? Owning::owned : answered ? Owning::refused : Owning::pending;
 }
 
 bool X11Clipboard::owns() const
@@ -251,7 +257,7 @@ X11Clipboard::Usage X11Clipboard::usage() const
     return usage_;
 }
 
-std::optional<X11Clipboard::Contents> X11Clipboard::ask(const std::shared_ptr<Command>& command)
+std::optional<X11Clipboard::Contents> X11Clipboard::ask(const std::shared_ptr<Command>& command, bool* answered)
 {
     foundation::assertMainThread();
     if (!available_) {
@@ -265,6 +271,9 @@ std::optional<X11Clipboard::Contents> X11Clipboard::ask(const std::shared_ptr<Co
     signal(wakeFd_);
     if (answer.wait_for(std::chrono::duration<double>(answerSeconds)) != std::future_status::ready) {
         return std::nullopt;
+    }
+    if (answered != nullptr) {
+        *answered = true;
     }
     return answer.get();
 }
@@ -535,6 +544,9 @@ void X11Clipboard::run()
 
     const auto ownContents = [&](Contents contents, bool disown) -> std::optional<Contents> {
         const double deadline = monotonicSeconds() + answerSeconds * 0.9;
+        if (disown && !state.owned) {
+            return std::nullopt;
+        }
         const std::optional<xcb_timestamp_t> time = serverTime(deadline);
         if (!time) {
             return std::nullopt;
@@ -568,6 +580,11 @@ void X11Clipboard::run()
     };
 
     while (true) {
+        // A program that took the clipboard meanwhile is known before any command.
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            handle(event);
+            std::free(event);
+        }
         std::deque<std::shared_ptr<Command>> commands;
         {
             const std::lock_guard lock(mutex_);
@@ -581,7 +598,13 @@ void X11Clipboard::run()
             switch (command->kind) {
             case Command::Kind::read: result = readContents(); break;
             case Command::Kind::own: result = ownContents(std::move(command->contents), false); break;
-            case Command::Kind::disown: result = ownContents({}, true); break;
+            case Command::Kind::replace:
+                // Only contents of this object's own are replaced: what another program copied
+                // since stays.
+                result = !state.owned                ? std::nullopt
+                         : command->contents.empty() ? ownContents({}, true)
+                                                     : ownContents(std::move(command->contents), false);
+                break;
             }
             command->answer.set_value(std::move(result));
         }

@@ -74,9 +74,19 @@ public:
     // The contents of the clipboard now: empty when nobody owns it, the contents owned here
     // when this object owns it; none when its owner answered nothing in time.
     std::optional<Contents> read();
-    // Takes the clipboard with `contents`, or gives it up for nobody with none: true once the
-    // server confirmed it within answerSeconds.
-    bool own(Contents contents);
+    enum class Owning {
+        // The server confirmed it.
+        owned,
+        // Another program took the clipboard first, or the server failed.
+        refused,
+        // No answer within answerSeconds: the thread takes the clipboard when it can.
+        pending,
+    };
+    // Takes the clipboard with `contents`.
+    Owning own(Contents contents);
+    // Offers `contents` in place of those this object owns, or gives the clipboard up for
+    // nobody with none; refused when another program took the clipboard since.
+    Owning replace(Contents contents);
     // Whether this object owns the clipboard, as far as it knows now.
     bool owns() const;
     Usage usage() const;
@@ -90,7 +100,10 @@ private:
     struct Command;
     struct Thread;
 
-    std::optional<Contents> ask(const std::shared_ptr<Command>& command);
+    // The thread's answer to `command` within answerSeconds; `answered` tells whether one came.
+    std::optional<Contents> ask(const std::shared_ptr<Command>& command, bool* answered);
+    // Asks the thread to own `contents`, or to replace contents of this object's own with them.
+    Owning offer(bool replacing, Contents contents);
     void run();
 
     foundation::MainExecutor& executor_;
