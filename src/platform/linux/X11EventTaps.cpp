@@ -149,6 +149,12 @@ X11EventTaps::X11EventTaps(foundation::MainExecutor& executor, ScreenSpace scree
         hasXInput22_ = XIQueryVersion(native, &major, &minor) == Success && (major > 2 || minor >= 2);
     }
     translation_ = std::make_unique<X11KeyTranslation>(*display_);
+    translation_->setKeymapNoticeHandler([this](const X11KeyTranslation::KeymapNotice& keys) {
+        // The poster lends spare key codes for every post: the user's keys did not change.
+        if (!keys || !postedKeys_ || !postedKeys_->isOwnKeymapChange(keys->first, keys->second)) {
+            translation_->reloadKeymap();
+        }
+    });
     int opcode = 0;
     int major = XkbMajorVersion;
     int minor = XkbMinorVersion;

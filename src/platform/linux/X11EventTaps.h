@@ -51,6 +51,9 @@ public:
     // Whether posted keys have not come back from the server yet: the server has them behind a
     // held press that it keeps until the press is decided.
     virtual bool isPosting() const = 0;
+    // Whether a change of the keysyms of these key codes (first to last) is the poster's own:
+    // spare codes it lends, through which no key of the user's types.
+    virtual bool isOwnKeymapChange(std::uint32_t firstCode, std::uint32_t lastCode) const = 0;
 };
 
 class X11EventTaps final : public EventTaps {

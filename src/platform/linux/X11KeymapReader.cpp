@@ -112,6 +112,12 @@ void X11KeymapReader::run(std::shared_ptr<Shared> shared, foundation::MainExecut
             // Translating needs the map alone, and this display is the thread's.
             keymap->dpy = nullptr;
         }
+        // Once the reader is gone, so may be the executor: nothing is handed over then.
+        const std::lock_guard lock(shared->mutex);
+        if (shared->stopping) {
+            freeKeymap(keymap);
+            break;
+        }
         executor.post([deliver, served, keymap] { deliver(served, keymap); });
     }
     if (display != nullptr) {

@@ -113,6 +113,10 @@ private:
     void sendPosted() override;
     void repost(const InputEvent& keyDown) override;
     bool isPosting() const override { return !ledger_.empty() || !queue_.empty(); }
+    bool isOwnKeymapChange(std::uint32_t firstCode, std::uint32_t lastCode) const override
+    {
+        return ownCodes(firstCode, lastCode);
+    }
 
     void scheduleFlush();
     // Sends the queue; `catchUp` first hands the events that have come to the taps.
