@@ -275,6 +275,9 @@ TEST(XTestSyntheticEventsTest, CharactersTheLayoutLacksArriveWhileEveryCoreIsBus
         }
         type(more, 0);
         EXPECT_EQ(arrived[more.description], 1) << name;
+        // Shift, pressed for the characters on a shifted level, is up again once the keys came
+        // back: none was taken for the user's and pressed again.
+        EXPECT_TRUE(waitUntil([] { return (modifiersNow() & ShiftMask) == 0; })) << name;
         std::printf("%s: the last key of a text reached the field %.0f ms after the post at the longest\n",
                     name.c_str(), longest);
     }

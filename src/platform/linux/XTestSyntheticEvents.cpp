@@ -306,6 +306,13 @@ XTestSyntheticEvents::Keyboard XTestSyntheticEvents::readKeyboard()
     keyboard.keysymsPerCode = mapping_.keysymsPerCode;
     keyboard.keysyms = mapping_.keysyms;
     keyboard.keysDown = taps_.keysDown();
+    // The keys sent that have not come back yet leave the keyboard as they say: a Shift pressed
+    // for a character on a shifted level is not the user's while the taps still see it down
+    // (taking it for the user's would release it now and press it again for good), and a
+    // modifier of the user's released around posted keys is up already.
+    for (const Sent& sent : ledger_) {
+        setDown(keyboard.keysDown, sent.xKeyCode, sent.down);
+    }
     // The unshifted level first, so that a character on both levels needs no Shift.
     const auto [lowest, highest] = translation_->keyCodeRange();
     for (const std::uint32_t level : {0U, static_cast<std::uint32_t>(ShiftMask)}) {
