@@ -67,6 +67,9 @@ int readingRank(std::string_view target)
 struct X11Clipboard::Command {
     enum class Kind { read, own, replace } kind = Kind::read;
     Contents contents;
+    // Set by the thread before it answers: whether it asked the server to change the owner and
+    // had no confirmation in time.
+    bool unconfirmed = false;
     std::promise<std::optional<Contents>> answer;
 };
 
@@ -242,7 +245,11 @@ X11Clipboard::Owning X11Clipboard::offer(bool replacing, Contents contents)
     command->contents = std::move(contents);
     bool answered = false;
     const std::optional<Contents> confirmed = ask(command, &answered);
-    return confirmed ? Owning::owned : answered ? Owning::refused : Owning::pending;
+    if (confirmed) {
+        return Owning::owned;
+    }
+    // Once asked, the server makes the change even when its confirmation came late.
+    return answered && !command->unconfirmed ? Owning::refused : Owning::pending;
 }
 
 bool X11Clipboard::owns() const
@@ -372,7 +379,10 @@ void X11Clipboard::run()
         }
         case XCB_SELECTION_CLEAR: {
             const auto* clear = reinterpret_cast<const xcb_selection_clear_event_t*>(event);
-            if (clear->selection == clipboard && clear->owner == state.window && state.owned) {
+            // A clear of an ownership before the current one is stale: a program that takes the
+            // clipboard later has a later time.
+            if (clear->selection == clipboard && clear->owner == state.window && state.owned &&
+                static_cast<std::int32_t>(clear->time - state.ownedSince) >= 0) {
                 state.owned = false;
                 state.contents.clear();
                 tell([](Usage& usage) { usage.lost = true; }, false);
@@ -542,7 +552,10 @@ void X11Clipboard::run()
         return contents;
     };
 
-    const auto ownContents = [&](Contents contents, bool disown) -> std::optional<Contents> {
+    // Takes the clipboard with `contents`, or gives it up for nobody (`disown`); `unconfirmed`
+    // tells that the server got the change, which it makes all the same, but did not confirm
+    // it in time.
+    const auto ownContents = [&](Contents contents, bool disown, bool& unconfirmed) -> std::optional<Contents> {
         const double deadline = monotonicSeconds() + answerSeconds * 0.9;
         if (disown && !state.owned) {
             return std::nullopt;
@@ -552,30 +565,43 @@ void X11Clipboard::run()
             return std::nullopt;
         }
         xcb_set_selection_owner(connection, disown ? XCB_WINDOW_NONE : state.window, clipboard, *time);
+        unconfirmed = true;
+        // The contents are offered from now on: a paste that asks before the confirmation comes
+        // gets them, and a program that took the clipboard meanwhile tells so with a clear.
+        state.owned = !disown;
+        state.ownedSince = *time;
+        state.contents = disown ? Contents{} : std::move(contents);
+        // The paste key goes to the focused window; its program is the one that pastes. Until
+        // it is known, every program's request counts.
+        state.focusedClient.reset();
+        tell([](Usage& usage) { usage = {}; }, !disown);
         if (!state.until(deadline)) {
             return std::nullopt;
         }
         const auto owner =
             state.replies->await(xcb_get_selection_owner(connection, clipboard), xcb_get_selection_owner_reply);
-        if (!owner || owner->owner != (disown ? XCB_WINDOW_NONE : state.window)) {
+        if (!owner) {
             return std::nullopt;
         }
-        for (const Target& target : contents) {
+        unconfirmed = false;
+        if (owner->owner != (disown ? XCB_WINDOW_NONE : state.window)) {
+            // Another program took it with a later time.
+            if (std::exchange(state.owned, false)) {
+                state.contents.clear();
+                tell([](Usage& usage) { usage.lost = true; }, false);
+            }
+            return std::nullopt;
+        }
+        for (const Target& target : state.contents) {
             state.atom(target.name, deadline);
             state.atom(target.type, deadline);
         }
-        // The paste key goes to the focused window; its program is the one that pastes.
-        state.focusedClient.reset();
         if (state.until(deadline)) {
             if (const auto focus = state.replies->await(xcb_get_input_focus(connection), xcb_get_input_focus_reply);
                 focus && focus->focus != XCB_WINDOW_NONE && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT) {
                 state.focusedClient = focus->focus & ~state.clientMask;
             }
         }
-        state.owned = !disown;
-        state.ownedSince = *time;
-        state.contents = disown ? Contents{} : std::move(contents);
-        tell([](Usage& usage) { usage = {}; }, !disown);
         return Contents{};
     };
 
@@ -597,13 +623,16 @@ void X11Clipboard::run()
             std::optional<Contents> result;
             switch (command->kind) {
             case Command::Kind::read: result = readContents(); break;
-            case Command::Kind::own: result = ownContents(std::move(command->contents), false); break;
+            case Command::Kind::own:
+                result = ownContents(std::move(command->contents), false, command->unconfirmed);
+                break;
             case Command::Kind::replace:
                 // Only contents of this object's own are replaced: what another program copied
                 // since stays.
-                result = !state.owned                ? std::nullopt
-                         : command->contents.empty() ? ownContents({}, true)
-                                                     : ownContents(std::move(command->contents), false);
+                if (state.owned) {
+                    const bool disown = command->contents.empty();
+                    result = ownContents(std::move(command->contents), disown, command->unconfirmed);
+                }
                 break;
             }
             command->answer.set_value(std::move(result));
