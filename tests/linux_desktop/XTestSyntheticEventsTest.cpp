@@ -354,6 +354,30 @@ TEST(XTestSyntheticEventsTest, ModifiersTheUserHoldsDoNotChangeThePostedText)
     EXPECT_TRUE(field->waitFor([&] { return field->text("single") == "foxa"; }))
         << field->text("single").value_or("(none)");
     EXPECT_EQ(modifiersNow() & (ShiftMask | Mod1Mask), 0U);
+
+    // A text posted once the taps have seen the Shift of the text before go down, and not yet
+    // come up: that Shift is the poster's, not one the user holds, and nothing presses it again.
+    field->send("set single ");
+    ASSERT_TRUE(field->sync() && field->text("single") == "");
+    bool postedMore = false;
+    fixture.onEvent = [&](InputEventType type, const InputEvent& event) {
+        if (type == InputEventType::keyDown && event.sourceUserData == syntheticEventTag && !postedMore) {
+            postedMore = true;
+            fixture.postText("b");
+        }
+        return event;
+    };
+    fixture.postText("A");
+    ASSERT_TRUE(field->waitFor([&] { return field->text("single") == "Ab"; }))
+        << field->text("single").value_or("(none)");
+    fixture.onEvent = nullptr;
+    // A Shift pressed again would follow once the keys have come back to the taps.
+    EXPECT_FALSE(
+        waitUntil([] { return (modifiersNow() & ShiftMask) != 0; }, XTestSyntheticEvents::keyReturnSeconds + 0.5))
+        << "Shift is down after the post";
+    keyboard.type("c");
+    EXPECT_TRUE(field->waitFor([&] { return field->text("single") == "Abc"; }))
+        << field->text("single").value_or("(none)");
 }
 
 TEST(XTestSyntheticEventsTest, KeysPostedForAHeldPressLandAfterIt)
