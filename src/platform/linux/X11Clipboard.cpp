@@ -445,8 +445,8 @@ void X11Clipboard::run()
             return std::nullopt;
         }
         const auto* bytes = static_cast<const std::uint8_t*>(xcb_get_property_value(property.get()));
-        const auto length = static_cast<std::size_t>(xcb_get_property_value_length(property.get())) *
-                            std::max<std::size_t>(1, property->format / 8);
+        // In bytes, whatever the format.
+        const auto length = static_cast<std::size_t>(xcb_get_property_value_length(property.get()));
         state.learnNames({property->type}, deadline);
         return Target{{}, state.nameOf(property->type), property->format, foundation::Bytes(bytes, bytes + length)};
     };
