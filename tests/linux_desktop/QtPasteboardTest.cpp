@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <poll.h>
 
@@ -156,6 +157,7 @@ public:
         clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
         targets_ = XInternAtom(display_, "TARGETS", False);
         utf8_ = XInternAtom(display_, "UTF8_STRING", False);
+        numbers_ = XInternAtom(display_, numbersTarget, False);
         XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
         XSync(display_, False);
         thread_ = std::thread([this] { answer(); });
@@ -168,6 +170,10 @@ public:
     }
     ClipboardOwner(const ClipboardOwner&) = delete;
     ClipboardOwner& operator=(const ClipboardOwner&) = delete;
+
+    // A target of 32-bit items besides the text, and its items (Xlib's longs).
+    static constexpr const char* numbersTarget = "QUILLORA_TEST_NUMBERS";
+    static inline const std::vector<long> numbers{7, 70000, -1};
 
     int requests() const { return requests_; }
     bool owns() const
@@ -204,12 +210,16 @@ private:
             reply.time = request.time;
             reply.property = request.property;
             if (request.target == targets_) {
-                const Atom offered[] = {targets_, utf8_};
+                const Atom offered[] = {targets_, utf8_, numbers_};
                 XChangeProperty(display_, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(offered), 2);
+                                reinterpret_cast<const unsigned char*>(offered), 3);
             } else if (request.target == utf8_) {
                 XChangeProperty(display_, request.requestor, request.property, utf8_, 8, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(text_.data()), static_cast<int>(text_.size()));
+            } else if (request.target == numbers_) {
+                XChangeProperty(display_, request.requestor, request.property, XA_INTEGER, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(numbers.data()),
+                                static_cast<int>(numbers.size()));
             } else {
                 reply.property = 0;
             }
@@ -225,6 +235,7 @@ private:
     Atom clipboard_ = 0;
     Atom targets_ = 0;
     Atom utf8_ = 0;
+    Atom numbers_ = 0;
     std::atomic<bool> stop_ = false;
     std::atomic<int> requests_ = 0;
     std::thread thread_;
@@ -254,6 +265,46 @@ TEST_F(QtPasteboardTest, ReadsAnotherProgramsClipboardOncePerCopy)
 }
 
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// The items of a 32-bit target of the clipboard as another program reads them; none when its
+// owner refused them or did not answer within a second.
+std::optional<std::vector<long>> clipboardItems(const char* target)
+{
+    Display* display = XOpenDisplay(nullptr);
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    const Atom property = XInternAtom(display, "QUILLORA_TEST_READ", False);
+    XConvertSelection(display, XInternAtom(display, "CLIPBOARD", False), XInternAtom(display, target, False), property,
+                      window, CurrentTime);
+    XFlush(display);
+    std::optional<std::vector<long>> items;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    XEvent event{};
+    bool notified = false;
+    while (!notified && std::chrono::steady_clock::now() < deadline) {
+        pollfd socket{ConnectionNumber(display), POLLIN, 0};
+        if (XPending(display) == 0 && poll(&socket, 1, 20) <= 0) {
+            continue;
+        }
+        XNextEvent(display, &event);
+        notified = event.type == SelectionNotify;
+    }
+    if (notified && event.xselection.property != 0) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, property, 0, 1024, True, AnyPropertyType, &type, &format, &count,
+                               &after, &data) == Success &&
+            format == 32) {
+            const auto* longs = reinterpret_cast<const long*>(data);
+            items = std::vector<long>(longs, longs + count);
+        }
+        XFree(data);
+    }
+    XCloseDisplay(display);
+    return items;
+}
 
 // The program's own paste: the text is offered in place of another program's copy for as long as
 // the pasting program takes to fetch it, whoever else reads the clipboard meanwhile, and the copy
@@ -285,6 +336,7 @@ TEST_F(QtPasteboardTest, APasteOffersTheTextUntilTheFieldFetchedItThenTheCopyCom
 
     EXPECT_TRUE(waitUntil([&] { return reportedFormat(*reader, "text/plain") == bytesOf("copied elsewhere"); }));
     EXPECT_EQ(pasteboard.plainText(), "copied elsewhere");
+    EXPECT_EQ(clipboardItems(ClipboardOwner::numbersTarget), ClipboardOwner::numbers) << "a target of 32-bit items";
     EXPECT_EQ(pasteboard.changeCount(), before + 4) << "and a clear and a write back";
     keyboard.press("Control_L");
     keyboard.type("v");
