@@ -79,7 +79,8 @@ public:
         owned,
         // Another program took the clipboard first, or the server failed.
         refused,
-        // No answer within answerSeconds: the thread takes the clipboard when it can.
+        // Under way: the thread did not answer within answerSeconds, or the server has the
+        // change and did not confirm it in time. The contents are offered once it takes effect.
         pending,
     };
     // Takes the clipboard with `contents`.
