@@ -2,22 +2,7 @@
 
 #include <utility>
 
-// Last: Xlib defines macros (None, Bool, Status) that other headers use as names.
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-
 namespace quillora::platform {
-
-namespace {
-
-void freeKeymap(XkbDescPtr keymap)
-{
-    if (keymap != nullptr) {
-        XkbFreeKeyboard(keymap, XkbAllComponentsMask, True);
-    }
-}
-
-}  // namespace
 
 X11KeymapReader::X11KeymapReader(foundation::MainExecutor& executor, const char* displayName)
     : executor_(executor), displayName_(displayName != nullptr ? displayName : "")
@@ -57,37 +42,32 @@ void X11KeymapReader::read(Done done)
     }
     if (!thread_.joinable()) {
         thread_ = std::thread(run, shared_, std::ref(executor_), displayName_,
-                              [this, alive = alive_](std::uint64_t served, XkbDescPtr keymap) {
+                              [this, alive = alive_](std::uint64_t served, std::optional<XkbKeyboardMap> keymap) {
                                   // On the main thread.
-                                  if (!*alive) {
-                                      freeKeymap(keymap);
-                                      return;
+                                  if (*alive) {
+                                      deliver(served, std::move(keymap));
                                   }
-                                  deliver(served, keymap);
                               });
     }
     shared_->wake.notify_one();
 }
 
-void X11KeymapReader::deliver(std::uint64_t served, XkbDescPtr keymap)
+void X11KeymapReader::deliver(std::uint64_t served, std::optional<XkbKeyboardMap> keymap)
 {
     if (served != asked_) {
         // A later read is under way: this map may be older than the notice that asked for it.
-        freeKeymap(keymap);
         return;
     }
     reading_ = false;
     if (Done done = std::exchange(done_, nullptr)) {
-        done(keymap);
-    } else {
-        freeKeymap(keymap);
+        done(std::move(keymap));
     }
 }
 
 void X11KeymapReader::run(std::shared_ptr<Shared> shared, foundation::MainExecutor& executor, std::string displayName,
-                          std::function<void(std::uint64_t, XkbDescPtr)> deliver)
+                          std::function<void(std::uint64_t, std::optional<XkbKeyboardMap>)> deliver)
 {
-    Display* display = nullptr;
+    xcb_connection_t* connection = nullptr;
     std::uint64_t served = 0;
     while (true) {
         {
@@ -100,28 +80,31 @@ void X11KeymapReader::run(std::shared_ptr<Shared> shared, foundation::MainExecut
             served = shared->asked;
             shared->reading = true;
         }
-        if (display == nullptr) {
-            int major = XkbMajorVersion;
-            int minor = XkbMinorVersion;
-            int reason = 0;
-            display = XkbOpenDisplay(displayName.empty() ? nullptr : displayName.data(), nullptr, nullptr, &major,
-                                     &minor, &reason);
+        if (connection == nullptr) {
+            connection = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), nullptr);
+            if (!useXkb(connection)) {
+                // Opened again at the next read: the server may have been starting.
+                xcb_disconnect(connection);
+                connection = nullptr;
+            }
         }
-        XkbDescPtr keymap = display != nullptr ? XkbGetMap(display, XkbAllClientInfoMask, XkbUseCoreKbd) : nullptr;
-        if (keymap != nullptr) {
-            // Translating needs the map alone, and this display is the thread's.
-            keymap->dpy = nullptr;
+        std::optional<XkbKeyboardMap> keymap;
+        if (connection != nullptr) {
+            keymap = readXkbKeyboardMapWaiting(connection);
+            if (xcb_connection_has_error(connection) != 0) {
+                xcb_disconnect(connection);
+                connection = nullptr;
+            }
         }
         // Once the reader is gone, so may be the executor: nothing is handed over then.
         const std::lock_guard lock(shared->mutex);
         if (shared->stopping) {
-            freeKeymap(keymap);
             break;
         }
-        executor.post([deliver, served, keymap] { deliver(served, keymap); });
+        executor.post([deliver, served, keymap = std::move(keymap)]() mutable { deliver(served, std::move(keymap)); });
     }
-    if (display != nullptr) {
-        XCloseDisplay(display);
+    if (connection != nullptr) {
+        xcb_disconnect(connection);
     }
 }
 

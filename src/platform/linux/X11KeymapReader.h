@@ -1,23 +1,22 @@
 #pragma once
 
 #include "foundation/MainExecutor.h"
+#include "platform/linux/X11XkbReads.h"
 
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
-
-struct _XkbDesc;
 
 namespace quillora::platform {
 
 // Reads the X server's XKB key map of the core keyboard on a thread and a connection of its
-// own: a read waits for the server as long as it takes (Xlib's XKB requests have no time-out),
-// which must never hold the main thread, while every key map notice (the program's own change
-// of a spare key code, a layout switched with setxkbmap) asks for one.
+// own: a read there waits for the server as long as it takes, so that a busy or grabbed server
+// never holds the main thread, nor makes the read fail for a late answer.
 //
 // Main thread only; the executor must outlive it.
 class X11KeymapReader {
@@ -28,9 +27,8 @@ public:
     X11KeymapReader(const X11KeymapReader&) = delete;
     X11KeymapReader& operator=(const X11KeymapReader&) = delete;
 
-    // The key map, with no display attached, owned by the receiver; null when it could not be
-    // read.
-    using Done = std::function<void(_XkbDesc*)>;
+    // The key map; none when it could not be read (no server, or one without XKB).
+    using Done = std::function<void(std::optional<XkbKeyboardMap>)>;
     // Reads the key map as the server has it now and hands it to `done` on the main executor;
     // asked again while a read is under way, it reads once more after it (one `done` for both,
     // the later one's). Nothing is handed over once this object is gone.
@@ -50,8 +48,8 @@ private:
     };
 
     static void run(std::shared_ptr<Shared> shared, foundation::MainExecutor& executor, std::string displayName,
-                    std::function<void(std::uint64_t, _XkbDesc*)> deliver);
-    void deliver(std::uint64_t served, _XkbDesc* keymap);
+                    std::function<void(std::uint64_t, std::optional<XkbKeyboardMap>)> deliver);
+    void deliver(std::uint64_t served, std::optional<XkbKeyboardMap> keymap);
 
     foundation::MainExecutor& executor_;
     std::string displayName_;

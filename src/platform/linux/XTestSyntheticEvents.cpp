@@ -576,15 +576,15 @@ void XTestSyntheticEvents::keymapNotice(const std::optional<std::pair<std::uint3
         return;
     }
     keymapReadUntil_ = executor_.uptime() + keyMapReadSeconds;
-    keymapReader_->read([this, alive = alive_](_XkbDesc* keymap) {
+    keymapReader_->read([this, alive = alive_](std::optional<XkbKeyboardMap> keymap) {
         if (!*alive) {
-            if (keymap != nullptr) {
-                XkbFreeKeyboard(keymap, XkbAllComponentsMask, True);
-            }
             return;
         }
-        if (keymap != nullptr) {
-            translation_->replaceKeymap(keymap);
+        if (keymap) {
+            translation_->replaceKeymap(std::move(*keymap));
+        } else {
+            // The reader's own connection failed: this display's read, bounded, serves.
+            translation_->reloadKeymap();
         }
         keymapWait_.cancel();
         if (!queue_.empty()) {
