@@ -436,7 +436,7 @@ public:
 
     // ---- Working state --------------------------------------------------------------------
     // What the operations above keep between events, open for reading to tests and the
-    // benchmarks.
+    // benchmarks; what only the coordinator's own files use is private.
     SuggestionInteractionState interactionState;
     const std::shared_ptr<SuggestionWorkController> workController = SuggestionWorkController::create();
     const SuggestionConfiguration configuration{};
@@ -444,9 +444,6 @@ public:
     uint64_t cacheResetSequence = 0;
     std::optional<PendingCacheReset> pendingCacheReset{};
     std::optional<std::string> lastFocusedSignature{};
-    // Damps a field that vanishes for one snapshot: one snapshot without a field right after
-    // one with a field in the same application is ignored, the second is taken.
-    FocusCapabilityFlickerGate focusFlickerGate{.requiredConsecutiveDropoutReads = 2};
     // At most 5 entries.
     std::vector<foundation::WallTime> keystrokeTimestamps{};
     // End of the accept-key ownership window; moved later by ghost text shown, and ended by a
@@ -461,11 +458,6 @@ public:
     // field as the acceptance left it re-shows the rest instead of generating.
     bool holdAnchor = false;
     uint64_t hostPublishSettleGeneration = 0;
-    // When the last text-changing key went down (uptime seconds), and the work of the cycle its
-    // settle check scheduled: the debug output times that key's road to its ghost text.
-    std::optional<double> settlingKeystrokeAt{};
-    bool settledKeystroke = false;
-    std::optional<std::pair<uint64_t, double>> keystrokeOfWork{};
     // Runs an action on the main executor once the delay (seconds) has passed.
     std::function<void(double delay, foundation::Job action)> settleScheduler{};
     std::optional<foundation::Task<void>> focusPrefillTask{};
@@ -474,16 +466,6 @@ public:
     // Asks the local runtime to release a model held for a local engine; set by the
     // application right after construction.
     std::function<void()> localRuntimeReleaseRequester{};
-    // Which tap reported a physical key-down first and what that report did, so that one key
-    // changes a suggestion at most once although both taps report it.
-    struct KeyDownReport {
-        enum class Reporter { inputMonitor, acceptTap };
-        uint64_t serial = 0;
-        Reporter firstReporter = Reporter::inputMonitor;
-        // The accept tap's report advanced, ended or brought back a suggestion.
-        bool changedSuggestion = false;
-    };
-    std::optional<KeyDownReport> lastKeyDownReport{};
 
 private:
     SuggestionCoordinator(Services services, Environment environment);
@@ -611,6 +593,25 @@ private:
     bool adoptShownPartial(const FocusedInputSnapshot& input);
     // Rules of canAcceptSuggestion that do not look at the suggestion itself.
     bool acceptKeyMayAct();
+
+    // Damps a field that vanishes for one snapshot: one snapshot without a field right after
+    // one with a field in the same application is ignored, the second is taken.
+    FocusCapabilityFlickerGate focusFlickerGate{.requiredConsecutiveDropoutReads = 2};
+    // When the last text-changing key went down (uptime seconds), and the work of the cycle its
+    // settle check scheduled: the debug output times that key's road to its ghost text.
+    std::optional<double> settlingKeystrokeAt{};
+    bool settledKeystroke = false;
+    std::optional<std::pair<uint64_t, double>> keystrokeOfWork{};
+    // Which tap reported a physical key-down first and what that report did, so that one key
+    // changes a suggestion at most once although both taps report it.
+    struct KeyDownReport {
+        enum class Reporter { inputMonitor, acceptTap };
+        uint64_t serial = 0;
+        Reporter firstReporter = Reporter::inputMonitor;
+        // The accept tap's report advanced, ended or brought back a suggestion.
+        bool changedSuggestion = false;
+    };
+    std::optional<KeyDownReport> lastKeyDownReport{};
 
     // Services.
     const std::shared_ptr<SuggestionPermissionProviding> permissionManager_;
