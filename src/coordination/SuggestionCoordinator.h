@@ -276,6 +276,8 @@ public:
     std::vector<int64_t> recentKeystrokeIntervals() const;
     // Keeps the time of a settled keystroke (the last five are kept).
     void recordKeystrokeTimestamp();
+    // The kept keystroke times, oldest first.
+    const std::vector<foundation::WallTime>& keystrokeTimestamps() const { return keystrokeTimestamps_; }
 
     // ---- Lifecycle --------------------------------------------------------------------------
     // Every value of either grant: starts or stops the accept tap, refreshes availability and,
@@ -444,8 +446,6 @@ public:
     uint64_t cacheResetSequence = 0;
     std::optional<PendingCacheReset> pendingCacheReset{};
     std::optional<std::string> lastFocusedSignature{};
-    // At most 5 entries.
-    std::vector<foundation::WallTime> keystrokeTimestamps{};
     // End of the accept-key ownership window; moved later by ghost text shown, and ended by a
     // click, after which an accept key belongs to wherever the click went.
     foundation::WallTime acceptKeyOwnedUntil = foundation::WallTime::distantPast();
@@ -594,6 +594,8 @@ private:
     // Rules of canAcceptSuggestion that do not look at the suggestion itself.
     bool acceptKeyMayAct();
 
+    // At most 5 entries.
+    std::vector<foundation::WallTime> keystrokeTimestamps_{};
     // Damps a field that vanishes for one snapshot: one snapshot without a field right after
     // one with a field in the same application is ignored, the second is taken.
     FocusCapabilityFlickerGate focusFlickerGate{.requiredConsecutiveDropoutReads = 2};
