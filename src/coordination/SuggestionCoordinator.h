@@ -165,6 +165,9 @@ public:
     // otherwise gathered afresh into a new record.
     FrozenPromptSideContext::SideTexts frozenSideContextTexts(const FocusedInputContext& context,
                                                               foundation::WallTime now);
+    // The record frozenSideContextTexts holds, until a change of settings or model, or the stop,
+    // forgets it.
+    const std::optional<FrozenPromptSideContext>& frozenSideContext() const { return frozenSideContext_; }
     // After an accepted chunk: true when the field is exactly where the acceptance left it and
     // the rest of the suggestion was shown again, so no generation must start.
     bool holdAnchorFor(const FocusedInputContext& context);
@@ -450,7 +453,6 @@ public:
     // click, after which an accept key belongs to wherever the click went.
     foundation::WallTime acceptKeyOwnedUntil = foundation::WallTime::distantPast();
     std::optional<ScreenCaptureHold> screenCaptureHold{};
-    std::optional<FrozenPromptSideContext> frozenSideContext{};
     // The scheduling key of the field the last request was built for (see schedulingKey).
     std::optional<std::string> lastScheduledContextKey{};
     std::optional<foundation::Rect> lastScheduledCaretRect{};
@@ -596,6 +598,7 @@ private:
 
     // At most 5 entries.
     std::vector<foundation::WallTime> keystrokeTimestamps_{};
+    std::optional<FrozenPromptSideContext> frozenSideContext_{};
     // Damps a field that vanishes for one snapshot: one snapshot without a field right after
     // one with a field in the same application is ignored, the second is taken.
     FocusCapabilityFlickerGate focusFlickerGate{.requiredConsecutiveDropoutReads = 2};
