@@ -106,6 +106,14 @@ void AtspiAccessibility::onEvent(AtspiEvent* event, void* self)
     if (event->source != nullptr && event->type != nullptr) {
         const std::string_view type(event->type);
         const std::string busName = busNameOf(event->source);
+        // An application that did not answer in time is left alone for a while, lest every look
+        // at a stopped one hold the main thread again; one that speaks up has its answers back at
+        // once: a busy machine slows an application's answer, and two seconds without the field
+        // took the ghost away and let Tab through while the user typed on.
+        if (const auto found = accessibility.applications_.find(busName);
+            found != accessibility.applications_.end() && found->second->unansweredUntil >= 0) {
+            found->second->unansweredUntil = -1;
+        }
         if (type.starts_with(focusedEvent) && event->detail1 == 1) {
             // Another focus may bring other elements around it.
             accessibility.forgetAnswers();
