@@ -199,6 +199,7 @@ private:
                 fail("no ghost after the accepted word to dismiss");
                 return;
             }
+            checkGhostAtCaret();
         }
         keyboard_.press("Escape");
         keyboard_.release("Escape");
