@@ -211,7 +211,7 @@ TEST_F(PromptCacheTest, AMemoryThatRefusesATrimSwitchesToFullRebuildsUntilTheNex
 TEST_F(PromptCacheTest, TheRefusalIsNeverPrintedUnderTheTestHarness)
 {
     const foundation::ProcessInfo::Override underTests(
-        {{{"XCTestConfigurationFilePath", "/tmp/x"}}, {"quillora", "-quillora-debug"}});
+        {{{"QUILLORA_TEST_HARNESS", "/tmp/x"}}, {"quillora", "-quillora-debug"}});
     api().refuseTrims = true;
     ::testing::internal::CaptureStdout();
     prefill("Hello world", std::nullopt);

@@ -271,7 +271,7 @@ TEST_F(RuntimeManagerOperationsTest, CancellingTheSpeculativePrefillEndsIt)
 
 TEST_F(RuntimeManagerOperationsTest, AFailedPrefillIsReportedOnlyInADebugRunOutsideTheTestHarness)
 {
-    const std::map<std::string, std::string> harness{{"XCTestConfigurationFilePath", "/tmp/x"}};
+    const std::map<std::string, std::string> harness{{"QUILLORA_TEST_HARNESS", "/tmp/x"}};
     struct Case {
         std::string name;
         foundation::ProcessInfo process;
