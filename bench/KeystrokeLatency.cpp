@@ -260,17 +260,17 @@ int main()
     };
     const auto options = [](const SuggestionRequest& request, bool constrained) {
         LlamaGenerationOptions result;
-        result.maxPredictionTokens = request.maxPredictionTokens;
-        result.temperature = request.temperature;
-        result.topK = request.topK;
-        result.topP = request.topP;
-        result.minP = request.minP;
-        result.repetitionPenalty = request.repetitionPenalty;
-        result.seed = request.randomSeed;
-        result.requiredPrefix = localGenerationPolicy(request).requiredPrefix;
-        result.noRepeatNGramSize = 3;
-        result.constrainedDecodingEnabled = constrained;
-        result.contextMode = request.contextMode;
+        result.sampling.maxPredictionTokens = request.maxPredictionTokens;
+        result.sampling.temperature = request.temperature;
+        result.sampling.topK = request.topK;
+        result.sampling.topP = request.topP;
+        result.sampling.minP = request.minP;
+        result.sampling.repetitionPenalty = request.repetitionPenalty;
+        result.sampling.seed = request.randomSeed;
+        result.sampling.requiredPrefix = localGenerationPolicy(request).requiredPrefix;
+        result.sampling.noRepeatNGramSize = 3;
+        result.sampling.constrainedDecodingEnabled = constrained;
+        result.sampling.contextMode = request.contextMode;
         result.beforeCursorText = request.promptPrefixText;
         result.afterCursorText = request.promptSuffixText;
         result.allowsMultilineOutput = request.allowsMultilineSuggestion;

@@ -1,11 +1,13 @@
 #include "core/SuggestionSettingsModel.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <ranges>
 #include <set>
 #include <type_traits>
+#include <variant>
 
 #include "core/CompatibilityCenterEntry.h"
 #include "core/KeyNames.h"
@@ -486,81 +488,113 @@ void SuggestionSettingsModel::saveDisabledAppRules(const std::vector<DisabledApp
 
 // --- Simple set operations --------------------------------------------------------------
 
-void SuggestionSettingsModel::setGloballyEnabled(bool enabled)
+namespace {
+
+using Model = SuggestionSettingsModel;
+template <class T>
+using PropertyOf = foundation::Published<T> Model::*;
+
+// A setting whose set operation stores it under one key as it is (a Boolean) or as its raw
+// value (an enumeration).
+struct StoredProperty {
+    std::string_view key;
+    std::variant<PropertyOf<bool>, PropertyOf<SuggestionEngineKind>, PropertyOf<SuggestionWordCountPreset>,
+                 PropertyOf<CloudSuggestionProvider>, PropertyOf<SuggestionLanguagePreference>,
+                 PropertyOf<MenuBarDisplayMode>, PropertyOf<QuilloraAppearanceTheme>>
+        property;
+};
+
+constexpr std::array storedProperties{
+    StoredProperty{kGloballyEnabledKey, &Model::isGloballyEnabled},
+    StoredProperty{kShowSuggestionHintKey, &Model::showSuggestionHint},
+    StoredProperty{kSelectedEngineKey, &Model::selectedEngine},
+    StoredProperty{kWordCountPresetKey, &Model::selectedWordCountPreset},
+    StoredProperty{kHybridCloudProviderKey, &Model::selectedHybridCloudProvider},
+    StoredProperty{kClipboardContextKey, &Model::isClipboardContextEnabled},
+    StoredProperty{kScreenContextKey, &Model::isScreenContextEnabled},
+    StoredProperty{kUltraLightModeKey, &Model::isUltraLightModeEnabled},
+    StoredProperty{kAutocorrectKey, &Model::isAutocorrectEnabled},
+    StoredProperty{kMultiLineKey, &Model::isMultiLineEnabled},
+    StoredProperty{kEmojiSuggestionsKey, &Model::areEmojiSuggestionsEnabled},
+    StoredProperty{kWritingLanguageKey, &Model::writingLanguagePreference},
+    StoredProperty{kMenuBarDisplayModeKey, &Model::menuBarDisplayMode},
+    StoredProperty{kAppearanceThemeKey, &Model::appearanceTheme},
+};
+
+// The key of a property of the table; a property missing from it does not compile.
+template <class T>
+consteval std::string_view storedKey(PropertyOf<T> property)
 {
-    if (assignIfChanged(isGloballyEnabled, enabled)) {
-        store(kGloballyEnabledKey, enabled);
+    for (const StoredProperty& entry : storedProperties) {
+        if (const auto* candidate = std::get_if<PropertyOf<T>>(&entry.property); candidate && *candidate == property) {
+            return entry.key;
+        }
+    }
+    throw "the property has no stored key";
+}
+
+}  // namespace
+
+template <auto property, class T>
+void SuggestionSettingsModel::assignAndStore(T value)
+{
+    static constexpr std::string_view key = storedKey<T>(property);
+    if (!assignIfChanged(this->*property, value)) {
+        return;
+    }
+    if constexpr (std::is_same_v<T, bool>) {
+        store(key, value);
+    } else {
+        store(key, toRawValue(value));
     }
 }
 
-void SuggestionSettingsModel::setShowSuggestionHint(bool shown)
-{
-    if (assignIfChanged(showSuggestionHint, shown)) {
-        store(kShowSuggestionHintKey, shown);
-    }
-}
+void SuggestionSettingsModel::setGloballyEnabled(bool enabled) { assignAndStore<&Model::isGloballyEnabled>(enabled); }
+
+void SuggestionSettingsModel::setShowSuggestionHint(bool shown) { assignAndStore<&Model::showSuggestionHint>(shown); }
 
 void SuggestionSettingsModel::setSelectedEngine(SuggestionEngineKind engine)
 {
-    if (isSelectable(engine) && assignIfChanged(selectedEngine, engine)) {
-        store(kSelectedEngineKey, toRawValue(engine));
+    if (isSelectable(engine)) {
+        assignAndStore<&Model::selectedEngine>(engine);
     }
 }
 
 void SuggestionSettingsModel::setSelectedWordCountPreset(SuggestionWordCountPreset preset)
 {
-    if (assignIfChanged(selectedWordCountPreset, preset)) {
-        store(kWordCountPresetKey, toRawValue(preset));
-    }
+    assignAndStore<&Model::selectedWordCountPreset>(preset);
 }
 
 void SuggestionSettingsModel::setSelectedHybridCloudProvider(CloudSuggestionProvider provider)
 {
-    if (assignIfChanged(selectedHybridCloudProvider, provider)) {
-        store(kHybridCloudProviderKey, toRawValue(provider));
-    }
+    assignAndStore<&Model::selectedHybridCloudProvider>(provider);
 }
 
 void SuggestionSettingsModel::setClipboardContextEnabled(bool enabled)
 {
-    if (assignIfChanged(isClipboardContextEnabled, enabled)) {
-        store(kClipboardContextKey, enabled);
-    }
+    assignAndStore<&Model::isClipboardContextEnabled>(enabled);
 }
 
 void SuggestionSettingsModel::setScreenContextEnabled(bool enabled)
 {
-    if (assignIfChanged(isScreenContextEnabled, enabled)) {
-        store(kScreenContextKey, enabled);
-    }
+    assignAndStore<&Model::isScreenContextEnabled>(enabled);
 }
 
 void SuggestionSettingsModel::setUltraLightModeEnabled(bool enabled)
 {
-    if (assignIfChanged(isUltraLightModeEnabled, enabled)) {
-        store(kUltraLightModeKey, enabled);
-    }
+    assignAndStore<&Model::isUltraLightModeEnabled>(enabled);
 }
 
 void SuggestionSettingsModel::setAutocorrectEnabled(bool enabled)
 {
-    if (assignIfChanged(isAutocorrectEnabled, enabled)) {
-        store(kAutocorrectKey, enabled);
-    }
+    assignAndStore<&Model::isAutocorrectEnabled>(enabled);
 }
 
-void SuggestionSettingsModel::setMultiLineEnabled(bool enabled)
-{
-    if (assignIfChanged(isMultiLineEnabled, enabled)) {
-        store(kMultiLineKey, enabled);
-    }
-}
+void SuggestionSettingsModel::setMultiLineEnabled(bool enabled) { assignAndStore<&Model::isMultiLineEnabled>(enabled); }
 
 void SuggestionSettingsModel::setEmojiSuggestionsEnabled(bool enabled)
 {
-    if (assignIfChanged(areEmojiSuggestionsEnabled, enabled)) {
-        store(kEmojiSuggestionsKey, enabled);
-    }
+    assignAndStore<&Model::areEmojiSuggestionsEnabled>(enabled);
 }
 
 void SuggestionSettingsModel::setContextModeOverride(std::optional<SuggestionContextMode> mode)
@@ -572,23 +606,17 @@ void SuggestionSettingsModel::setContextModeOverride(std::optional<SuggestionCon
 
 void SuggestionSettingsModel::setWritingLanguagePreference(SuggestionLanguagePreference preference)
 {
-    if (assignIfChanged(writingLanguagePreference, preference)) {
-        store(kWritingLanguageKey, toRawValue(preference));
-    }
+    assignAndStore<&Model::writingLanguagePreference>(preference);
 }
 
 void SuggestionSettingsModel::setMenuBarDisplayMode(MenuBarDisplayMode mode)
 {
-    if (assignIfChanged(menuBarDisplayMode, mode)) {
-        store(kMenuBarDisplayModeKey, toRawValue(mode));
-    }
+    assignAndStore<&Model::menuBarDisplayMode>(mode);
 }
 
 void SuggestionSettingsModel::setAppearanceTheme(QuilloraAppearanceTheme theme)
 {
-    if (assignIfChanged(appearanceTheme, theme)) {
-        store(kAppearanceThemeKey, toRawValue(theme));
-    }
+    assignAndStore<&Model::appearanceTheme>(theme);
 }
 
 // --- Low power --------------------------------------------------------------------------

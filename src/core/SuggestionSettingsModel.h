@@ -222,6 +222,10 @@ private:
     void visitSnapshotProperties(Visitor&& visit) const;
     void recomputeLowPowerMode();
 
+    // Assigns a property of the stored-property table when the value differs and then writes
+    // it under its key.
+    template <auto property, class T>
+    void assignAndStore(T value);
     void store(std::string_view key, platform::UserDefaultsValue value);
     void remove(std::string_view key);
     void storeOptional(std::string_view key, const std::optional<std::string_view>& value);

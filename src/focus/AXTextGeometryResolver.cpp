@@ -66,7 +66,7 @@ std::optional<Rect> plausibleCaret(const FocusPlatformServices& services, const 
     if (!read || isNullOrEmptyRect(*read)) {
         return std::nullopt;
     }
-    const Rect converted = axRectToAppKitRect(services.screens, *read, fieldFrame);
+    const Rect converted = accessibilityRectToScreenRect(services.screens, *read, fieldFrame);
     if (isNullOrEmptyRect(converted)) {
         return std::nullopt;
     }
@@ -114,7 +114,7 @@ std::optional<CaretGeometry> AXTextGeometryResolver::caretRect(const FocusPlatfo
     if (supportsRangeBounds && caretOffset >= 1) {
         const auto read = axParameterizedRect(accessibility, "AXBoundsForRange", caretOffset - 1, 1, element);
         if (read && !isNullOrEmptyRect(*read)) {
-            const Rect bounds = axRectToAppKitRect(services.screens, *read, fieldFrame);
+            const Rect bounds = accessibilityRectToScreenRect(services.screens, *read, fieldFrame);
             bool fits = false;
             if (isUsableFrame(fieldFrame)) {
                 fits = fieldFrame->insetBy(-kFieldSlack, -kFieldSlack).contains(bounds.center()) &&
@@ -139,7 +139,7 @@ std::optional<CaretGeometry> AXTextGeometryResolver::caretRect(const FocusPlatfo
     if (supportsFrame) {
         const auto read = axRectAttribute(accessibility, "AXFrame", element);
         if (read && !isNullOrEmptyRect(*read)) {
-            const Rect frame = axRectToAppKitRect(services.screens, *read);
+            const Rect frame = accessibilityRectToScreenRect(services.screens, *read);
             if (!geometryText || widthOf(frame) <= 10) {
                 return CaretGeometry{frame, CaretGeometryQuality::estimated, std::nullopt};
             }
@@ -159,7 +159,7 @@ std::optional<Rect> AXTextGeometryResolver::elementFrame(const FocusPlatformServ
     if (!frame || isNullOrEmptyRect(*frame)) {
         return std::nullopt;
     }
-    return axRectToAppKitRect(services.screens, *frame);
+    return accessibilityRectToScreenRect(services.screens, *frame);
 }
 
 bool AXTextGeometryResolver::boundsLookLikeWholeField(const Rect& rect, const std::optional<Rect>& fieldFrame)
@@ -276,7 +276,7 @@ bool AXTextGeometryResolver::boundsTallerThanTextRuns(const FocusPlatformService
     }
     std::optional<double> tallest;
     for (const StaticTextRun& run : collectStaticTextRuns(services, element)) {
-        const double runHeight = heightOf(axRectToAppKitRect(services.screens, run.frame));
+        const double runHeight = heightOf(accessibilityRectToScreenRect(services.screens, run.frame));
         if (runHeight >= 8) {
             tallest = std::max(tallest.value_or(0), runHeight);
         }
@@ -337,8 +337,8 @@ std::vector<StaticTextRun> AXTextGeometryResolver::collectStaticTextRuns(const F
 bool AXTextGeometryResolver::staticTextRunPrecedes(platform::Screens& screens, const StaticTextRun& a,
                                                    const StaticTextRun& b)
 {
-    const Rect first = axRectToAppKitRect(screens, a.frame);
-    const Rect second = axRectToAppKitRect(screens, b.frame);
+    const Rect first = accessibilityRectToScreenRect(screens, a.frame);
+    const Rect second = accessibilityRectToScreenRect(screens, b.frame);
     if (std::abs(first.midY() - second.midY()) <= 4) {
         return first.minX() < second.minX();
     }
@@ -380,7 +380,7 @@ std::optional<CaretGeometry> AXTextGeometryResolver::caretRectFromStaticTextRuns
         const std::int64_t units = utf16Length(run.text);
         if (caretOffset < start + units) {
             const std::int64_t within = caretOffset - start;
-            const Rect frame = axRectToAppKitRect(services.screens, run.frame);
+            const Rect frame = accessibilityRectToScreenRect(services.screens, run.frame);
             if (textRunFitsFrame(measurer, run.frame, run.text)) {
                 const double fraction = units == 0 ? 1.0 : static_cast<double>(within) / static_cast<double>(units);
                 return CaretGeometry{caretAt(frame.minX() + fraction * widthOf(frame), frame),
@@ -394,7 +394,7 @@ std::optional<CaretGeometry> AXTextGeometryResolver::caretRectFromStaticTextRuns
             if (!read || isNullOrEmptyRect(*read)) {
                 return std::nullopt;
             }
-            const Rect bounds = axRectToAppKitRect(services.screens, *read, frame);
+            const Rect bounds = accessibilityRectToScreenRect(services.screens, *read, frame);
             if (isNullOrEmptyRect(bounds) ||
                 (!isNullOrEmptyRect(frame) && !frame.insetBy(-kFieldSlack, -kFieldSlack).contains(bounds.center())) ||
                 boundsLookLikeWholeField(bounds, frame)) {
@@ -408,7 +408,7 @@ std::optional<CaretGeometry> AXTextGeometryResolver::caretRectFromStaticTextRuns
     // Past the last run: line breaks between runs belong to no run, hence the allowance of 2.
     const StaticTextRun& last = runs.back();
     if (caretOffset <= start + 2 && textRunFitsFrame(measurer, last.frame, last.text)) {
-        const Rect frame = axRectToAppKitRect(services.screens, last.frame);
+        const Rect frame = accessibilityRectToScreenRect(services.screens, last.frame);
         return CaretGeometry{caretAt(frame.maxX(), frame), CaretGeometryQuality::derived, observedWidth};
     }
     return std::nullopt;

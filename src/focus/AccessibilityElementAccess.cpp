@@ -237,8 +237,8 @@ std::vector<DisplayGeometry> screenDisplayGeometries(platform::Screens& screens)
     return displays;
 }
 
-foundation::Rect axRectToAppKitRect(platform::Screens& screens, const foundation::Rect& rect,
-                                    const std::optional<foundation::Rect>& reference)
+foundation::Rect accessibilityRectToScreenRect(platform::Screens& screens, const foundation::Rect& rect,
+                                               const std::optional<foundation::Rect>& reference)
 {
     if (isNullRect(rect) || rect == foundation::Rect{}) {
         return rect;
@@ -247,7 +247,7 @@ foundation::Rect axRectToAppKitRect(platform::Screens& screens, const foundation
     if (displays.empty()) {
         return rect;
     }
-    const auto throughDisplay = coreGraphicsRectToAppKitRect(rect, displays);
+    const auto throughDisplay = displayRectToScreenRect(rect, displays);
     const foundation::Rect converted =
         throughDisplay ? *throughDisplay : WindowScreenshotService::flipRectToTopLeftScreenSpace(screens, rect);
     if (!reference || reference->isEmpty()) {

@@ -8,7 +8,7 @@
 //
 // Main thread only, like the accessibility service. Rectangles read from elements are in the
 // accessibility space (origin at the top left of the primary display, y downward) until
-// axRectToAppKitRect converts them.
+// accessibilityRectToScreenRect converts them.
 
 #include "focus/DisplayGeometry.h"
 #include "foundation/Geometry.h"
@@ -95,7 +95,7 @@ std::vector<DisplayGeometry> screenDisplayGeometries(platform::Screens& screens)
 // frame), a conversion whose centre lies more than 80 points outside it gives way to the first
 // reading of the rectangle as backing-store pixels of a display that lands there. The null and
 // zero rectangles, and any rectangle without screens, come back unchanged.
-foundation::Rect axRectToAppKitRect(platform::Screens& screens, const foundation::Rect& rect,
-                                    const std::optional<foundation::Rect>& reference = std::nullopt);
+foundation::Rect accessibilityRectToScreenRect(platform::Screens& screens, const foundation::Rect& rect,
+                                               const std::optional<foundation::Rect>& reference = std::nullopt);
 
 }  // namespace quillora

@@ -27,8 +27,8 @@ std::optional<DisplayGeometry> displayForRect(const foundation::Rect& rect, std:
     return best;
 }
 
-std::optional<foundation::Rect> coreGraphicsRectToAppKitRect(const foundation::Rect& rect,
-                                                             std::span<const DisplayGeometry> displays)
+std::optional<foundation::Rect> displayRectToScreenRect(const foundation::Rect& rect,
+                                                        std::span<const DisplayGeometry> displays)
 {
     const auto display = displayForRect(rect, displays);
     if (!display) {

@@ -36,8 +36,8 @@ std::optional<DisplayGeometry> displayForRect(const foundation::Rect& rect, std:
 
 // A display-space rectangle in screen space, at the same offset from the top-left corner of
 // the display that holds it; none when no display holds it.
-std::optional<foundation::Rect> coreGraphicsRectToAppKitRect(const foundation::Rect& rect,
-                                                             std::span<const DisplayGeometry> displays);
+std::optional<foundation::Rect> displayRectToScreenRect(const foundation::Rect& rect,
+                                                        std::span<const DisplayGeometry> displays);
 
 // The rectangle read as backing-store pixels of each display (with a positive scale factor)
 // whose pixel bounds meet it or hold its centre, in screen space, in display order. Which

@@ -2,6 +2,7 @@
 
 #include "core/FocusInspectionSnapshot.h"
 #include "core/FocusSnapshot.h"
+#include "core/FocusedInputSnapshot.h"
 #include "focus/AXFocusCandidate.h"
 #include "focus/AXFocusedTextContent.h"
 #include "focus/AXTextGeometryResolver.h"
@@ -57,6 +58,28 @@ public:
                                                const platform::AccessibilityElement& element,
                                                const std::optional<foundation::Rect>& inputFrame,
                                                FocusSnapshotAXReadCache& cache) const;
+
+    // What a resolution read of the chosen candidate's caret and text (screen space, UTF-16
+    // offsets), and how its page was classified.
+    struct FieldReading {
+        foundation::Rect caretRect;
+        std::optional<foundation::Rect> inputFrameRect;
+        std::string caretSource;
+        CaretGeometryQuality caretQuality = CaretGeometryQuality::estimated;
+        std::optional<double> observedCharWidth;
+        std::string precedingText;
+        std::string trailingText{};
+        CharacterRange selection;
+        bool isSecure = false;
+        std::optional<FocusedWebContext> webContext{};
+        bool isWebContent = false;
+    };
+    // The field of the chosen candidate: the application's identity, the candidate's element,
+    // role and subrole, the font size the field reports and the reading.
+    FocusedInputSnapshot candidateField(const FocusPlatformServices& services, const AXFocusCandidate& candidate,
+                                        const std::string& applicationName, const std::string& bundleIdentifier,
+                                        platform::ProcessIdentifier processIdentifier, std::uint64_t sequence,
+                                        FieldReading reading) const;
 
     // --- One candidate
 

@@ -29,7 +29,7 @@ std::optional<Rect> inputFrameOf(const FocusPlatformServices& services, const Ac
     double width = frame->width;
     if (const auto parent = axParent(services.accessibility, element)) {
         if (const auto parentFrame = axRectAttribute(services.accessibility, "AXFrame", *parent)) {
-            const Rect converted = axRectToAppKitRect(services.screens, *parentFrame);
+            const Rect converted = accessibilityRectToScreenRect(services.screens, *parentFrame);
             if (converted.width > width) {
                 width = converted.width;
                 left = converted.minX();

@@ -178,8 +178,8 @@ bool FocusSnapshotResolver::frameIsNearCaret(platform::Screens& screens, const s
     if (!caretReference || !frame || isNullOrEmptyRect(*caretReference) || isNullOrEmptyRect(*frame)) {
         return false;
     }
-    const Rect convertedFrame = axRectToAppKitRect(screens, *frame);
-    const Rect convertedReference = axRectToAppKitRect(screens, *caretReference, convertedFrame);
+    const Rect convertedFrame = accessibilityRectToScreenRect(screens, *frame);
+    const Rect convertedReference = accessibilityRectToScreenRect(screens, *caretReference, convertedFrame);
     const Rect zone = convertedFrame.insetBy(-kNearCaretMargin, -kNearCaretMargin);
     if (zone.intersects(convertedReference) || zone.contains(convertedReference.center())) {
         return true;

@@ -82,24 +82,17 @@ std::optional<FocusSnapshot> FocusSnapshotResolver::mailComposeEstimate(
         } else if (frame) {
             caret = mailComposeCaretEstimate(body, *frame);
         }
-        const auto font = fieldStyleCache->style(services, candidate.element, sequence);
-
-        FocusedInputSnapshot field;
-        field.applicationName = applicationName;
-        field.bundleIdentifier = bundleIdentifier;
-        field.processIdentifier = processIdentifier;
-        field.elementIdentifier = candidate.elementIdentifier;
-        field.role = candidate.role;
-        field.subrole = candidate.subrole;
-        field.caretRect = caret;
-        field.inputFrameRect = frame;
-        field.caretSource = std::string(source);
-        field.caretQuality = candidate.caretQuality.value_or(CaretGeometryQuality::estimated);
-        field.observedCharWidth = candidate.observedCharWidth;
-        field.axFontPointSize = font ? std::optional(font->pointSize) : std::nullopt;
-        field.precedingText = bodyTextBeforeCaret(body);
-        field.selection = {static_cast<std::int64_t>(text::utf16Length(field.precedingText)), 0};
-        field.focusChangeSequence = sequence;
+        std::string preceding = bodyTextBeforeCaret(body);
+        const CharacterRange selection{static_cast<std::int64_t>(text::utf16Length(preceding)), 0};
+        FocusedInputSnapshot field =
+            candidateField(services, candidate, applicationName, bundleIdentifier, processIdentifier, sequence,
+                           {.caretRect = caret,
+                            .inputFrameRect = frame,
+                            .caretSource = std::string(source),
+                            .caretQuality = candidate.caretQuality.value_or(CaretGeometryQuality::estimated),
+                            .observedCharWidth = candidate.observedCharWidth,
+                            .precedingText = std::move(preceding),
+                            .selection = selection});
         return FocusSnapshot{applicationName, bundleIdentifier, FocusCapability::supported(), std::move(field),
                              inspection};
     }

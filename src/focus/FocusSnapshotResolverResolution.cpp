@@ -200,28 +200,19 @@ FocusSnapshot FocusSnapshotResolver::resolve(const FocusPlatformServices& servic
             source = std::string(CaretSource::webLineRepair);
         }
     }
-    const auto font = fieldStyleCache->style(services, candidate.element, sequence);
-
-    FocusedInputSnapshot field;
-    field.applicationName = applicationName;
-    field.bundleIdentifier = bundleIdentifier;
-    field.processIdentifier = processIdentifier;
-    field.elementIdentifier = candidate.elementIdentifier;
-    field.role = candidate.role;
-    field.subrole = candidate.subrole;
-    field.caretRect = *caret;
-    field.inputFrameRect = candidate.inputFrameRect;
-    field.caretSource = std::move(source);
-    field.caretQuality = quality;
-    field.observedCharWidth = observedCharWidth;
-    field.axFontPointSize = font ? std::optional(font->pointSize) : std::nullopt;
-    field.precedingText = content.precedingText;
-    field.trailingText = content.trailingText;
-    field.selection = {selection.location, selection.length};
-    field.isSecure = candidate.isSecure;
-    field.webContext = std::move(webContext);
-    field.isWebContent = isWebContent;
-    field.focusChangeSequence = sequence;
+    FocusedInputSnapshot field = candidateField(services, candidate, applicationName, bundleIdentifier,
+                                                processIdentifier, sequence,
+                                                {.caretRect = *caret,
+                                                 .inputFrameRect = candidate.inputFrameRect,
+                                                 .caretSource = std::move(source),
+                                                 .caretQuality = quality,
+                                                 .observedCharWidth = observedCharWidth,
+                                                 .precedingText = content.precedingText,
+                                                 .trailingText = content.trailingText,
+                                                 .selection = {selection.location, selection.length},
+                                                 .isSecure = candidate.isSecure,
+                                                 .webContext = std::move(webContext),
+                                                 .isWebContent = isWebContent});
 
     FocusCapability capability = FocusCapability::supported();
     if (candidate.isSecure) {
@@ -230,6 +221,37 @@ FocusSnapshot FocusSnapshotResolver::resolve(const FocusPlatformServices& servic
         capability = FocusCapability::blocked("Text is currently selected.");
     }
     return {applicationName, bundleIdentifier, std::move(capability), std::move(field), std::move(inspection)};
+}
+
+FocusedInputSnapshot FocusSnapshotResolver::candidateField(const FocusPlatformServices& services,
+                                                           const AXFocusCandidate& candidate,
+                                                           const std::string& applicationName,
+                                                           const std::string& bundleIdentifier,
+                                                           platform::ProcessIdentifier processIdentifier,
+                                                           std::uint64_t sequence, FieldReading reading) const
+{
+    const auto font = fieldStyleCache->style(services, candidate.element, sequence);
+    return {
+        .applicationName = applicationName,
+        .bundleIdentifier = bundleIdentifier,
+        .processIdentifier = processIdentifier,
+        .elementIdentifier = candidate.elementIdentifier,
+        .role = candidate.role,
+        .subrole = candidate.subrole,
+        .caretRect = reading.caretRect,
+        .inputFrameRect = reading.inputFrameRect,
+        .caretSource = std::move(reading.caretSource),
+        .caretQuality = reading.caretQuality,
+        .observedCharWidth = reading.observedCharWidth,
+        .axFontPointSize = font ? std::optional(font->pointSize) : std::nullopt,
+        .precedingText = std::move(reading.precedingText),
+        .trailingText = std::move(reading.trailingText),
+        .selection = reading.selection,
+        .isSecure = reading.isSecure,
+        .webContext = std::move(reading.webContext),
+        .isWebContent = reading.isWebContent,
+        .focusChangeSequence = sequence,
+    };
 }
 
 std::optional<CaretGeometry> FocusSnapshotResolver::caretGeometry(const FocusPlatformServices& services,

@@ -450,7 +450,7 @@ std::optional<foundation::Rect> FocusTracker::focusedWindowFrame(const platform:
     if (!frame || frame->isEmpty()) {
         return std::nullopt;
     }
-    return axRectToAppKitRect(desktop_->services.screens, *frame);
+    return accessibilityRectToScreenRect(desktop_->services.screens, *frame);
 }
 
 // --- Keystrokes

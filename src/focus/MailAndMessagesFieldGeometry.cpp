@@ -170,7 +170,7 @@ std::optional<double> messagesTextContentHeight(const FocusPlatformServices& ser
             if (depth > 0) {
                 const auto frame = axRectAttribute(accessibility, "AXFrame", current);
                 if (frame && !isNullOrEmptyRect(*frame)) {
-                    const Rect rect = axRectToAppKitRect(services.screens, *frame);
+                    const Rect rect = accessibilityRectToScreenRect(services.screens, *frame);
                     if (!isNullOrEmptyRect(rect) && isLargeView(rect) &&
                         !isTextLikeRole(axStringAttribute(accessibility, "AXRole", current)) &&
                         !isTextLikeRole(axStringAttribute(accessibility, "AXSubrole", current))) {

@@ -97,7 +97,7 @@ double ProcessInfo::systemUptime()
 
 bool isRunningTests(const std::map<std::string, std::string>& environment, const std::vector<std::string>& arguments)
 {
-    if (environment.contains("XCTestConfigurationFilePath")) {
+    if (environment.contains(std::string(testHarnessVariable))) {
         return true;
     }
     for (const std::string& argument : arguments) {

@@ -8,6 +8,10 @@
 
 namespace quillora::foundation {
 
+// The environment variable that marks a process run by the test harness. Code that behaves
+// differently under tests asks ProcessInfo::isRunningTests(), never the variable itself.
+inline constexpr std::string_view testHarnessVariable = "QUILLORA_TEST_HARNESS";
+
 // The process's environment variables and launch arguments (arguments()[0] is the program),
 // and its monotonic uptime. Code reads ProcessInfo::current(); tests replace it for a scope
 // with ProcessInfo::Override.
@@ -25,8 +29,8 @@ public:
     std::optional<std::string> environmentValue(std::string_view name) const;
     bool hasArgument(std::string_view argument) const;
 
-    // True under a test harness: the environment holds "XCTestConfigurationFilePath" (any
-    // value; CTest sets it for every test) or a launch argument contains ".xctest".
+    // True under a test harness: the environment holds testHarnessVariable (any value; CTest
+    // sets it for every test) or a launch argument contains ".xctest".
     bool isRunningTests() const;
 
     // The name of this machine on the network (gethostname); empty when the system gives none.

@@ -6,8 +6,8 @@
 #include <map>
 
 #include "app/diagnostics/DiagnosticRedactor.h"
+#include "foundation/DebugLog.h"
 #include "foundation/Files.h"
-#include "foundation/ProcessInfo.h"
 #include "foundation/Text.h"
 #include "local_models/BundledRuntimeLocatorError.h"
 #include "local_models/DownloadableRuntimeModel.h"
@@ -54,8 +54,7 @@ void checkModelFile(const fs::path& url)
 
 void reportIgnoredModel(const std::string& filename, const ModelFileValidator::ValidationError& error)
 {
-    const auto& process = foundation::ProcessInfo::current();
-    if (!process.hasArgument("-quillora-debug") || process.isRunningTests()) {
+    if (!foundation::isDebugLogEnabled()) {
         return;
     }
     std::cout << "Ignoring invalid local model " << DiagnosticRedactor::redactModelFileName(filename) << ": "

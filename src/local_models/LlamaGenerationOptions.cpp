@@ -9,29 +9,6 @@
 
 namespace quillora {
 
-bool LlamaGenerationOptions::hasSameSamplingFingerprint(const LlamaGenerationOptions& other) const
-{
-    return LlamaSamplingFingerprint::of(*this) == LlamaSamplingFingerprint::of(other);
-}
-
-LlamaSamplingFingerprint LlamaSamplingFingerprint::of(const LlamaGenerationOptions& options)
-{
-    return {
-        .maxPredictionTokens = options.maxPredictionTokens,
-        .temperature = options.temperature,
-        .topK = options.topK,
-        .topP = options.topP,
-        .minP = options.minP,
-        .repetitionPenalty = options.repetitionPenalty,
-        .requiredPrefix = options.requiredPrefix,
-        .noRepeatNGramSize = options.noRepeatNGramSize,
-        .constrainedDecodingEnabled = options.constrainedDecodingEnabled,
-        .fillInMiddleContext = options.fillInMiddleContext,
-        .contextMode = options.contextMode,
-        .seed = options.seed,
-    };
-}
-
 namespace {
 
 // Extra tokens that let the model finish the word being typed, whose start the prompt leaves
@@ -64,18 +41,21 @@ LlamaGenerationOptions localGenerationParameters(const SuggestionRequest& reques
         };
     }
     return {
-        .maxPredictionTokens = budget + caretWordAllowance(request),
-        .temperature = policy.temperature,
-        .topK = policy.topK,
-        .topP = policy.topP,
-        .minP = request.minP,
-        .repetitionPenalty = policy.repetitionPenalty,
-        .requiredPrefix = policy.requiredPrefix,
-        .noRepeatNGramSize = policy.noRepeatNGramSize,
-        .constrainedDecodingEnabled = true,
-        .fillInMiddleContext = std::move(fillInMiddleContext),
-        .contextMode = request.contextMode,
-        .seed = request.randomSeed,
+        .sampling =
+            {
+                .maxPredictionTokens = budget + caretWordAllowance(request),
+                .temperature = policy.temperature,
+                .topK = policy.topK,
+                .topP = policy.topP,
+                .minP = request.minP,
+                .repetitionPenalty = policy.repetitionPenalty,
+                .requiredPrefix = policy.requiredPrefix,
+                .noRepeatNGramSize = policy.noRepeatNGramSize,
+                .constrainedDecodingEnabled = true,
+                .fillInMiddleContext = std::move(fillInMiddleContext),
+                .contextMode = request.contextMode,
+                .seed = request.randomSeed,
+            },
         .beforeCursorText = request.context.precedingText,
         .afterCursorText = request.context.trailingText,
         .detectedLanguageCode = request.detectedLanguageCode,

@@ -12,8 +12,9 @@
 
 namespace quillora {
 
-// Everything one generation request asks of the runtime core.
-struct LlamaGenerationOptions {
+// The settings a cached prompt was evaluated for: a cached prompt is reused only under equal
+// settings (doubles compare as numbers).
+struct LlamaSamplingParameters {
     // Most tokens to generate; that many tokens of the context window stay free of prompt
     // (the prompt may use the window minus this, at least 1 token).
     int64_t maxPredictionTokens = 0;
@@ -35,6 +36,13 @@ struct LlamaGenerationOptions {
     SuggestionContextMode contextMode = SuggestionContextMode::generalWriting;
     // None means the fixed default seed.
     std::optional<uint32_t> seed;
+
+    bool operator==(const LlamaSamplingParameters&) const = default;
+};
+
+// Everything one generation request asks of the runtime core.
+struct LlamaGenerationOptions {
+    LlamaSamplingParameters sampling;
     std::string beforeCursorText;
     // The suffix of constrained decoding when there is no fill-in-the-middle context.
     std::string afterCursorText;
@@ -48,30 +56,9 @@ struct LlamaGenerationOptions {
 
     bool operator==(const LlamaGenerationOptions&) const = default;
 
-    // Whether the two agree on the sampling fingerprint (LlamaSamplingFingerprint): a prompt
-    // cached under one may be reused under the other only then.
-    bool hasSameSamplingFingerprint(const LlamaGenerationOptions& other) const;
-};
-
-// The generation settings a cached prompt was evaluated for: the first twelve fields of
-// LlamaGenerationOptions. A cached prompt is reused only under equal settings (doubles
-// compare as numbers).
-struct LlamaSamplingFingerprint {
-    int64_t maxPredictionTokens = 0;
-    double temperature = 0;
-    int64_t topK = 0;
-    double topP = 0;
-    double minP = 0;
-    double repetitionPenalty = 0;
-    std::optional<std::string> requiredPrefix;
-    int64_t noRepeatNGramSize = 0;
-    bool constrainedDecodingEnabled = false;
-    std::optional<LlamaFillInMiddleContext> fillInMiddleContext;
-    SuggestionContextMode contextMode = SuggestionContextMode::generalWriting;
-    std::optional<uint32_t> seed;
-
-    static LlamaSamplingFingerprint of(const LlamaGenerationOptions& options);
-    bool operator==(const LlamaSamplingFingerprint&) const = default;
+    // Whether the two agree on the sampling parameters: a prompt cached under one may be
+    // reused under the other only then.
+    bool hasSameSamplingFingerprint(const LlamaGenerationOptions& other) const { return sampling == other.sampling; }
 };
 
 // The decoding options of one request under the policy derived from it. The token budget is

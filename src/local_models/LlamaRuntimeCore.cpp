@@ -148,16 +148,16 @@ LlamaRuntimeCore::PreparedPrompt LlamaRuntimeCore::preparePrompt(std::string_vie
 {
     const llama_vocab* vocab = loadedVocabulary();
     const int64_t tokenBudget =
-        std::max<int64_t>(preparedRuntime_->contextWindowTokens - options.maxPredictionTokens, 1);
+        std::max<int64_t>(preparedRuntime_->contextWindowTokens - options.sampling.maxPredictionTokens, 1);
 
     PreparedPrompt prepared;
-    prepared.request.samplingFingerprint = SamplingFingerprint::of(options);
-    prepared.request.sequenceCount = options.constrainedDecodingEnabled ? beamContextSequences : 1;
+    prepared.request.samplingFingerprint = options.sampling;
+    prepared.request.sequenceCount = options.sampling.constrainedDecodingEnabled ? beamContextSequences : 1;
     prepared.request.cachedPrefixBytes = cachedPrefixBytes;
-    if (options.fillInMiddleContext) {
-        std::optional<FillInMiddlePrompt> infill = makeFillInMiddlePrompt(options.fillInMiddleContext->prefixText,
-                                                                          options.fillInMiddleContext->suffixText,
-                                                                          options.requiredPrefix, vocab, tokenBudget);
+    if (options.sampling.fillInMiddleContext) {
+        std::optional<FillInMiddlePrompt> infill = makeFillInMiddlePrompt(
+            options.sampling.fillInMiddleContext->prefixText, options.sampling.fillInMiddleContext->suffixText,
+            options.sampling.requiredPrefix, vocab, tokenBudget);
         if (infill) {
             prepared.request.promptBytes = std::move(infill->promptBytes);
             prepared.request.promptTokens = std::move(infill->promptTokens);
@@ -168,8 +168,8 @@ LlamaRuntimeCore::PreparedPrompt LlamaRuntimeCore::preparePrompt(std::string_vie
 
     // Under constrained decoding the decoder regenerates a typed prefix the prompt ends with.
     std::string plain(prompt);
-    const std::optional<std::string>& typed = options.requiredPrefix;
-    if (options.constrainedDecodingEnabled && typed && !typed->empty() && text::hasSuffix(plain, *typed)) {
+    const std::optional<std::string>& typed = options.sampling.requiredPrefix;
+    if (options.sampling.constrainedDecodingEnabled && typed && !typed->empty() && text::hasSuffix(plain, *typed)) {
         plain = text::dropLast(plain, text::characterCount(*typed));
         prepared.prefixToStrip = typed;
     }

@@ -48,7 +48,7 @@ class CurrentWordTypoGuard;
 // Errors are LlamaRuntimeError: unavailable or generationFailed with a message, or cancelled.
 class LlamaRuntimeCore {
 public:
-    using SamplingFingerprint = LlamaSamplingFingerprint;
+    using SamplingFingerprint = LlamaSamplingParameters;
 
     // A prompt ready for evaluation into the cached context.
     struct PromptContextRequest {

@@ -37,13 +37,15 @@ bool isWorse(const AutocompleteLogitCandidate& candidate, const AutocompleteLogi
 
 int LlamaRuntimeCore::constrainedBranchCount(const LlamaGenerationOptions& options)
 {
-    if (options.topK == 1) {
+    if (options.sampling.topK == 1) {
         return 1;
     }
     const int base = endsWithMidSentenceCapitalizedWord(options.beforeCursorText) ? 3 : 2;
-    const int count = options.topK >= 2 ? static_cast<int>(std::min<int64_t>(base, options.topK)) : base;
+    const int count = options.sampling.topK >= 2 ? static_cast<int>(std::min<int64_t>(base, options.sampling.topK))
+                                                 : base;
     // A capitalised word being typed in prose is often a name: look wider.
-    if (isProseMode(options.contextMode) && options.requiredPrefix && !text::trim(*options.requiredPrefix).empty()) {
+    if (isProseMode(options.sampling.contextMode) && options.sampling.requiredPrefix &&
+        !text::trim(*options.sampling.requiredPrefix).empty()) {
         const std::string word = CurrentWordTypoGuard::currentWord(options.beforeCursorText);
         const std::vector<std::string_view> characters = text::characters(word);
         if (!characters.empty() && isUppercaseLetterCharacter(characters.front())) {

@@ -279,7 +279,7 @@ LlamaRuntimeCore::ConstrainedBeamGenerationResult LlamaRuntimeCore::generateCons
 {
     const int64_t branchCount = constrainedBranchCount(options);
     const int64_t settledCount = std::max<int64_t>(branchCount + 1, 3);
-    const int64_t stepLimit = std::max<int64_t>(options.maxPredictionTokens, 0);
+    const int64_t stepLimit = std::max<int64_t>(options.sampling.maxPredictionTokens, 0);
     const std::string prefix = typedPrefix.value_or("");
     const auto recognizer =
         std::make_shared<const CompositeWordRecognizer>(options.personalTerms, SystemWordRecognizer{});
@@ -291,7 +291,7 @@ LlamaRuntimeCore::ConstrainedBeamGenerationResult LlamaRuntimeCore::generateCons
         .contextMode = contextMode,
         .options = options,
         .branchCount = branchCount,
-        .widthLimit = std::max<int64_t>(8 * options.maxPredictionTokens, 24),
+        .widthLimit = std::max<int64_t>(8 * options.sampling.maxPredictionTokens, 24),
         .typedPrefix = prefix,
         .beforeCursorText = beforeCursorText,
         .afterCursorText = afterCursorText,

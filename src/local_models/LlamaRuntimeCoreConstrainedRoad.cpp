@@ -10,8 +10,9 @@ std::string LlamaRuntimeCore::generateAlongConstrainedRoad(llama_context* contex
                                                            const PartialTextCallback& onPartialText)
 {
     const std::shared_ptr<const MmapAutocompleteProfile> profile = bindAutocompleteProfile();
-    const std::string& afterCursorText = options.fillInMiddleContext ? options.fillInMiddleContext->suffixText
-                                                                     : options.afterCursorText;
+    const std::string& afterCursorText = options.sampling.fillInMiddleContext
+                                             ? options.sampling.fillInMiddleContext->suffixText
+                                             : options.afterCursorText;
     // The search runs in the cached context: its first anchor is the prompt that the context
     // has just evaluated, whose end logits are the context's last ones.
     beamDecodeState_ = {};
@@ -22,7 +23,7 @@ std::string LlamaRuntimeCore::generateAlongConstrainedRoad(llama_context* contex
     try {
         result = generateConstrained(context, vocabulary(), prepared.request.promptTokens, *profile,
                                      prepared.prefixToStrip, afterCursorText, options.beforeCursorText,
-                                     options.contextMode, options);
+                                     options.sampling.contextMode, options);
     } catch (...) {
         endBeamEvaluation(context);
         throw;

@@ -131,29 +131,31 @@ LlamaRuntimeCore::SamplerChain LlamaRuntimeCore::makeSamplerChain(const LlamaGen
         llama_sampler_chain_add(chain.get(), sampler);
     };
 
-    if (options.repetitionPenalty > 1.0) {
+    if (options.sampling.repetitionPenalty > 1.0) {
         add(api_->samplerInitPenalties(llama_vocab_n_tokens(vocabulary), penaltyWindow,
-                                       static_cast<float>(options.repetitionPenalty), frequencyPenalty,
+                                       static_cast<float>(options.sampling.repetitionPenalty), frequencyPenalty,
                                        presencePenalty),
             "Unable to initialize the repetition penalty sampler.");
     }
-    if (!(options.temperature > 0)) {  // zero, negative or not a number
+    if (!(options.sampling.temperature > 0)) {  // zero, negative or not a number
         add(api_->samplerInitGreedy(), "Unable to initialize the greedy sampler.");
         return chain;
     }
-    add(api_->samplerInitTemp(static_cast<float>(options.temperature)),
+    add(api_->samplerInitTemp(static_cast<float>(options.sampling.temperature)),
         "Unable to initialize the temperature sampler.");
-    if (options.topK >= 1) {
-        add(api_->samplerInitTopK(static_cast<int32_t>(std::min(options.topK, int32Max))),
+    if (options.sampling.topK >= 1) {
+        add(api_->samplerInitTopK(static_cast<int32_t>(std::min(options.sampling.topK, int32Max))),
             "Unable to initialize the top-k sampler.");
     }
-    if (options.minP > 0 && options.minP < 1) {
-        add(api_->samplerInitMinP(static_cast<float>(options.minP), 1), "Unable to initialize the min-p sampler.");
+    if (options.sampling.minP > 0 && options.sampling.minP < 1) {
+        add(api_->samplerInitMinP(static_cast<float>(options.sampling.minP), 1),
+            "Unable to initialize the min-p sampler.");
     }
-    if (options.topP > 0 && options.topP < 1) {
-        add(api_->samplerInitTopP(static_cast<float>(options.topP), 1), "Unable to initialize the top-p sampler.");
+    if (options.sampling.topP > 0 && options.sampling.topP < 1) {
+        add(api_->samplerInitTopP(static_cast<float>(options.sampling.topP), 1),
+            "Unable to initialize the top-p sampler.");
     }
-    add(api_->samplerInitDist(options.seed.value_or(defaultSamplingSeed)),
+    add(api_->samplerInitDist(options.sampling.seed.value_or(defaultSamplingSeed)),
         "Unable to initialize the distribution sampler.");
     return chain;
 }

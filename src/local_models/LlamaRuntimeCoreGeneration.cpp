@@ -167,13 +167,13 @@ std::string LlamaRuntimeCore::generate(std::string_view prompt, std::optional<in
 {
     const PreparedPrompt prepared = preparePrompt(prompt, cachedPrefixBytes, options);
     llama_context* context = prepareContext(prepared.request);
-    if (options.constrainedDecodingEnabled) {
+    if (options.sampling.constrainedDecodingEnabled) {
         return generateAlongConstrainedRoad(context, prepared, options, onPartialText);
     }
     const SamplerChain chain = makeSamplerChain(options, vocabulary());
     const size_t promptTokenCount = prepared.request.promptTokens.size();
     const TokenLoopLimits limits{
-        .maxTokens = options.maxPredictionTokens,
+        .maxTokens = options.sampling.maxPredictionTokens,
         .stopAtArgmaxEOG = options.stopAtArgmaxEOG,
         .allowsMultilineOutput = options.allowsMultilineOutput,
         .prefixToStrip = prepared.prefixToStrip,
@@ -197,7 +197,7 @@ std::string LlamaRuntimeCore::generateInFreshContext(std::string_view prompt, co
 {
     const llama_vocab* vocab = loadedVocabulary();
     const int64_t window = std::clamp<int64_t>(preparedRuntime_->contextWindowTokens, 1, freshContextWindowLimit);
-    const int64_t budget = std::min(window - 1, std::max<int64_t>(options.maxPredictionTokens, 0));
+    const int64_t budget = std::min(window - 1, std::max<int64_t>(options.sampling.maxPredictionTokens, 0));
     const int64_t promptLimit = std::max<int64_t>(window - budget, 1);
 
     std::vector<int32_t> tokens = tokenize(prompt, vocab, std::nullopt, false);

@@ -47,7 +47,7 @@ LlamaRuntimeCore::RankedTokens LlamaRuntimeCore::rankedAutocompleteTokens(
     std::span<const float> logits, const MmapAutocompleteProfile& profile, const LocalGenerationBranch& branch,
     SuggestionContextMode contextMode, const LlamaGenerationOptions& options, int64_t n)
 {
-    const float temperature = std::max(static_cast<float>(options.temperature), minimumRankingTemperature);
+    const float temperature = std::max(static_cast<float>(options.sampling.temperature), minimumRankingTemperature);
     const CompletionMode mode = completionMode(contextMode);
     const bool prefixPending = !branch.remainingPrefix.empty();
     TokenProfileFlags dropped = TokenProfileFlags::special | TokenProfileFlags::excluded | TokenProfileFlags::emoji |
@@ -58,7 +58,7 @@ LlamaRuntimeCore::RankedTokens LlamaRuntimeCore::rankedAutocompleteTokens(
 
     const std::vector<AutocompleteLogitCandidate> candidates =
         prefixPending ? allLogitCandidates(logits)
-                      : topLogitCandidates(logits, std::max<int64_t>(4 * options.topK, minimumCandidateCount));
+                      : topLogitCandidates(logits, std::max<int64_t>(4 * options.sampling.topK, minimumCandidateCount));
     RankedTokens result;
     std::optional<float> greedyLogit;
     for (const AutocompleteLogitCandidate& candidate : candidates) {
@@ -80,7 +80,7 @@ LlamaRuntimeCore::RankedTokens LlamaRuntimeCore::rankedAutocompleteTokens(
         if (prefixPending && !profile.matchesRemainingPrefix(token, branch.remainingPrefix)) {
             continue;
         }
-        if (repeatsNGram(token, branch.tokenIDs, options.noRepeatNGramSize)) {
+        if (repeatsNGram(token, branch.tokenIDs, options.sampling.noRepeatNGramSize)) {
             continue;
         }
         const float bias = profile.bias(token, mode, false);
@@ -93,8 +93,8 @@ LlamaRuntimeCore::RankedTokens LlamaRuntimeCore::rankedAutocompleteTokens(
     std::ranges::sort(kept, [](const RankedAutocompleteToken& a, const RankedAutocompleteToken& b) {
         return a.logProbability > b.logProbability || (a.logProbability == b.logProbability && a.tokenID < b.tokenID);
     });
-    if (!prefixPending && options.topK >= 1) {
-        kept.resize(std::min(kept.size(), static_cast<size_t>(std::max<int64_t>(n, options.topK))));
+    if (!prefixPending && options.sampling.topK >= 1) {
+        kept.resize(std::min(kept.size(), static_cast<size_t>(std::max<int64_t>(n, options.sampling.topK))));
     }
     if (kept.empty()) {
         return result;
@@ -111,7 +111,7 @@ LlamaRuntimeCore::RankedTokens LlamaRuntimeCore::rankedAutocompleteTokens(
     const size_t wanted = n < 2 ? 1 : static_cast<size_t>(n);
     for (RankedAutocompleteToken& token : kept) {
         const double probability = std::exp(static_cast<double>(token.logProbability - highest)) / sum;
-        if (!prefixPending && options.minP > 0 && probability < options.minP) {
+        if (!prefixPending && options.sampling.minP > 0 && probability < options.sampling.minP) {
             continue;
         }
         const double floored = std::max(probability, static_cast<double>(std::numeric_limits<float>::min()));

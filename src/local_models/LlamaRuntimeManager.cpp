@@ -229,15 +229,15 @@ Task<PreparedLlamaRuntime> LlamaRuntimeManager::awaitStartup(Self self, Task<Pre
 LlamaGenerationOptions LlamaRuntimeManager::warmUpOptions()
 {
     LlamaGenerationOptions options;
-    options.maxPredictionTokens = 1;
-    options.temperature = 0.2;
-    options.topK = 40;
-    options.topP = 0.95;
-    options.minP = 0.05;
-    options.repetitionPenalty = 1.05;
-    options.noRepeatNGramSize = 0;
-    options.constrainedDecodingEnabled = true;
-    options.contextMode = SuggestionContextMode::generalWriting;
+    options.sampling.maxPredictionTokens = 1;
+    options.sampling.temperature = 0.2;
+    options.sampling.topK = 40;
+    options.sampling.topP = 0.95;
+    options.sampling.minP = 0.05;
+    options.sampling.repetitionPenalty = 1.05;
+    options.sampling.noRepeatNGramSize = 0;
+    options.sampling.constrainedDecodingEnabled = true;
+    options.sampling.contextMode = SuggestionContextMode::generalWriting;
     options.stopAtArgmaxEOG = true;
     options.allowsMultilineOutput = false;
     return options;
@@ -246,10 +246,10 @@ LlamaGenerationOptions LlamaRuntimeManager::warmUpOptions()
 LlamaGenerationOptions LlamaRuntimeManager::standaloneOptions(int64_t maxPredictionTokens, double temperature)
 {
     LlamaGenerationOptions options = warmUpOptions();
-    options.maxPredictionTokens = maxPredictionTokens;
-    options.temperature = temperature;
-    options.repetitionPenalty = 1.4;
-    options.constrainedDecodingEnabled = false;
+    options.sampling.maxPredictionTokens = maxPredictionTokens;
+    options.sampling.temperature = temperature;
+    options.sampling.repetitionPenalty = 1.4;
+    options.sampling.constrainedDecodingEnabled = false;
     return options;
 }
 

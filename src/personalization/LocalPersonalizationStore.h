@@ -67,10 +67,11 @@ public:
         bool operator==(const DictionaryMatch&) const = default;
     };
 
-    // Under the test harness with a domain other than the standard one: one random key per
-    // process. Otherwise: a random key kept in the credential store (made and stored on first
-    // use), cached in memory once read; none while the credential store cannot give or keep it,
-    // which `access` hears of.
+    // For a domain other than the standard one (the throwaway suite the application makes only
+    // under the test harness): one random key per process, so that test runs never touch the
+    // keyring. For the standard domain: a random key kept in the credential store (made and
+    // stored on first use), cached in memory once read; none while the credential store cannot
+    // give or keep it, which `access` hears of.
     static EncryptionKeyProvider makeEncryptionKeyProvider(const SecureCredentialStore& credentials,
                                                            bool isStandardDomain,
                                                            std::shared_ptr<KeyringAccess> access = nullptr);

@@ -5,7 +5,6 @@
 
 #include "foundation/JsonDecoding.h"
 #include "foundation/MainExecutor.h"
-#include "foundation/ProcessInfo.h"
 #include "foundation/Text.h"
 #include "personalization/CredentialSealingKey.h"
 #include "personalization/LocalPersonalizationStoreParts.h"
@@ -90,7 +89,7 @@ std::vector<LearnedPhrase> cleaned(const std::vector<LearnedPhrase>& phrases)
 LocalPersonalizationStore::EncryptionKeyProvider LocalPersonalizationStore::makeEncryptionKeyProvider(
     const SecureCredentialStore& credentials, bool isStandardDomain, std::shared_ptr<KeyringAccess> access)
 {
-    if (foundation::ProcessInfo::current().isRunningTests() && !isStandardDomain) {
+    if (!isStandardDomain) {
         return [] { return std::optional<SymmetricKey>(processTestKey()); };
     }
     return makeCredentialSealingKeyProvider(credentials, std::string(sealingKeyCredentialName), std::move(access));

@@ -77,10 +77,8 @@ struct DelegateWorld : testing::ScenarioApplicationFixture {
 
     explicit DelegateWorld(Options options)
         : ScenarioApplicationFixture({}),
-          process(options.underHarness
-                      ? foundation::ProcessInfo({{"XCTestConfigurationFilePath", "/tmp/run.xctestconfiguration"}},
-                                                {"quillora"})
-                      : foundation::ProcessInfo({}, {"quillora", "-quillora-debug"}))
+          process(options.underHarness ? foundation::ProcessInfo({{"QUILLORA_TEST_HARNESS", "1"}}, {"quillora"})
+                                       : foundation::ProcessInfo({}, {"quillora", "-quillora-debug"}))
     {
         accessibility.setTrusted(true);
         eventTaps.setListenEventAccess(true);

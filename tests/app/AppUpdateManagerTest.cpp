@@ -278,7 +278,7 @@ TEST_F(AppUpdateManagerTest, LinesOnlyWithTheDebugArgument)
     }
     {
         foundation::ProcessInfo::Override harness(
-            foundation::ProcessInfo({{"XCTestConfigurationFilePath", "x"}}, {"quillora", "-quillora-debug"}));
+            foundation::ProcessInfo({{"QUILLORA_TEST_HARNESS", "x"}}, {"quillora", "-quillora-debug"}));
         manager->log("hidden");
         EXPECT_EQ(lines_.size(), 2u);
     }

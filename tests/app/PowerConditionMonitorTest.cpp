@@ -274,7 +274,7 @@ TEST_F(PowerConditionNoticeTest, AMonitorReleasedDuringTheDelayOrTheAlertIsNotTo
 TEST_F(PowerConditionMonitorTest, UnderTheTestHarnessNothingIsScheduled)
 {
     const foundation::ProcessInfo::Override harness(
-        foundation::ProcessInfo({{"XCTestConfigurationFilePath", "harness"}}, {"quillora"}));
+        foundation::ProcessInfo({{"QUILLORA_TEST_HARNESS", "harness"}}, {"quillora"}));
     power.scripted.setPowerSources(onBattery(80));
     monitor->start();
     EXPECT_TRUE(active());

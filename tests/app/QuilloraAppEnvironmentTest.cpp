@@ -50,7 +50,7 @@ const KeyChord shiftTab{keyCode::tab, modifierFlag::shift};
 const KeyChord ctrlTab{keyCode::tab, modifierFlag::command};
 const KeyChord controlSpace{keyCode::space, modifierFlag::control};
 
-const std::string harness = "XCTestConfigurationFilePath";
+const std::string harness = "QUILLORA_TEST_HARNESS";
 
 // Records each construction step with what it was given, and builds the real service.
 class RecordingFactory final : public QuilloraAppServiceFactory {
@@ -405,7 +405,7 @@ struct EnvironmentFixture {
     std::shared_ptr<QuilloraAppEnvironment> environment;
 };
 
-EnvironmentFixture::Launch underHarness() { return {.environment = {{harness, "/tmp/tests.xctestconfiguration"}}}; }
+EnvironmentFixture::Launch underHarness() { return {.environment = {{harness, "1"}}}; }
 
 TEST(QuilloraAppEnvironmentTest, BuildsEveryServiceOnceInOrderWithWhatEachStepIsGiven)
 {

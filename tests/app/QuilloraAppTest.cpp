@@ -46,7 +46,7 @@ TEST(QuilloraAppTest, InitRunsTheGuardWithTheBundleAndTheHarnessFlagBeforeTheDel
     };
     const std::vector<Case> cases{
         {{}, "dev.quillora.app", {"list", "terminate 4711", "list", "force 4711", "delegate"}},
-        {{{"XCTestConfigurationFilePath", "/tmp/run.xctestconfiguration"}}, "dev.quillora.app", {"delegate"}},
+        {{{"QUILLORA_TEST_HARNESS", "1"}}, "dev.quillora.app", {"delegate"}},
         {{}, std::nullopt, {"delegate"}},
         {{}, "dev.quillora.other", {"list", "delegate"}},
     };

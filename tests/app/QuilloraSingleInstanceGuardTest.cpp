@@ -115,7 +115,7 @@ TEST(QuilloraSingleInstanceGuardTest, EndsEveryOtherCopy)
         SCOPED_TRACE(c.name);
         std::map<std::string, std::string> environment;
         if (c.harness) {
-            environment["XCTestConfigurationFilePath"] = "harness";
+            environment["QUILLORA_TEST_HARNESS"] = "harness";
         }
         std::vector<std::string> arguments = {"quillora"};
         if (c.debug) {

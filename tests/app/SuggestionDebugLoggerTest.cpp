@@ -82,7 +82,7 @@ TEST_F(SuggestionDebugLoggerTest, NothingIsWrittenWithoutTheDebugArgumentOrUnder
     const ProcessInfo cases[] = {
         ProcessInfo({}, {"quillora"}),
         ProcessInfo({}, {"quillora", "-quillora-debug=1"}),
-        ProcessInfo({{"XCTestConfigurationFilePath", ""}}, {"quillora", "-quillora-debug"}),
+        ProcessInfo({{"QUILLORA_TEST_HARNESS", ""}}, {"quillora", "-quillora-debug"}),
         ProcessInfo({}, {"quillora", "-quillora-debug", "Tests.xctest"}),
     };
     for (const ProcessInfo& info : cases) {

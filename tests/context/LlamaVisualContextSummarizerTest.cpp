@@ -36,8 +36,8 @@ TEST_F(LlamaVisualContextSummarizerTest, SendsTheThirteenLinePromptForEightyToke
     ASSERT_EQ(runtime->calls().size(), 1u);
     const ScriptedLlamaRuntimeManager::Call call = runtime->calls()[0];
     EXPECT_EQ(call.operation, ScriptedLlamaRuntimeManager::Operation::generateStandalone);
-    EXPECT_EQ(call.options.maxPredictionTokens, 80);
-    EXPECT_EQ(call.options.temperature, 0);
+    EXPECT_EQ(call.options.sampling.maxPredictionTokens, 80);
+    EXPECT_EQ(call.options.sampling.temperature, 0);
     EXPECT_EQ(call.prompt,
               "Task: Write a concise, 4-sentence summary of what the provided text from the application 'Mail & Co.' "
               "is about.\n"

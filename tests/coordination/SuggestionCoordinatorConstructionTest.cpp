@@ -191,7 +191,7 @@ TEST(SuggestionCoordinatorConstructionTest, StageReportWritesDebugOutputOnlyInAD
         {"plain launch", foundation::ProcessInfo({}, {"quillora"}), false},
         {"debug launch", CoordinatorFixture::debugRun(), true},
         {"debug launch under the test harness",
-         CoordinatorFixture::debugRun({}, {{"XCTestConfigurationFilePath", "/tmp/x"}}), false},
+         CoordinatorFixture::debugRun({}, {{"QUILLORA_TEST_HARNESS", "/tmp/x"}}), false},
     };
     for (const Case& test : cases) {
         CoordinatorFixture::Options options;

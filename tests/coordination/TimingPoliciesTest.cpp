@@ -8,7 +8,6 @@
 #include "coordination/LatencyBudgetPolicy.h"
 #include "coordination/PostExhaustionAcceptanceWindow.h"
 #include "coordination/PostKeystrokeFocusSettlePolicy.h"
-#include "coordination/TestHarness.h"
 #include "support/FocusedFieldFixtures.h"
 
 namespace quillora {
@@ -216,13 +215,6 @@ TEST(PostExhaustionAcceptanceWindow, OpensForAShortWhileWithTheEndOfTheExpectedT
     EXPECT_TRUE(arm.isOpen(kStart + 0.8));
     EXPECT_FALSE(arm.isOpen(kStart + 0.81));
     EXPECT_EQ(Arm::opening(kStart, "short").expectedPrecedingTextSuffix, "short");
-}
-
-TEST(TestHarness, IsTheFoundationCheck)
-{
-    EXPECT_TRUE(isRunningTests({{"XCTestConfigurationFilePath", ""}}, {}));
-    EXPECT_TRUE(isRunningTests({}, {"/usr/bin/xctest", "/build/QuilloraTests.xctest/Contents/MacOS/QuilloraTests"}));
-    EXPECT_FALSE(isRunningTests({}, {"/usr/bin/quillora"}));
 }
 
 }  // namespace

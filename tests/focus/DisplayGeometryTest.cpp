@@ -33,9 +33,9 @@ TEST(DisplayGeometryTest, ConvertsThroughTheDisplayThatHoldsTheRectangle)
         {{5000, 5000, 2, 20}, std::nullopt},
     };
     for (const auto& [rect, converted] : cases) {
-        EXPECT_EQ(coreGraphicsRectToAppKitRect(rect, displays), converted) << rect.x << ", " << rect.y;
+        EXPECT_EQ(displayRectToScreenRect(rect, displays), converted) << rect.x << ", " << rect.y;
     }
-    EXPECT_EQ(coreGraphicsRectToAppKitRect({100, 100, 2, 20}, {}), std::nullopt);
+    EXPECT_EQ(displayRectToScreenRect({100, 100, 2, 20}, {}), std::nullopt);
 }
 
 TEST(DisplayGeometryTest, ARectangleInAGapBelongsToTheDisplayItOverlapsMost)
@@ -91,13 +91,13 @@ TEST_F(ScreensFixture, AccessibilityRectanglesInTheProgramsScreenSpace)
         {"an empty reference", {200, 200, 4, 40}, Rect{90, 770, 0, 30}, {200, 660, 4, 40}},
     };
     for (const auto& [label, rect, reference, converted] : cases) {
-        EXPECT_EQ(axRectToAppKitRect(screens, rect, reference), converted) << label;
+        EXPECT_EQ(accessibilityRectToScreenRect(screens, rect, reference), converted) << label;
     }
     const Rect null{nan, nan, 0, 0};
-    EXPECT_TRUE(std::isnan(axRectToAppKitRect(screens, null).x));
+    EXPECT_TRUE(std::isnan(accessibilityRectToScreenRect(screens, null).x));
 
     screens.setScreens({});
-    EXPECT_EQ(axRectToAppKitRect(screens, {100, 100, 2, 20}), (Rect{100, 100, 2, 20}));
+    EXPECT_EQ(accessibilityRectToScreenRect(screens, {100, 100, 2, 20}), (Rect{100, 100, 2, 20}));
 }
 
 TEST_F(ScreensFixture, ScreensWithoutADisplayNumberHaveNoGeometry)

@@ -17,11 +17,11 @@ TEST(ProcessInfoTest, TestHarnessCheck)
     };
     const std::vector<Case> cases = {
         {{}, {"/usr/bin/quillora"}, false},
-        {{{"XCTestConfigurationFilePath", ""}}, {"/usr/bin/quillora"}, true},
-        {{{"XCTestConfigurationFilePath", "/tmp/a.xctestconfiguration"}}, {}, true},
+        {{{"QUILLORA_TEST_HARNESS", ""}}, {"/usr/bin/quillora"}, true},
+        {{{"QUILLORA_TEST_HARNESS", "1"}}, {}, true},
         {{}, {"/usr/bin/xctest", "/build/QuilloraTests.xctest/Contents/MacOS/QuilloraTests"}, true},
         {{}, {"/usr/bin/quillora", "-quillora-debug"}, false},
-        {{{"XCTestConfiguration", "x"}}, {"xctest"}, false},
+        {{{"QUILLORA_TEST", "x"}}, {"xctest"}, false},
     };
     for (const Case& testCase : cases) {
         EXPECT_EQ(isRunningTests(testCase.environment, testCase.arguments), testCase.expected);
@@ -31,11 +31,11 @@ TEST(ProcessInfoTest, TestHarnessCheck)
 
 TEST(ProcessInfoTest, RealProcessUnderCTestIsRecognisedAsATest)
 {
-    if (std::getenv("XCTestConfigurationFilePath") == nullptr) {
+    if (std::getenv("QUILLORA_TEST_HARNESS") == nullptr) {
         GTEST_SKIP() << "run through CTest, which sets the test-harness variable";
     }
     EXPECT_TRUE(ProcessInfo::current().isRunningTests());
-    EXPECT_TRUE(ProcessInfo::current().environmentValue("XCTestConfigurationFilePath").has_value());
+    EXPECT_TRUE(ProcessInfo::current().environmentValue("QUILLORA_TEST_HARNESS").has_value());
 }
 
 TEST(ProcessInfoTest, RealProcessArgumentsStartWithTheProgram)

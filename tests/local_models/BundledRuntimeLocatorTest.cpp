@@ -236,7 +236,7 @@ TEST_F(BundledRuntimeLocatorTest, SkippedFilesAreLoggedOnlyInDebugRunsOutsideTes
     EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 2);
 
     EXPECT_EQ(outputWith({}, {"quillora"}), "");
-    EXPECT_EQ(outputWith({{"XCTestConfigurationFilePath", "x"}}, {"quillora", "-quillora-debug"}), "");
+    EXPECT_EQ(outputWith({{"QUILLORA_TEST_HARNESS", "x"}}, {"quillora", "-quillora-debug"}), "");
 }
 
 }  // namespace

@@ -45,18 +45,18 @@ inline const std::vector<ConstrainedCase>& constrainedCases()
 inline LlamaGenerationOptions constrainedOptions(const ConstrainedCase& c)
 {
     LlamaGenerationOptions options = testOptions();
-    options.constrainedDecodingEnabled = true;
-    options.temperature = 0.1;
-    options.topK = c.topK;
-    options.minP = c.minP;
-    options.maxPredictionTokens = c.maxPredictionTokens;
-    options.requiredPrefix = c.typed;
-    options.contextMode = c.mode;
+    options.sampling.constrainedDecodingEnabled = true;
+    options.sampling.temperature = 0.1;
+    options.sampling.topK = c.topK;
+    options.sampling.minP = c.minP;
+    options.sampling.maxPredictionTokens = c.maxPredictionTokens;
+    options.sampling.requiredPrefix = c.typed;
+    options.sampling.contextMode = c.mode;
     options.beforeCursorText = c.prompt;
     options.afterCursorText = c.after;
-    options.noRepeatNGramSize = 3;
+    options.sampling.noRepeatNGramSize = 3;
     if (c.fillInMiddle) {
-        options.fillInMiddleContext = LlamaFillInMiddleContext{c.prompt, c.after};
+        options.sampling.fillInMiddleContext = LlamaFillInMiddleContext{c.prompt, c.after};
     }
     return options;
 }

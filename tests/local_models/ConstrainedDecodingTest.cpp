@@ -82,8 +82,8 @@ TEST_F(ConstrainedDecodingTest, RankingWithAPendingTypedPrefixOffersOnlyTokensTh
     Branch branch;
     branch.remainingPrefix = {' ', 'H', 'e', 'l'};
     LlamaGenerationOptions options = greedyOptions();
-    options.topK = 1;
-    options.minP = 0.9;  // neither cut applies while a prefix is pending
+    options.sampling.topK = 1;
+    options.sampling.minP = 0.9;  // neither cut applies while a prefix is pending
 
     const auto ranked = LlamaRuntimeCore::rankedAutocompleteTokens(row, *profile, branch,
                                                                    SuggestionContextMode::generalWriting, options, 3);
@@ -108,7 +108,7 @@ TEST_F(ConstrainedDecodingTest, RankingFiltersTokensAndGivesLogProbabilitiesAmon
     row[static_cast<size_t>(token(" the"))] = 1.0f;
     row[static_cast<size_t>(token(" a"))] = 0.9f;
     LlamaGenerationOptions options = greedyOptions();  // temperature 0 ranks as 0.05
-    options.minP = 0;
+    options.sampling.minP = 0;
 
     for (const SuggestionContextMode mode :
          {SuggestionContextMode::generalWriting, SuggestionContextMode::codeEditor}) {
@@ -129,11 +129,11 @@ TEST_F(ConstrainedDecodingTest, RankingFiltersTokensAndGivesLogProbabilitiesAmon
     EXPECT_NEAR(prose.tokens[0].logProbability, -std::log(1 + std::exp(-2.0f)), 1e-3f);
 
     // Min-p drops the unlikely, and fewer than two wanted gives one.
-    options.minP = 0.2;
+    options.sampling.minP = 0.2;
     EXPECT_EQ(ids(LlamaRuntimeCore::rankedAutocompleteTokens(row, *profile, Branch{},
                                                              SuggestionContextMode::generalWriting, options, 3)),
               (std::vector<int32_t>{token(" the")}));
-    options.minP = 0;
+    options.sampling.minP = 0;
     EXPECT_EQ(LlamaRuntimeCore::rankedAutocompleteTokens(row, *profile, Branch{}, SuggestionContextMode::generalWriting,
                                                          options, 0)
                   .tokens.size(),
@@ -150,10 +150,10 @@ TEST_F(ConstrainedDecodingTest, SearchFollowsTheModelAndFinishesBeforeASentenceE
     steerTowards(prompt, {" Hello", " world", "."});
     const LlamaApi::ContextPointer context = core().createContext(256, LlamaRuntimeCore::beamContextSequences, true);
     LlamaGenerationOptions options = greedyOptions(16);
-    options.contextMode = SuggestionContextMode::generalWriting;
+    options.sampling.contextMode = SuggestionContextMode::generalWriting;
 
     const auto result = core().generateConstrained(context.get(), vocabulary(), prompt, *profile, std::nullopt, "",
-                                                   "The prompt", options.contextMode, options);
+                                                   "The prompt", options.sampling.contextMode, options);
 
     EXPECT_EQ(result.text, " Hello world");
     ASSERT_EQ(result.branchSummaries.size(), 1u);
@@ -164,9 +164,9 @@ TEST_F(ConstrainedDecodingTest, SearchFollowsTheModelAndFinishesBeforeASentenceE
 
     // No step at all without a token budget.
     const size_t decodes = model->api->decodes.size();
-    options.maxPredictionTokens = 0;
+    options.sampling.maxPredictionTokens = 0;
     EXPECT_EQ(core().generateConstrained(context.get(), vocabulary(), prompt, *profile, std::nullopt, "", "The prompt",
-                                         options.contextMode, options),
+                                         options.sampling.contextMode, options),
               LlamaRuntimeCore::ConstrainedBeamGenerationResult{});
     EXPECT_EQ(model->api->decodes.size(), decodes);
 }
@@ -175,8 +175,8 @@ TEST_F(ConstrainedDecodingTest, GenerationTakesTheConstrainedRoadAndKeepsItsResu
 {
     const std::vector<int32_t> prompt = LlamaRuntimeCore::tokenize("The prompt", vocabulary(), std::nullopt, false);
     LlamaGenerationOptions options = greedyOptions(16);
-    options.constrainedDecodingEnabled = true;
-    options.contextMode = SuggestionContextMode::generalWriting;
+    options.sampling.constrainedDecodingEnabled = true;
+    options.sampling.contextMode = SuggestionContextMode::generalWriting;
     std::vector<std::string> shown;
     const LlamaRuntimeCore::PartialTextCallback callback = [&shown](const std::string& text) {
         shown.push_back(text);

@@ -40,9 +40,9 @@ TEST(ConstrainedBranchCountTest, FollowsTopKTheSentenceAndACapitalisedTypedWord)
     for (const auto& c : cases) {
         LlamaGenerationOptions options;
         options.beforeCursorText = c.beforeCursor;
-        options.topK = c.topK;
-        options.contextMode = c.mode;
-        options.requiredPrefix = c.requiredPrefix;
+        options.sampling.topK = c.topK;
+        options.sampling.contextMode = c.mode;
+        options.sampling.requiredPrefix = c.requiredPrefix;
         EXPECT_EQ(LlamaRuntimeCore::constrainedBranchCount(options), c.count) << c.name;
     }
 }

@@ -118,11 +118,11 @@ TEST_F(GenerationLoopTest, StopAtArgmaxEndOfGenerationSamplesNothing)
         }
     };
     LlamaGenerationOptions hot = multiline(greedyOptions(1));
-    hot.temperature = 100;
-    hot.topK = 0;
-    hot.topP = 1;
-    hot.minP = 0;
-    hot.seed = 7;
+    hot.sampling.temperature = 100;
+    hot.sampling.topK = 0;
+    hot.sampling.topP = 1;
+    hot.sampling.minP = 0;
+    hot.sampling.seed = 7;
     mark = api().decodes.size();
     loaded.core.generate("The prompt", std::nullopt, hot, {});
     EXPECT_EQ(tokenDecodes(), 1u) << "without the switch a token is sampled and decoded";
@@ -206,8 +206,8 @@ protected:
 TEST_F(InfillGenerationTest, TheTypedPrefixIsNotShownAgain)
 {
     LlamaGenerationOptions options = greedyOptions();
-    options.requiredPrefix = "Hello";
-    options.fillInMiddleContext = LlamaFillInMiddleContext{"Say Hello", " to all"};
+    options.sampling.requiredPrefix = "Hello";
+    options.sampling.fillInMiddleContext = LlamaFillInMiddleContext{"Say Hello", " to all"};
     EXPECT_EQ(generate({"Hello", " world", " and"}, options), "world and");
     EXPECT_EQ(generate({" there", " friend"}, options), " there friend");
 }

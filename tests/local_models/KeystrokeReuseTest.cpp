@@ -62,12 +62,12 @@ std::vector<Keystroke> typeWord(const std::string& start, const std::string& wor
 LlamaGenerationOptions keystrokeOptions(const Keystroke& keystroke, bool fillInMiddle)
 {
     LlamaGenerationOptions options = testOptions();
-    options.maxPredictionTokens = 3;
-    options.requiredPrefix = keystroke.typed;
+    options.sampling.maxPredictionTokens = 3;
+    options.sampling.requiredPrefix = keystroke.typed;
     options.beforeCursorText = keystroke.before;
     options.afterCursorText = keystroke.after;
     if (fillInMiddle) {
-        options.fillInMiddleContext = LlamaFillInMiddleContext{keystroke.before, keystroke.after};
+        options.sampling.fillInMiddleContext = LlamaFillInMiddleContext{keystroke.before, keystroke.after};
     }
     return options;
 }

@@ -215,7 +215,7 @@ TEST_F(LlamaSuggestionEngineTest, HintLinesNeedTheDebugArgumentOutsideTheTestHar
 {
     const ProcessInfo launches[] = {
         ProcessInfo({}, {"quillora"}),
-        ProcessInfo({{"XCTestConfigurationFilePath", "/tmp/x"}}, {"quillora", "-quillora-debug"}),
+        ProcessInfo({{"QUILLORA_TEST_HARNESS", "/tmp/x"}}, {"quillora", "-quillora-debug"}),
         ProcessInfo({}, {"quillora", "-quillora-debug", "Tests.xctest"}),
         ProcessInfo({}, {"quillora", "--quillora-debug"}),
     };

@@ -94,10 +94,11 @@ TEST_F(PromptCacheTest, SamplingSettingsNeverForceANewEvaluation)
         const char* name;
         LlamaGenerationOptions options;
     } cases[] = {
-        {"other token budget", withOptions([](auto& o) { o.maxPredictionTokens = 7; })},
-        {"other context mode", withOptions([](auto& o) { o.contextMode = SuggestionContextMode::chatMessage; })},
-        {"other seed", withOptions([](auto& o) { o.seed = 7; })},
-        {"other typed prefix", withOptions([](auto& o) { o.requiredPrefix = "wor"; })},
+        {"other token budget", withOptions([](auto& o) { o.sampling.maxPredictionTokens = 7; })},
+        {"other context mode",
+         withOptions([](auto& o) { o.sampling.contextMode = SuggestionContextMode::chatMessage; })},
+        {"other seed", withOptions([](auto& o) { o.sampling.seed = 7; })},
+        {"other typed prefix", withOptions([](auto& o) { o.sampling.requiredPrefix = "wor"; })},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,7 +107,7 @@ TEST_F(PromptCacheTest, SamplingSettingsNeverForceANewEvaluation)
         prefill("Hello world, this", 1, c.options);
         EXPECT_EQ(api().contextsCreated, contexts);
         EXPECT_EQ(decodedPositions(), (std::vector<Positions>{{3, 4}}));
-        EXPECT_EQ(loaded.core.promptCache()->samplingFingerprint, LlamaSamplingFingerprint::of(c.options));
+        EXPECT_EQ(loaded.core.promptCache()->samplingFingerprint, c.options.sampling);
     }
 }
 
@@ -145,7 +146,7 @@ TEST_F(PromptCacheTest, APromptThatSharesNothingRefillsTheKeptContext)
 TEST_F(PromptCacheTest, AContextOfAnotherShapeIsRebuilt)
 {
     LlamaGenerationOptions constrained = testOptions();
-    constrained.constrainedDecodingEnabled = true;
+    constrained.sampling.constrainedDecodingEnabled = true;
     prefill("Hello world", std::nullopt);
     EXPECT_EQ(api().lastContextParameters->n_seq_max, 1u);
     EXPECT_EQ(api().lastContextParameters->n_ctx, 256u);
@@ -211,7 +212,7 @@ TEST_F(PromptCacheTest, AMemoryThatRefusesATrimSwitchesToFullRebuildsUntilTheNex
 TEST_F(PromptCacheTest, TheRefusalIsNeverPrintedUnderTheTestHarness)
 {
     const foundation::ProcessInfo::Override underTests(
-        {{{"XCTestConfigurationFilePath", "/tmp/x"}}, {"quillora", "-quillora-debug"}});
+        {{{"QUILLORA_TEST_HARNESS", "/tmp/x"}}, {"quillora", "-quillora-debug"}});
     api().refuseTrims = true;
     ::testing::internal::CaptureStdout();
     prefill("Hello world", std::nullopt);

@@ -119,20 +119,20 @@ TEST(PreparePromptTest, UsesTheFillInMiddlePromptWhenTheModelCanBuildOne)
 {
     LoadedCore loaded("starcoder");
     LlamaGenerationOptions options = testOptions();
-    options.requiredPrefix = "wor";
-    options.fillInMiddleContext = LlamaFillInMiddleContext{"Hello wor", " there"};
+    options.sampling.requiredPrefix = "wor";
+    options.sampling.fillInMiddleContext = LlamaFillInMiddleContext{"Hello wor", " there"};
     const FillInMiddlePrompt infill = *LlamaRuntimeCore::makeFillInMiddlePrompt(
-        "Hello wor", " there", options.requiredPrefix, loaded.core.vocabulary(), 1000);
+        "Hello wor", " there", options.sampling.requiredPrefix, loaded.core.vocabulary(), 1000);
 
     const LlamaRuntimeCore::PreparedPrompt prepared = loaded.core.preparePrompt("ignored prompt", 5, options);
     EXPECT_EQ(prepared.request.promptTokens, infill.promptTokens);
     EXPECT_EQ(prepared.request.promptBytes, infill.promptBytes);
     EXPECT_EQ(prepared.request.cachedPrefixBytes, 5);
-    EXPECT_EQ(prepared.request.samplingFingerprint, LlamaRuntimeCore::SamplingFingerprint::of(options));
+    EXPECT_EQ(prepared.request.samplingFingerprint, options.sampling);
     EXPECT_EQ(prepared.prefixToStrip, "wor");
 
     // A blank suffix gives no fill-in-the-middle prompt: the plain prompt is used.
-    options.fillInMiddleContext = LlamaFillInMiddleContext{"Hello wor", "  \n"};
+    options.sampling.fillInMiddleContext = LlamaFillInMiddleContext{"Hello wor", "  \n"};
     const LlamaRuntimeCore::PreparedPrompt plain = loaded.core.preparePrompt("Hello wor", 5, options);
     EXPECT_EQ(plain.request.promptBytes, foundation::utf8Bytes("Hello wor"));
     EXPECT_FALSE(plain.prefixToStrip);
@@ -142,13 +142,13 @@ TEST(PreparePromptTest, ConstrainedDecodingTakesTheTypedPrefixOffThePlainPrompt)
 {
     LoadedCore loaded("llama-spm");
     LlamaGenerationOptions options = testOptions();
-    options.requiredPrefix = " wor";
+    options.sampling.requiredPrefix = " wor";
 
     const LlamaRuntimeCore::PreparedPrompt sampled = loaded.core.preparePrompt("Hello wor", 3, options);
     EXPECT_EQ(sampled.request.promptBytes, foundation::utf8Bytes("Hello wor"));
     EXPECT_FALSE(sampled.prefixToStrip);
 
-    options.constrainedDecodingEnabled = true;
+    options.sampling.constrainedDecodingEnabled = true;
     const LlamaRuntimeCore::PreparedPrompt constrained = loaded.core.preparePrompt("Hello wor", 3, options);
     EXPECT_EQ(constrained.request.promptBytes, foundation::utf8Bytes("Hello"));
     EXPECT_EQ(constrained.request.promptTokens,
@@ -156,7 +156,7 @@ TEST(PreparePromptTest, ConstrainedDecodingTakesTheTypedPrefixOffThePlainPrompt)
     EXPECT_EQ(constrained.prefixToStrip, " wor");
     EXPECT_EQ(constrained.request.cachedPrefixBytes, 3);
 
-    options.requiredPrefix = "xyz";  // not at the end of the prompt
+    options.sampling.requiredPrefix = "xyz";  // not at the end of the prompt
     EXPECT_EQ(loaded.core.preparePrompt("Hello wor", 3, options).request.promptBytes,
               foundation::utf8Bytes("Hello wor"));
 }
@@ -168,17 +168,17 @@ TEST(PreparePromptTest, KeepsTheTokensThatFitBesideThePredictionAndDropsTheHint)
     const Tokens all = LlamaRuntimeCore::tokenize(prompt, loaded.core.vocabulary(), std::nullopt, false);
     LlamaGenerationOptions options = testOptions();
 
-    options.maxPredictionTokens = 250;  // the window of 256 leaves 6
+    options.sampling.maxPredictionTokens = 250;  // the window of 256 leaves 6
     LlamaRuntimeCore::PreparedPrompt prepared = loaded.core.preparePrompt(prompt, 9, options);
     EXPECT_EQ(prepared.request.promptTokens, Tokens(all.end() - 6, all.end()));
     EXPECT_EQ(prepared.request.promptBytes, foundation::utf8Bytes(prompt));
     EXPECT_FALSE(prepared.request.cachedPrefixBytes);
 
-    options.maxPredictionTokens = 400;  // at least one token always fits
+    options.sampling.maxPredictionTokens = 400;  // at least one token always fits
     prepared = loaded.core.preparePrompt(prompt, 9, options);
     EXPECT_EQ(prepared.request.promptTokens, Tokens{all.back()});
 
-    options.maxPredictionTokens = 8;
+    options.sampling.maxPredictionTokens = 8;
     prepared = loaded.core.preparePrompt(prompt, 9, options);
     EXPECT_EQ(prepared.request.promptTokens, all);
     EXPECT_EQ(prepared.request.cachedPrefixBytes, 9);

@@ -387,7 +387,7 @@ TEST_F(RuntimeBootstrapModelTest, AReleaseUnderMemoryPressureSelectsALighterInst
         {"only the released file", {large}, large, large},
     };
     const foundation::ProcessInfo::Override underTests(
-        foundation::ProcessInfo({{"XCTestConfigurationFilePath", "tests"}}, {"quillora"}));
+        foundation::ProcessInfo({{"QUILLORA_TEST_HARNESS", "tests"}}, {"quillora"}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         installOnly(c.installed);

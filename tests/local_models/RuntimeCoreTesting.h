@@ -91,9 +91,9 @@ inline void scriptContinuation(LoadedCore& loaded, const std::vector<std::string
 inline LlamaGenerationOptions greedyOptions(int64_t maxPredictionTokens = 16)
 {
     LlamaGenerationOptions options = testOptions();
-    options.temperature = 0;
-    options.repetitionPenalty = 1.0;
-    options.maxPredictionTokens = maxPredictionTokens;
+    options.sampling.temperature = 0;
+    options.sampling.repetitionPenalty = 1.0;
+    options.sampling.maxPredictionTokens = maxPredictionTokens;
     return options;
 }
 

@@ -101,7 +101,7 @@ TEST_F(RuntimeManagerOperationsTest, GenerationStartsTheRuntimeAndHandsItsArgume
     createManager();
     std::vector<std::string> partials;
     LlamaGenerationOptions options = testOptions();
-    options.requiredPrefix = "wor";
+    options.sampling.requiredPrefix = "wor";
     const foundation::Task<std::string> generated =
         manager->generate("Hello", 12, options, [&partials](const std::string& text) {
             partials.push_back(text);
@@ -202,15 +202,18 @@ TEST_F(RuntimeManagerOperationsTest, AStandaloneGenerationRunsInAFreshContextWit
     ASSERT_TRUE(job);
     EXPECT_EQ(job->text, "Summarize this");
     const LlamaGenerationOptions expected{
-        .maxPredictionTokens = 80,
-        .temperature = 0.0,
-        .topK = 40,
-        .topP = 0.95,
-        .minP = 0.05,
-        .repetitionPenalty = 1.4,
-        .noRepeatNGramSize = 0,
-        .constrainedDecodingEnabled = false,
-        .contextMode = SuggestionContextMode::generalWriting,
+        .sampling =
+            {
+                .maxPredictionTokens = 80,
+                .temperature = 0.0,
+                .topK = 40,
+                .topP = 0.95,
+                .minP = 0.05,
+                .repetitionPenalty = 1.4,
+                .noRepeatNGramSize = 0,
+                .constrainedDecodingEnabled = false,
+                .contextMode = SuggestionContextMode::generalWriting,
+            },
         .stopAtArgmaxEOG = true,
         .allowsMultilineOutput = false,
     };
@@ -271,7 +274,7 @@ TEST_F(RuntimeManagerOperationsTest, CancellingTheSpeculativePrefillEndsIt)
 
 TEST_F(RuntimeManagerOperationsTest, AFailedPrefillIsReportedOnlyInADebugRunOutsideTheTestHarness)
 {
-    const std::map<std::string, std::string> harness{{"XCTestConfigurationFilePath", "/tmp/x"}};
+    const std::map<std::string, std::string> harness{{"QUILLORA_TEST_HARNESS", "/tmp/x"}};
     struct Case {
         std::string name;
         foundation::ProcessInfo process;

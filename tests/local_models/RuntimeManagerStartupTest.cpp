@@ -90,15 +90,18 @@ TEST_F(RuntimeManagerTest, AStartUpPublishesItsStepsAndThenTheLoadedRuntimeField
     EXPECT_EQ(warmUp->reusablePromptBytes, std::nullopt);
     EXPECT_FALSE(warmUp->onPartial);
     const LlamaGenerationOptions expectedWarmUp{
-        .maxPredictionTokens = 1,
-        .temperature = 0.2,
-        .topK = 40,
-        .topP = 0.95,
-        .minP = 0.05,
-        .repetitionPenalty = 1.05,
-        .noRepeatNGramSize = 0,
-        .constrainedDecodingEnabled = true,
-        .contextMode = SuggestionContextMode::generalWriting,
+        .sampling =
+            {
+                .maxPredictionTokens = 1,
+                .temperature = 0.2,
+                .topK = 40,
+                .topP = 0.95,
+                .minP = 0.05,
+                .repetitionPenalty = 1.05,
+                .noRepeatNGramSize = 0,
+                .constrainedDecodingEnabled = true,
+                .contextMode = SuggestionContextMode::generalWriting,
+            },
         .stopAtArgmaxEOG = true,
         .allowsMultilineOutput = false,
     };

@@ -56,12 +56,12 @@ TEST(RuntimeModelOptionTest, SameNameInOtherFolderSharesIdentityButIsNotEqual)
     EXPECT_EQ(set.size(), 2u);
 }
 
-TEST(LlamaGenerationOptionsTest, SamplingFingerprintCoversTheFirstTwelveFieldsOnly)
+TEST(LlamaGenerationOptionsTest, SamplingFingerprintCoversTheSamplingParametersOnly)
 {
     LlamaGenerationOptions base;
-    base.maxPredictionTokens = 12;
-    base.temperature = 0.2;
-    base.requiredPrefix = "wor";
+    base.sampling.maxPredictionTokens = 12;
+    base.sampling.temperature = 0.2;
+    base.sampling.requiredPrefix = "wor";
 
     LlamaGenerationOptions outside = base;
     outside.beforeCursorText = "Hello";
@@ -74,20 +74,20 @@ TEST(LlamaGenerationOptionsTest, SamplingFingerprintCoversTheFirstTwelveFieldsOn
     EXPECT_NE(base, outside);
 
     const std::vector<std::function<void(LlamaGenerationOptions&)>> changes{
-        [](auto& o) { o.maxPredictionTokens = 13; },
-        [](auto& o) { o.temperature = 0.3; },
-        [](auto& o) { o.topK = 4; },
-        [](auto& o) { o.topP = 0.9; },
-        [](auto& o) { o.minP = 0.05; },
-        [](auto& o) { o.repetitionPenalty = 1.1; },
-        [](auto& o) { o.requiredPrefix.reset(); },
-        [](auto& o) { o.noRepeatNGramSize = 3; },
-        [](auto& o) { o.constrainedDecodingEnabled = true; },
+        [](auto& o) { o.sampling.maxPredictionTokens = 13; },
+        [](auto& o) { o.sampling.temperature = 0.3; },
+        [](auto& o) { o.sampling.topK = 4; },
+        [](auto& o) { o.sampling.topP = 0.9; },
+        [](auto& o) { o.sampling.minP = 0.05; },
+        [](auto& o) { o.sampling.repetitionPenalty = 1.1; },
+        [](auto& o) { o.sampling.requiredPrefix.reset(); },
+        [](auto& o) { o.sampling.noRepeatNGramSize = 3; },
+        [](auto& o) { o.sampling.constrainedDecodingEnabled = true; },
         [](auto& o) {
-            o.fillInMiddleContext = LlamaFillInMiddleContext{"a", "b"};
+            o.sampling.fillInMiddleContext = LlamaFillInMiddleContext{"a", "b"};
         },
-        [](auto& o) { o.contextMode = SuggestionContextMode::codeEditor; },
-        [](auto& o) { o.seed = 7u; },
+        [](auto& o) { o.sampling.contextMode = SuggestionContextMode::codeEditor; },
+        [](auto& o) { o.sampling.seed = 7u; },
     };
     for (size_t i = 0; i < changes.size(); ++i) {
         LlamaGenerationOptions changed = base;

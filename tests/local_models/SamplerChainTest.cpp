@@ -22,11 +22,11 @@ Names samplerNames(llama_sampler* chain)
 LlamaGenerationOptions everySampler()
 {
     LlamaGenerationOptions options;
-    options.temperature = 0.7;
-    options.topK = 40;
-    options.topP = 0.9;
-    options.minP = 0.05;
-    options.repetitionPenalty = 1.05;
+    options.sampling.temperature = 0.7;
+    options.sampling.topK = 40;
+    options.sampling.topP = 0.9;
+    options.sampling.minP = 0.05;
+    options.sampling.repetitionPenalty = 1.05;
     return options;
 }
 
@@ -54,45 +54,45 @@ TEST_F(SamplerChainTest, HasTheSamplersTheOptionsAskForInOrder)
          {"penalties 32000 64 1.05 1 1", "temp 0.7", "top-k 40", "min-p 0.05 1", "top-p 0.9 1", "dist 1369906189"}},
         {"penalty of exactly 1 and a seed",
          with([](auto& o) {
-             o.repetitionPenalty = 1.0;
-             o.seed = 7;
+             o.sampling.repetitionPenalty = 1.0;
+             o.sampling.seed = 7;
          }),
          {"temp", "top-k", "min-p", "top-p", "dist"},
          {"temp 0.7", "top-k 40", "min-p 0.05 1", "top-p 0.9 1", "dist 7"}},
         {"filters at their neutral values",
          with([](auto& o) {
-             o.topK = 0;
-             o.topP = 1.0;
-             o.minP = 1.0;
+             o.sampling.topK = 0;
+             o.sampling.topP = 1.0;
+             o.sampling.minP = 1.0;
          }),
          {"penalties", "temp", "dist"},
          {"penalties 32000 64 1.05 1 1", "temp 0.7", "dist 1369906189"}},
         {"filters switched off",
          with([](auto& o) {
-             o.topP = 0.0;
-             o.minP = 0.0;
-             o.repetitionPenalty = 0.9;
+             o.sampling.topP = 0.0;
+             o.sampling.minP = 0.0;
+             o.sampling.repetitionPenalty = 0.9;
          }),
          {"temp", "top-k", "dist"},
          {"temp 0.7", "top-k 40", "dist 1369906189"}},
         {"temperature 0",
          with([](auto& o) {
-             o.temperature = 0;
-             o.seed = 7;
+             o.sampling.temperature = 0;
+             o.sampling.seed = 7;
          }),
          {"penalties", "greedy"},
          {"penalties 32000 64 1.05 1 1", "greedy"}},
         {"negative temperature",
          with([](auto& o) {
-             o.temperature = -1;
-             o.repetitionPenalty = 1;
+             o.sampling.temperature = -1;
+             o.sampling.repetitionPenalty = 1;
          }),
          {"greedy"},
          {"greedy"}},
         {"temperature not a number",
          with([](auto& o) {
-             o.temperature = std::nan("");
-             o.repetitionPenalty = 1;
+             o.sampling.temperature = std::nan("");
+             o.sampling.repetitionPenalty = 1;
          }),
          {"greedy"},
          {"greedy"}},
@@ -131,7 +131,7 @@ TEST_F(SamplerChainTest, ASamplerThatCannotBeCreatedFailsAndFreesTheChain)
 
     loaded.api->failingSampler = "greedy";
     LlamaGenerationOptions greedy = everySampler();
-    greedy.temperature = 0;
+    greedy.sampling.temperature = 0;
     EXPECT_EQ(runtimeErrorOf([&] { loaded.core.makeSamplerChain(greedy, loaded.core.vocabulary()); }),
               LlamaRuntimeError::generationFailed("Unable to initialize the greedy sampler."));
     EXPECT_EQ(loaded.api->samplersFreed, loaded.api->samplerChainsCreated);
@@ -142,8 +142,8 @@ TEST_F(SamplerChainTest, SamplesFromTheLastPromptLogits)
     loaded.core.prefill("Hello world", std::nullopt, testOptions());
     llama_context* context = loaded.core.promptCache()->context.get();
     LlamaGenerationOptions greedy = everySampler();
-    greedy.temperature = 0;
-    greedy.repetitionPenalty = 1;
+    greedy.sampling.temperature = 0;
+    greedy.sampling.repetitionPenalty = 1;
     const LlamaRuntimeCore::SamplerChain chain = loaded.core.makeSamplerChain(greedy, loaded.core.vocabulary());
 
     const float* logits = llama_get_logits_ith(context, -1);

@@ -52,7 +52,7 @@ TEST(LocalGenerationPolicy, ProfileAndInstructionFollowTheTextAfterTheCaretThenT
         }
         const LocalGenerationPolicy policy = localGenerationPolicy(request);
         EXPECT_EQ(policy.profile, c.profile) << toRawValue(c.mode);
-        EXPECT_EQ(localGenerationParameters(request, policy).fillInMiddleContext.has_value(),
+        EXPECT_EQ(localGenerationParameters(request, policy).sampling.fillInMiddleContext.has_value(),
                   c.profile == Profile::fillInMiddle)
             << toRawValue(c.mode);
     }
@@ -138,11 +138,11 @@ TEST(LocalGenerationPolicy, SamplingValuesAreBoundedByProfile)
         EXPECT_EQ(policy, c.expected) << c.name;
 
         const LlamaGenerationOptions options = localGenerationParameters(request, policy);
-        EXPECT_EQ(options.temperature, c.expected.temperature) << c.name;
-        EXPECT_EQ(options.topK, c.expected.topK) << c.name;
-        EXPECT_EQ(options.topP, c.expected.topP) << c.name;
-        EXPECT_EQ(options.repetitionPenalty, c.expected.repetitionPenalty) << c.name;
-        EXPECT_EQ(options.noRepeatNGramSize, c.expected.noRepeatNGramSize) << c.name;
+        EXPECT_EQ(options.sampling.temperature, c.expected.temperature) << c.name;
+        EXPECT_EQ(options.sampling.topK, c.expected.topK) << c.name;
+        EXPECT_EQ(options.sampling.topP, c.expected.topP) << c.name;
+        EXPECT_EQ(options.sampling.repetitionPenalty, c.expected.repetitionPenalty) << c.name;
+        EXPECT_EQ(options.sampling.noRepeatNGramSize, c.expected.noRepeatNGramSize) << c.name;
     }
 }
 
@@ -205,8 +205,8 @@ TEST(LocalGenerationPolicy, RequiredPrefixAndTokenBudget)
         const LocalGenerationPolicy policy = localGenerationPolicy(request);
         EXPECT_EQ(policy.requiredPrefix, c.prefix) << c.before;
         const LlamaGenerationOptions options = localGenerationParameters(request, policy);
-        EXPECT_EQ(options.requiredPrefix, c.prefix) << c.before;
-        EXPECT_EQ(options.maxPredictionTokens, c.tokens) << c.before;
+        EXPECT_EQ(options.sampling.requiredPrefix, c.prefix) << c.before;
+        EXPECT_EQ(options.sampling.maxPredictionTokens, c.tokens) << c.before;
     }
 }
 
@@ -227,18 +227,21 @@ TEST(LocalGenerationPolicy, OptionsCopyTheRequestAndAlwaysDecodeConstrained)
     const LocalGenerationPolicy policy = localGenerationPolicy(request);
 
     const LlamaGenerationOptions expected{
-        .maxPredictionTokens = 24 + 2,
-        .temperature = 0.2,
-        .topK = 30,
-        .topP = 0.8,
-        .minP = 0.05,
-        .repetitionPenalty = 1.02,
-        .requiredPrefix = " Ann",
-        .noRepeatNGramSize = 2,
-        .constrainedDecodingEnabled = true,
-        .fillInMiddleContext = std::nullopt,
-        .contextMode = Mode::emailReply,
-        .seed = 7u,
+        .sampling =
+            {
+                .maxPredictionTokens = 24 + 2,
+                .temperature = 0.2,
+                .topK = 30,
+                .topP = 0.8,
+                .minP = 0.05,
+                .repetitionPenalty = 1.02,
+                .requiredPrefix = " Ann",
+                .noRepeatNGramSize = 2,
+                .constrainedDecodingEnabled = true,
+                .fillInMiddleContext = std::nullopt,
+                .contextMode = Mode::emailReply,
+                .seed = 7u,
+            },
         .beforeCursorText = "Hi,\nDear Ann",
         .afterCursorText = "",
         .detectedLanguageCode = "en",
@@ -258,8 +261,8 @@ TEST(LocalGenerationPolicy, FillInMiddleContextKeepsNoCredentialButTheFieldTexts
     ASSERT_EQ(policy.profile, Profile::fillInMiddle);
 
     const LlamaGenerationOptions options = localGenerationParameters(request, policy);
-    ASSERT_TRUE(options.fillInMiddleContext);
-    const LlamaFillInMiddleContext& bridge = *options.fillInMiddleContext;
+    ASSERT_TRUE(options.sampling.fillInMiddleContext);
+    const LlamaFillInMiddleContext& bridge = *options.sampling.fillInMiddleContext;
     EXPECT_NE(bridge.prefixText.find(kPromptCredentialPlaceholder), std::string::npos) << bridge.prefixText;
     EXPECT_EQ(bridge.prefixText.find("abcdefghij0123456789"), std::string::npos) << bridge.prefixText;
     EXPECT_EQ(bridge.suffixText, " --data @body.json");
@@ -269,7 +272,7 @@ TEST(LocalGenerationPolicy, FillInMiddleContextKeepsNoCredentialButTheFieldTexts
     // The request's own prompt texts are redacted already; a second pass changes nothing.
     EXPECT_EQ(redactingSecrets(bridge.prefixText, kPromptCredentialPlaceholder), bridge.prefixText);
     request.prefixText = bridge.prefixText;
-    EXPECT_EQ(localGenerationParameters(request, policy).fillInMiddleContext, bridge);
+    EXPECT_EQ(localGenerationParameters(request, policy).sampling.fillInMiddleContext, bridge);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "core/KeyringAccess.h"
-#include "foundation/ProcessInfo.h"
 #include "foundation/VirtualTimeExecutor.h"
 #include "personalization/LocalPersonalizationStore.h"
 #include "platform/sim/InMemoryKeychain.h"
@@ -68,10 +67,6 @@ protected:
         return Json::parse(std::string(plaintext.begin(), plaintext.end()));
     }
 
-    // A store outside the standard domain takes the process's test key only under the test
-    // harness; the tests say so themselves, so they hold when the program is run directly too.
-    foundation::ProcessInfo::Override harness{
-        foundation::ProcessInfo({{"XCTestConfigurationFilePath", "quillora-tests"}}, {"test_personalization"})};
     foundation::VirtualTimeExecutor executor;
     testing::RecordingUserDefaults defaults;
     platform::InMemoryKeychain keychain;

@@ -31,12 +31,12 @@ inline LlamaRuntimeConfiguration testConfiguration()
 inline LlamaGenerationOptions testOptions()
 {
     LlamaGenerationOptions options;
-    options.maxPredictionTokens = 8;
-    options.temperature = 0.2;
-    options.topK = 40;
-    options.topP = 0.95;
-    options.minP = 0.05;
-    options.repetitionPenalty = 1.05;
+    options.sampling.maxPredictionTokens = 8;
+    options.sampling.temperature = 0.2;
+    options.sampling.topK = 40;
+    options.sampling.topP = 0.95;
+    options.sampling.minP = 0.05;
+    options.sampling.repetitionPenalty = 1.05;
     return options;
 }
 

@@ -301,8 +301,8 @@ Task<std::string> ScriptedLlamaRuntimeManager::generateStandalone(std::string pr
                                                                   double temperature)
 {
     LlamaGenerationOptions options;
-    options.maxPredictionTokens = maxPredictionTokens;
-    options.temperature = temperature;
+    options.sampling.maxPredictionTokens = maxPredictionTokens;
+    options.sampling.temperature = temperature;
     return runGenerate(
         state_, Call{.operation = Operation::generateStandalone, .prompt = std::move(prompt), .options = options},
         nullptr);

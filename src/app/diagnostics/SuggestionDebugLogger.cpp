@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/diagnostics/DiagnosticRedactor.h"
+#include "foundation/DebugLog.h"
 #include "foundation/MainExecutor.h"
 #include "foundation/ProcessInfo.h"
 #include "foundation/Text.h"
@@ -83,11 +84,7 @@ SuggestionDebugLogger::SuggestionDebugLogger(Output output)
 {
 }
 
-bool SuggestionDebugLogger::isDebugOutputEnabled()
-{
-    const foundation::ProcessInfo& process = foundation::ProcessInfo::current();
-    return process.hasArgument("-quillora-debug") && !process.isRunningTests();
-}
+bool SuggestionDebugLogger::isDebugOutputEnabled() { return foundation::isDebugLogEnabled(); }
 
 void SuggestionDebugLogger::log(std::string_view message, std::optional<std::string_view> colour)
 {

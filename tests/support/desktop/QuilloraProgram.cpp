@@ -63,7 +63,7 @@ std::unique_ptr<QuilloraProgram> QuilloraProgram::start(const QuilloraProgramOpt
                            // The scale follows the test desktop, whatever the test process set for itself.
                            "QT_SCALE_FACTOR",
                            // A user's program, not one under the test harness.
-                           "XCTestConfigurationFilePath"};
+                           "QUILLORA_TEST_HARNESS"};
     process.environment.insert(process.environment.end(), options.environment.begin(), options.environment.end());
     process.mergeStandardError = true;
     program->process_ =
