@@ -64,6 +64,12 @@ int run(int argc, char** argv)
     }
 
     const platform::ApplicationBundle bundle = platform::ApplicationBundle::main();
+    // Qt puts its windows on the accessibility bus only when accessibility was on as it started
+    // and never later, while a user may turn it on (through this program's permission step)
+    // after starting it: the ghost text must reach a screen reader then too.
+    if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON")) {
+        qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    }
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Quillora"));

@@ -4,15 +4,16 @@
 //
 //     tests/support/with-test-desktop.sh build/release/bench/bench_AtspiSnapshotResolution
 //
-// Argument 0: the toolkit (0 Qt, 1 GTK); argument 1: the characters before the caret. The
-// counters are the median and 95th percentile of one resolution in milliseconds and the number
-// of calls into the application per resolution.
+// Argument 0: the toolkit (0 Qt, 1 GTK); argument 1: the characters before the caret. Each
+// resolution runs in a read batch of its own, as a poll of the focus tracker does. The counters
+// are the median and 95th percentile of one resolution in milliseconds and the number of calls
+// into the application per resolution.
 //
-// Measured on this machine (8 cores shared with other builds, load about 30): Qt 200
-// characters p50 77 ms, p95 329 ms, 205 calls; GTK 200 p50 38 ms, p95 84 ms, 279 calls; Qt
-// 10,000 p50 224 ms, p95 468 ms, 266 calls; GTK 10,000 p50 39 ms, p95 117 ms, 279 calls. Every
-// text read fetches the whole text (the offsets of code-point toolkits convert through it), so
-// Qt's long texts cost most.
+// Measured on this machine (8 cores shared with other builds, load 21 to 33): Qt 200 characters
+// p50 3.2-7.1 ms, p95 8-19 ms, 18 calls; GTK 200 p50 2.5-4.2 ms, p95 8-14 ms, 16 calls; Qt
+// 10,000 p50 5.4 ms, 18 calls; GTK 10,000 p50 5.0 ms, 16 calls. Before the resolution stopped
+// at a focused field that has every capability, it also read the fields around it: 43 and 47
+// calls at 200 characters.
 #include <benchmark/benchmark.h>
 
 #include "focus/FocusSnapshotResolver.h"
@@ -87,7 +88,10 @@ void resolveRealField(benchmark::State& state)
     std::uint64_t sequence = 0;
     for (auto _ : state) {
         const auto started = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(resolver.resolve(services, *focused, *application, ++sequence));
+        {
+            Accessibility::ReadBatch batch(accessibility);
+            benchmark::DoNotOptimize(resolver.resolve(services, *focused, *application, ++sequence));
+        }
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         state.SetIterationTime(elapsed);
         milliseconds.push_back(elapsed * 1000);

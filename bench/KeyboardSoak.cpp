@@ -1,8 +1,10 @@
 // The user's keyboard through the real quillora program over a long day of typing (run it
 // through bench/keyboard_soak, which starts the test desktop with openbox): the soak of the
 // keyboard desktop test with ten thousand keys by default, into the GTK and Qt test fields.
-// Printed: the keys typed and the accept keys, keys lost, wrong texts (each an accept or a key
-// that changed a field otherwise than the user's keys and the reported accepts make), the
+// Printed: the keys typed and the accept keys by outcome (inserted the chunk the ghost panel
+// showed, heard over AT-SPI; passed to the field; swallowed, by the program's reason, and how
+// many of them at a ghost on the screen), keys lost, wrong texts (a field changed otherwise than
+// the user's keys and the chunks shown make), accepts that wrote another text than shown, the
 // longest keyboard freeze (typing a key to its field getting it), keys later than 100 ms, and
 // the keystroke-to-ghost p50 and p95 over the characters after which a ghost appeared before
 // the next key.
@@ -22,7 +24,6 @@
 #include "support/BigramTestModel.h"
 #include "support/desktop/KeyboardSoak.h"
 #include "support/desktop/QuilloraProgram.h"
-#include "support/desktop/StatusNotifierWatcher.h"
 #include "support/linux/MainContextWait.h"
 
 namespace {
@@ -43,17 +44,18 @@ int run(int keys, unsigned int seed, const std::string& programLog)
 {
     if (std::getenv("QUILLORA_TEST_DESKTOP") == nullptr) {
         std::fprintf(stderr,
-                     "runs only inside tests/support/with-test-desktop.sh --wm (bench/keyboard_soak starts it)\n");
+                     "runs only inside tests/support/with-test-desktop.sh --wm --keyring locked (bench/keyboard_soak "
+                     "starts it)\n");
         return 2;
     }
     std::printf("Processors: %u; %d keys, seed %u\n", std::thread::hardware_concurrency(), keys, seed);
-    testing::StatusNotifierWatcher watcher;
     testing::QuilloraProgramOptions options;
     options.arguments = {"-quillora-debug", "-quillora-private-diagnostics"};
     options.defaults = testing::QuilloraProgram::localEngineDefaults(testing::bigramTestModel());
     options.models = {testing::bigramTestModel()};
     const std::unique_ptr<testing::QuilloraProgram> program = testing::QuilloraProgram::start(options);
-    if (!testing::waitUntil([&] { return !watcher.items().empty() || program->hasEnded(); }, 10.0) ||
+    // No tray host: the program shows its own window.
+    if (!testing::waitUntil([&] { return program->showsItsWindow() || program->hasEnded(); }, 10.0) ||
         program->hasEnded()) {
         std::fprintf(stderr, "The program did not start:\n%s", program->tail(40).c_str());
         return 1;
@@ -63,13 +65,18 @@ int run(int keys, unsigned int seed, const std::string& programLog)
     soak.seed = seed;
     const testing::KeyboardSoakResult result = testing::runKeyboardSoak(*program, soak);
 
-    std::printf("Keys typed: %d, of them accept keys: %d (%d inserted a suggestion)\n", result.keysTyped,
-                result.acceptKeys, result.accepts);
+    std::printf("Keys typed: %d\n%s", result.keysTyped, result.outcomeSummary().c_str());
     std::printf("Keys lost: %d\n", result.lostKeys);
-    std::printf("Wrong texts: %zu\n", result.wrongTexts.size());
-    for (const std::string& wrong : result.wrongTexts) {
-        std::printf("  %s\n", wrong.c_str());
-    }
+    const auto list = [](const char* title, const std::vector<std::string>& lines) {
+        std::printf("%s: %zu\n", title, lines.size());
+        for (const std::string& line : lines) {
+            std::printf("  %s\n", line.c_str());
+        }
+    };
+    list("Wrong texts", result.wrongTexts);
+    list("Accepts that wrote another text than shown", result.wrongAccepts);
+    list("Accept keys swallowed at a ghost on the screen", result.swallowedAtGhost);
+    list("Accept keys the program told nothing of", result.untoldAcceptKeys);
     std::printf("Longest keyboard freeze: %.1f ms; keys later than %.0f ms: %zu\n", result.longestKeyDelayMilliseconds,
                 soak.keyDeadlineMilliseconds, result.lateKeys.size());
     for (std::size_t index = 0; index < std::min<std::size_t>(result.lateKeys.size(), 10); ++index) {

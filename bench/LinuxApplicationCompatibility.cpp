@@ -3,8 +3,9 @@
 // bench/linux_application_compatibility, which installs the applications and starts that
 // desktop). For each application the program starts fresh with the small fixture model as its
 // local engine, then the application; its text area takes the focus and "The quick brown" is
-// typed through XTest. Checked: a ghost near the caret within 2 s of the pause, Tab inserting
-// exactly the ghost's next word, Escape hiding it, keys reaching the application untouched
+// typed through XTest. Checked: a ghost within 2 s of the pause, Tab pressed the moment it is
+// seen inserting exactly the next word of what the ghost panel showed (heard over AT-SPI), the
+// rest near the caret, Escape hiding it, keys reaching the application untouched
 // while no ghost shows, no ghost in a password input where the application has one, and none
 // in a terminal, whose policy keeps them off. Printed: a line per check and a table of the
 // applications with their versions, ready for the README.

@@ -14,10 +14,11 @@
 // a new frame is counted apart. Printed for each field: each key, p50 and p95 in milliseconds
 // over the keys with a frame, the keys without one, the p50 and p95 of the main-thread stages
 // the program measured meanwhile (focus refresh, request build, overlay update: its debug
-// output's "[Latency]" lines) and its budget breaches, what its prediction log recorded; then
-// the processors and load of the machine, and the model. Run it under `taskset -c 0,1` for the
-// figures of a two-core machine; QUILLORA_BENCH_PROGRAM_OUTPUT=FILE writes the program's whole
-// output there.
+// output's "[Latency]" lines) and of the other stages of a key's road (the settle check, the
+// presentation delay, the wait for the engine's thread and the generation, the wait for the
+// delay to end), its budget breaches, what its prediction log recorded; then the processors
+// and load of the machine, and the model. Run it under `taskset -c 0,1` for the figures of a
+// two-core machine; QUILLORA_BENCH_PROGRAM_OUTPUT=FILE writes the program's whole output there.
 //
 //     LinuxKeystrokeToGhost            the small fixture model of the end-to-end test
 //     LinuxKeystrokeToGhost --model    a model of the shape of a 0.5-billion-parameter model
@@ -370,6 +371,22 @@ std::map<std::string, std::vector<double>> stageMilliseconds(const std::vector<s
     return stages;
 }
 
+// The stages of a key's road that the program's debug output times, in their order, with what
+// each one is.
+constexpr std::pair<const char*, const char*> roadStages[] = {
+    {"keyDelivery", "key down to its handling on the main thread"},
+    {"settle", "the check that the field shows the key (12 to 60 ms)"},
+    {"debounce", "the presentation delay chosen; generation starts at once"},
+    {"focusRefresh", "main thread: reading the field (budget 16 ms)"},
+    {"requestBuild", "main thread: request and prompt (budget 8 ms)"},
+    {"engineWait", "the generation waiting for the engine's thread"},
+    {"generation", "the engine's thread: prompt and tokens"},
+    {"engine", "the engine call as the main thread sees it"},
+    {"gateWait", "a result waiting for the presentation delay to end"},
+    {"overlayUpdate", "main thread: drawing the ghost (budget 8 ms)"},
+    {"keyToGhost", "key down to the ghost drawn, as the program sees it"},
+};
+
 std::string describeSpread(std::vector<double> values)
 {
     if (values.empty()) {
@@ -465,11 +482,13 @@ bool measure(testing::TestFieldToolkit toolkit, testing::QuilloraProgram& progra
     }
     std::printf("%s: keys without a new ghost frame within %lld s: %zu\n", toolkitName,
                 static_cast<long long>(std::chrono::seconds(frameDeadline).count()), keys.size() - latencies.size());
-    // The main thread's share of each key, as the program measured it (budgets: focus refresh
-    // 16 ms, request build and overlay update 8 ms at p95).
+    // Where the time of a key goes, as the program measured it: each stage of the road in the
+    // order a key meets them (the main thread's budgets: focus refresh 16 ms, request build and
+    // overlay update 8 ms at p95).
     auto stages = stageMilliseconds(program.lines(), runFirstLine);
-    for (const char* stage : {"focusRefresh", "requestBuild", "overlayUpdate"}) {
-        std::printf("%s: main-thread stage %-13s %s\n", toolkitName, stage, describeSpread(stages[stage]).c_str());
+    std::printf("%s: where the time goes (the program's own measures)\n", toolkitName);
+    for (const auto& [stage, meaning] : roadStages) {
+        std::printf("%s:   %-13s %-58s %s\n", toolkitName, stage, meaning, describeSpread(stages[stage]).c_str());
     }
     std::printf("%s: budget breaches the program reported: %zu\n", toolkitName, [&] {
         std::size_t count = 0;

@@ -1,6 +1,7 @@
 # Checks every #include "..." of src/, apps/, bench/ and fuzz/ against the layers of
 # src/LAYERS.txt and prints file, line and the broken rule of each include that goes up, goes
-# sideways or breaks an "only" line. src/LAYERS.allowed, while it exists, lists includes that
+# sideways or breaks an "only" line. A header of src/ included with angle brackets is reported
+# too: it would pass unchecked, and the compiler would look for it among the system's first. src/LAYERS.allowed, while it exists, lists includes that
 # still break a rule ("<file>: <included path>", one a line); a listed include that no longer
 # breaks one is an error too, so the list only shrinks.
 #   cmake [-DSOURCE_DIR=<source root>] -P cmake/QuilloraCheckLayering.cmake
@@ -71,8 +72,9 @@ function(layer_of path result)
   endif()
 endfunction()
 
-# The numbers of the lines of a file that include the given path.
-function(include_lines file included result)
+# The numbers of the lines of a file that include the given path (in quotes, or with
+# angle brackets when "bracket" is TRUE).
+function(include_lines file included bracket result)
   set(numbers "")
   set(number 0)
   file(READ "${file}" text)
@@ -81,7 +83,12 @@ function(include_lines file included result)
   string(REPLACE "\n" ";" lines "${text}")
   foreach(line IN LISTS lines)
     math(EXPR number "${number} + 1")
-    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"" AND CMAKE_MATCH_1 STREQUAL included)
+    if(bracket)
+      set(pattern "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>")
+    else()
+      set(pattern "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+    endif()
+    if(line MATCHES "${pattern}" AND CMAKE_MATCH_1 STREQUAL included)
       list(APPEND numbers ${number})
     endif()
   endforeach()
@@ -118,9 +125,23 @@ foreach(file IN LISTS files)
     list(APPEND problems "${file}: its folder is in no layer of src/LAYERS.txt")
     continue()
   endif()
-  file(STRINGS "${SOURCE_DIR}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  file(STRINGS "${SOURCE_DIR}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   set(reported "")
   foreach(line IN LISTS includes)
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>/]+)/[^>]*>")
+      # A system header never lives under a folder of src/ (<core/X.h> would be ours).
+      if(NOT IS_DIRECTORY "${SOURCE_DIR}/src/${CMAKE_MATCH_1}")
+        continue()
+      endif()
+      string(REGEX MATCH "<([^>]+)>" bracketed "${line}")
+      set(included "${CMAKE_MATCH_1}")
+      math(EXPR include_count "${include_count} + 1")
+      include_lines("${SOURCE_DIR}/${file}" "${included}" TRUE numbers)
+      foreach(number IN LISTS numbers)
+        list(APPEND problems "${file}:${number}: includes <${included}> (a header of src/ is included in quotes, so that this check sees it)")
+      endforeach()
+      continue()
+    endif()
     if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
       continue()
     endif()
@@ -170,7 +191,7 @@ foreach(file IN LISTS files)
       continue()
     endif()
     list(APPEND reported "${key}")
-    include_lines("${SOURCE_DIR}/${file}" "${included}" numbers)
+    include_lines("${SOURCE_DIR}/${file}" "${included}" FALSE numbers)
     foreach(number IN LISTS numbers)
       list(APPEND problems "${file}:${number}: includes \"${included}\" (${rule})")
     endforeach()

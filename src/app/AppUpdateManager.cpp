@@ -39,19 +39,45 @@ AppUpdateManager::AppUpdateManager(Services services) : services_(std::move(serv
 
 AppUpdateManager::~AppUpdateManager() = default;
 
-bool AppUpdateManager::isConfigurationComplete() const
+AppUpdateManager::ConfigurationProblem AppUpdateManager::configurationProblem() const
 {
     const std::optional<std::string> feed = trimmedEntry(services_.bundle, "SUFeedURL");
     if (!feed || !foundation::URLComponents::parse(*feed)) {
-        log("Missing or invalid SUFeedURL.");
-        return false;
+        return ConfigurationProblem::feed;
     }
     const std::optional<std::string> key = trimmedEntry(services_.bundle, "SUPublicEDKey");
     if (!key || *key == placeholderPublicKey) {
+        return ConfigurationProblem::publicKey;
+    }
+    return ConfigurationProblem::none;
+}
+
+bool AppUpdateManager::isConfigurationComplete() const
+{
+    switch (configurationProblem()) {
+    case ConfigurationProblem::feed: log("Missing or invalid SUFeedURL."); return false;
+    case ConfigurationProblem::publicKey:
         log("SUPublicEDKey is missing or still using the placeholder value.");
         return false;
+    case ConfigurationProblem::none: break;
     }
     return true;
+}
+
+std::optional<std::string> AppUpdateManager::unavailableReason() const
+{
+    static constexpr std::string_view instead =
+        " Get a newer version the way you got this one; a build from source is updated by updating the source and "
+        "building it again.";
+    switch (configurationProblem()) {
+    case ConfigurationProblem::feed:
+        return "This build has no update feed configured, so Quillora cannot check for updates." + std::string(instead);
+    case ConfigurationProblem::publicKey:
+        return "This build has no key to verify updates with, so Quillora does not check for them." +
+               std::string(instead);
+    case ConfigurationProblem::none: break;
+    }
+    return std::nullopt;
 }
 
 void AppUpdateManager::start()
@@ -112,7 +138,9 @@ foundation::Task<void> AppUpdateManager::runManualCheck(std::weak_ptr<AppUpdateM
     platform::ModalAlert alert;
     if (!self->isStarted_) {
         self->log("Manual update check requested before the updater started.");
-        alert = {"Updates Unavailable", "Quillora could not start the built-in updater for this build.", {"OK"}};
+        alert = {"Updates Unavailable",
+                 self->unavailableReason().value_or("Quillora has not started its updater yet. Try again in a moment."),
+                 {"OK"}};
     } else if (!self->services_.updater.canCheckForUpdates()) {
         self->log("Manual update check ignored because the updater is already checking or installing.");
         alert = {

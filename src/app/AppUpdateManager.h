@@ -54,6 +54,9 @@ public:
 
     // Whether the bundle's "SUFeedURL" and "SUPublicEDKey" are usable; logs why not.
     bool isConfigurationComplete() const;
+    // Why this build cannot check for updates, and what to do instead, in words for the user:
+    // the Settings window and the menu say the same. None when the feed and key are usable.
+    std::optional<std::string> unavailableReason() const;
     // Starts the updater once, when configured.
     void start();
     // Closes the menu-bar popup, brings the application forward and checks for updates, or
@@ -66,7 +69,10 @@ public:
     void log(std::string_view message) const;
 
 private:
+    enum class ConfigurationProblem { none, feed, publicKey };
+
     explicit AppUpdateManager(Services services);
+    ConfigurationProblem configurationProblem() const;
     static foundation::Task<void> runManualCheck(std::weak_ptr<AppUpdateManager> weak);
     void receiveCanCheck();
 

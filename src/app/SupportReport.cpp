@@ -127,6 +127,9 @@ SupportReportSnapshot makeSupportReportSnapshot(const PermissionManager& permiss
         .selectedModelFilename = runtimeBootstrapModel.selectedModelFilename(),
         .availableModelCount = count(runtimeBootstrapModel.availableModels().size()),
         .modelsDirectoryPath = modelDownloadManager.runtimeDirectoryURL().string(),
+        .focusRefreshBudgetBreachCount = sources.pipelineDiagnostics.focusRefreshBudgetBreachCount,
+        .requestBuildBudgetBreachCount = sources.pipelineDiagnostics.requestBuildBudgetBreachCount,
+        .overlayUpdateBudgetBreachCount = sources.pipelineDiagnostics.overlayUpdateBudgetBreachCount,
     };
 }
 
@@ -151,14 +154,14 @@ std::string renderSupportReportMarkdown(const SupportReportSnapshot& snapshot)
         "",
         "## App",
         "- Version: " + snapshot.appVersion,
-        "- Bundle ID: " + snapshot.bundleIdentifier,
+        "- Application ID: " + snapshot.bundleIdentifier,
         "- System: " + redact(snapshot.operatingSystemVersion),
         "- Hardware: " + redact(snapshot.hardwareArchitecture),
         "",
         "## Permissions",
         "- Accessibility: " + permission(snapshot.accessibilityGranted),
-        "- Input Monitoring: " + permission(snapshot.inputMonitoringGranted),
-        "- Screen Recording: " + permission(snapshot.screenRecordingGranted),
+        "- Keyboard access: " + permission(snapshot.inputMonitoringGranted),
+        "- Screen access: " + permission(snapshot.screenRecordingGranted),
         "",
         "## Autocomplete",
         "- Globally enabled: " + flag(snapshot.isGloballyEnabled),
@@ -193,6 +196,10 @@ std::string renderSupportReportMarkdown(const SupportReportSnapshot& snapshot)
                                     : std::string("none")),
         "- Available model count: " + std::to_string(snapshot.availableModelCount),
         "- Models directory: " + redact(snapshot.modelsDirectoryPath),
+        "- Latency budget breaches since start: focus refresh " +
+            std::to_string(snapshot.focusRefreshBudgetBreachCount) + ", request build " +
+            std::to_string(snapshot.requestBuildBudgetBreachCount) + ", overlay update " +
+            std::to_string(snapshot.overlayUpdateBudgetBreachCount),
         "",
         "## Notes",
         "This report excludes prompt text, screenshots, OCR text, clipboard content, API keys, and local dictionary "

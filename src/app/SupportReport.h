@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/SupportReportSnapshot.h"
+#include "core/SuggestionPipelineDiagnostics.h"
 #include "core/VisualContextStatus.h"
 #include "foundation/WallTime.h"
 #include "platform/ApplicationBundle.h"
@@ -26,6 +27,8 @@ struct SupportReportSources {
     std::function<foundation::WallTime()> now = [] { return foundation::WallTime::now(); };
     std::function<platform::ApplicationBundle()> bundle = [] { return platform::ApplicationBundle::main(); };
     std::function<std::string()> operatingSystemVersion;  // the system's when empty
+    // The suggestion pipeline's counters since start: the coordinator's when given.
+    SuggestionPipelineDiagnostics pipelineDiagnostics{};
 };
 
 // The snapshot of the services as they are now, with the coordinator's screen-context status.
@@ -44,7 +47,7 @@ std::string makeSupportReport(const PermissionManager& permissionManager, const 
                               const ModelDownloadManager& modelDownloadManager,
                               const VisualContextStatus& visualContextStatus, const SupportReportSources& sources = {});
 
-// The 49 lines of the report joined by line feeds, without one after the last.
+// The 50 lines of the report joined by line feeds, without one after the last.
 std::string renderSupportReportMarkdown(const SupportReportSnapshot& snapshot);
 
 // "Quillora/Reports" in the user's data folder, created with its missing parents and private

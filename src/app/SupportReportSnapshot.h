@@ -49,6 +49,11 @@ struct SupportReportSnapshot {
     std::optional<std::string> selectedModelFilename{};
     int64_t availableModelCount = 0;
     std::string modelsDirectoryPath{};
+    // How often each main-thread stage of a suggestion went over its latency budget since the
+    // program started (focus refresh, request build, overlay update).
+    int64_t focusRefreshBudgetBreachCount = 0;
+    int64_t requestBuildBudgetBreachCount = 0;
+    int64_t overlayUpdateBudgetBreachCount = 0;
 
     bool operator==(const SupportReportSnapshot&) const = default;
 };

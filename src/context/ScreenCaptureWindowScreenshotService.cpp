@@ -150,7 +150,7 @@ foundation::Task<platform::ShareableContent> ScreenCaptureWindowScreenshotServic
         [capture = services.capture](platform::ShareableContentCompletion done) {
             capture->shareableContent(std::move(done));
         },
-        "Shareable content was unavailable.");
+        "The windows on the screen could not be listed.");
 }
 
 foundation::Task<platform::RGBABitmap> ScreenCaptureWindowScreenshotService::capture(Services services,
@@ -165,7 +165,7 @@ foundation::Task<platform::RGBABitmap> ScreenCaptureWindowScreenshotService::cap
          height = pixels(scale, source.height)](platform::CaptureImageCompletion done) {
             capture->captureImage(window, source, width, height, std::move(done));
         },
-        "ScreenCaptureKit returned no image.");
+        "The screen capture returned no image.");
 }
 
 std::optional<platform::ShareableWindow> ScreenCaptureWindowScreenshotService::bestWindow(

@@ -14,7 +14,7 @@ namespace {
 constexpr double sessionStartDelaySeconds = 0.08;
 constexpr double batteryRefreshFactor = 2;
 constexpr std::string_view permissionMissingMessage =
-    "Screen Recording permission is required for screenshot-derived prompt context.";
+    "Screen access is required for screenshot-derived prompt context.";
 
 template <class Field>
 VisualContextFieldIdentity fieldIdentity(const Field& field)
@@ -50,7 +50,7 @@ void VisualContextCoordinator::updateVisualContext(const FocusedInputSnapshot& s
     if (activeAugmentationSession_ && activeAugmentationSession_->belongsTo(snapshot)) {
         const VisualContextStatus& sessionStatus = activeAugmentationSession_->status;
         if (sessionStatus.kind() == VisualContextStatus::Kind::unavailable && permitted &&
-            foundation::text::containsCaseInsensitive(sessionStatus.message(), "Screen Recording")) {
+            foundation::text::containsCaseInsensitive(sessionStatus.message(), "Screen access")) {
             resetVisualContext(true);
             startAugmentationSession(snapshot, true);
         }

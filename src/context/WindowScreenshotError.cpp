@@ -27,10 +27,7 @@ WindowScreenshotError WindowScreenshotError::captureFailed(std::string message)
 
 WindowScreenshotError WindowScreenshotError::screenRecordingPermissionMissing()
 {
-    return {Kind::screenRecordingPermissionMissing,
-            0,
-            {},
-            "Screen Recording permission is required to capture screenshot context."};
+    return {Kind::screenRecordingPermissionMissing, 0, {}, "Screen access is required to capture screenshot context."};
 }
 
 }  // namespace quillora

@@ -21,7 +21,7 @@ public:
     static WindowScreenshotError noVisibleWindowForProcess(int32_t processIdentifier);
     // "Unable to capture the frontmost window screenshot: <message>"
     static WindowScreenshotError captureFailed(std::string message);
-    // "Screen Recording permission is required to capture screenshot context."
+    // "Screen access is required to capture screenshot context."
     static WindowScreenshotError screenRecordingPermissionMissing();
 
     Kind kind() const { return kind_; }

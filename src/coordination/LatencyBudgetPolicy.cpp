@@ -1,5 +1,7 @@
 #include "coordination/LatencyBudgetPolicy.h"
 
+#include <utility>
+
 namespace quillora::LatencyBudgetPolicy {
 
 std::vector<Breach> breaches(const SuggestionPipelineDiagnostics& diagnostics)
@@ -14,6 +16,41 @@ std::vector<Breach> breaches(const SuggestionPipelineDiagnostics& diagnostics)
     check(Stage::requestBuild, diagnostics.requestBuildMilliseconds);
     check(Stage::overlayUpdate, diagnostics.overlayUpdateMilliseconds);
     return result;
+}
+
+std::optional<Stage> stageOf(std::optional<int64_t> SuggestionPipelineDiagnostics::*field)
+{
+    if (field == &SuggestionPipelineDiagnostics::focusRefreshMilliseconds) {
+        return Stage::focusRefresh;
+    }
+    if (field == &SuggestionPipelineDiagnostics::requestBuildMilliseconds) {
+        return Stage::requestBuild;
+    }
+    if (field == &SuggestionPipelineDiagnostics::overlayUpdateMilliseconds) {
+        return Stage::overlayUpdate;
+    }
+    return std::nullopt;
+}
+
+void recordDuration(SuggestionPipelineDiagnostics& diagnostics, Stage stage, int64_t measuredMilliseconds)
+{
+    const auto [duration, breaches] = [&] {
+        switch (stage) {
+        case Stage::focusRefresh:
+            return std::pair(&SuggestionPipelineDiagnostics::focusRefreshMilliseconds,
+                             &SuggestionPipelineDiagnostics::focusRefreshBudgetBreachCount);
+        case Stage::requestBuild:
+            return std::pair(&SuggestionPipelineDiagnostics::requestBuildMilliseconds,
+                             &SuggestionPipelineDiagnostics::requestBuildBudgetBreachCount);
+        case Stage::overlayUpdate: break;
+        }
+        return std::pair(&SuggestionPipelineDiagnostics::overlayUpdateMilliseconds,
+                         &SuggestionPipelineDiagnostics::overlayUpdateBudgetBreachCount);
+    }();
+    diagnostics.*duration = measuredMilliseconds;
+    if (measuredMilliseconds > budgetMilliseconds(stage)) {
+        ++(diagnostics.*breaches);
+    }
 }
 
 std::optional<std::string> logLine(const std::vector<Breach>& breaches)

@@ -48,6 +48,13 @@ std::vector<Breach> breaches(const SuggestionPipelineDiagnostics& diagnostics);
 // "latency budget exceeded: focusRefresh 23ms>16ms, overlayUpdate 9ms>8ms"; none for no breach.
 std::optional<std::string> logLine(const std::vector<Breach>& breaches);
 
+// The stage whose duration a field of the diagnostics holds; none for a field without a budget.
+std::optional<Stage> stageOf(std::optional<int64_t> SuggestionPipelineDiagnostics::*field);
+
+// Stores a stage's measured duration in its field and, when it exceeds the budget, counts one
+// more breach of that stage.
+void recordDuration(SuggestionPipelineDiagnostics& diagnostics, Stage stage, int64_t measuredMilliseconds);
+
 }  // namespace quillora::LatencyBudgetPolicy
 
 namespace quillora {

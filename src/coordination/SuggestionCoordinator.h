@@ -204,7 +204,8 @@ public:
     FocusCapabilityFlickerGate focusFlickerGate{.requiredConsecutiveDropoutReads = 2};
     // At most 5 entries.
     std::vector<foundation::WallTime> keystrokeTimestamps{};
-    // End of the accept-key ownership window; only ever moved later.
+    // End of the accept-key ownership window; moved later by ghost text shown, and ended by a
+    // click, after which an accept key belongs to wherever the click went.
     foundation::WallTime acceptKeyOwnedUntil = foundation::WallTime::distantPast();
     std::optional<ScreenCaptureHold> screenCaptureHold{};
     std::optional<FrozenPromptSideContext> frozenSideContext{};
@@ -215,6 +216,11 @@ public:
     // field as the acceptance left it re-shows the rest instead of generating.
     bool holdAnchor = false;
     uint64_t hostPublishSettleGeneration = 0;
+    // When the last text-changing key went down (uptime seconds), and the work of the cycle its
+    // settle check scheduled: the debug output times that key's road to its ghost text.
+    std::optional<double> settlingKeystrokeAt{};
+    bool settledKeystroke = false;
+    std::optional<std::pair<uint64_t, double>> keystrokeOfWork{};
     // Runs an action on the main executor once the delay (seconds) has passed.
     std::function<void(double delay, foundation::Job action)> settleScheduler{};
     std::optional<foundation::Task<void>> focusPrefillTask{};
@@ -470,6 +476,10 @@ public:
     bool handleAcceptKey(ShortcutType shortcut) override;
     void holdForScreenshotShortcut() override;
     void handlePassThroughKey(const KeystrokeEditAction& action) override;
+    // A click: the ghost text, the work for the field as last read, the queued accept and the
+    // accept-key ownership all go, so that an accept key in the next instant reaches wherever
+    // the click went instead of being taken for the field before it.
+    void handlePointerPress() override;
 
     // Whether the snapshot's application has a high or host-reserved Tab conflict risk.
     static bool hasTabConflictRisk(const FocusSnapshot& snapshot);
@@ -532,6 +542,11 @@ private:
     // Stores a stage duration rounded half away from zero and stamps the diagnostics.
     void recordRoundedDuration(std::optional<int64_t> SuggestionPipelineDiagnostics::*field,
                                double elapsedMilliseconds);
+    // "[Latency] <stage> <milliseconds>ms" in a debug run: where a keystroke's time goes.
+    void logLatency(std::string_view stage, double milliseconds);
+    // The work's ghost text is on the screen: in a debug run, the time since the key whose
+    // settle check scheduled it went down, once per key.
+    void noteGhostShown(uint64_t workID);
 
     // enterDisabledState, resetting the screen context or not.
     void disable(const std::string& reason, bool resettingVisualContext);
@@ -574,17 +589,25 @@ private:
     // The accept key being handled was queued for the next suggestion; a queued one is being taken.
     bool acceptKeyQueued_ = false;
     bool takingQueuedAcceptKey_ = false;
-    // An accept key pressed at a streaming partial: the final result of that work takes the
-    // key's first chunk (a word, a phrase, all of it) once shown, when it goes on from the text
-    // that was on the screen.
-    struct QueuedPartialAccept {
+    // The stage reported last, which names the reason in an accept key's debug line.
+    std::string latestStage_;
+    // The streaming partial last put on the screen: the work that streams it, the field its
+    // request was built for, and its text.
+    struct ShownPartial {
         uint64_t workID = 0;
-        std::string shownText;
-        ShortcutType shortcut = ShortcutType::word;
+        FocusedInputContext context{};
+        std::string text;
     };
-    std::optional<QueuedPartialAccept> queuedPartialAccept_;
-    // The kind of the accept key being handled.
-    ShortcutType acceptShortcut_ = ShortcutType::word;
+    std::optional<ShownPartial> shownPartial_;
+    // When the latest engine call began.
+    foundation::WallTime engineCallStartedAt_{};
+    // The streaming partial on the screen as a suggestion session of the field, while an accept
+    // key may take it as it stands: its work is the latest and the field is the one its request
+    // was built for, unchanged.
+    std::optional<ActiveSuggestionSession> shownPartialSession(const FocusedInputSnapshot& input);
+    // An accept key at a streaming partial: the shown text becomes the active suggestion, as a
+    // final one would, and the engine call stops. False when there is no such partial.
+    bool adoptShownPartial(const FocusedInputSnapshot& input);
     // Rules of canAcceptSuggestion that do not look at the suggestion itself.
     bool acceptKeyMayAct();
 

@@ -63,25 +63,35 @@ bool SuggestionCoordinator::handleAcceptKey(ShortcutType shortcut)
 {
     acceptedInsertion_.reset();
     acceptKeyQueued_ = false;
-    acceptShortcut_ = shortcut;
+    const bool ghostShown = overlayState.value().isVisible();
     const bool swallowed = decideAcceptKey(shortcut);
     // One line for each accept key the coordinator keeps, so that what reached the field can be
-    // told from the output; a key it passes on is told of by the tap that passes it. A queued
-    // key that a later suggestion takes says so when it does.
-    if (swallowed && foundation::ProcessInfo::current().hasArgument("-quillora-debug")) {
-        std::string line = "[Suggestion accept] " + std::string(takingQueuedAcceptKey_ ? "queued " : "") +
-                           std::string(toRawValue(shortcut)) + " key: ";
-        if (acceptKeyQueued_) {
-            line += "queued";
+    // told from the output, and why a key inserted nothing; a key it passes on is told of by the
+    // tap that passes it, after a line with the reason. A queued key that a later suggestion
+    // takes says so when it does, or that it was dropped.
+    if (foundation::ProcessInfo::current().hasArgument("-quillora-debug")) {
+        const std::string key = std::string(toRawValue(shortcut)) + " key: ";
+        const std::string reason = latestStage_ + ": " + DiagnosticRedactor::redact(latestStageMessage.value());
+        const std::string prefix = "[Suggestion accept] " + std::string(takingQueuedAcceptKey_ ? "queued " : "") + key;
+        // Whether the ghost was up as the key came, as this program had it: the window on the
+        // screen may still show one that a key handled just before this one took down.
+        if (ghostShown && !takingQueuedAcceptKey_) {
+            logger_.logEvent("[Suggestion accept ghost] " + key + "shown");
+        }
+        if (!swallowed) {
+            logger_.logEvent(takingQueuedAcceptKey_ ? prefix + "dropped: " + reason
+                                                    : "[Suggestion accept reason] " + key + reason);
+        } else if (acceptKeyQueued_) {
+            logger_.logEvent(prefix + "queued");
         } else if (acceptedInsertion_) {
             const std::string text = DiagnosticRedactor::isPrivateDiagnosticsEnabled()
                                          ? nlohmann::json(acceptedInsertion_->text).dump()
                                          : DiagnosticRedactor::privateTextSummary(acceptedInsertion_->text);
-            line += "inserted " + text + " replacing " + std::to_string(acceptedInsertion_->replacedCharacters);
+            logger_.logEvent(prefix + "inserted " + text + " replacing " +
+                             std::to_string(acceptedInsertion_->replacedCharacters));
         } else {
-            line += "swallowed";
+            logger_.logEvent(prefix + "swallowed: " + reason);
         }
-        logger_.logEvent(line);
     }
     acceptedInsertion_.reset();
     return swallowed;
@@ -91,9 +101,8 @@ bool SuggestionCoordinator::decideAcceptKey(ShortcutType shortcut)
 {
     const FocusSnapshot snapshot = focusModel_->snapshot();
     if (!permissionManager_->inputMonitoringGranted()) {
-        return passAcceptKeyThrough(
-            "Input Monitoring permission is required before Quillora can accept the configured key.",
-            "inputMonitoringMissing");
+        return passAcceptKeyThrough("Keyboard access is required before Quillora can accept the configured key.",
+                                    "inputMonitoringMissing");
     }
     if (const std::optional<std::string> reason = availabilityBlockReason(snapshot)) {
         return handleAcceptWithoutReadySession(*reason, acceptanceBlockStage(*reason, snapshot));
@@ -113,6 +122,10 @@ bool SuggestionCoordinator::decideAcceptKey(ShortcutType shortcut)
             policy.reason.value_or("The focused app reserves Tab, so Quillora did not accept the suggestion."),
             "tabConflictLikely");
     }
+
+    // A streaming partial on the screen is what the user accepts, as shown, whatever the final
+    // text would have been.
+    adoptShownPartial(input);
 
     if (!interactionState.activeSession && postExhaustionArm && postExhaustionArm->isOpen(executor_.now())) {
         if (!input.precedingText.ends_with(postExhaustionArm->expectedPrecedingTextSuffix)) {
@@ -212,9 +225,14 @@ bool SuggestionCoordinator::acceptPreparedChunk(ShortcutType shortcut,
     if (const auto* error = std::get_if<SuggestionInsertionPlanningError>(&plan)) {
         suggestionInserter_->lastErrorMessage = std::string(message(*error));
     } else {
-        // The field as the suggestion was anchored: the inserter places the chunk at the field's
-        // own caret, which an optimistic caret after the chunk would overshoot mid-line.
-        inserted = suggestionInserter_->insert(std::get<SuggestionInsertionPlan>(plan), session.baseContext);
+        // The field the suggestion was made for, with the text before the caret where the chunk
+        // goes (the replaced characters still in it): the inserter places the chunk at the
+        // field's own caret, and only while the field is the one this key was decided for.
+        FocusedInputContext target = session.baseContext;
+        if (replacementCount == 0) {
+            target.precedingText = session.expectedPrecedingText("");
+        }
+        inserted = suggestionInserter_->insert(std::get<SuggestionInsertionPlan>(plan), target);
     }
 
     if (inserted) {

@@ -32,6 +32,9 @@ bool SuggestionCoordinator::canAcceptSuggestion()
         return true;
     }
     const FocusSnapshot snapshot = focusModel_->snapshot();
+    if (shownPartialSession(*snapshot.context)) {
+        return true;
+    }
     return interactionState.prepareAcceptance(*snapshot.context, overlay, ShortcutType::word).ready() != nullptr;
 }
 
@@ -40,10 +43,9 @@ bool SuggestionCoordinator::keepsAcceptKey()
     if (canAcceptSuggestion()) {
         return true;
     }
-    // The accept handling keeps a key pressed at ghost text it cannot use as it stands (a
-    // streaming partial, whose final result takes it; a suggestion gone stale) and one pressed
-    // right after the last chunk of a suggestion, for the next one: such a key reaching the
-    // application would move the focus from under the user's eyes.
+    // The accept handling keeps a key pressed at ghost text it cannot use (a suggestion gone
+    // stale) and one pressed right after the last chunk of a suggestion, for the next one: such
+    // a key reaching the application would move the focus from under the user's eyes.
     if (!acceptKeyMayAct()) {
         return false;
     }
@@ -79,6 +81,21 @@ void SuggestionCoordinator::handlePassThroughKey(const KeystrokeEditAction& acti
             .firstReporter = KeyDownReport::Reporter::acceptTap,
             .changedSuggestion = changed,
         };
+    }
+}
+
+void SuggestionCoordinator::handlePointerPress()
+{
+    // The focus model reads the field the click went to only a moment later, and until then
+    // describes the field before it.
+    acceptKeyOwnedUntil = foundation::WallTime::distantPast();
+    postExhaustionArm.reset();
+    pendingQueuedAcceptSuffix.reset();
+    shownPartial_.reset();
+    const SuggestionDebugState::Kind kind = state.value().kind();
+    if (overlayState.value().isVisible() || interactionState.activeSession ||
+        kind == SuggestionDebugState::Kind::debouncing || kind == SuggestionDebugState::Kind::generating) {
+        dropVisibleSuggestion("Overlay hidden because the user clicked.");
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "coordination/LatencyBudgetPolicy.h"
 #include "coordination/SuggestionCoordinator.h"
 #include "core/TerminalApplicationBundleIdentifiers.h"
 #include "foundation/Text.h"
@@ -50,7 +51,7 @@ std::optional<std::string> SuggestionCoordinator::availabilityBlockReason(const 
         }
     }
     if (!permissionManager_->inputMonitoringGranted()) {
-        return "Input Monitoring permission is required before Quillora can react to typing.";
+        return "Keyboard access is required before Quillora can react to typing.";
     }
     if (!snapshot.capability.isSupported()) {
         return snapshot.capability.reason();
@@ -143,7 +144,8 @@ bool SuggestionCoordinator::holdAnchorFor(const FocusedInputContext& context)
     const SuggestionOverlayGeometry geometry = hintedGeometry(caret, context, rightToLeft, live->axFontPointSize);
     const double elapsedMilliseconds = presentKeepingOwnership(remaining, geometry, *live);
     update(latestPipelineDiagnostics, [&](SuggestionPipelineDiagnostics& diagnostics) {
-        diagnostics.overlayUpdateMilliseconds = std::max<int64_t>(std::llround(elapsedMilliseconds), 0);
+        LatencyBudgetPolicy::recordDuration(diagnostics, LatencyBudgetPolicy::Stage::overlayUpdate,
+                                            std::max<int64_t>(std::llround(elapsedMilliseconds), 0));
         diagnostics.lastUpdatedAt = executor_.now();
     });
     return true;

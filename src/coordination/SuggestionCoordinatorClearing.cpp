@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "coordination/LatencyBudgetPolicy.h"
 #include "coordination/SuggestionCoordinator.h"
 #include "foundation/Text.h"
 #include "text/TextDirection.h"
@@ -55,7 +56,7 @@ void SuggestionCoordinator::disable(const std::string& reason, bool resettingVis
     cancelFocusPrefill();
     postExhaustionArm.reset();
     pendingQueuedAcceptSuffix.reset();
-    queuedPartialAccept_.reset();
+    shownPartial_.reset();
     invalidateWork();
     resetEngineCache();
     if (resettingVisualContext) {
@@ -104,7 +105,8 @@ void SuggestionCoordinator::repinVisibleSuggestion(const FocusedInputContext& co
 void SuggestionCoordinator::recordTruncatedOverlayUpdate(double elapsedMilliseconds)
 {
     update(latestPipelineDiagnostics, [&](SuggestionPipelineDiagnostics& diagnostics) {
-        diagnostics.overlayUpdateMilliseconds = std::max<int64_t>(static_cast<int64_t>(elapsedMilliseconds), 0);
+        LatencyBudgetPolicy::recordDuration(diagnostics, LatencyBudgetPolicy::Stage::overlayUpdate,
+                                            std::max<int64_t>(static_cast<int64_t>(elapsedMilliseconds), 0));
         diagnostics.lastUpdatedAt = executor_.now();
     });
 }

@@ -71,6 +71,7 @@ void SuggestionCoordinator::reportStage(std::string_view stage, std::string_view
         });
     }
     latestStageMessage.set(std::string(message));
+    latestStage_ = std::string(stage);
 
     if (!foundation::ProcessInfo::current().hasArgument("-quillora-debug")) {
         return;
@@ -88,22 +89,38 @@ void SuggestionCoordinator::reportStage(std::string_view stage, std::string_view
 void SuggestionCoordinator::recordRoundedDuration(std::optional<int64_t> SuggestionPipelineDiagnostics::*field,
                                                   double elapsedMilliseconds)
 {
+    const std::optional<LatencyBudgetPolicy::Stage> stage = LatencyBudgetPolicy::stageOf(field);
     update(latestPipelineDiagnostics, [&](SuggestionPipelineDiagnostics& diagnostics) {
-        diagnostics.*field = std::max<int64_t>(std::llround(elapsedMilliseconds), 0);
+        const int64_t rounded = std::max<int64_t>(std::llround(elapsedMilliseconds), 0);
+        if (stage) {
+            LatencyBudgetPolicy::recordDuration(diagnostics, *stage, rounded);
+        } else {
+            diagnostics.*field = rounded;
+        }
         diagnostics.lastUpdatedAt = executor_.now();
     });
     // Every measured main-thread stage (not the zero of a stage that did not run), so that its
     // spread can be read from the debug output, not only its breaches.
-    using LatencyBudgetPolicy::Stage;
-    const std::optional<Stage> stage =
-        field == &SuggestionPipelineDiagnostics::focusRefreshMilliseconds    ? Stage::focusRefresh
-        : field == &SuggestionPipelineDiagnostics::requestBuildMilliseconds  ? std::optional(Stage::requestBuild)
-        : field == &SuggestionPipelineDiagnostics::overlayUpdateMilliseconds ? std::optional(Stage::overlayUpdate)
-                                                                             : std::nullopt;
-    if (stage && elapsedMilliseconds > 0 && SuggestionDebugLogger::isDebugOutputEnabled()) {
-        char measured[32];
-        std::snprintf(measured, sizeof measured, "%.2fms", elapsedMilliseconds);
-        logger_.log("[Latency] " + std::string(LatencyBudgetPolicy::toRawValue(*stage)) + " " + measured);
+    if (stage && elapsedMilliseconds > 0) {
+        logLatency(LatencyBudgetPolicy::toRawValue(*stage), elapsedMilliseconds);
+    }
+}
+
+void SuggestionCoordinator::logLatency(std::string_view stage, double milliseconds)
+{
+    if (!SuggestionDebugLogger::isDebugOutputEnabled()) {
+        return;
+    }
+    char measured[32];
+    std::snprintf(measured, sizeof measured, "%.2fms", milliseconds);
+    logger_.log("[Latency] " + std::string(stage) + " " + measured);
+}
+
+void SuggestionCoordinator::noteGhostShown(uint64_t workID)
+{
+    if (keystrokeOfWork && keystrokeOfWork->first == workID) {
+        logLatency("keyToGhost", (executor_.uptime() - keystrokeOfWork->second) * 1000.0);
+        keystrokeOfWork.reset();
     }
 }
 
@@ -309,6 +326,7 @@ Task<void> SuggestionCoordinator::callEngine(std::weak_ptr<SuggestionCoordinator
     // The partial callback's throttle time, shared with it for this engine call only.
     auto lastPresentedPartialAt = std::make_shared<std::optional<foundation::WallTime>>();
     const foundation::WallTime start = self->executor_.now();
+    self->engineCallStartedAt_ = start;
     SuggestionGenerating::PartialHandler onPartial = [weakSelf, workID, lastPresentedPartialAt,
                                                       context](const std::string& partialText) {
         return handleStreamingPartial(weakSelf, partialText, workID, *lastPresentedPartialAt, context);
@@ -347,6 +365,7 @@ Task<void> SuggestionCoordinator::callEngine(std::weak_ptr<SuggestionCoordinator
         // The engine's time counts even when the result is dropped.
         self->recordRoundedDuration(&SuggestionPipelineDiagnostics::generationMilliseconds,
                                     (self->executor_.now() - start) * 1000.0);
+        self->logLatency("engine", (self->executor_.now() - start) * 1000.0);
         if (foundation::isCurrentTaskCancelled() || !current) {
             co_return;
         }

@@ -40,22 +40,10 @@ bool SuggestionCoordinator::handleAcceptWithoutReadySession(const std::string& m
     }
     if (!interactionState.activeSession && state.value().kind() == SuggestionDebugState::Kind::generating &&
         stage == "activeSessionMissing") {
-        // The visible text is a streaming partial that is not final yet. The user pressed the key
-        // at text on the screen: the final result takes the key's first chunk as soon as it is
-        // shown.
-        reportStage("partialVisibleNotReady", "Visible partial suggestion is still streaming and is not final.");
-        const uint64_t workID = workController->latestWorkID;
-        if (queuedPartialAccept_ && queuedPartialAccept_->workID == workID) {
-            reportStage("acceptKeySwallowedWhileGenerating",
-                        "Additional accept key swallowed while one queued accept was already pending.");
-            return true;
-        }
-        queuedPartialAccept_ = QueuedPartialAccept{
-            .workID = workID, .shownText = overlayState.value().text(), .shortcut = acceptShortcut_};
-        acceptKeyQueued_ = true;
-        reportStage("acceptKeySwallowedWhileGenerating",
-                    "Accept key queued while streaming; the final suggestion will accept its first chunk.");
-        return true;
+        // A streaming partial that the accept handling could not take as shown: the field is no
+        // longer the one it was streamed for. It goes like any ghost text that no longer fits.
+        reportStage("partialVisibleNotReady", "Visible partial suggestion no longer matched the focused field.");
+        reportStage("acceptKeySwallowedWhileGenerating", "Accept key swallowed while streaming; no text inserted.");
     }
     invalidateWork();
     clearActiveSession(true);

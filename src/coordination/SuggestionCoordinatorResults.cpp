@@ -11,7 +11,6 @@
 #include "foundation/ProcessInfo.h"
 #include "foundation/Text.h"
 #include "foundation/Utf8.h"
-#include "output/SuggestionTextNormalization.h"
 #include "prompting/SuggestionEligibility.h"
 #include "text/TextDirection.h"
 
@@ -71,8 +70,10 @@ Task<void> SuggestionCoordinator::validateResult(std::weak_ptr<SuggestionCoordin
                                                  uint64_t workID)
 {
     std::shared_ptr<SuggestionWorkController> controller;
+    double arrivedAt = 0;
     if (const auto self = weakSelf.lock()) {
         controller = self->workController;
+        arrivedAt = self->executor_.uptime();
     } else {
         co_return;
     }
@@ -82,6 +83,8 @@ Task<void> SuggestionCoordinator::validateResult(std::weak_ptr<SuggestionCoordin
     if (!self || !gateOpened || workID != self->workController->latestWorkID) {
         co_return;
     }
+    // How long a result that came before its presentation gate opened waited for it.
+    self->logLatency("gateWait", (self->executor_.uptime() - arrivedAt) * 1000.0);
     // From here on nothing suspends: the checks and what they publish see one field.
     const std::shared_ptr<CompletionStatisticsRecording>& statistics = self->completionStatisticsRecorder_;
     if (statistics) {
@@ -191,6 +194,7 @@ Task<void> SuggestionCoordinator::validateResult(std::weak_ptr<SuggestionCoordin
             hintedGeometry(context.caretRect, context, rightToLeft, live->axFontPointSize);
         self->recordRoundedDuration(&SuggestionPipelineDiagnostics::overlayUpdateMilliseconds,
                                     self->presentKeepingOwnership(session.fullText, geometry, *live));
+        self->noteGhostShown(workID);
     }
     // The presenter may keep the text off the screen (it would not fit the field, the field is
     // gone): the prediction log says so rather than that it was shown.
@@ -222,17 +226,6 @@ Task<void> SuggestionCoordinator::validateResult(std::weak_ptr<SuggestionCoordin
         self->postExhaustionArm.reset();
         self->takingQueuedAcceptKey_ = true;
         self->handleAcceptKey(ShortcutType::word);
-        self->takingQueuedAcceptKey_ = false;
-    }
-
-    // An accept key pressed at this work's streaming partial takes its first chunk of the final
-    // text, when that goes on from what was on the screen.
-    if (const std::optional<QueuedPartialAccept> queued = std::exchange(self->queuedPartialAccept_, std::nullopt);
-        queued && queued->workID == workID && shown && !session.inlineAssistSource &&
-        foundation::text::hasPrefix(normalizedSuggestionText(session.fullText),
-                                    normalizedSuggestionText(queued->shownText))) {
-        self->takingQueuedAcceptKey_ = true;
-        self->handleAcceptKey(queued->shortcut);
         self->takingQueuedAcceptKey_ = false;
     }
 }

@@ -53,6 +53,10 @@ bool SuggestionCoordinator::handleInputEvent(const CapturedInputEvent& event)
     default: break;
     }
 
+    if (event.kind == Kind::textMutation || event.kind == Kind::shortcutMutation) {
+        settlingKeystrokeAt = event.pressedAt.value_or(executor_.uptime());
+        logLatency("keyDelivery", (executor_.uptime() - *settlingKeystrokeAt) * 1000.0);
+    }
     const std::shared_ptr<FocusTrackingModel> trackingModel =
         std::dynamic_pointer_cast<FocusTrackingModel>(focusModel_);
     const bool handled = trackingModel && trackingModel->recordKeystroke(event);
@@ -239,7 +243,7 @@ void SuggestionCoordinator::handleFocusedFieldChange(const FocusSnapshot& snapsh
         state.set(SuggestionDebugState::idle());
         postExhaustionArm.reset();
         pendingQueuedAcceptSuffix.reset();
-        queuedPartialAccept_.reset();
+        shownPartial_.reset();
         if (!availabilityBlockReason(snapshot)) {
             prefillFocusedPrompt(interactionState.contextBuffer.update(input));
         }

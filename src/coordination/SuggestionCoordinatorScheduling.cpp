@@ -2,6 +2,7 @@
 // focused-prompt prefill.
 
 #include <cmath>
+#include <utility>
 
 #include "coordination/SuggestionCoordinator.h"
 #include "core/SpeculativePromptPrefilling.h"
@@ -69,6 +70,11 @@ void SuggestionCoordinator::scheduleGeneration(int64_t elapsedMilliseconds)
         diagnostics.lastUpdatedAt = executor_.now();
     });
     const uint64_t workID = workController->startPresentationGate(*debounce);
+    keystrokeOfWork.reset();
+    if (settledKeystroke && settlingKeystrokeAt) {
+        keystrokeOfWork = std::pair(workID, *std::exchange(settlingKeystrokeAt, std::nullopt));
+    }
+    logLatency("debounce", static_cast<double>(*debounce));
     state.set(SuggestionDebugState::debouncing());
     reportStage("debouncing", "Generating while coalescing presentation for " + std::to_string(*debounce) +
                                   "ms (adaptive debounce).");
@@ -160,7 +166,10 @@ void SuggestionCoordinator::runHostPublishSettleCheck(uint64_t generation,
         return;
     }
     recordKeystrokeTimestamp();
+    logLatency("settle", (executor_.uptime() - armedAt) * 1000.0);
+    settledKeystroke = true;
     scheduleGeneration(waitedMilliseconds);
+    settledKeystroke = false;
 }
 
 void SuggestionCoordinator::resetEngineCache()

@@ -1,6 +1,8 @@
 // Streaming partial results: the text an engine has produced so far, shown without the accept
 // hint once the presentation gate has opened and only while the field still matches.
 
+#include <algorithm>
+
 #include "coordination/SuggestionCoordinator.h"
 #include "text/TextDirection.h"
 
@@ -73,12 +75,15 @@ bool SuggestionCoordinator::presentStreamingPartial(const std::string& partialTe
         .axFontPointSize = live->axFontPointSize,
     };
     const foundation::WallTime start = executor_.now();
+    // Noted first: the held accept keys are decided anew as the ghost shows.
+    shownPartial_ = ShownPartial{.workID = workID, .context = context, .text = partialText};
     if (const std::optional<std::string> message =
             overlayPresenter_.present(partialText, geometry, *live, overlayState.value())) {
         latestOverlayMessage.set(*message);
     }
     recordRoundedDuration(&SuggestionPipelineDiagnostics::overlayUpdateMilliseconds,
                           (executor_.now() - start) * 1000.0);
+    noteGhostShown(workID);
     return true;
 }
 
@@ -100,6 +105,54 @@ std::optional<std::string> SuggestionCoordinator::streamingInvalidationReason(co
         return "Overlay hidden because streaming suggestion no longer matched the focused text.";
     }
     return std::nullopt;
+}
+
+std::optional<ActiveSuggestionSession> SuggestionCoordinator::shownPartialSession(const FocusedInputSnapshot& input)
+{
+    const OverlayState& overlay = overlayState.value();
+    if (interactionState.activeSession || !shownPartial_ || !overlay.isVisible() ||
+        overlay.text() != shownPartial_->text || shownPartial_->workID != workController->latestWorkID ||
+        state.value().kind() != SuggestionDebugState::Kind::generating ||
+        streamingInvalidationReason(shownPartial_->context)) {
+        return std::nullopt;
+    }
+    const FocusedInputContext live = interactionState.contextBuffer.update(input);
+    if (live.generation != shownPartial_->context.generation || live.selection.length != 0) {
+        return std::nullopt;
+    }
+    ActiveSuggestionSession session;
+    session.baseContext = live;
+    session.fullText = shownPartial_->text;
+    session.latency = std::max(executor_.now() - engineCallStartedAt_, 0.0);
+    return session;
+}
+
+bool SuggestionCoordinator::adoptShownPartial(const FocusedInputSnapshot& input)
+{
+    const std::optional<ActiveSuggestionSession> session = shownPartialSession(input);
+    if (!session) {
+        return false;
+    }
+    // The engine call stops: its later text may differ from what the user took, and once the
+    // text is in the field it was asked for a field that is no more. The rest of the shown text
+    // stays on the screen; using it up asks for the next suggestion, as a final one does.
+    shownPartial_.reset();
+    invalidateWork();
+    postExhaustionArm.reset();
+    pendingQueuedAcceptSuffix.reset();
+    if (completionStatisticsRecorder_) {
+        completionStatisticsRecorder_->recordGenerated(session->latency);
+        completionStatisticsRecorder_->recordShown();
+    }
+    latestGenerationNumber.set(session->baseContext.generation);
+    interactionState.activeSession = *session;
+    interactionState.pendingInsertionConsumedCount.reset();
+    publishSessionPreviews(*session, "Took the streaming suggestion as shown.");
+    state.set(SuggestionDebugState::ready(session->fullText, session->latency));
+    extendAcceptKeyOwnership(acceptKeyOwnershipSeconds);
+    reportStage("streaming-partial-taken",
+                "Accept key took the streaming suggestion as shown; its generation stopped.");
+    return true;
 }
 
 void SuggestionCoordinator::hideOverlayIfVisible(const std::string& reason)

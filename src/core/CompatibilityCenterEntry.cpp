@@ -25,7 +25,7 @@ std::vector<Entry> buildCatalog()
         .selectionSupport = "Collapsed selections work; highlighted selected text blocks autocomplete.",
         .suffixSupport = "Trailing text is normally available for midline reply completion.",
         .cloudHybridSafety = "Safe after explicit opt-in; only the active autocomplete prompt may be sent.",
-        .setupInstructions = {"Grant Accessibility and Input Monitoring.",
+        .setupInstructions = {"Grant Accessibility and Keyboard access.",
                               "Restart the mail app after permission changes."},
     };
 
@@ -51,7 +51,7 @@ std::vector<Entry> buildCatalog()
         .selectionSupport = "Collapsed composer selections work; selected text blocks autocomplete.",
         .suffixSupport = "Trailing text is supported for short midline message edits when AX exposes it.",
         .cloudHybridSafety = "Safe only after explicit opt-in; local suggestions should be preferred for chat speed.",
-        .setupInstructions = {"Grant Accessibility and Input Monitoring.",
+        .setupInstructions = {"Grant Accessibility and Keyboard access.",
                               "Re-focus the composer after switching rooms."},
     };
 
@@ -66,7 +66,7 @@ std::vector<Entry> buildCatalog()
         .suffixSupport = "Suffix support is field-dependent and needs manual QA after room or thread changes.",
         .cloudHybridSafety =
             "Safe only after explicit opt-in; local suggestions should win for chat speed and privacy.",
-        .setupInstructions = {"Grant Accessibility and Input Monitoring.",
+        .setupInstructions = {"Grant Accessibility and Keyboard access.",
                               "Re-focus the composer after switching rooms, channels, meetings, or threads."},
     };
 
@@ -92,7 +92,7 @@ std::vector<Entry> buildCatalog()
         .selectionSupport = "Collapsed selections work; selected text blocks generation until the caret is clear.",
         .suffixSupport = "Strong midline support when Notes exposes trailing text.",
         .cloudHybridSafety = "Safe after explicit opt-in; screen context can help long note structure when enabled.",
-        .setupInstructions = {"Grant Accessibility and Input Monitoring.",
+        .setupInstructions = {"Grant Accessibility and Keyboard access.",
                               "Test note body and title fields separately."},
     };
 
@@ -104,7 +104,7 @@ std::vector<Entry> buildCatalog()
         .selectionSupport = "Collapsed selections work; selected text blocks generation until the caret is clear.",
         .suffixSupport = "Strong baseline midline support when trailing text is exposed by the document.",
         .cloudHybridSafety = "Safe after explicit opt-in; screen context is usually unnecessary for short drafts.",
-        .setupInstructions = {"Grant Accessibility and Input Monitoring.", "Test plain and rich documents separately."},
+        .setupInstructions = {"Grant Accessibility and Keyboard access.", "Test plain and rich documents separately."},
     };
 
     const CompatibilitySupportFacts wordFacts{
@@ -115,7 +115,7 @@ std::vector<Entry> buildCatalog()
         .selectionSupport = "Collapsed selections work when Word exposes a fresh editable range.",
         .suffixSupport = "Midline support is document-dependent and should be checked in body, comments, and titles.",
         .cloudHybridSafety = "Safe after explicit opt-in; screen context may help document structure when enabled.",
-        .setupInstructions = {"Grant Accessibility and Input Monitoring.",
+        .setupInstructions = {"Grant Accessibility and Keyboard access.",
                               "Test body, comments, and titles separately."},
     };
 
@@ -201,7 +201,7 @@ std::vector<Entry> buildCatalog()
             .bundleIdentifiers = {"com.apple.mail"},
             .status = Status::worksInline,
             .summary = "Native compose fields usually expose reliable text, selection, and caret geometry.",
-            .troubleshootingSteps = {"Confirm Accessibility and Input Monitoring are granted.",
+            .troubleshootingSteps = {"Confirm Accessibility and Keyboard access are granted.",
                                      "Use shorter completions for subject fields.",
                                      "Disable rich-text plugins if the caret position looks stale."},
             .tabConflictRisk = Risk::low,

@@ -131,4 +131,11 @@ void SecureCredentialStore::deleteValue(std::string_view key) const
     userDefaults_.remove(legacyKeyFor(account));
 }
 
+platform::KeychainAvailability SecureCredentialStore::keychainAvailability() const { return keychain_.availability(); }
+
+bool SecureCredentialStore::openKeychain() const
+{
+    return keychain_.openForService(std::string(service)) == KeychainStatus::success;
+}
+
 }  // namespace quillora

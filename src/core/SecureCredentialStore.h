@@ -52,6 +52,13 @@ public:
     // Deletes the keychain item and the legacy copy; deleting nothing is fine.
     void deleteValue(std::string_view key) const;
 
+    // Whether secrets can be stored and read now without asking the user; asks nothing.
+    platform::KeychainAvailability keychainAvailability() const;
+    // Asks the user to unlock the keychain, or to create it when there is none, and to unlock
+    // this store's locked items. Blocks until they answer: off the main thread, and only as the
+    // user's own choice. True when secrets can be stored and read without asking afterwards.
+    bool openKeychain() const;
+
 private:
     static platform::GenericPasswordItem itemFor(const std::string& account);
     std::optional<foundation::Bytes> readLegacyCopy(const std::string& account,

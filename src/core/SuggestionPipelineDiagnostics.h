@@ -28,6 +28,11 @@ struct SuggestionPipelineDiagnostics {
     // Results dropped because newer work had started.
     int64_t staleResultDropCount = 0;
     int64_t hybridRefinementDropCount = 0;
+    // How often each main-thread stage took longer than its latency budget since the program
+    // started, so that a debug report shows it.
+    int64_t focusRefreshBudgetBreachCount = 0;
+    int64_t requestBuildBudgetBreachCount = 0;
+    int64_t overlayUpdateBudgetBreachCount = 0;
     // The latest acceptance-gate stage labels, oldest first, at most 8.
     std::vector<std::string> acceptanceGateStages{};
     // When acceptanceGateStages last changed.

@@ -57,7 +57,7 @@ constexpr int64_t kMinimumIntervalMilliseconds = 10;
 constexpr int64_t kMaximumIntervalMilliseconds = 500;
 constexpr size_t kMaxRecentEmoji = 20;
 constexpr size_t kMaxEmojiCharacters = 8;
-constexpr size_t kMaxCustomInstructionCharacters = 600;
+constexpr size_t kMaxCustomInstructionCharacters = SuggestionSettingsModel::maxCustomInstructionCharacters;
 
 // The properties, keys and defaults of one accept shortcut.
 struct AcceptanceShortcutSlot {
@@ -94,7 +94,7 @@ const AcceptanceShortcutSlot& shortcutSlot(ShortcutType type)
                                                    "quilloraPhraseAcceptanceKeyLabel",
                                                    kTabKeyCode,
                                                    modifierFlag::shift,
-                                                   "\u21E7Tab"};
+                                                   "Shift+Tab"};
     static constexpr AcceptanceShortcutSlot full{&Model::fullAcceptanceKeyCode,
                                                  &Model::fullAcceptanceKeyModifiers,
                                                  &Model::fullAcceptanceKeyLabel,
@@ -102,8 +102,8 @@ const AcceptanceShortcutSlot& shortcutSlot(ShortcutType type)
                                                  "quilloraFullAcceptanceKeyModifiers",
                                                  "quilloraFullAcceptanceKeyLabel",
                                                  kTabKeyCode,
-                                                 modifierFlag::option,
-                                                 "\u2325Tab"};
+                                                 modifierFlag::command,
+                                                 "Ctrl+Tab"};
     switch (type) {
     case ShortcutType::word: return word;
     case ShortcutType::phrase: return phrase;
@@ -344,18 +344,23 @@ void SuggestionSettingsModel::load(const SuggestionConfiguration& configuration)
     focusPollIntervalMilliseconds.set(
         std::clamp(pollInterval, kMinimumIntervalMilliseconds, kMaximumIntervalMilliseconds));
 
-    // A stored key code or modifier set that its field cannot hold takes the default.
+    // A stored key code or modifier set that its field cannot hold takes the default; a stored
+    // label is shown in the desktop's notation, whichever notation it was stored in.
     for (const ShortcutType type : allCases<ShortcutType>) {
         const AcceptanceShortcutSlot& slot = shortcutSlot(type);
         const std::optional<int64_t> keyCode = defaults.integerValue(slot.keyCodeKey);
-        (this->*slot.keyCode)
-            .set(keyCode && *keyCode >= 0 && *keyCode <= UINT16_MAX ? static_cast<uint16_t>(*keyCode)
-                                                                    : slot.defaultKeyCode);
+        const uint16_t code = keyCode && *keyCode >= 0 && *keyCode <= UINT16_MAX ? static_cast<uint16_t>(*keyCode)
+                                                                                 : slot.defaultKeyCode;
         const std::optional<int64_t> modifiers = defaults.integerValue(slot.modifiersKey);
-        (this->*slot.modifiers)
-            .set(modifiers && *modifiers >= 0 ? static_cast<ModifierFlags>(*modifiers) : slot.defaultModifiers);
-        (this->*slot.label).set(defaults.stringValue(slot.labelKey).value_or(std::string(slot.defaultLabel)));
+        const ModifierFlags flags = modifiers && *modifiers >= 0 ? static_cast<ModifierFlags>(*modifiers)
+                                                                 : slot.defaultModifiers;
+        (this->*slot.keyCode).set(code);
+        (this->*slot.modifiers).set(flags);
+        (this->*slot.label)
+            .set(shortcutLabel(code, flags,
+                               defaults.stringValue(slot.labelKey).value_or(std::string(slot.defaultLabel))));
     }
+    replaceFormerFullAcceptanceDefault(defaults.stringValue(shortcutSlot(ShortcutType::full).labelKey));
 
     isAutomaticLowPowerModeActive.set(false);
     isLowPowerModeEnabled.set(manualLowPowerModeEnabled_);
@@ -663,6 +668,17 @@ void SuggestionSettingsModel::setWritingStyleRules(const std::vector<std::string
     }
 }
 
+void SuggestionSettingsModel::recordCloudKeyTest(CloudSuggestionProvider provider, std::optional<bool> worked)
+{
+    std::map<CloudSuggestionProvider, bool> results = cloudKeyTestResults.value();
+    if (worked) {
+        results.insert_or_assign(provider, *worked);
+    } else {
+        results.erase(provider);
+    }
+    assignIfChanged(cloudKeyTestResults, std::move(results));
+}
+
 void SuggestionSettingsModel::addWritingStyleRule(const std::string& rule)
 {
     std::vector<std::string> rules = writingStyleRules.value();
@@ -784,6 +800,11 @@ std::string SuggestionSettingsModel::trimmedOrFallback(std::string_view text, st
     return trimmed.empty() ? std::string(fallback) : trimmed;
 }
 
+size_t SuggestionSettingsModel::customInstructionCharacterCount(std::string_view instructions)
+{
+    return text::characterCount(sanitizedContextText(instructions));
+}
+
 std::string SuggestionSettingsModel::truncatedCustomInstructions(std::string_view instructions)
 {
     const std::string cleaned = sanitizedContextText(instructions);
@@ -828,8 +849,7 @@ SuggestionSettingsModel::AcceptanceShortcut SuggestionSettingsModel::acceptanceS
 void SuggestionSettingsModel::setAcceptanceShortcut(ShortcutType type, uint16_t keyCode, ModifierFlags modifiers,
                                                     std::string_view label)
 {
-    // The modifiers play no part in a fallback label.
-    AcceptanceShortcut shortcut{keyCode, modifiers, trimmedOrFallback(label, keyCodeDisplayName(keyCode))};
+    AcceptanceShortcut shortcut{keyCode, modifiers, shortcutLabel(keyCode, modifiers, label)};
     if (shortcut == acceptanceShortcut(type)) {
         return;
     }
@@ -838,6 +858,30 @@ void SuggestionSettingsModel::setAcceptanceShortcut(ShortcutType type, uint16_t 
     (this->*slot.modifiers).set(shortcut.modifiers);
     (this->*slot.label).set(std::move(shortcut.label));
     storeAcceptanceShortcut(type);
+}
+
+void SuggestionSettingsModel::replaceFormerFullAcceptanceDefault(const std::optional<std::string>& storedLabel)
+{
+    // Alt+Tab, the whole-suggestion key of earlier versions, belongs to the window manager on
+    // nearly every desktop, so that key never reached Quillora. Earlier versions stored its
+    // label as "\u2325Tab", for the default and for a recorded Alt+Tab alike; this version
+    // stores a recorded one as "Alt+Tab". An Alt+Tab stored with any other label (or none) is
+    // the former default and takes the current one, unless another shortcut holds that chord.
+    const AcceptanceShortcut former{kTabKeyCode, modifierFlag::option, "Alt+Tab"};
+    const AcceptanceShortcut current = defaultAcceptanceShortcut(ShortcutType::full);
+    const AcceptanceShortcut full = acceptanceShortcut(ShortcutType::full);
+    if (full.keyCode != former.keyCode || full.modifiers != former.modifiers || storedLabel == former.label) {
+        return;
+    }
+    for (const ShortcutType type : {ShortcutType::word, ShortcutType::phrase}) {
+        const AcceptanceShortcut other = acceptanceShortcut(type);
+        if (other.keyCode == current.keyCode && other.modifiers == current.modifiers) {
+            return;
+        }
+    }
+    fullAcceptanceKeyCode.set(current.keyCode);
+    fullAcceptanceKeyModifiers.set(current.modifiers);
+    fullAcceptanceKeyLabel.set(current.label);
 }
 
 void SuggestionSettingsModel::storeAcceptanceShortcut(ShortcutType type)

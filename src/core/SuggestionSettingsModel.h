@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -110,6 +111,9 @@ public:
     foundation::Published<uint16_t> fullAcceptanceKeyCode;
     foundation::Published<ModifierFlags> fullAcceptanceKeyModifiers;
     foundation::Published<std::string> fullAcceptanceKeyLabel;
+    // Not stored: whether each provider's saved API key worked in its last connection test of
+    // this run. A provider without an entry has a key nobody has tested since it was saved.
+    foundation::Published<std::map<CloudSuggestionProvider, bool>> cloudKeyTestResults;
 
     // The user's own low-power switch, as stored.
     bool manualLowPowerModeEnabled() const { return manualLowPowerModeEnabled_; }
@@ -132,6 +136,9 @@ public:
     void setWritingLanguagePreference(SuggestionLanguagePreference preference);
     void setMenuBarDisplayMode(MenuBarDisplayMode mode);
     void setAppearanceTheme(QuilloraAppearanceTheme theme);
+    // The outcome of a connection test of the provider's saved key; none when the key changed
+    // or went, so that it counts as untested again.
+    void recordCloudKeyTest(CloudSuggestionProvider provider, std::optional<bool> worked);
 
     // Store only; the caller assigns the property first.
     void persistShowIndicator(bool shown);
@@ -173,6 +180,9 @@ public:
     // Custom instructions cleaned like prompt context; beyond 600 characters cut to 597,
     // trimmed and ended with "...".
     static std::string truncatedCustomInstructions(std::string_view instructions);
+    static constexpr size_t maxCustomInstructionCharacters = 600;
+    // The characters of the instructions once cleaned, before any cut.
+    static size_t customInstructionCharacterCount(std::string_view instructions);
     // Six upper-case hexadecimal digits (blanks and "#" removed), or none when the value is
     // anything else.
     static std::optional<std::string> normalizedSuggestionTextColorHex(const std::optional<std::string>& value);
@@ -181,12 +191,14 @@ public:
 
     // --- Accept shortcuts -----------------------------------------------------------------
 
-    // Tab, Shift-Tab ("⇧Tab") and Option-Tab ("⌥Tab") for word, phrase and full.
+    // Tab, Shift+Tab and Ctrl+Tab for word, phrase and full. The whole suggestion's key is
+    // not Alt+Tab, which the window managers of the common desktops keep for themselves.
     static AcceptanceShortcut defaultAcceptanceShortcut(ShortcutType type);
     AcceptanceShortcut acceptanceShortcut(ShortcutType type) const;
-    // A blank label becomes the key's name ("Tab", "Space", ...) or "Key " and the code. An
-    // identical shortcut changes nothing; otherwise the code, modifiers and label are
-    // assigned in that order and stored. Key codes, clashes between shortcuts and plain
+    // The label is written in the desktop's notation: the modifiers' names and the label's
+    // key name, or the key's name ("Tab", "Space", ...) or "Key " and the code when it has
+    // none. An identical shortcut changes nothing; otherwise the code, modifiers and label
+    // are assigned in that order and stored. Key codes, clashes between shortcuts and plain
     // typing keys are not checked here.
     void setAcceptanceShortcut(ShortcutType type, uint16_t keyCode, ModifierFlags modifiers, std::string_view label);
 
@@ -217,6 +229,8 @@ private:
     void storeWritingStyleRules();
     void storeRecentEmojiSelections();
     void storeAcceptanceShortcut(ShortcutType type);
+    // At load: the whole-suggestion key of earlier versions' default becomes today's default.
+    void replaceFormerFullAcceptanceDefault(const std::optional<std::string>& storedLabel);
     template <class Record>
     void saveList(std::string_view key, const std::vector<Record>& records);
 

@@ -9,7 +9,10 @@ namespace quillora {
 
 namespace text = foundation::text;
 
-std::optional<std::string> sanitizedWritingStyleRule(std::string_view rule)
+namespace {
+
+// The rule sanitized but not cut; empty when nothing is left.
+std::string uncutWritingStyleRule(std::string_view rule)
 {
     const std::string redacted = redactingSecrets(rule, kPromptCredentialPlaceholder);
 
@@ -24,7 +27,14 @@ std::optional<std::string> sanitizedWritingStyleRule(std::string_view rule)
         joined += piece;
     }
 
-    std::string trimmed = text::trim(joined, text::scalarSet(U"- "));
+    return text::trim(joined, text::scalarSet(U"- "));
+}
+
+}  // namespace
+
+std::optional<std::string> sanitizedWritingStyleRule(std::string_view rule)
+{
+    std::string trimmed = uncutWritingStyleRule(rule);
     if (trimmed.empty()) {
         return std::nullopt;
     }
@@ -32,6 +42,33 @@ std::optional<std::string> sanitizedWritingStyleRule(std::string_view rule)
         return trimmed;
     }
     return text::trim(text::prefix(trimmed, kMaxWritingStyleRuleCharacters));
+}
+
+size_t writingStyleRuleCharacterCount(std::string_view rule)
+{
+    return text::characterCount(uncutWritingStyleRule(rule));
+}
+
+std::optional<std::string> writingStyleRuleProblem(std::string_view rule, const std::vector<std::string>& rules)
+{
+    const std::optional<std::string> sanitized = sanitizedWritingStyleRule(rule);
+    if (!sanitized) {
+        return std::nullopt;
+    }
+    const size_t characters = writingStyleRuleCharacterCount(rule);
+    if (characters > kMaxWritingStyleRuleCharacters) {
+        return "A rule can have at most " + std::to_string(kMaxWritingStyleRuleCharacters) +
+               " characters; this one has " + std::to_string(characters) + ". Shorten it to add it.";
+    }
+    const std::vector<std::string> kept = sanitizedWritingStyleRules(rules);
+    const std::string lowercased = text::toNFC(text::lowercased(*sanitized));
+    const bool stored = std::ranges::any_of(
+        kept, [&](const std::string& existing) { return text::toNFC(text::lowercased(existing)) == lowercased; });
+    if (!stored && kept.size() >= kMaxWritingStyleRules) {
+        return "There are " + std::to_string(kMaxWritingStyleRules) +
+               " rules already, the most there can be. Remove one to add another.";
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> sanitizedWritingStyleRules(const std::vector<std::string>& rules)

@@ -18,6 +18,14 @@ inline constexpr size_t kMaxWritingStyleRuleCharacters = 72;
 // cut to 72 characters; none when nothing is left.
 std::optional<std::string> sanitizedWritingStyleRule(std::string_view rule);
 
+// The characters of the rule as sanitized, before the cut to 72.
+size_t writingStyleRuleCharacterCount(std::string_view rule);
+
+// Why a rule the user typed cannot be added to `rules` as it is: it is longer than 72
+// characters, which would cut it, or there are 10 rules already. None when it can be (a blank
+// rule or one equal to a stored one is not refused: adding it changes nothing).
+std::optional<std::string> writingStyleRuleProblem(std::string_view rule, const std::vector<std::string>& rules);
+
 // The sanitized rules in input order, without dropped rules and without a rule equal to an
 // earlier kept one ignoring case; at most 10.
 std::vector<std::string> sanitizedWritingStyleRules(const std::vector<std::string>& rules);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/diagnostics/DiagnosticRedactor.h"
+#include "core/KeyringAccess.h"
 #include "core/SecureCredentialStore.h"
 #include "core/SuggestionClientError.h"
 #include "foundation/CancellationToken.h"
@@ -190,10 +191,17 @@ Task<SuggestionResult> generateWith(CloudSuggestionProvider provider, CloudSugge
     }
 }
 
-Task<std::optional<std::string>> readAPIKey(const SecureCredentialStore& credentials, CloudSuggestionProvider provider)
+Task<std::optional<std::string>> readAPIKey(const SecureCredentialStore& credentials,
+                                            std::shared_ptr<KeyringAccess> access, CloudSuggestionProvider provider)
 {
     const std::optional<Bytes> stored = co_await foundation::WorkQueue::background().perform(
-        [&credentials, account = std::string(credentialKey(provider))] { return credentials.read(account); });
+        [&credentials, access, account = std::string(credentialKey(provider))] {
+            std::optional<Bytes> read = credentials.read(account, platform::KeychainInteraction::notAllowed);
+            if (!read && access && credentials.hasValue(account)) {
+                access->reportKeyUnavailable();
+            }
+            return read;
+        });
     if (!stored) {
         co_return std::nullopt;
     }
@@ -236,9 +244,12 @@ Task<SuggestionResult> CloudSuggestionEngine::generate(SuggestionRequest request
     return generateWith(provider_, keyLoader_, modelIDLoader_, requestSender_, std::move(request));
 }
 
-CloudSuggestionEngine::KeyLoader CloudSuggestionEngine::loadAPIKey(const SecureCredentialStore& credentials)
+CloudSuggestionEngine::KeyLoader CloudSuggestionEngine::loadAPIKey(const SecureCredentialStore& credentials,
+                                                                   std::shared_ptr<KeyringAccess> access)
 {
-    return [&credentials](CloudSuggestionProvider provider) { return readAPIKey(credentials, provider); };
+    return [&credentials, access = std::move(access)](CloudSuggestionProvider provider) {
+        return readAPIKey(credentials, access, provider);
+    };
 }
 
 CloudSuggestionEngine::ModelIDLoader CloudSuggestionEngine::loadModelID(const platform::UserDefaults& userDefaults)

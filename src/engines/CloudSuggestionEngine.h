@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +20,7 @@
 
 namespace quillora {
 
+class KeyringAccess;
 class SecureCredentialStore;
 
 namespace platform {
@@ -62,9 +64,13 @@ public:
     // --- The application's operations -------------------------------------------------------
 
     // Reads the key from `credentials` under the provider's credentialKey, off the main thread
-    // (a keyring read may wait for another process or ask the user to unlock it); stored bytes
-    // that are not UTF-8 are no key. `credentials` must outlive the loader.
-    static KeyLoader loadAPIKey(const SecureCredentialStore& credentials);
+    // (a keyring read may wait for another process); stored bytes that are not UTF-8 are no
+    // key. The read never asks the user to unlock the keyring: it is made while they type in
+    // another application, where a prompt would take their keys. A key that is saved but out of
+    // reach is no key, and `access` (when given) hears of it. `credentials` must outlive the
+    // loader.
+    static KeyLoader loadAPIKey(const SecureCredentialStore& credentials,
+                                std::shared_ptr<KeyringAccess> access = nullptr);
     // configuredModelID of `userDefaults` (the standard domain), which must outlive the loader.
     static ModelIDLoader loadModelID(const platform::UserDefaults& userDefaults);
     // Sends on `session` (the shared one that the program installed), which must outlive the

@@ -4,6 +4,7 @@
 #include "focus/AccessibilityElementAccess.h"
 #include "focus/BrowserShellBundleClassifier.h"
 #include "focus/CaretSource.h"
+#include "focus/FocusCapabilityCandidateEvaluation.h"
 #include "focus/FocusCapabilityResolution.h"
 #include "focus/FocusSnapshotResolver.h"
 #include "foundation/ProcessInfo.h"
@@ -77,9 +78,22 @@ FocusSnapshot FocusSnapshotResolver::resolve(const FocusPlatformServices& servic
 
     std::vector<AXFocusCandidate> candidates;
     std::vector<FocusCapabilityCandidate> records;
-    for (const AccessibilityElement& element : candidateElements(services, focused, cache)) {
+    // Reads a candidate; true when it has every capability. The resolution takes the first such
+    // candidate, and the focused element comes first: once one is found, the elements after it
+    // cannot change the choice, so they are not read (every poll would otherwise read the text,
+    // selection and geometry of the fields around the focused one). Mail's compose body looks at
+    // every candidate, so there all are read.
+    const bool readsEveryCandidate = bundleIdentifier == "com.apple.mail";
+    const auto read = [&](const AccessibilityElement& element) {
         candidates.push_back(makeCandidate(services, element, bundleIdentifier, cache));
         records.push_back(candidates.back().resolverCandidate);
+        return !readsEveryCandidate &&
+               FocusCapabilityCandidateEvaluation::evaluate(records.back()).missingCapabilities.empty();
+    };
+    if (!read(focused)) {
+        const std::vector<AccessibilityElement> around = candidateElements(services, focused, cache);
+        // The focused element leads the list.
+        for (std::size_t index = 1; index < around.size() && !read(around[index]); ++index) {}
     }
     const FocusCapabilityResolution resolution = FocusCapabilityResolution::resolve(records);
     const auto& selected = resolution.selectedEvaluation;

@@ -5,11 +5,13 @@
 #include <utility>
 
 #include "core/PowerSourceMonitor.h"
+#include "focus/FocusApplicationNote.h"
 #include "foundation/MainExecutor.h"
 #include "foundation/Text.h"
 #include "foundation/Utf8.h"
 #include "platform/Font.h"
 #include "platform/TextMeasurer.h"
+#include "platform/Workspace.h"
 #include "text/TextDirection.h"
 
 namespace quillora {
@@ -32,7 +34,11 @@ std::shared_ptr<FocusTrackingModel> FocusTrackingModel::create(FocusTracker::Des
         desktop.isOnBatteryProvider = [] { return PowerSourceMonitor::shared().isOnBattery(); };
     }
     std::optional<std::string> ignored = desktop.ignoredBundleIdentifier;
-    return make(FocusTracker::create(std::move(desktop)), std::move(ignored), debug);
+    platform::Workspace& workspace = desktop.workspace;
+    return make(FocusTracker::create(std::move(desktop)), std::move(ignored), debug,
+                [&workspace](const std::string& bundleIdentifier) {
+                    return !workspace.runningApplications(bundleIdentifier).empty();
+                });
 }
 
 std::shared_ptr<FocusTrackingModel> FocusTrackingModel::create(FocusTracker::Capture capture,
@@ -43,10 +49,11 @@ std::shared_ptr<FocusTrackingModel> FocusTrackingModel::create(FocusTracker::Cap
 
 std::shared_ptr<FocusTrackingModel> FocusTrackingModel::make(std::shared_ptr<FocusTracker> tracker,
                                                              std::optional<std::string> ignoredBundleIdentifier,
-                                                             bool debug)
+                                                             bool debug, ApplicationRunningCheck isApplicationRunning)
 {
     std::shared_ptr<FocusTrackingModel> model(
         new FocusTrackingModel(std::move(tracker), std::move(ignoredBundleIdentifier), debug));
+    model->isApplicationRunning_ = std::move(isApplicationRunning);
     const std::weak_ptr<FocusTrackingModel> weak = model;
     model->tracker_->onSnapshotChange = [weak](const FocusSnapshot& changed) {
         if (auto self = weak.lock()) {
@@ -59,6 +66,7 @@ std::shared_ptr<FocusTrackingModel> FocusTrackingModel::make(std::shared_ptr<Foc
             if (self->isDebugEnabled_ || self->latestPollEvent.value() != event) {
                 self->latestPollEvent.set(event);
             }
+            self->forgetExitedApplication();
         }
     };
     return model;
@@ -79,10 +87,29 @@ void FocusTrackingModel::noteExternalApplication(const FocusSnapshot& snapshot)
         // A field that is only blocked for a moment (a password, a selection) needs no word.
         std::optional<std::string> note;
         if (snapshot.capability.kind() == FocusCapability::Kind::unsupported) {
-            note = snapshot.applicationName + ": " + snapshot.capability.reason();
+            note = focusApplicationNote(snapshot.applicationName, snapshot.capability.reason());
         }
         if (latestApplicationNote.value() != note) {
             latestApplicationNote.set(std::move(note));
+        }
+    }
+}
+
+void FocusTrackingModel::forgetExitedApplication()
+{
+    const std::optional<FocusedApplicationIdentity>& latest = latestExternalApplication.value();
+    if (!isApplicationRunning_ || !latest) {
+        return;
+    }
+    const double now = foundation::MainExecutor::current().uptime();
+    if (now < nextExitCheck_) {
+        return;
+    }
+    nextExitCheck_ = now + exitCheckInterval;
+    if (!isApplicationRunning_(latest->bundleIdentifier)) {
+        latestExternalApplication.set(std::nullopt);
+        if (latestApplicationNote.value()) {
+            latestApplicationNote.set(std::nullopt);
         }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,7 +57,10 @@ public:
 
     FocusTracker& tracker() { return *tracker_; }
 
-    // The last application other than the program itself that was in front.
+    // How often, at most, the model looks whether the last external application still runs.
+    static constexpr double exitCheckInterval = 2.0;
+
+    // The last application other than the program itself that was in front, until it exits.
     foundation::Published<std::optional<FocusedApplicationIdentity>> latestExternalApplication{std::nullopt};
     // Why the focus in that application takes no suggestions, naming it ("FeatherPad: ..."),
     // while it does not; none while it does or nothing is known.
@@ -107,9 +111,17 @@ public:
 private:
     FocusTrackingModel(std::shared_ptr<FocusTracker> tracker, std::optional<std::string> ignoredBundleIdentifier,
                        bool debug);
+    // Whether an application with this identifier still runs.
+    using ApplicationRunningCheck = std::function<bool(const std::string& bundleIdentifier)>;
+
     static std::shared_ptr<FocusTrackingModel> make(std::shared_ptr<FocusTracker> tracker,
-                                                    std::optional<std::string> ignoredBundleIdentifier, bool debug);
+                                                    std::optional<std::string> ignoredBundleIdentifier, bool debug,
+                                                    ApplicationRunningCheck isApplicationRunning = nullptr);
     void noteExternalApplication(const FocusSnapshot& snapshot);
+    // Forgets the last external application (and its note) once it no longer runs, looking at
+    // most every exitCheckInterval seconds: the tray menu would go on offering the card of an
+    // application the user has closed.
+    void forgetExitedApplication();
 
     bool isPredictionLive() const;
     void scheduleClearingPrediction();
@@ -118,6 +130,8 @@ private:
     std::shared_ptr<FocusTracker> tracker_;
     std::optional<std::string> ignoredBundleIdentifier_;
     const bool isDebugEnabled_;
+    ApplicationRunningCheck isApplicationRunning_;
+    double nextExitCheck_ = 0;
     bool isStarted_ = false;
     foundation::Published<FocusSnapshot> snapshot_;
     bool clearingScheduled_ = false;

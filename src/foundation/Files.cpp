@@ -352,4 +352,28 @@ fs::path desktopDirectory()
     return home / "Desktop";
 }
 
+std::string pathFromHome(const fs::path& path)
+{
+    const std::string text = path.lexically_normal().string();
+    // The same home folder the XDG defaults are taken from.
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || !fs::path(home).is_absolute()) {
+        return text;
+    }
+    std::string prefix = fs::path(home).lexically_normal().string();
+    while (prefix.size() > 1 && prefix.ends_with('/')) {
+        prefix.pop_back();
+    }
+    if (prefix == "/") {
+        return text;
+    }
+    if (text == prefix) {
+        return "~";
+    }
+    if (text.starts_with(prefix + "/")) {
+        return "~" + text.substr(prefix.size());
+    }
+    return text;
+}
+
 }  // namespace quillora::foundation::files

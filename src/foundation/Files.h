@@ -92,4 +92,7 @@ std::filesystem::path cacheDirectory();  // $XDG_CACHE_HOME or ~/.cache
 // XDG_DESKTOP_DIR of the user's user-dirs.dirs (with $HOME expanded), else ~/Desktop.
 std::filesystem::path desktopDirectory();
 
+// `path` as it is shown to the user: the home folder ($HOME, when absolute) written as "~".
+std::string pathFromHome(const std::filesystem::path& path);
+
 }  // namespace quillora::foundation::files

@@ -24,6 +24,9 @@ public:
     virtual void holdForScreenshotShortcut() = 0;
     // Any other key-down, with what it does to the field; the key then reaches the field.
     virtual void handlePassThroughKey(const KeystrokeEditAction& action) = 0;
+    // A mouse button went down (a click, the start of a drag), on its way to wherever the
+    // pointer is: input newer than anything on the screen.
+    virtual void handlePointerPress() {}
 
 protected:
     AcceptanceTapCoordinating() = default;

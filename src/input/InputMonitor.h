@@ -33,14 +33,14 @@ public:
     InputMonitor(const InputMonitor&) = delete;
     InputMonitor& operator=(const InputMonitor&) = delete;
 
-    // The three accept shortcuts, kept in step with the settings: Tab, Shift-Tab and
-    // Option-Tab until then. The next key-down sees a change.
+    // The three accept shortcuts, kept in step with the settings: Tab, Shift+Tab and Ctrl+Tab
+    // until then. The next key-down sees a change.
     uint16_t wordAcceptanceKeyCode = keyCode::tab;
     ModifierFlags wordAcceptanceModifiers = 0;
     uint16_t phraseAcceptanceKeyCode = keyCode::tab;
     ModifierFlags phraseAcceptanceModifiers = modifierFlag::shift;
     uint16_t fullAcceptanceKeyCode = keyCode::tab;
-    ModifierFlags fullAcceptanceModifiers = modifierFlag::option;
+    ModifierFlags fullAcceptanceModifiers = modifierFlag::command;
 
     const PermissionProvider permissionProvider;
     // Shared with the inserter, which arms it.

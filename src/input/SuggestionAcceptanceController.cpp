@@ -30,6 +30,10 @@ void reportAcceptKey(ShortcutType shortcut, std::string_view outcome)
 
 bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
+// The presses of the three kinds of mouse buttons.
+constexpr platform::EventMask pointerPresses = platform::eventMask::leftAndRightMouseDown |
+                                               platform::eventMaskBit(InputEventType::otherMouseDown);
+
 // Whether the text's first scalar is one a key types: not a control character, Delete, or
 // one of the characters U+F700 to U+F8FF that function and navigation keys carry.
 bool isPrintable(const std::string& text)
@@ -53,7 +57,8 @@ void SuggestionAcceptanceController::start()
     if (isRunning_) {
         return;
     }
-    std::unique_ptr<platform::EventTap> tap = createKeyTap(eventTaps_, platform::eventMask::keyDown, weak_from_this());
+    std::unique_ptr<platform::EventTap> tap =
+        createKeyTap(eventTaps_, platform::eventMask::keyDown | pointerPresses, weak_from_this());
     if (!tap) {
         return;
     }
@@ -104,6 +109,14 @@ std::optional<platform::InputEvent> SuggestionAcceptanceController::handle(Input
         }
         return event;
     }
+    if ((platform::eventMaskBit(type) & pointerPresses) != 0) {
+        // A click may move the focus, or the caret: an accept key after it is not for the ghost
+        // text before it.
+        if (const std::shared_ptr<AcceptanceTapCoordinating> coordinator = suggestionCoordinator.lock()) {
+            coordinator->handlePointerPress();
+        }
+        return event;
+    }
     if (type != InputEventType::keyDown || event.sourceUserData == syntheticEventTag) {
         return event;
     }
@@ -127,7 +140,8 @@ std::optional<platform::InputEvent> SuggestionAcceptanceController::handle(Input
     for (const auto& [shortcut, matches] : shortcuts) {
         if (matches && event.overtaken) {
             // Accepting now would write the suggestion after the keys typed since.
-            reportAcceptKey(shortcut, "swallowed");
+            reportAcceptKey(shortcut, "swallowed: overtaken: keys typed or buttons pressed after it reached the field "
+                                      "first");
             return std::nullopt;
         }
     }
@@ -137,7 +151,8 @@ std::optional<platform::InputEvent> SuggestionAcceptanceController::handle(Input
         // whichever tap sees it first.
         if (matches && !event.reachedApplication && coordinator && coordinator->keepsAcceptKey()) {
             if (!coordinator->handleAcceptKey(shortcut)) {
-                reportAcceptKey(shortcut, "swallowed");
+                reportAcceptKey(shortcut,
+                                "swallowed: nothing to accept after all; the key was held for the suggestion.");
             }
             return std::nullopt;
         }

@@ -18,7 +18,8 @@ namespace quillora {
 // shortcuts away from the focused application while a suggestion can be accepted, and tells
 // the coordinator what every other key-down will do to the field before the key passes on.
 // It also asks the coordinator to hold the visible suggestion while the system takes a
-// screenshot. The program's own tagged key events pass without a word.
+// screenshot, and tells it of every mouse button press, which may move the focus. The
+// program's own tagged key events pass without a word.
 //
 // Main thread only. Made by create(): the tap's callback holds the controller weakly, and the
 // controller holds its coordinator weakly, so once either is gone every key passes untouched.
@@ -37,14 +38,14 @@ public:
     // Set when the coordinator and the controller are connected; held weakly, so a released
     // coordinator lets every key pass.
     std::weak_ptr<AcceptanceTapCoordinating> suggestionCoordinator;
-    // The three accept shortcuts, copied from the settings: Tab, Shift-Tab and Option-Tab
-    // until then.
+    // The three accept shortcuts, copied from the settings: Tab, Shift+Tab and Ctrl+Tab until
+    // then.
     uint16_t wordAcceptanceKeyCode = tabKeyCode;
     ModifierFlags wordAcceptanceModifiers = 0;
     uint16_t phraseAcceptanceKeyCode = tabKeyCode;
     ModifierFlags phraseAcceptanceModifiers = modifierFlag::shift;
     uint16_t fullAcceptanceKeyCode = tabKeyCode;
-    ModifierFlags fullAcceptanceModifiers = modifierFlag::option;
+    ModifierFlags fullAcceptanceModifiers = modifierFlag::command;
 
     // Installs and enables the key-down tap; does nothing while running. When the tap cannot
     // be made (no listen access) it stays stopped, silently; the next start tries again.

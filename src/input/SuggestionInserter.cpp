@@ -54,8 +54,8 @@ SuggestionInserter::~SuggestionInserter() = default;
 bool SuggestionInserter::insert(const SuggestionInsertionPlan& plan, const FocusedInputContext& context)
 {
     foundation::assertMainThread();
-    if (!fieldHoldsReplacedText(plan, context)) {
-        return fail("The field no longer holds the text that the suggestion replaces.");
+    if (plan.replacementCharacterCount >= 1 && !fieldHoldsReplacedText(plan, context)) {
+        return false;
     }
     // Checked last before anything goes out, after the field was read: the text would land
     // after keys the user typed past the accept key (or, for an accept carried out later, past
@@ -63,9 +63,12 @@ bool SuggestionInserter::insert(const SuggestionInsertionPlan& plan, const Focus
     if (syntheticEvents_.keysTypedSinceHandledKey()) {
         return fail("Keys typed after the accept key reached the field first.");
     }
-    if (plan.preferAccessibilityMutation && applyDirectEdit(plan, context)) {
-        lastErrorMessage.reset();
-        return true;
+    if (plan.preferAccessibilityMutation) {
+        switch (applyDirectEdit(plan, context)) {
+        case DirectEdit::done: lastErrorMessage.reset(); return true;
+        case DirectEdit::failed: return false;
+        case DirectEdit::declined: break;
+        }
     }
     if (imeMonitor && imeMonitor->isComposingIMEActive.value()) {
         return insertWhileComposing(plan);
@@ -100,24 +103,29 @@ std::vector<std::string> SuggestionInserter::chunks(std::string_view value, std:
     return result;
 }
 
+bool SuggestionInserter::isContextField(const platform::AccessibilityElement& element,
+                                        const FocusedInputContext& context)
+{
+    // A field's identifier ends with its process and the element's own identity, whatever the
+    // application's name before them.
+    const auto processIdentifier = accessibility_.processIdentifier(element);
+    return processIdentifier && *processIdentifier == context.processIdentifier &&
+           text::hasSuffix(context.elementIdentifier, "-" + axElementIdentifier(accessibility_, element));
+}
+
 bool SuggestionInserter::fieldHoldsReplacedText(const SuggestionInsertionPlan& plan, const FocusedInputContext& context)
 {
-    if (plan.replacementCharacterCount < 1) {
-        return true;
-    }
-    // Only a field that can be read can say otherwise.
+    // The backspaces go to whatever has the focus: only the field the suggestion was made for
+    // may get them.
     const std::optional<platform::AccessibilityElement> element = axSystemFocusedElement(accessibility_);
-    if (!element) {
-        return true;
-    }
-    const auto processIdentifier = accessibility_.processIdentifier(*element);
-    if (!processIdentifier || *processIdentifier != context.processIdentifier) {
-        return true;
+    if (!element || !isContextField(*element, context)) {
+        return fail("The focused field is not the one whose text the suggestion replaces.");
     }
     const std::optional<std::string> value = axStringAttribute(accessibility_, "AXValue", *element);
     const std::optional<platform::AccessibilityRange> selection =
         axRangeAttribute(accessibility_, "AXSelectedTextRange", *element);
     if (!value || !selection) {
+        // The field itself, which does not show its text: taken at its word.
         return true;
     }
     const std::size_t caret =
@@ -125,61 +133,105 @@ bool SuggestionInserter::fieldHoldsReplacedText(const SuggestionInsertionPlan& p
             .value_or(value->size());
     const std::string replaced =
         text::suffix(context.precedingText, static_cast<std::size_t>(plan.replacementCharacterCount));
-    return text::hasSuffix(std::string_view(*value).substr(0, caret), replaced);
+    if (!text::hasSuffix(std::string_view(*value).substr(0, caret), replaced)) {
+        return fail("The field no longer holds the text that the suggestion replaces.");
+    }
+    return true;
 }
 
 // --- Direct edit --------------------------------------------------------------------------------
 
-bool SuggestionInserter::applyDirectEdit(const SuggestionInsertionPlan& plan, const FocusedInputContext& context)
+namespace {
+
+// How much of the text before the caret must be as the accept handling knew it.
+constexpr std::size_t kPlaceCheckCharacters = 64;
+
+// The text with no-break spaces as plain spaces: fields that need them show them for the
+// plain spaces of accepted text.
+std::string withPlainSpaces(std::string_view value)
+{
+    std::string plain;
+    for (std::size_t index = 0; index < value.size(); ++index) {
+        if (value.substr(index, 2) == "\u00A0") {
+            plain += ' ';
+            ++index;
+        } else {
+            plain += value[index];
+        }
+    }
+    return plain;
+}
+
+}  // namespace
+
+SuggestionInserter::DirectEdit SuggestionInserter::applyDirectEdit(const SuggestionInsertionPlan& plan,
+                                                                   const FocusedInputContext& context)
 {
     const std::optional<platform::AccessibilityElement> element = axSystemFocusedElement(accessibility_);
     if (!element) {
-        return false;
+        return DirectEdit::declined;
     }
-    const auto processIdentifier = accessibility_.processIdentifier(*element);
-    if (!processIdentifier || *processIdentifier != context.processIdentifier) {
-        return false;
+    if (const auto processIdentifier = accessibility_.processIdentifier(*element);
+        processIdentifier && *processIdentifier != context.processIdentifier) {
+        // The focus went to another application since the accept key: keys would follow it there.
+        fail("The focus is in another application than the suggestion's field.");
+        return DirectEdit::failed;
+    }
+    if (!isContextField(*element, context)) {
+        return DirectEdit::declined;
     }
     const std::vector<std::string> names = axAttributeNames(accessibility_, *element);
     const auto hasName = [&names](std::string_view name) { return std::ranges::find(names, name) != names.end(); };
     if (!hasName("AXValue") || !hasName("AXSelectedTextRange")) {
-        return false;
+        return DirectEdit::declined;
     }
     const std::optional<std::string> value = axStringAttribute(accessibility_, "AXValue", *element);
     const std::optional<platform::AccessibilityRange> selection =
         axRangeAttribute(accessibility_, "AXSelectedTextRange", *element);
     if (!value || !selection || selection->length != 0) {
-        return false;
+        return DirectEdit::declined;
     }
 
-    // Positions in UTF-16 units, as accessibility counts them. The context may know of typing
-    // that the field has not reported yet, so the later caret wins, unless the context had a
-    // selection: then only the field's caret is sure.
+    // The text goes in at the field's caret, and only while the text before it is the text the
+    // accept was decided for: a field that has not yet shown keys typed before the accept key
+    // (or whose caret moved) gets the text by the plan's fallback, whose keys follow those in
+    // order. Positions are UTF-16 units, as accessibility counts them.
     const auto length = static_cast<int64_t>(text::utf16Length(*value));
-    const int64_t fieldCaret = std::clamp<int64_t>(selection->location, 0, length);
-    const int64_t contextCaret = std::clamp<int64_t>(context.selection.location, 0, length);
-    const int64_t end = context.selection.length != 0 ? fieldCaret : std::max(fieldCaret, contextCaret);
+    const int64_t caret = std::clamp<int64_t>(selection->location, 0, length);
+    const std::size_t caretByte = text::byteOffsetFromUtf16(*value, static_cast<std::size_t>(caret)).value_or(0);
+    const std::string_view before = std::string_view(*value).substr(0, caretByte);
+    if (!text::hasSuffix(withPlainSpaces(before),
+                         withPlainSpaces(text::suffix(context.precedingText, kPlaceCheckCharacters)))) {
+        return DirectEdit::declined;
+    }
     // The characters to replace are user-perceived characters, as a backspace deletes them:
     // counted back in UTF-16 units they could split an emoji and corrupt the field's text.
-    const std::size_t endByte = text::byteOffsetFromUtf16(*value, static_cast<std::size_t>(end)).value_or(0);
-    const std::vector<std::size_t> boundaries = text::characterBoundaries(std::string_view(*value).substr(0, endByte));
+    const std::vector<std::size_t> boundaries = text::characterBoundaries(before);
     const auto kept =
         static_cast<int64_t>(boundaries.size()) - 1 - std::max<int64_t>(plan.replacementCharacterCount, 0);
     const std::size_t startByte = boundaries[static_cast<std::size_t>(std::max<int64_t>(kept, 0))];
-    const std::string before = value->substr(0, startByte) + plan.text;
-    const std::string newValue = before + value->substr(endByte);
+    const auto start = static_cast<int64_t>(text::utf16Length(before.substr(0, startByte)));
 
-    if (!accessibility_.setAttributeValue(*element, "AXValue", newValue)) {
-        return false;
+    if (!accessibility_.replaceText(*element, platform::AccessibilityRange{start, caret - start}, plan.text)) {
+        // Refused as a whole, the text goes in by the fallback; half done (the replaced
+        // characters gone, the text not in), nothing more may be sent after it.
+        if (axStringAttribute(accessibility_, "AXValue", *element) != value) {
+            fail("The field changed while the suggestion was written into it.");
+            return DirectEdit::failed;
+        }
+        return DirectEdit::declined;
     }
-    // The text is in the field now: a refused caret move must not send the later ways after
-    // it, which would insert the text a second time.
-    (void)accessibility_.setAttributeValue(
-        *element, "AXSelectedTextRange",
-        platform::AccessibilityRange{static_cast<int64_t>(text::utf16Length(before)), 0});
+    // Applications put the caret where they like after an edit: it goes after the text, unless
+    // it is there already.
+    const platform::AccessibilityRange after{start + static_cast<int64_t>(text::utf16Length(plan.text)), 0};
+    if (axRangeAttribute(accessibility_, "AXSelectedTextRange", *element) != after) {
+        // The text is in the field now: a refused caret move must not send the later ways after
+        // it, which would insert the text a second time.
+        (void)accessibility_.setAttributeValue(*element, "AXSelectedTextRange", after);
+    }
     // No key event follows a direct edit.
     suppressionController->arm(0);
-    return true;
+    return DirectEdit::done;
 }
 
 // --- Pastes -------------------------------------------------------------------------------------
@@ -274,7 +326,7 @@ bool SuggestionInserter::writeToPasteboard(std::string_view value)
     }
     if (!pasteboard_.clearContents() || !pasteboard_.setString(value, platform::Pasteboard::plainTextType)) {
         restorePasteboardNow();
-        return fail("Failed to write text to pasteboard.");
+        return fail("Failed to write text to the clipboard.");
     }
     return true;
 }

@@ -22,14 +22,18 @@
 namespace quillora {
 
 // Writes accepted text into the focused field of another application, trying in order: a
-// direct accessibility edit of the field's value (when the plan prefers it); a paste while a
+// direct accessibility edit of the field's text in place, at its caret (when the plan prefers
+// it, the focused element is the field and the text before its caret is as the accept found
+// it; never a rewrite of its whole value); a paste while a
 // composing input method is selected, which would swallow typed text into its composition;
 // then the plan's fallback, key events that carry the text or a paste whose previous
 // pasteboard contents come back 0.12 s later unless someone wrote meanwhile.
 //
 // Every key event it posts carries the synthetic-event tag, and the shared suppression
 // controller is armed with the key-downs to come just before they are posted, so neither key
-// tap takes the program's typing for the user's.
+// tap takes the program's typing for the user's. Text that replaces characters before the
+// caret goes only into the field it was made for: when the focused element is another one,
+// nothing is sent.
 //
 // Main thread only. Made by create(): a pending pasteboard restore holds the inserter weakly.
 // The accessibility service, the synthetic events and the pasteboard must outlive it and
@@ -54,7 +58,9 @@ public:
     const std::shared_ptr<KeyboardInputSourceMonitor> imeMonitor;
 
     // True when the text went in by one of the ways; lastErrorMessage is then none, and
-    // otherwise tells the last failure.
+    // otherwise tells the last failure. The context is the field as the accept was decided on:
+    // its process and element, and in its preceding text the text before the caret where the
+    // text goes.
     bool insert(const SuggestionInsertionPlan& plan, const FocusedInputContext& context) override;
 
     // The text in chunks of `size` user-perceived characters, the last one shorter; the whole
@@ -74,11 +80,17 @@ private:
                        std::shared_ptr<InputSuppressionController> suppressionController,
                        std::shared_ptr<KeyboardInputSourceMonitor> imeMonitor);
 
-    // Whether the characters the plan replaces are the ones the field holds before its caret:
-    // a suggestion made for a reading of the field that the field has since left would delete
-    // the user's own text. A field that cannot be read is taken at its word.
+    // Whether the element is the field of the context: its process and its own identity.
+    bool isContextField(const platform::AccessibilityElement& element, const FocusedInputContext& context);
+    // Whether the focused element is the context's field and the characters the plan replaces
+    // are the ones it holds before its caret: a suggestion made for a reading of the field that
+    // the field has since left, or for another field, would delete the user's own text. The field
+    // itself that does not show its text is taken at its word. Sets the failure when not.
     bool fieldHoldsReplacedText(const SuggestionInsertionPlan& plan, const FocusedInputContext& context);
-    bool applyDirectEdit(const SuggestionInsertionPlan& plan, const FocusedInputContext& context);
+    // The direct edit: done, declined (nothing changed, the other ways may follow) or failed
+    // (the field changed half way, nothing may follow).
+    enum class DirectEdit { done, declined, failed };
+    DirectEdit applyDirectEdit(const SuggestionInsertionPlan& plan, const FocusedInputContext& context);
     bool insertWhileComposing(const SuggestionInsertionPlan& plan);
     bool insertByPasteFallback(const SuggestionInsertionPlan& plan, bool matchStyle);
     // Pastes the text after posting `leadingBackspaces`, all armed together. On failure the

@@ -27,6 +27,12 @@ int32_t recommendedThreadCount(const RuntimeHardwareProfile& profile, int64_t ac
     if (activeProcessorCount <= 0) {
         return 1;
     }
+    // One processor stays free for the application the user types into and for the program's
+    // main thread. llama.cpp's threads wait for each other by spinning at every step, so when one
+    // of them loses its processor to the user's application all the others stall with it: on two
+    // busy processors a generation of the small model took 155-240 ms at the median with two
+    // threads and 22-35 ms with one.
+    const int64_t spare = std::max<int64_t>(activeProcessorCount - 1, 1);
     int64_t limit = 4;
     if (ultraLight || lowPower) {
         limit = 2;
@@ -35,7 +41,7 @@ int32_t recommendedThreadCount(const RuntimeHardwareProfile& profile, int64_t ac
     } else if (profile.chipFamily == ChipFamily::appleSilicon) {
         limit = profile.memoryGigabytes < 24 ? 4 : 6;
     }
-    return static_cast<int32_t>(std::min(activeProcessorCount, limit));
+    return static_cast<int32_t>(std::min(spare, limit));
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "local_models/LlamaRuntimeCoreJobs.h"
 
+#include "foundation/DebugLog.h"
 #include "local_models/LlamaRuntimeError.h"
+#include "local_models/RuntimeDebugLog.h"
+
+#include <chrono>
+#include <cstdio>
 
 namespace quillora {
 
@@ -73,7 +78,26 @@ void LlamaRuntimeCoreJobs::submitUnload(uint64_t epoch, std::function<void()> co
 Task<std::string> LlamaRuntimeCoreJobs::generate(std::string prompt, std::optional<int64_t> reusablePromptBytes,
                                                  LlamaGenerationOptions options, PartialTextCallback onPartial)
 {
-    return perform(state_, &LlamaRuntimeCore::generate, std::move(prompt), reusablePromptBytes, std::move(options),
+    // In a debug run, how long the generation waited for the core's thread (still busy with
+    // earlier work) and how long it ran there.
+    const auto submitted = std::chrono::steady_clock::now();
+    auto timedGeneration = [submitted](LlamaRuntimeCore& core, const std::string& text, std::optional<int64_t> reusable,
+                                       const LlamaGenerationOptions& generation, const PartialTextCallback& partial) {
+        const auto started = std::chrono::steady_clock::now();
+        const auto log = [](const char* stage, std::chrono::steady_clock::duration duration) {
+            if (foundation::isDebugLogEnabled()) {
+                char line[64];
+                std::snprintf(line, sizeof line, "[Latency] %s %.2fms", stage,
+                              std::chrono::duration<double, std::milli>(duration).count());
+                writeRuntimeDebugLine(line);
+            }
+        };
+        log("engineWait", started - submitted);
+        std::string continuation = core.generate(text, reusable, generation, partial);
+        log("generation", std::chrono::steady_clock::now() - started);
+        return continuation;
+    };
+    return perform(state_, std::move(timedGeneration), std::move(prompt), reusablePromptBytes, std::move(options),
                    std::move(onPartial));
 }
 

@@ -18,6 +18,10 @@ using foundation::Task;
 
 namespace {
 
+// How many texts' token counts are kept before they are all forgotten: the side texts of a
+// prompt are few, and new ones come only with a new clipboard text or another field.
+constexpr std::size_t keptTokenCounts = 64;
+
 bool isCancellation(const std::exception_ptr& error)
 {
     try {
@@ -453,11 +457,26 @@ Task<std::optional<int64_t>> LlamaRuntimeManager::runTokenCount(Self self, std::
     if (!self->cachedRuntime_) {
         co_return std::nullopt;
     }
+    const uint64_t epoch = self->startupEpoch_;
+    if (self->tokenCountsEpoch_ != epoch) {
+        self->tokenCounts_.clear();
+        self->tokenCountsEpoch_ = epoch;
+    }
+    if (const auto found = self->tokenCounts_.find(text); found != self->tokenCounts_.end()) {
+        co_return found->second;
+    }
     std::optional<int64_t> count;
     try {
-        count = co_await self->core_->tokenCount(std::move(text));
+        count = co_await self->core_->tokenCount(text);
     } catch (...) {
         count.reset();
+    }
+    // Kept only while the model it was counted with is still the loaded one.
+    if (count && self->cachedRuntime_ && self->startupEpoch_ == epoch && self->tokenCountsEpoch_ == epoch) {
+        if (self->tokenCounts_.size() >= keptTokenCounts) {
+            self->tokenCounts_.clear();
+        }
+        self->tokenCounts_.emplace(std::move(text), *count);
     }
     co_return count;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <semaphore>
@@ -226,6 +227,11 @@ private:
     bool ultraLightModeEnabled_ = false;
     MemoryPressureReleaseHandler onMemoryPressureRuntimeReleased_;
     std::optional<foundation::Task<bool>> prefillTask_;
+    // Token counts of texts under the loaded model, which never change while it stays: a
+    // request built while a generation holds the core then need not wait for it to count the
+    // same side texts again. Kept for the start-up epoch that loaded the model.
+    std::map<std::string, int64_t> tokenCounts_;
+    uint64_t tokenCountsEpoch_ = 0;
     // Moved on by every prefill that starts work; only the newest one clears prefillTask_.
     uint64_t prefillGeneration_ = 0;
     const BoundedWait shutdownWait_;

@@ -55,9 +55,14 @@ void removeIgnoringErrors(const fs::path& path)
     fs::remove(path, ignored);
 }
 
-// The text a failed download shows; the session error's message is redacted already.
+// The text a failed download shows; the session error's message is redacted already. Without a
+// network the transfer's own words ("A server with the specified host name could not be found.")
+// tell a user neither what is wrong nor what to do instead.
 std::string failureText(const std::exception_ptr& error)
 {
+    if (isOfflineError(error)) {
+        return std::string(ModelDownloadManager::offlineFailureMessage);
+    }
     try {
         std::rethrow_exception(error);
     } catch (const ModelDownloadSessionError& sessionError) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillora {
@@ -38,6 +39,12 @@ struct ModelFileOperations {
 // Main-thread confined; made with create() because its tasks hold it weakly.
 class ModelDownloadManager : public std::enable_shared_from_this<ModelDownloadManager> {
 public:
+    // The failure text of a download that found no network: what is wrong and what to do, the
+    // download again or a model file the user has already.
+    static constexpr std::string_view offlineFailureMessage =
+        "No connection to the download server: this computer seems to be offline. Connect to the internet "
+        "and press Retry, or add a .gguf model file you already have to the models folder.";
+
     struct Options {
         // The runtime and model folder; the default runtime folder when none.
         std::optional<std::filesystem::path> runtimeDirectory;

@@ -54,6 +54,16 @@ bool isHostUnreachableError(const std::exception_ptr& error)
     return code && std::ranges::find(kUnreachable, *code) != std::end(kUnreachable);
 }
 
+bool isOfflineError(const std::exception_ptr& error)
+{
+    using Code = platform::URLError::Code;
+    // A host name that resolves nowhere or no network at all; a server that refuses, a cut or a
+    // slow connection has a network and keeps its own words.
+    static constexpr Code kOffline[] = {Code::cannotFindHost, Code::dnsLookupFailed, Code::notConnectedToInternet};
+    const std::optional<Code> code = urlErrorCode(unwrapped(error));
+    return code && std::ranges::find(kOffline, *code) != std::end(kOffline);
+}
+
 bool isDownloadCancellation(const std::exception_ptr& error)
 {
     const std::exception_ptr inner = unwrapped(error);

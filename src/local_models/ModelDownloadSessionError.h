@@ -32,6 +32,12 @@ private:
 // internet, secure connection failed), also inside a ModelDownloadSessionError.
 bool isHostUnreachableError(const std::exception_ptr& error);
 
+// True when the transfer failed as it does on a computer without a network (timed out, cannot
+// find or connect to the host, connection lost, DNS look-up failed, not connected to the
+// internet), also inside a ModelDownloadSessionError. A server that refused the secure
+// connection or answered wrongly was reached: that is no sign of being offline.
+bool isOfflineError(const std::exception_ptr& error);
+
 // True for the task's cancellation (foundation::CancellationError) and for a transfer cancelled
 // by the HTTP client, also inside a ModelDownloadSessionError.
 bool isDownloadCancellation(const std::exception_ptr& error);

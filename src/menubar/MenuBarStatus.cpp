@@ -89,7 +89,21 @@ MenuBarStatus menuBarStatusMessage(const MenuBarStatusSources& sources)
     const SuggestionEngineKind engine = settings.selectedEngine.value();
     if (const std::optional<CloudSuggestionProvider> provider = hostedProvider(engine)) {
         if (hasSavedCloudKeyForSelectedEngine(settings, sources.credentialStore)) {
-            return {MenuBarStatusKind::ready, std::string(displayName(engine)) + " is ready with your saved API key."};
+            // Saving a key checks nothing: it is called working only once a test said so.
+            const auto& tests = settings.cloudKeyTestResults.value();
+            const auto test = tests.find(*provider);
+            if (test == tests.end()) {
+                return {MenuBarStatusKind::ready, std::string(displayName(engine)) +
+                                                      " uses your saved API key, which has not been tested yet. "
+                                                      "Settings (Models) tests it."};
+            }
+            if (!test->second) {
+                return {MenuBarStatusKind::needsAction,
+                        "The last test of your saved " + std::string(displayName(*provider)) +
+                            " API key failed. Settings (Models) shows why and tests it again."};
+            }
+            return {MenuBarStatusKind::ready,
+                    std::string(displayName(engine)) + " is ready: your saved API key worked when it was tested."};
         }
         return {MenuBarStatusKind::needsAction, "Add your " + std::string(displayName(*provider)) +
                                                     " API key in Settings before using this cloud engine."};

@@ -60,11 +60,20 @@ constexpr MenuBarStatusColorRole colorRole(MenuBarStatusKind kind)
     return MenuBarStatusColorRole::secondary;
 }
 
-// The kind shown as a word (the label's badge, the menus' titles): only a ready status reads
-// "READY"; off, waiting for an action and working read "FAILED" like a failure.
+// The kind shown as a word (the label's badge, the menus' titles), in the kind's colour. Only a
+// failure reads "FAILED": a step the user has not taken yet (a model to add at first launch, a
+// permission to allow) or a model that is still loading is no failure, and a red word for it
+// would alarm a new user before they were asked to do anything.
 constexpr std::string_view statusWord(MenuBarStatusKind kind)
 {
-    return kind == MenuBarStatusKind::ready ? "READY" : "FAILED";
+    switch (kind) {
+    case MenuBarStatusKind::off: return "OFF";
+    case MenuBarStatusKind::needsAction: return "SET UP";
+    case MenuBarStatusKind::working: return "LOADING";
+    case MenuBarStatusKind::ready: return "READY";
+    case MenuBarStatusKind::failed: return "FAILED";
+    }
+    return {};
 }
 
 struct MenuBarStatus {

@@ -16,6 +16,7 @@ MenuBarStatusLabelView::MenuBarStatusLabelView(MenuBarStatusSources sources)
     refresh_.observe(settings.isGloballyEnabled.publisher());
     refresh_.observe(settings.selectedEngine.publisher());
     refresh_.observe(settings.selectedHybridCloudProvider.publisher());
+    refresh_.observe(settings.cloudKeyTestResults.publisher());
     refresh_.observe(settings.menuBarDisplayMode.publisher());
     refresh_.observe(sources_.accessibilityGranted.publisher());
     refresh_.observe(sources_.inputMonitoringGranted.publisher());
@@ -33,11 +34,10 @@ MenuBarStatusLabelContent MenuBarStatusLabelView::content() const
         return {.mode = mode};
     }
     const MenuBarStatus current = status();
-    const bool ready = current.kind == MenuBarStatusKind::ready;
     return {.mode = mode,
-            .badge = MenuBarStatusBadge{statusWord(current.kind),
-                                        ready ? MenuBarStatusColorRole::green : MenuBarStatusColorRole::red},
-            .tooltip = ready ? std::string("Quillora is ready.") : compactMenuBarStatusText(current.message)};
+            .badge = MenuBarStatusBadge{statusWord(current.kind), colorRole(current.kind)},
+            .tooltip = current.kind == MenuBarStatusKind::ready ? std::string("Quillora is ready.")
+                                                                : compactMenuBarStatusText(current.message)};
 }
 
 }  // namespace quillora

@@ -34,6 +34,9 @@ MenuBarViewSources sourcesOf(const MenuBarView::Services& services)
         .latestApplicationNote = services.focusModel->latestApplicationNote,
         .isUpdaterReady = services.appUpdateManager->isUpdaterReady(),
         .latestPipelineDiagnostics = services.suggestionCoordinator->latestPipelineDiagnostics,
+        .updatesUnavailableReason = services.appUpdateManager->unavailableReason().value_or(""),
+        .keyringProblem = services.keyringAccess ? &services.keyringAccess->problem() : nullptr,
+        .isOpeningKeyring = services.keyringAccess ? &services.keyringAccess->isOpening() : nullptr,
     };
 }
 
@@ -43,6 +46,7 @@ MenuBarViewOperations operationsOf(const MenuBarView::Services& services, std::f
     std::weak_ptr<PermissionGuidanceController> guidance = services.permissionGuidanceController;
     std::weak_ptr<ModelDownloadManager> downloads = services.modelDownloadManager;
     std::weak_ptr<AppUpdateManager> updates = services.appUpdateManager;
+    std::weak_ptr<KeyringAccess> keyring = services.keyringAccess;
     return {
         .refreshPermissions =
             [permissions] {
@@ -72,6 +76,12 @@ MenuBarViewOperations operationsOf(const MenuBarView::Services& services, std::f
             return foundation::Task<void>::run([]() -> foundation::Task<void> { co_return; });
         },
         .openSettings = std::move(onOpenSettings),
+        .openKeyring =
+            [keyring] {
+                if (auto access = keyring.lock()) {
+                    (void)access->open();
+                }
+            },
     };
 }
 
@@ -107,6 +117,7 @@ void MenuBarView::observeSources()
     refresh_.observe(settings.acceptanceKeyLabel.publisher());
     refresh_.observe(settings.selectedEngine.publisher());
     refresh_.observe(settings.selectedHybridCloudProvider.publisher());
+    refresh_.observe(settings.cloudKeyTestResults.publisher());
     refresh_.observe(settings.menuBarDisplayMode.publisher());
     refresh_.observe(settings.appearanceTheme.publisher());
     refresh_.observe(settings.disabledAppRules.publisher());
@@ -128,6 +139,12 @@ void MenuBarView::observeSources()
     refresh_.observe(sources_.latestApplicationNote.publisher());
     refresh_.observe(sources_.isUpdaterReady.publisher());
     refresh_.observe(sources_.latestPipelineDiagnostics.publisher());
+    if (sources_.keyringProblem != nullptr) {
+        refresh_.observe(sources_.keyringProblem->publisher());
+    }
+    if (sources_.isOpeningKeyring != nullptr) {
+        refresh_.observe(sources_.isOpeningKeyring->publisher());
+    }
 }
 
 MenuBarDisplayMode MenuBarView::displayMode() const { return sources_.suggestionSettings.menuBarDisplayMode.value(); }
@@ -197,6 +214,13 @@ void MenuBarView::refreshOnPresent() const
     }
 }
 
+void MenuBarView::openKeyring() const
+{
+    if (operations_.openKeyring) {
+        operations_.openKeyring();
+    }
+}
+
 // --- What the contents show ---------------------------------------------------------------
 
 MenuBarStatus MenuBarView::status() const { return menuBarStatusMessage(sources_.status); }
@@ -217,6 +241,15 @@ std::optional<std::string> MenuBarView::selectedModelDisplayName() const
         }
     }
     return std::nullopt;
+}
+
+std::optional<KeyringNotice> MenuBarView::keyring() const
+{
+    if (sources_.keyringProblem == nullptr) {
+        return std::nullopt;
+    }
+    return keyringNotice(sources_.keyringProblem->value(),
+                         sources_.isOpeningKeyring != nullptr && sources_.isOpeningKeyring->value());
 }
 
 std::optional<QuilloraPermissionKind> MenuBarView::firstMissingRequiredPermission() const
@@ -245,10 +278,12 @@ std::vector<MenuEntry> MenuBarView::moreMenuEntries(bool includesSettings) const
         entries.push_back({.title = "Settings", .symbol = "gearshape", .action = MenuBarAction::openSettings});
     }
     entries.push_back({.title = "Models Folder", .symbol = "folder", .action = MenuBarAction::openModelsFolder});
+    const bool canCheck = sources_.isUpdaterReady.value();
     entries.push_back({.title = "Check for Updates",
                        .symbol = "arrow.down.circle",
                        .action = MenuBarAction::checkForUpdates,
-                       .enabled = sources_.isUpdaterReady.value()});
+                       .enabled = canCheck,
+                       .toolTip = canCheck ? std::string() : sources_.updatesUnavailableReason});
     entries.push_back(MenuEntry::separator());
     entries.push_back({.title = detailed ? "Switch to Compact Menu" : "Switch to Detailed Menu",
                        .action = MenuBarAction::switchMenuBarDisplayMode,
@@ -311,7 +346,8 @@ CompactMenuPresentation MenuBarView::compactMenuContent() const
             .status = statusRow(status(), false, 3),
             .autocomplete = autocompleteCard(" accepts"),
             .currentApp = currentAppCard("Current app"),
-            .missingPermission = firstMissingRequiredPermission()};
+            .missingPermission = firstMissingRequiredPermission(),
+            .keyring = keyring()};
 }
 
 AutocompleteTimingCard MenuBarView::autocompleteTimingCard() const
@@ -324,11 +360,10 @@ DetailedMenuPresentation MenuBarView::detailedMenuContent() const
 {
     const SuggestionSettingsModel& settings = sources_.suggestionSettings;
     const MenuBarStatus current = status();
-    const bool ready = current.kind == MenuBarStatusKind::ready;
     const bool needsScreenRecording = screenContextNeedsPermission();
 
     DetailedMenuPresentation content{
-        .badge = {statusWord(current.kind), ready ? MenuBarStatusColorRole::green : MenuBarStatusColorRole::red},
+        .badge = {statusWord(current.kind), colorRole(current.kind)},
         .autocomplete = autocompleteCard(" accepts suggestions."),
         .timing = autocompleteTimingCard(),
         .currentApp = currentAppCard("Current app profile"),
@@ -338,10 +373,10 @@ DetailedMenuPresentation MenuBarView::detailedMenuContent() const
                  toggleValue(MenuToggle::lowPower)},
                 {MenuToggle::ultraLight, "Ultra Light", "Smallest runtime buffers", "gauge.with.dots.needle.0percent",
                  toggleValue(MenuToggle::ultraLight)},
-                {MenuToggle::clipboard, "Clipboard", "Optional local pasteboard context", "doc.on.clipboard",
+                {MenuToggle::clipboard, "Clipboard", "Optional local clipboard context", "doc.on.clipboard",
                  toggleValue(MenuToggle::clipboard)},
                 {MenuToggle::screenAware, "Screen Aware",
-                 needsScreenRecording ? "Off until Screen Recording is allowed" : "Optional visible context",
+                 needsScreenRecording ? "Off until screen access is allowed" : "Optional visible context",
                  "rectangle.on.rectangle", toggleValue(MenuToggle::screenAware)},
                 {MenuToggle::caretIndicator, "Caret Indicator", "Small Quillora marker near fields",
                  "cursorarrow.motionlines", toggleValue(MenuToggle::caretIndicator)},
@@ -350,6 +385,7 @@ DetailedMenuPresentation MenuBarView::detailedMenuContent() const
             },
         .showsScreenContextNotice = needsScreenRecording,
         .moreMenu = moreMenuEntries(false),
+        .keyring = keyring(),
     };
     if (!settings.isGloballyEnabled.value()) {
         content.autocomplete.detail = "No text will be read or inserted.";
@@ -371,6 +407,9 @@ DetailedMenuPresentation MenuBarView::detailedMenuContent() const
     content.sections.push_back(Section::switches);
     if (!content.permissions.empty()) {
         content.sections.push_back(Section::permissions);
+    }
+    if (content.keyring) {
+        content.sections.push_back(Section::keyring);
     }
     content.sections.push_back(Section::footer);
     return content;

@@ -15,6 +15,7 @@
 #include "foundation/Geometry.h"
 #include "foundation/Published.h"
 #include "foundation/Task.h"
+#include "menubar/KeyringNotice.h"
 #include "menubar/MenuBarStatus.h"
 #include "menubar/MenuBarStatusLabelView.h"
 #include "menubar/ViewRefreshScheduler.h"
@@ -60,6 +61,8 @@ struct MenuEntry {
     MenuBarDisplayMode targetMode = MenuBarDisplayMode::minimal;
     std::string_view shortcut{};
     bool enabled = true;
+    // Shown over the entry; says why a disabled one is.
+    std::string toolTip{};
 
     static MenuEntry separator() { return {.isSeparator = true}; }
     bool operator==(const MenuEntry&) const = default;
@@ -125,6 +128,8 @@ struct CompactMenuPresentation {
     std::optional<MenuCurrentAppCard> currentApp{};
     // The first missing required permission; its card's Grant asks for it with no frame.
     std::optional<QuilloraPermissionKind> missingPermission{};
+    // While a key read for typing is out of reach; its action opens the keyring.
+    std::optional<KeyringNotice> keyring{};
 
     bool operator==(const CompactMenuPresentation&) const = default;
 };
@@ -161,7 +166,7 @@ struct MenuPermissionRowPresentation {
     bool operator==(const MenuPermissionRowPresentation&) const = default;
 };
 
-enum class DetailedMenuSection { header, autocomplete, timing, currentApp, switches, permissions, footer };
+enum class DetailedMenuSection { header, autocomplete, timing, currentApp, switches, permissions, keyring, footer };
 
 // The detailed menu: its sections in order and what each shows.
 struct DetailedMenuPresentation {
@@ -183,6 +188,8 @@ struct DetailedMenuPresentation {
     // Both required permissions while either is missing; empty otherwise.
     std::vector<MenuPermissionRowPresentation> permissions{};
     std::vector<MenuEntry> moreMenu{};
+    // While a key read for typing is out of reach; its action opens the keyring.
+    std::optional<KeyringNotice> keyring{};
 
     bool operator==(const DetailedMenuPresentation&) const = default;
 };
@@ -198,6 +205,11 @@ struct MenuBarViewSources {
     const foundation::Published<std::optional<std::string>>& latestApplicationNote;
     const foundation::Published<bool>& isUpdaterReady;
     const foundation::Published<SuggestionPipelineDiagnostics>& latestPipelineDiagnostics;
+    // Why this build cannot check for updates: the tool tip of the disabled "Check for Updates".
+    std::string updatesUnavailableReason{};
+    // The keyring's problem and whether the user is being asked; without them no notice shows.
+    const foundation::Published<std::optional<KeyringProblem>>* keyringProblem = nullptr;
+    const foundation::Published<bool>* isOpeningKeyring = nullptr;
 };
 
 // What the popover's actions reach beyond the settings store. `of` takes each from the
@@ -212,6 +224,8 @@ struct MenuBarViewOperations {
     std::function<foundation::Task<void>()> checkForUpdatesManually;
     // Opens the settings window.
     std::function<void()> openSettings;
+    // Asks the user to unlock (or create) the keyring; returns at once.
+    std::function<void()> openKeyring;
 };
 
 // The popover's model, without Qt: the services it reads, the shared actions its two contents
@@ -233,6 +247,7 @@ public:
         std::shared_ptr<SuggestionCoordinator> suggestionCoordinator;
         std::shared_ptr<AppUpdateManager> appUpdateManager;
         const SecureCredentialStore& credentialStore;
+        std::shared_ptr<KeyringAccess> keyringAccess = nullptr;
     };
 
     // The application's popover: the folder opens through `urlOpener`, Quit ends the shared
@@ -262,12 +277,16 @@ public:
     void perform(const MenuEntry& entry) const;
     // Every presentation of the popover re-reads the grants.
     void refreshOnPresent() const;
+    // The keyring notice's action: the desktop asks the user to unlock or create the keyring.
+    void openKeyring() const;
 
     // --- What the contents show -------------------------------------------------------------
     MenuBarStatus status() const;
     // The selected (else the first) installed model's file name without its extension.
     std::optional<std::string> selectedModelDisplayName() const;
     std::optional<QuilloraPermissionKind> firstMissingRequiredPermission() const;
+    // None while the keys read for typing can be had.
+    std::optional<KeyringNotice> keyring() const;
     bool screenContextNeedsPermission() const;
     CompactMenuPresentation compactMenuContent() const;
     DetailedMenuPresentation detailedMenuContent() const;

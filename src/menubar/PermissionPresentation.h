@@ -24,16 +24,16 @@ constexpr PermissionPresentation permissionPresentation(QuilloraPermissionKind k
     case QuilloraPermissionKind::accessibility:
         return {"Accessibility", "Read text fields and caret position.", "accessibility"};
     case QuilloraPermissionKind::inputMonitoring:
-        return {"Input Monitoring", "Detect typing and accept suggestions.", "keyboard.fill"};
+        return {"Keyboard access", "Detect typing and accept suggestions.", "keyboard.fill"};
     case QuilloraPermissionKind::screenRecording:
-        return {"Screen Recording", "Optional screen-aware context for supported fields.",
+        return {"Screen access", "Optional screen-aware context for supported fields.",
                 "rectangle.dashed.badge.record"};
     }
     return {};
 }
 
 // The permissions autocomplete cannot work without, in the order every list shows them. Screen
-// Recording is optional and never blocks anything.
+// access is optional and never blocks anything.
 inline constexpr std::array<QuilloraPermissionKind, 2> requiredMenuPermissions{
     QuilloraPermissionKind::accessibility,
     QuilloraPermissionKind::inputMonitoring,

@@ -92,4 +92,14 @@ foundation::Size GhostSuggestionView::idealSize(platform::TextMeasurer& measurer
     return size;
 }
 
+std::string GhostSuggestionView::accessibleHint() const
+{
+    for (const GhostSuggestionLayout::Line& line : layout.lines) {
+        if (const SuggestionDisplayView view = row(line); view.showsHint) {
+            return view.acceptanceHint().accessibilityLabel;
+        }
+    }
+    return {};
+}
+
 }  // namespace quillora

@@ -26,6 +26,9 @@ struct GhostSuggestionView final : platform::PanelContent {
     };
 
     ColorScheme colorScheme = ColorScheme::light;
+    // The suggestion text as the overlay was given it, before the layout collapsed its blanks
+    // and broke it into lines: the text an accept key takes its chunk from.
+    std::string text{};
     GhostSuggestionLayout layout{};
     double fontSize = 0;
     // The user's ghost colour, if any.
@@ -46,6 +49,10 @@ struct GhostSuggestionView final : platform::PanelContent {
 
     // The widest indented line by the stacked lines' heights.
     foundation::Size idealSize(platform::TextMeasurer& measurer) const override;
+
+    // The text, and the accept hint's label ("Press Tab to accept") while the hint is shown.
+    std::string accessibleText() const override { return text; }
+    std::string accessibleHint() const override;
 };
 
 // The opaque sRGB colour of six hexadecimal digits (either case), blanks and line breaks

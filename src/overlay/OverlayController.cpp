@@ -106,6 +106,7 @@ void OverlayController::show(const std::string& text, const SuggestionOverlayGeo
         prepare();
     }
     auto view = std::make_shared<GhostSuggestionView>();
+    view->text = text;
     view->layout = layout;
     view->fontSize = fontSize;
     view->customColor = sRGBColor(settings.customSuggestionTextColorHex.value());

@@ -3,8 +3,6 @@
 #include <memory>
 #include <mutex>
 
-#include "foundation/MainExecutor.h"
-
 namespace quillora {
 
 using foundation::Bytes;
@@ -15,52 +13,45 @@ namespace {
 struct CachedKey {
     std::mutex mutex;  // also keeps two threads from making two keys
     std::optional<SymmetricKey> key;
-    // The user was asked to unlock the keyring once and the key did not come (declined, or no
-    // prompt could be shown): asking on every later sealing would put the prompt up again and
-    // again while they type. The key is still read without asking once they unlock it.
-    bool askedOnce = false;
+    // The last look found no key: a key had later is reported.
+    bool wasUnavailable = false;
 };
 
-platform::KeychainInteraction interactionOfThisThread()
-{
-    const foundation::MainExecutor* executor = foundation::MainExecutor::installed();
-    return executor && executor->isMainThread() ? platform::KeychainInteraction::notAllowed
-                                                : platform::KeychainInteraction::allowed;
-}
+constexpr platform::KeychainInteraction never = platform::KeychainInteraction::notAllowed;
 
 }  // namespace
 
 SealingKeyProvider makeCredentialSealingKeyProvider(const SecureCredentialStore& credentials,
-                                                    std::string credentialName)
+                                                    std::string credentialName, std::shared_ptr<KeyringAccess> access)
 {
     auto cached = std::make_shared<CachedKey>();
-    return [&credentials, name = std::move(credentialName), cached]() -> std::optional<SymmetricKey> {
+    return [&credentials, name = std::move(credentialName), cached,
+            access = std::move(access)]() -> std::optional<SymmetricKey> {
         std::lock_guard lock(cached->mutex);
         if (cached->key) {
             return cached->key;
         }
-        const platform::KeychainInteraction interaction = cached->askedOnce ? platform::KeychainInteraction::notAllowed
-                                                                            : interactionOfThisThread();
-        const auto result = [&]() -> std::optional<SymmetricKey> {
-            if (const std::optional<Bytes> stored = credentials.read(name, interaction)) {
-                if (stored->size() == SymmetricKey::kSize) {
-                    cached->key = SymmetricKey(*stored);
-                }
-                return cached->key;
+        // A stored value of another size is no keyring problem: unlocking would not help.
+        bool wrongSize = false;
+        if (const std::optional<Bytes> stored = credentials.read(name, never)) {
+            if (stored->size() == SymmetricKey::kSize) {
+                cached->key = SymmetricKey(*stored);
+            } else {
+                wrongSize = true;
             }
-            if (credentials.hasValue(name)) {
-                return std::nullopt;  // present but not readable now
-            }
+        } else if (!credentials.hasValue(name)) {
             const SymmetricKey fresh = SymmetricKey::random();
-            if (credentials.write(fresh.bytes(), name, interaction)) {
+            if (credentials.write(fresh.bytes(), name, never)) {
                 cached->key = fresh;
             }
-            return cached->key;
-        }();
-        if (!result && interaction == platform::KeychainInteraction::allowed) {
-            cached->askedOnce = true;
         }
-        return result;
+        if (access && !cached->key && !wrongSize) {
+            access->reportKeyUnavailable();
+        } else if (access && cached->key && cached->wasUnavailable) {
+            access->reportKeyAvailable();
+        }
+        cached->wasUnavailable = !cached->key;
+        return cached->key;
     };
 }
 

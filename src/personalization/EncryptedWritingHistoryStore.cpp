@@ -23,9 +23,10 @@ std::filesystem::path EncryptedWritingHistoryStore::defaultFolder()
     return files::dataDirectory() / "Quillora" / "History";
 }
 
-SealingKeyProvider EncryptedWritingHistoryStore::makeEncryptionKeyProvider(const SecureCredentialStore& credentials)
+SealingKeyProvider EncryptedWritingHistoryStore::makeEncryptionKeyProvider(const SecureCredentialStore& credentials,
+                                                                           std::shared_ptr<KeyringAccess> access)
 {
-    return makeCredentialSealingKeyProvider(credentials, std::string(sealingKeyCredentialName));
+    return makeCredentialSealingKeyProvider(credentials, std::string(sealingKeyCredentialName), std::move(access));
 }
 
 EncryptedWritingHistoryStore::EncryptedWritingHistoryStore(platform::UserDefaults& userDefaults,
@@ -36,12 +37,14 @@ EncryptedWritingHistoryStore::EncryptedWritingHistoryStore(platform::UserDefault
       writer_([this]() -> foundation::Job { return [this, entries = entries_] { write(entries); }; })
 {
     isEnabled_.set(userDefaults_.boolValue(enabledKey).value_or(true));
-    load();
+    if (std::optional<std::vector<WritingHistorySample>> loaded = load()) {
+        entries_ = std::move(*loaded);
+    }
 }
 
 EncryptedWritingHistoryStore::~EncryptedWritingHistoryStore() { writer_.flush(); }
 
-void EncryptedWritingHistoryStore::load()
+std::optional<std::vector<WritingHistorySample>> EncryptedWritingHistoryStore::load()
 {
     Bytes sealed;
     try {
@@ -50,27 +53,70 @@ void EncryptedWritingHistoryStore::load()
         if (!error.isNotFound()) {
             setAside("could not be read (" + std::string(std::generic_category().message(error.errorNumber())) + ")");
         }
-        return;
+        return std::nullopt;
     }
+    // On the main thread: read without asking the user (the provider never asks).
     const std::optional<SymmetricKey> key = keyProvider_();
     if (!key) {
         fileIsUntouchable_ = true;
+        fileWaitsForKey_ = true;
         report("The sealing key is not available, so " + fileURL_.filename().string() +
-               " was not read and will not be changed until the next start.");
-        return;
+               " was not read and will not be changed until the keyring is unlocked.");
+        return std::nullopt;
     }
+    fileIsUntouchable_ = false;
+    fileWaitsForKey_ = false;
     std::optional<std::vector<WritingHistorySample>> decoded;
     try {
         decoded = personalizationJson::decodedList<WritingHistorySample>(foundation::crypto::open(sealed, *key));
     } catch (const foundation::crypto::CryptoError&) {
         setAside("could not be opened");
-        return;
+        return std::nullopt;
     }
     if (!decoded) {
         setAside("could not be decoded");
-        return;
+        return std::nullopt;
     }
-    entries_ = std::move(*decoded);
+    return decoded;
+}
+
+void EncryptedWritingHistoryStore::keyringOpened()
+{
+    foundation::assertMainThread();
+    if (fileWaitsForKey_) {
+        const std::optional<std::vector<WritingHistorySample>> loaded = load();
+        if (fileWaitsForKey_ || fileIsUntouchable_) {
+            return;  // still out of reach, or the file could not be moved aside
+        }
+        // What was recorded meanwhile is newer than the file: it joins it, an equal text of the
+        // same application keeping the later date.
+        std::vector<WritingHistorySample> merged = loaded.value_or(std::vector<WritingHistorySample>{});
+        for (WritingHistorySample& sample : entries_) {
+            const auto same = std::find_if(merged.begin(), merged.end(), [&](const WritingHistorySample& entry) {
+                return entry.text == sample.text && entry.appBundleIdentifier == sample.appBundleIdentifier;
+            });
+            if (same == merged.end()) {
+                merged.push_back(std::move(sample));
+            } else {
+                same->createdAt = std::max(same->createdAt, sample.createdAt);
+            }
+        }
+        entries_ = std::move(merged);
+        trimToNewest();
+    }
+    if (!entries_.empty()) {
+        save();
+    }
+}
+
+void EncryptedWritingHistoryStore::trimToNewest()
+{
+    if (entries_.size() > maximumEntries) {
+        std::stable_sort(
+            entries_.begin(), entries_.end(),
+            [](const WritingHistorySample& a, const WritingHistorySample& b) { return a.createdAt > b.createdAt; });
+        entries_.resize(maximumEntries);
+    }
 }
 
 void EncryptedWritingHistoryStore::setAside(std::string_view reason)
@@ -127,12 +173,7 @@ void EncryptedWritingHistoryStore::record(const WritingHistorySample& sample)
     } else {
         entries_.push_back({std::move(trimmed), sample.appBundleIdentifier, sample.createdAt});
     }
-    if (entries_.size() > maximumEntries) {
-        std::stable_sort(
-            entries_.begin(), entries_.end(),
-            [](const WritingHistorySample& a, const WritingHistorySample& b) { return a.createdAt > b.createdAt; });
-        entries_.resize(maximumEntries);
-    }
+    trimToNewest();
     save();
 }
 
@@ -148,8 +189,12 @@ std::vector<std::string> EncryptedWritingHistoryStore::recentSamples(const Writi
 void EncryptedWritingHistoryStore::save()
 {
     if (fileIsUntouchable_) {
-        report("A change to the writing history was not saved: " + fileURL_.filename().string() +
-               " could not be read at start-up.");
+        // Once is enough: every sample would say it again while the user types.
+        if (!untouchableReported_) {
+            report("A change to the writing history was not saved: " + fileURL_.filename().string() +
+                   " could not be read at start-up.");
+        }
+        untouchableReported_ = true;
         return;
     }
     writer_.scheduleWrite();
@@ -159,7 +204,6 @@ void EncryptedWritingHistoryStore::write(const std::vector<WritingHistorySample>
 {
     std::string problem;
     const std::optional<Bytes> json = personalizationJson::encodedList(entries);
-    // Here, off the main thread, reading the key may ask the user to unlock the keyring.
     const std::optional<SymmetricKey> key = keyProvider_();
     if (!json || !key) {
         problem = "A change to the writing history was not saved: it could not be encoded or sealed.";

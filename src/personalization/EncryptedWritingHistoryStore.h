@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,9 +30,11 @@ namespace quillora {
 //
 // A file that exists but cannot be read, opened or decoded is never overwritten or removed:
 // it is renamed to "<name>.unreadable" (or "<name>.unreadable.<n>"), the history starts empty
-// and the problem is reported. When it cannot be renamed, or no sealing key can be had at
-// start-up, the file is left as it is and changes stay in memory. A write that fails (no key,
-// a full disk) is reported once until a write works again; the next sample tries again.
+// and the problem is reported. When it cannot be renamed, the file is left as it is and changes
+// stay in memory. When no sealing key can be had at start-up (a locked keyring), the file is
+// left unread and changes wait in memory until keyringOpened(): the file is read then, and the
+// samples recorded meanwhile join it. A write that fails (no key, a full disk) is reported once
+// until a write works again; the next sample tries again.
 // Reports name files and causes only, never the history's text; a failed write is reported
 // on the writing thread.
 //
@@ -50,8 +53,10 @@ public:
 
     // "Quillora/History" in the user's data folder.
     static std::filesystem::path defaultFolder();
-    // A random key kept in the credential store under sealingKeyCredentialName.
-    static SealingKeyProvider makeEncryptionKeyProvider(const SecureCredentialStore& credentials);
+    // A random key kept in the credential store under sealingKeyCredentialName; `access` hears
+    // when it cannot be had.
+    static SealingKeyProvider makeEncryptionKeyProvider(const SecureCredentialStore& credentials,
+                                                        std::shared_ptr<KeyringAccess> access = nullptr);
 
     // Reads the switch from `userDefaults` and loads `folder`/fileName. Problems go to
     // `reportProblem`, by default a line on standard error.
@@ -75,6 +80,9 @@ public:
     void record(const WritingHistorySample& sample) override;
     // Writes what is scheduled and waits; true when the history on disk is the one in memory.
     bool flush();
+    // The user unlocked (or made) the keyring: a file left unread for want of the key is read
+    // and merged with the samples recorded since, and what waited in memory is written.
+    void keyringOpened();
     // Nothing with the switch off, else selectWritingHistorySamples over the entries.
     std::vector<std::string> recentSamples(const WritingHistoryQuery& query) override;
 
@@ -84,7 +92,10 @@ public:
     const std::optional<std::filesystem::path>& setAsideFile() const { return setAsideFile_; }
 
 private:
-    void load();
+    // The entries of the file; none when there is no file or it was set aside or left alone.
+    std::optional<std::vector<WritingHistorySample>> load();
+    // Keeps the newest maximumEntries entries.
+    void trimToNewest();
     void setAside(std::string_view reason);
     void save();
     // On the writing thread.
@@ -100,6 +111,9 @@ private:
     std::optional<std::filesystem::path> setAsideFile_;
     // The file found at start-up could not be read and stays where it is: never written.
     bool fileIsUntouchable_ = false;
+    // ... because the sealing key could not be had: it is read once the keyring is opened.
+    bool fileWaitsForKey_ = false;
+    bool untouchableReported_ = false;
     bool lastWriteReported_ = false;  // writing thread only
     std::atomic<bool> lastWriteFailed_{false};
     foundation::CoalescedWriter writer_;  // last: flushed before the rest goes away

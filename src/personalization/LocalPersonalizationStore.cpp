@@ -132,7 +132,7 @@ const std::vector<KnowledgeGlossaryEntry>& LocalPersonalizationStore::builtInGlo
                          "screen-aware context local unless the user chooses a cloud provider.",
                          now),
             builtInEntry("F582D2D7-3F42-4EB8-83D3-C1DCE2D40328", "Quillora screen-aware suggestions",
-                         "optional context feature that uses Screen Recording permission to read visible text "
+                         "optional context feature that uses screen access to read visible text "
                          "around the active field",
                          {"screen context", "screen-aware suggestions", "visual context"},
                          "Only used when the user enables it. Captured text is bounded before it reaches a prompt.",

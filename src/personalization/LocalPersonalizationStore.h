@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -34,9 +35,10 @@ namespace quillora {
 // A stored list that cannot be opened or read is never overwritten or removed: its value is
 // moved aside under "<key>.unreadable" (or "<key>.unreadable.<n>" when that is taken), the
 // list starts empty and the problem is reported (keys only, never content). When no sealing
-// key can be had, nothing stored is touched and changes stay in memory, reported. A list
-// that cannot be sealed later (no key) is reported once until a write works again, on the
-// writing thread.
+// key can be had (a locked keyring), nothing stored is touched and changes wait in memory,
+// reported, until keyringOpened(): the stored lists are read then and the changes made
+// meanwhile join them. A list that cannot be sealed later (no key) is reported once until a
+// write works again, on the writing thread.
 //
 // Main thread only.
 class LocalPersonalizationStore final : public PersonalizationContextProviding {
@@ -67,9 +69,11 @@ public:
 
     // Under the test harness with a domain other than the standard one: one random key per
     // process. Otherwise: a random key kept in the credential store (made and stored on first
-    // use), cached in memory once read; none while the credential store cannot give or keep it.
+    // use), cached in memory once read; none while the credential store cannot give or keep it,
+    // which `access` hears of.
     static EncryptionKeyProvider makeEncryptionKeyProvider(const SecureCredentialStore& credentials,
-                                                           bool isStandardDomain);
+                                                           bool isStandardDomain,
+                                                           std::shared_ptr<KeyringAccess> access = nullptr);
 
     // Reads the switches, loads the three lists and writes everything back in its current
     // form. Problems go to `reportProblem`, by default a line on standard error.
@@ -147,6 +151,10 @@ public:
 
     // Stores what is scheduled and waits; true when every list was stored.
     bool flush();
+    // The user unlocked (or made) the keyring: the lists left unread for want of the key are
+    // read and merged with the changes made since (an entry edited meanwhile wins, a phrase
+    // learned meanwhile adds its count), and every list is stored.
+    void keyringOpened();
 
     // Seal and open with the store's key; none when there is no key or the data does not open.
     std::optional<foundation::Bytes> sealPersonalizationData(const foundation::Bytes& plaintext) const;

@@ -4,12 +4,14 @@
 #include <iostream>
 
 #include "foundation/JsonDecoding.h"
+#include "foundation/MainExecutor.h"
 #include "foundation/ProcessInfo.h"
 #include "foundation/Text.h"
 #include "personalization/CredentialSealingKey.h"
 #include "personalization/LocalPersonalizationStoreParts.h"
 #include "personalization/PersonalTextHygiene.h"
 #include "personalization/PersonalizationRecordJson.h"
+#include "platform/Locale.h"
 
 namespace quillora {
 
@@ -86,12 +88,12 @@ std::vector<LearnedPhrase> cleaned(const std::vector<LearnedPhrase>& phrases)
 // --- Sealing key ---------------------------------------------------------------------------
 
 LocalPersonalizationStore::EncryptionKeyProvider LocalPersonalizationStore::makeEncryptionKeyProvider(
-    const SecureCredentialStore& credentials, bool isStandardDomain)
+    const SecureCredentialStore& credentials, bool isStandardDomain, std::shared_ptr<KeyringAccess> access)
 {
     if (foundation::ProcessInfo::current().isRunningTests() && !isStandardDomain) {
         return [] { return std::optional<SymmetricKey>(processTestKey()); };
     }
-    return makeCredentialSealingKeyProvider(credentials, std::string(sealingKeyCredentialName));
+    return makeCredentialSealingKeyProvider(credentials, std::string(sealingKeyCredentialName), std::move(access));
 }
 
 std::optional<Bytes> LocalPersonalizationStore::sealPersonalizationData(const Bytes& plaintext) const
@@ -152,7 +154,7 @@ std::vector<Record> LocalPersonalizationStore::loadList(std::string_view legacyK
         if (data && !keyProvider_()) {
             untouchableKeys_.insert(sealedKey);
             report("The sealing key is not available, so the value under \"" + sealedKey +
-                   "\" was not read and will not be changed until the next start.");
+                   "\" was not read and will not be changed until the keyring is unlocked.");
         } else {
             if (data) {
                 if (const std::optional<Bytes> plaintext = openPersonalizationData(*data)) {
@@ -177,6 +179,70 @@ std::vector<Record> LocalPersonalizationStore::loadList(std::string_view legacyK
 }
 
 LocalPersonalizationStore::~LocalPersonalizationStore() { writer_.flush(); }
+
+namespace {
+
+// `stored` with `current` (the changes made while `stored` could not be read) joined to it: an
+// entry of `current` takes the place of the stored one it matches, or is added.
+template <class Record, class Same, class Join>
+std::vector<Record> merged(std::vector<Record> stored, const std::vector<Record>& current, Same same, Join join)
+{
+    for (const Record& record : current) {
+        const auto match =
+            std::find_if(stored.begin(), stored.end(), [&](const Record& kept) { return same(kept, record); });
+        if (match == stored.end()) {
+            stored.push_back(record);
+        } else {
+            *match = join(*match, record);
+        }
+    }
+    sortIntoOrder(stored);
+    return stored;
+}
+
+}  // namespace
+
+void LocalPersonalizationStore::keyringOpened()
+{
+    foundation::assertMainThread();
+    const auto waiting = [this](std::string_view legacyKey) {
+        return untouchableKeys_.erase(sealedKeyFor(legacyKey)) > 0;
+    };
+    const std::string locale = platform::Locale::current().identifier();
+    const auto sameText = [&locale](const std::string& a, const std::string& b) {
+        return text::localizedCaseInsensitiveCompare(a, b, locale) == 0;
+    };
+    const auto newer = [](const auto&, const auto& changed) { return changed; };
+    if (waiting(dictionaryLegacyKey)) {
+        setDictionaryEntries(merged(
+            cleaned(loadList<PersonalDictionaryEntry>(dictionaryLegacyKey)), dictionaryEntries_.value(),
+            [&](const PersonalDictionaryEntry& a, const PersonalDictionaryEntry& b) {
+                return sameText(a.trigger, b.trigger);
+            },
+            newer));
+    }
+    if (waiting(glossaryLegacyKey)) {
+        setGlossaryEntries(merged(
+            cleaned(loadList<KnowledgeGlossaryEntry>(glossaryLegacyKey)), glossaryEntries_.value(),
+            [&](const KnowledgeGlossaryEntry& a, const KnowledgeGlossaryEntry& b) { return sameText(a.term, b.term); },
+            newer));
+    }
+    if (waiting(phrasesLegacyKey)) {
+        setLearnedPhrases(merged(
+            cleaned(loadList<LearnedPhrase>(phrasesLegacyKey)), learnedPhrases_.value(),
+            [](const LearnedPhrase& a, const LearnedPhrase& b) { return a.identity() == b.identity(); },
+            [](LearnedPhrase kept, const LearnedPhrase& learned) {
+                kept.count += learned.count;
+                kept.lastUsedAt = std::max(kept.lastUsedAt, learned.lastUsedAt);
+                kept.applicationName = learned.applicationName ? learned.applicationName : kept.applicationName;
+                return kept;
+            }));
+    }
+    // A list still out of reach went back among the untouchable ones while it was loaded.
+    for (const std::string_view legacyKey : {dictionaryLegacyKey, glossaryLegacyKey, phrasesLegacyKey}) {
+        persistSealedList(legacyKey);
+    }
+}
 
 void LocalPersonalizationStore::persistSealedList(std::string_view legacyKey)
 {

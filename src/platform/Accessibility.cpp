@@ -112,6 +112,15 @@ AccessibilityResult<void> Accessibility::setAttributeValue(const AccessibilityEl
     return writeAttribute(element, attribute, value);
 }
 
+AccessibilityResult<void> Accessibility::replaceText(const AccessibilityElement& element, AccessibilityRange range,
+                                                     std::string_view text)
+{
+    foundation::assertMainThread();
+    answers_.clear();
+    batchAnswersDropped();
+    return editText(element, range, text);
+}
+
 Accessibility::ReadBatch::ReadBatch(Accessibility& accessibility) : accessibility_(accessibility)
 {
     foundation::assertMainThread();

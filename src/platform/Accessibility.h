@@ -65,6 +65,13 @@ public:
                                                                         const AccessibilityValue& parameter);
     AccessibilityResult<void> setAttributeValue(const AccessibilityElement& element, std::string_view attribute,
                                                 const AccessibilityValue& value);
+    // Replaces the characters of `range` (UTF-16 units) with `text` by the element's own editing
+    // of its text: a deletion of the range, then an insertion at its start. The rest of the text
+    // stays as it is, with its formatting and embedded objects, and a key typed meanwhile is
+    // neither overwritten nor split, as it would be by a write of the whole "AXValue". Where the
+    // caret ends up is the application's choice.
+    AccessibilityResult<void> replaceText(const AccessibilityElement& element, AccessibilityRange range,
+                                          std::string_view text);
     // The deepest element at a point (top-left global coordinates) among the windows of the
     // desktop (asked of the system-wide element) or of one application (of its element).
     AccessibilityResult<AccessibilityElement> elementAtPosition(const AccessibilityElement& root,
@@ -78,7 +85,7 @@ public:
     // made in the batch (same element, attribute and parameter) with the answer it got then,
     // instead of asking the application again; answers it deems stable (answerLifetime) serve
     // later batches too, for that long or until it forgets them. A write through
-    // setAttributeValue forgets every answer. Batches nest; reads outside any batch always ask.
+    // setAttributeValue or replaceText forgets every answer. Batches nest; reads outside any batch always ask.
     class ReadBatch {
     public:
         explicit ReadBatch(Accessibility& accessibility);
@@ -136,6 +143,8 @@ protected:
                                                                                const AccessibilityValue& parameter) = 0;
     virtual AccessibilityResult<void> writeAttribute(const AccessibilityElement& element, std::string_view attribute,
                                                      const AccessibilityValue& value) = 0;
+    virtual AccessibilityResult<void> editText(const AccessibilityElement& element, AccessibilityRange range,
+                                               std::string_view text) = 0;
     virtual AccessibilityResult<AccessibilityElement> hitTest(const AccessibilityElement& root,
                                                               foundation::Point point) = 0;
     virtual AccessibilityResult<std::unique_ptr<AccessibilityObserver>> makeObserver(

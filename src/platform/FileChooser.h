@@ -19,6 +19,17 @@ struct FileChooserRequest {
     bool operator==(const FileChooserRequest&) const = default;
 };
 
+// What a save panel asks of the user: where to write a file, starting at a suggested folder and
+// name; the chosen name keeps the suggestion's extension when it is typed without one.
+struct FileSaveRequest {
+    std::string title;
+    // The label of the button that accepts the choice.
+    std::string acceptLabel;
+    std::filesystem::path suggestedPath;
+
+    bool operator==(const FileSaveRequest&) const = default;
+};
+
 // Lets the user choose one file in a modal panel. Main thread only; the call returns when the
 // panel has closed.
 class FileChooser {
@@ -30,6 +41,8 @@ public:
 
     // The chosen file; none when the user cancelled.
     virtual std::optional<std::filesystem::path> chooseFile(const FileChooserRequest& request) = 0;
+    // Where to save; none when the user cancelled. Replacing a file that exists was agreed to.
+    virtual std::optional<std::filesystem::path> chooseSaveLocation(const FileSaveRequest& request) = 0;
 };
 
 }  // namespace quillora::platform

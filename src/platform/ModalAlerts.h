@@ -23,10 +23,12 @@ class ModalAlerts {
 public:
     virtual ~ModalAlerts() = default;
 
-    // Brings the application to the front, also when another application is active.
+    // Brings the application to the front. It never takes the keyboard from another
+    // application the user is typing in: only a user's action in the application may.
     virtual void activateIgnoringOtherApps() = 0;
     // Runs `alert` modally until it is dismissed; the value is the index of the pressed
-    // button. The main executor keeps running meanwhile.
+    // button. The main executor keeps running meanwhile. The alert is shown in front, and takes
+    // the keyboard only while the application already has it.
     virtual foundation::Task<std::size_t> runModal(ModalAlert alert) = 0;
 };
 

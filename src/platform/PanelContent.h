@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "foundation/Geometry.h"
 #include "platform/TextMeasurer.h"
 
@@ -16,6 +18,12 @@ public:
 
     // The size the content wants, in points, with text measured by `measurer`.
     virtual foundation::Size idealSize(TextMeasurer& measurer) const = 0;
+
+    // What the content says, for assistive technology: a screen reader reads the text a panel
+    // shows as the panel's name and its hint as the description. Both empty for content that
+    // only decorates, whose panel keeps its title.
+    virtual std::string accessibleText() const { return {}; }
+    virtual std::string accessibleHint() const { return {}; }
 
 protected:
     PanelContent() = default;

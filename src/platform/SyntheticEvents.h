@@ -28,9 +28,10 @@ public:
     virtual std::optional<InputEvent> createKeyboardEvent(std::uint16_t virtualKey, bool keyDown) = 0;
     // Posts the event at the place where hardware events enter the system.
     virtual void post(const InputEvent& event) = 0;
-    // Whether keys the user typed after the last key the program handled (the one being
-    // handled, when one is) have gone to the applications already: what is posted now would
-    // land after keys the program has not taken into account.
+    // Whether keys the user typed, or mouse buttons pressed, after the last key the program
+    // handled (the one being handled, when one is) have gone to the applications already: what
+    // is posted now would land after keys the program has not taken into account, or where a
+    // click moved the focus.
     virtual bool keysTypedSinceHandledKey() const { return false; }
 };
 

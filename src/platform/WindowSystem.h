@@ -78,9 +78,12 @@ public:
     // The visible frame of the screen that holds the window; none when it is on none.
     virtual std::optional<foundation::Rect> screenVisibleFrame() const = 0;
     virtual void setFrame(foundation::Rect frame, bool display, bool animate) = 0;
+    // Shows the window without taking the keyboard: the application the user is typing in keeps
+    // it. For windows that open without the user asking for them at that moment.
     virtual void show() = 0;
     virtual void hideToolbar() = 0;
-    // Shows the window in front of the application's others and gives it the keyboard.
+    // Shows the window in front of the application's others and gives it the keyboard: only for
+    // a window the user just asked for (a menu item, a button of ours, the first onboarding).
     virtual void makeKeyAndOrderFront() = 0;
     // Closes the window; its delegate hears of it first.
     virtual void close() = 0;

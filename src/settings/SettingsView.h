@@ -44,6 +44,7 @@ class AppUpdateManager;
 class EncryptedWritingHistoryStore;
 class FocusTrackingModel;
 class FoundationModelAvailabilityService;
+class KeyringAccess;
 class LaunchAtLoginService;
 class LocalPersonalizationStore;
 class ModelDownloadManager;
@@ -90,6 +91,7 @@ public:
         std::shared_ptr<FoundationModelAvailabilityService> foundationModelAvailabilityService;
         std::shared_ptr<RuntimeBootstrapModel> runtimeModel;
         std::shared_ptr<ModelDownloadManager> modelDownloadManager;
+        std::shared_ptr<KeyringAccess> keyringAccess = nullptr;
     };
 
     // The operating system's objects the tabs reach, so that tests replace them; each one left
@@ -183,6 +185,8 @@ public:
     // The dictionary form's "Add Dictionary Entry": the three texts as typed go to the store and
     // the form is emptied, whatever the store made of them.
     void addDictionaryEntry();
+    // The keyring notice's action: the desktop asks the user to unlock or create the keyring.
+    void openKeyring();
     // The Apps tab.
     void removeDisabledApplication(const std::string& bundleIdentifier);
     // The focused application other than this program, as (name, bundle identifier).
@@ -245,8 +249,9 @@ public:
     std::string safeDebugReport() const;
     void copySupportEmail();
     void copySafeDebugReport();
-    // Writes the report atomically into the reports folder (a report of the same second is
-    // replaced) and reveals it; on failure the redacted error becomes the message.
+    // Asks where with a save panel (starting in the home folder with the report's dated name)
+    // and writes the report there atomically; cancelling writes nothing, a failure's redacted
+    // error becomes the message. No folder is opened afterwards.
     void saveDebugReport();
     void openDebugReportDraft();
     // Whether the opener took the mail draft.

@@ -66,6 +66,13 @@ TEST_F(AppUpdateManagerTest, ConfigurationChecks)
 {
     const std::string feedMessage = "[AppUpdateManager] Missing or invalid SUFeedURL.";
     const std::string keyMessage = "[AppUpdateManager] SUPublicEDKey is missing or still using the placeholder value.";
+    // What the user reads, in the Settings window and the menu alike.
+    const std::string instead = " Get a newer version the way you got this one; a build from source is updated by "
+                                "updating the source and building it again.";
+    const std::string noFeed =
+        "This build has no update feed configured, so Quillora cannot check for updates." + instead;
+    const std::string noKey =
+        "This build has no key to verify updates with, so Quillora does not check for them." + instead;
     struct Case {
         const char* name;
         std::optional<BundleInfoValue> feed;
@@ -91,6 +98,10 @@ TEST_F(AppUpdateManagerTest, ConfigurationChecks)
         const auto manager = makeManager(bundleWith(testCase.feed, testCase.key));
         EXPECT_EQ(manager->isConfigurationComplete(), !testCase.message.has_value());
         EXPECT_EQ(lines_, testCase.message ? std::vector<std::string>{*testCase.message} : std::vector<std::string>{});
+        const std::optional<std::string> reason = !testCase.message                  ? std::nullopt
+                                                  : *testCase.message == feedMessage ? std::optional(noFeed)
+                                                                                     : std::optional(noKey);
+        EXPECT_EQ(manager->unavailableReason(), reason);
     }
 }
 
@@ -174,16 +185,28 @@ TEST_F(AppUpdateManagerTest, ManualCheckThatCannotRunShowsWhy)
     struct Case {
         const char* name;
         bool started;
+        std::optional<BundleInfoValue> feed;
         std::string logLine;
         platform::ModalAlert alert;
     };
+    const std::string feed = "https://updates.example.com/appcast.xml";
     const std::vector<Case> cases = {
         {"before the start",
          false,
+         feed,
          "[AppUpdateManager] Manual update check requested before the updater started.",
-         {"Updates Unavailable", "Quillora could not start the built-in updater for this build.", {"OK"}}},
+         {"Updates Unavailable", "Quillora has not started its updater yet. Try again in a moment.", {"OK"}}},
+        {"in a build without a feed",
+         false,
+         std::nullopt,
+         "[AppUpdateManager] Manual update check requested before the updater started.",
+         {"Updates Unavailable",
+          "This build has no update feed configured, so Quillora cannot check for updates. Get a newer version the way "
+          "you got this one; a build from source is updated by updating the source and building it again.",
+          {"OK"}}},
         {"while checking or installing",
          true,
+         feed,
          "[AppUpdateManager] Manual update check ignored because the updater is already checking or installing.",
          {"Update Check In Progress", "Quillora is already checking for updates or installing an update.", {"OK"}}},
     };
@@ -192,12 +215,12 @@ TEST_F(AppUpdateManagerTest, ManualCheckThatCannotRunShowsWhy)
         SCOPED_TRACE(testCase.name);
         platform::ScriptedModalAlerts alerts;
         lines_.clear();
-        const auto manager = AppUpdateManager::create(
-            {.updater = updater_,
-             .application = application_,
-             .alerts = alerts,
-             .bundle = bundleWith(std::string("https://updates.example.com/appcast.xml"), std::string(validKey)),
-             .output = [this](std::string_view line) { lines_.emplace_back(line); }});
+        const auto manager =
+            AppUpdateManager::create({.updater = updater_,
+                                      .application = application_,
+                                      .alerts = alerts,
+                                      .bundle = bundleWith(testCase.feed, std::string(validKey)),
+                                      .output = [this](std::string_view line) { lines_.emplace_back(line); }});
         if (testCase.started) {
             manager->start();
             updater_.setCanCheckForUpdates(false);

@@ -47,7 +47,7 @@ using platform::KeyChord;
 
 const KeyChord tab{keyCode::tab, 0};
 const KeyChord shiftTab{keyCode::tab, modifierFlag::shift};
-const KeyChord optionTab{keyCode::tab, modifierFlag::option};
+const KeyChord ctrlTab{keyCode::tab, modifierFlag::command};
 const KeyChord controlSpace{keyCode::space, modifierFlag::control};
 
 const std::string harness = "XCTestConfigurationFilePath";
@@ -857,7 +857,7 @@ TEST(QuilloraAppEnvironmentTest, TheAcceptKeysAreHeldWhileGhostTextShowsAndFollo
     SuggestionCoordinator& coordinator = *fixture.environment->services().suggestionCoordinator;
     EXPECT_TRUE(fixture.desktop.sim.eventTaps.heldKeyChords().empty());
     coordinator.overlayState.set(OverlayState::visible("fox", {}));
-    EXPECT_EQ(fixture.desktop.sim.eventTaps.heldKeyChords(), (std::set{tab, shiftTab, optionTab}));
+    EXPECT_EQ(fixture.desktop.sim.eventTaps.heldKeyChords(), (std::set{tab, shiftTab, ctrlTab}));
     fixture.settings().setAcceptanceShortcut(ShortcutType::full, keyCode::space, modifierFlag::control, "Space");
     fixture.executor.runUntilIdle();
     EXPECT_EQ(fixture.desktop.sim.eventTaps.heldKeyChords(), (std::set{tab, shiftTab, controlSpace}));

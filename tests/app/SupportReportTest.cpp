@@ -96,6 +96,9 @@ SupportReportSnapshot fixedSnapshot()
         .selectedModelFilename = "/home/someone/Models/tiny.gguf",
         .availableModelCount = 2,
         .modelsDirectoryPath = "/home/someone/.local/share/Quillora/LlamaRuntime",
+        .focusRefreshBudgetBreachCount = 7,
+        .requestBuildBudgetBreachCount = 0,
+        .overlayUpdateBudgetBreachCount = 2,
     };
 }
 
@@ -105,14 +108,14 @@ Generated: 2024-05-06 07:08:09 +0000
 
 ## App
 - Version: 1.2 (34)
-- Bundle ID: dev.quillora.app
+- Application ID: dev.quillora.app
 - System: Debian GNU/Linux 12 (bookworm)
 - Hardware: x86_64
 
 ## Permissions
 - Accessibility: granted
-- Input Monitoring: missing
-- Screen Recording: granted
+- Keyboard access: missing
+- Screen access: granted
 
 ## Autocomplete
 - Globally enabled: true
@@ -145,6 +148,7 @@ Generated: 2024-05-06 07:08:09 +0000
 - Selected model: <redacted local file: 9 chars, .gguf>
 - Available model count: 2
 - Models directory: ~/.local/share/Quillora/LlamaRuntime
+- Latency budget breaches since start: focus refresh 7, request build 0, overlay update 2
 
 ## Notes
 This report excludes prompt text, screenshots, OCR text, clipboard content, API keys, and local dictionary values.)";
@@ -157,7 +161,7 @@ TEST(SupportReportTest, RendersTheGoldenReportInAnyTimeZone)
         tzset();
         const std::string report = renderSupportReportMarkdown(fixedSnapshot());
         EXPECT_EQ(report, goldenReport) << zone;
-        EXPECT_EQ(linesOf(report).size(), 49u);
+        EXPECT_EQ(linesOf(report).size(), 50u);
     }
     tzset();
 }
@@ -281,14 +285,16 @@ protected:
         executor.discardPendingWork();
     }
 
-    std::string report(const VisualContextStatus& status = VisualContextStatus::idle())
+    std::string report(const VisualContextStatus& status = VisualContextStatus::idle(),
+                       const SuggestionPipelineDiagnostics& pipeline = {})
     {
         platform::ApplicationBundle bundle{.bundleIdentifier = std::nullopt};
         bundle.infoDictionary["CFBundleShortVersionString"] = std::string("1.2");
         return makeSupportReport(*permissions, settings, personalization, *runtimeModel, *downloads, status,
                                  {.now = [] { return generatedAt; },
                                   .bundle = [bundle] { return bundle; },
-                                  .operatingSystemVersion = [] { return std::string("Test OS 1"); }});
+                                  .operatingSystemVersion = [] { return std::string("Test OS 1"); },
+                                  .pipelineDiagnostics = pipeline});
     }
     std::string line(int number) { return linesOf(report())[static_cast<size_t>(number - 1)]; }
 
@@ -318,10 +324,10 @@ protected:
 TEST_F(SupportReportServicesTest, ReadsTheServicesAtTheMomentItIsMade)
 {
     const std::vector<std::string> lines = linesOf(report());
-    ASSERT_EQ(lines.size(), 49u);
+    ASSERT_EQ(lines.size(), 50u);
     EXPECT_EQ(lines[2], "Generated: 2024-05-06 07:08:09 +0000");
     EXPECT_EQ(lines[5], "- Version: 1.2");
-    EXPECT_EQ(lines[6], "- Bundle ID: unknown");
+    EXPECT_EQ(lines[6], "- Application ID: unknown");
     EXPECT_EQ(lines[7], "- System: Test OS 1");
     EXPECT_EQ(lines[8], "- Hardware: " + supportReportHardwareArchitecture());
     EXPECT_EQ(lines[31], "- Accept key: " + settings.acceptanceKeyLabel.value());
@@ -329,6 +335,7 @@ TEST_F(SupportReportServicesTest, ReadsTheServicesAtTheMomentItIsMade)
     EXPECT_EQ(lines[43], "- Selected model: <redacted local file: 18 chars, .gguf>");
     EXPECT_EQ(lines[44], "- Available model count: 1");
     EXPECT_EQ(lines[45], "- Models directory: ~/.local/share/Quillora/LlamaRuntime");
+    EXPECT_EQ(lines[46], "- Latency budget breaches since start: focus refresh 0, request build 0, overlay update 0");
 
     settings.setGloballyEnabled(!settings.isGloballyEnabled.value());
     settings.addDisabledApplication("com.apple.Terminal", "Terminal");
@@ -336,6 +343,19 @@ TEST_F(SupportReportServicesTest, ReadsTheServicesAtTheMomentItIsMade)
     EXPECT_EQ(line(17), "- Globally enabled: " + std::string(settings.isGloballyEnabled.value() ? "true" : "false"));
     EXPECT_EQ(line(33), "- Disabled app count: 1");
     EXPECT_EQ(line(34), "- App profile count: 2");
+}
+
+// The coordinator's counts of stages over their latency budgets, which a user's debug report
+// carries to whoever reads it.
+TEST_F(SupportReportServicesTest, CarriesTheLatencyBudgetBreachesSinceStart)
+{
+    SuggestionPipelineDiagnostics pipeline;
+    pipeline.focusRefreshMilliseconds = 40;
+    pipeline.focusRefreshBudgetBreachCount = 12;
+    pipeline.requestBuildBudgetBreachCount = 3;
+    pipeline.overlayUpdateBudgetBreachCount = 1;
+    EXPECT_EQ(linesOf(report(VisualContextStatus::idle(), pipeline))[46],
+              "- Latency budget breaches since start: focus refresh 12, request build 3, overlay update 1");
 }
 
 TEST_F(SupportReportServicesTest, EngineAndLengthLabels)

@@ -163,7 +163,7 @@ TEST_F(WindowCoordinatorsTest, WelcomeWindowOpensRegularAndComesForwardAgain)
     const auto window = openWindow("Welcome to Quillora");
     ASSERT_NE(window, nullptr);
     const platform::WindowConfiguration& configuration = window->configuration();
-    EXPECT_EQ(configuration.contentSize, (Size{720, 600}));
+    EXPECT_EQ(configuration.contentSize, WelcomeView::windowContentSize);
     EXPECT_EQ(configuration.style,
               (platform::WindowStyle{.titled = true, .closable = true, .fullSizeContentView = true}));
     EXPECT_TRUE(configuration.titleHidden);
@@ -269,10 +269,24 @@ TEST_F(WindowCoordinatorsTest, ResizeWithinHalfAPointLeavesTheWindowAlone)
 {
     welcome_->showWelcome();
     windows_.clearJournal();
-    welcome_->resizeWelcomeWindow({720.5, 599.5});
+    const Size size = WelcomeView::windowContentSize;
+    welcome_->resizeWelcomeWindow({size.width + 0.5, size.height - 0.5});
     EXPECT_TRUE(windows_.journal().empty());
-    welcome_->resizeWelcomeWindow({720.5, 598});
+    welcome_->resizeWelcomeWindow({size.width + 0.5, size.height - 2});
     EXPECT_EQ(windows_.journal().size(), 1u);
+}
+
+// The window is made at its one size; on a screen too small for it (or at a large scale) the
+// size the view asks for when it first shows is fitted, so that its footer stays on screen.
+TEST_F(WindowCoordinatorsTest, AWelcomeWindowLargerThanTheScreenIsFittedWhenItsSizeIsAskedFor)
+{
+    screens_.setScreens({platform::Screen{{0, 0, 1000, 480}, {0, 0, 1000, 456}, 1, 1.0}});
+    welcome_->showWelcome();
+    const auto window = openWindow("Welcome to Quillora");
+    ASSERT_NE(window, nullptr);
+    welcome_->resizeWelcomeWindow(WelcomeView::windowContentSize);
+    EXPECT_EQ((Size{window->contentLayoutRect().width, window->contentLayoutRect().height}),
+              (Size{WelcomeView::windowContentSize.width, 380}));
 }
 
 TEST_F(WindowCoordinatorsTest, ResizeScheduledBeforeTheWindowClosesDoesNothing)

@@ -22,7 +22,7 @@ using testing::ScriptedWindowScreenshotService;
 using StatusKind = VisualContextStatus::Kind;
 
 const std::string screenLine = "The launch moves to the second week of May";
-const std::string permissionMessage = "Screen Recording permission is required for screenshot-derived prompt context.";
+const std::string permissionMessage = "Screen access is required for screenshot-derived prompt context.";
 
 FocusedInputSnapshot field(std::string element, uint64_t sequence = 1)
 {

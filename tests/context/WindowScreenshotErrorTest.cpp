@@ -18,7 +18,7 @@ TEST(WindowScreenshotErrorTest, DescriptionsNameTheFailure)
     EXPECT_STREQ(empty.what(), "Unable to capture the frontmost window screenshot: Calibration crop was empty.");
 
     EXPECT_EQ(WindowScreenshotError::screenRecordingPermissionMissing().message(),
-              "Screen Recording permission is required to capture screenshot context.");
+              "Screen access is required to capture screenshot context.");
     EXPECT_NE(WindowScreenshotError::captureFailed("a"), WindowScreenshotError::captureFailed("b"));
 }
 

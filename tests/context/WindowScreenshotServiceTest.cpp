@@ -206,7 +206,7 @@ TEST(WindowScreenshotServiceTest, PreflightAndCaptureFailuresThrowTheirDescripti
     const std::string unable = "Unable to capture the frontmost window screenshot: ";
     const std::vector<Case> cases{
         {"without access", [](CaptureFixture& f) { f.capture.setAccess(false); },
-         "Screen Recording permission is required to capture screenshot context.", false},
+         "Screen access is required to capture screenshot context.", false},
         {"another process is frontmost", [](CaptureFixture& f) { f.processIdentifier = 4242; },
          "No visible frontmost window was found for process 4242.", false},
         {"the content request fails",
@@ -221,14 +221,14 @@ TEST(WindowScreenshotServiceTest, PreflightAndCaptureFailuresThrowTheirDescripti
          [](CaptureFixture& f) {
              f.capture.setContentBehaviour({std::nullopt, true});
          },
-         unable + "Shareable content was unavailable."},
+         unable + "The windows on the screen could not be listed."},
         {"the image request fails", [](CaptureFixture& f) { f.capture.setImageBehaviour({"The display is asleep."}); },
          unable + "The display is asleep."},
         {"the image request answers nothing",
          [](CaptureFixture& f) {
              f.capture.setImageBehaviour({std::nullopt, true});
          },
-         unable + "ScreenCaptureKit returned no image."},
+         unable + "The screen capture returned no image."},
         {"the process shows only a window narrower than 200 points",
          [](CaptureFixture& f) {
              f.fixture.desktop.setFrame(f.window, {500, 200, 180, 700});

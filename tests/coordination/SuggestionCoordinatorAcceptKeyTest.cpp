@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "coordination/SuggestionCoordinator.h"
@@ -48,7 +49,7 @@ TEST(SuggestionCoordinatorAcceptKeyTest, MissingInputMonitoringPassesTheKeyAndHi
     EXPECT_FALSE(fixture->overlayState.value().isVisible());
     EXPECT_EQ(gateStages(*fixture).back(), "inputMonitoringMissing");
     EXPECT_EQ(fixture->latestOverlayMessage.value(),
-              "Input Monitoring permission is required before Quillora can accept the configured key.");
+              "Keyboard access is required before Quillora can accept the configured key.");
     EXPECT_TRUE(fixture.inserter->insertions.empty());
 }
 
@@ -122,9 +123,16 @@ TEST(SuggestionCoordinatorAcceptKeyTest, ThreeWordChunksRecordThreeAcceptancesAn
     fixture.presentSuggestion(" quick brown fox");
     fixture.inserter->writeDelay = 0;
 
-    for (const char* chunk : {" quick", " brown", " fox"}) {
+    const FocusedInputContext field = fixture.liveContext();
+    // Each chunk goes into the field of the suggestion, after the text that precedes it there.
+    for (const auto& [chunk, before] : std::vector<std::pair<std::string, std::string>>{
+             {" quick", "Hello there"}, {" brown", "Hello there quick"}, {" fox", "Hello there quick brown"}}) {
         ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::word)) << chunk;
-        EXPECT_EQ(fixture.inserter->insertions.back().plan.text, chunk);
+        const testing::FakeSuggestionInserter::Insertion& insertion = fixture.inserter->insertions.back();
+        EXPECT_EQ(insertion.plan.text, chunk);
+        EXPECT_EQ(insertion.context.precedingText, before);
+        EXPECT_EQ(insertion.context.elementIdentifier, field.elementIdentifier);
+        EXPECT_EQ(insertion.context.processIdentifier, field.processIdentifier);
         fixture.executor.advance(0.2);
     }
 
@@ -166,6 +174,36 @@ TEST(SuggestionCoordinatorAcceptKeyTest, AcceptsAfterTheFinalChunkAreQueuedOnceW
     fixture->acceptKeyOwnedUntil = foundation::WallTime::distantPast();
     EXPECT_FALSE(fixture->handleAcceptKey(ShortcutType::word));
     EXPECT_EQ(fixture->latestStageMessage.value(), "Accept key passed through because no valid suggestion was ready.");
+}
+
+TEST(SuggestionCoordinatorAcceptKeyTest, EachKeptAcceptKeySaysInTheDebugOutputWhatItDid)
+{
+    CoordinatorFixture::Options options;
+    options.processInfo = CoordinatorFixture::debugRun({"-quillora-private-diagnostics"});
+    CoordinatorFixture fixture(options);
+    fixture.presentSuggestion(" quick fox");
+    fixture.engine->script(testing::ScriptedSuggestionEngine::answerText(" jumps", 5.0));
+
+    ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::full));
+    ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
+    fixture.field->type(" quick fox");
+    fixture.publishField();
+    ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::phrase));
+
+    std::vector<std::string> lines;
+    for (const std::string& write : fixture.debugOutput.writes()) {
+        if (write.find("[Suggestion accept] ") != std::string::npos) {
+            lines.push_back(write.substr(write.find("[Suggestion accept] ")));
+        }
+    }
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "[Suggestion accept] full key: inserted \" quick fox\" replacing 0\n",
+                  "[Suggestion accept] word key: swallowed: postExhaustionTabSwallowed: Accept key swallowed while "
+                  "the follow-up "
+                  "prediction was still regenerating.\n",
+                  "[Suggestion accept] phrase key: queued\n",
+              }));
 }
 
 struct PlanErrorCase {

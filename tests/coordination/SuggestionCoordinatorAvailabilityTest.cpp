@@ -96,7 +96,7 @@ TEST_P(SuggestionCoordinatorAvailabilityTest, GateGivesTheFirstFailingTestsSente
          {},
          false,
          applicationSnapshot("Unknown", std::nullopt),
-         "Input Monitoring permission is required before Quillora can react to typing."},
+         "Keyboard access is required before Quillora can react to typing."},
         {"no bundle identifier goes to the capability test",
          true,
          {"com.example.*"},

@@ -50,7 +50,7 @@ TEST(SuggestionCoordinatorConstructionTest, OwnsAnAcceptanceControllerWithTheDef
     EXPECT_EQ(controller->phraseAcceptanceKeyCode, 48);
     EXPECT_EQ(controller->phraseAcceptanceModifiers, 0x20000U);
     EXPECT_EQ(controller->fullAcceptanceKeyCode, 48);
-    EXPECT_EQ(controller->fullAcceptanceModifiers, 0x80000U);
+    EXPECT_EQ(controller->fullAcceptanceModifiers, 0x100000U);
     // The permission handling of construction started it: Input Monitoring is granted.
     EXPECT_TRUE(controller->isRunning());
     EXPECT_EQ(controller->suggestionCoordinator.lock().get(),

@@ -451,6 +451,10 @@ TEST(SuggestionCoordinatorGenerationTest, TheLatencyBudgetLineOnlyInADebugRun)
         const SuggestionPipelineDiagnostics& diagnostics = fixture->latestPipelineDiagnostics.value();
         EXPECT_EQ(diagnostics.focusRefreshMilliseconds, 23) << debugRun;
         EXPECT_EQ(diagnostics.overlayUpdateMilliseconds, 9) << debugRun;
+        // Counted in every run, for the debug report.
+        EXPECT_EQ(diagnostics.focusRefreshBudgetBreachCount, 1) << debugRun;
+        EXPECT_EQ(diagnostics.requestBuildBudgetBreachCount, 0) << debugRun;
+        EXPECT_EQ(diagnostics.overlayUpdateBudgetBreachCount, 1) << debugRun;
         const std::vector<std::string>& writes = fixture.debugOutput.writes();
         const bool printed = std::ranges::any_of(writes, [](const std::string& write) {
             return write.find("latency budget exceeded: focusRefresh 23ms>16ms, overlayUpdate 9ms>8ms") !=

@@ -97,6 +97,24 @@ TEST(SuggestionCoordinatorKeystrokeRoadTest, OneTypedCharacterBecomesGhostText)
     EXPECT_TRUE(std::ranges::any_of(output, [](const std::string& write) {
         return write.find("[Suggestion normalized-output] stage=ready") != std::string::npos;
     }));
+    // Where the key's time went, stage by stage: the settle check found it in the field at
+    // 28 ms, and the engine's answer, 40 ms after the request and after the 15 ms presentation
+    // delay, was drawn at once, 68 ms after the key.
+    const auto measured = [&](const std::string& stage) {
+        std::vector<std::string> values;
+        for (const std::string& write : output) {
+            if (const size_t at = write.find("[Latency] " + stage + " "); at != std::string::npos) {
+                values.push_back(write.substr(at + stage.size() + 11, write.find('\n', at) - at - stage.size() - 11));
+            }
+        }
+        return values;
+    };
+    EXPECT_EQ(measured("keyDelivery"), std::vector<std::string>{"0.00ms"});
+    EXPECT_EQ(measured("settle"), std::vector<std::string>{"28.00ms"});
+    EXPECT_EQ(measured("debounce"), (std::vector<std::string>{"15.00ms", "15.00ms"}));
+    EXPECT_EQ(measured("engine"), std::vector<std::string>{"40.00ms"});
+    EXPECT_EQ(measured("gateWait"), std::vector<std::string>{"0.00ms"});
+    EXPECT_EQ(measured("keyToGhost"), std::vector<std::string>{"68.00ms"});
     EXPECT_EQ(foundation::unobservedTaskErrorCount(), unobservedBefore);
 }
 

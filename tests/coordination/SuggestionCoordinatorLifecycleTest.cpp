@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "coordination/SuggestionCoordinator.h"
-#include "support/CoordinatorFixture.h"
 #include "platform/sim/ScriptedOnDeviceLanguageModel.h"
+#include "support/CoordinatorFixture.h"
 
 namespace quillora {
 namespace {
@@ -17,8 +17,7 @@ namespace {
 using testing::CoordinatorFixture;
 using testing::ScriptedSuggestionEngine;
 
-constexpr const char* inputMonitoringReason =
-    "Input Monitoring permission is required before Quillora can react to typing.";
+constexpr const char* inputMonitoringReason = "Keyboard access is required before Quillora can react to typing.";
 constexpr const char* settingsChangedMessage = "Overlay hidden because autocomplete settings changed.";
 
 CoordinatorFixture::Options withoutInputMonitoring()

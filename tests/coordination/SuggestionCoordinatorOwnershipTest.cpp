@@ -56,7 +56,7 @@ TEST(SuggestionCoordinatorOwnershipTest, AVisibleHintOwnsTheKeyButMissingInputMo
     EXPECT_TRUE(coordinator.overlayState.value().isVisible());
 
     coordinator.extendAcceptKeyOwnership(0.45);
-    const std::string reason = "Input Monitoring permission is required before Quillora can react to typing.";
+    const std::string reason = "Keyboard access is required before Quillora can react to typing.";
     EXPECT_FALSE(coordinator.passAcceptKeyThrough(reason, "inputMonitoringMissing"));
     EXPECT_EQ(coordinator.overlayState.value(), OverlayState::hidden(reason));
 
@@ -80,36 +80,25 @@ TEST(SuggestionCoordinatorOwnershipTest, TheWindowOnlyMovesLater)
     EXPECT_FALSE(coordinator.ownsAcceptKey());
 }
 
-TEST(SuggestionCoordinatorOwnershipTest, AStreamingPartialKeepsItsGhostTextAndQueuesTheKey)
-{
-    CoordinatorFixture fixture;
-    SuggestionCoordinator& coordinator = *fixture;
-    fixture.overlay->show("partial text", SuggestionOverlayGeometry{}, {});
-    coordinator.state.set(SuggestionDebugState::generating());
-    const uint64_t workBefore = coordinator.workController->latestWorkID;
-
-    EXPECT_TRUE(coordinator.handleAcceptWithoutReadySession(notReady, "activeSessionMissing"));
-    EXPECT_EQ(coordinator.latestPipelineDiagnostics.value().acceptanceGateStages,
-              (std::vector<std::string>{"partialVisibleNotReady", "acceptKeySwallowedWhileGenerating"}));
-    EXPECT_EQ(coordinator.latestStageMessage.value(),
-              "Accept key queued while streaming; the final suggestion will accept its first chunk.");
-    EXPECT_TRUE(coordinator.overlayState.value().isVisible());
-    EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::generating());
-    EXPECT_EQ(coordinator.workController->latestWorkID, workBefore);
-}
-
-TEST(SuggestionCoordinatorOwnershipTest, OtherVisibleGhostTextIsHiddenAndTheKeyStillSwallowed)
+TEST(SuggestionCoordinatorOwnershipTest, VisibleGhostTextThatCannotBeAcceptedIsHiddenAndTheKeyStillSwallowed)
 {
     struct Case {
         const char* name;
         bool generating;
         bool withSession;
         std::string stage;
+        std::vector<std::string> gateStages;
     };
     const std::vector<Case> cases{
-        {"ready state", false, false, "activeSessionMissing"},
-        {"generating with a session", true, true, "activeSessionMissing"},
-        {"generating, another refusal", true, false, "staleField"},
+        {"ready state", false, false, "activeSessionMissing", {"activeSessionMissing"}},
+        {"generating with a session", true, true, "activeSessionMissing", {"activeSessionMissing"}},
+        {"generating, another refusal", true, false, "staleField", {"staleField"}},
+        // A streaming partial that the accept handling could not take as shown.
+        {"streaming partial",
+         true,
+         false,
+         "activeSessionMissing",
+         {"partialVisibleNotReady", "acceptKeySwallowedWhileGenerating", "activeSessionMissing"}},
     };
     for (const Case& test : cases) {
         CoordinatorFixture fixture;
@@ -122,7 +111,10 @@ TEST(SuggestionCoordinatorOwnershipTest, OtherVisibleGhostTextIsHiddenAndTheKeyS
             coordinator.interactionState.activeSession =
                 testing::generatedSession(testing::fieldContext("Hello there"), " quick reply");
         }
+        const uint64_t workBefore = coordinator.workController->latestWorkID;
         EXPECT_TRUE(coordinator.handleAcceptWithoutReadySession("Refused.", test.stage)) << test.name;
+        EXPECT_EQ(coordinator.latestPipelineDiagnostics.value().acceptanceGateStages, test.gateStages) << test.name;
+        EXPECT_EQ(coordinator.workController->latestWorkID, workBefore + 1) << test.name;
         EXPECT_EQ(coordinator.overlayState.value(),
                   OverlayState::hidden("Overlay hidden because the visible suggestion was no longer acceptable."))
             << test.name;

@@ -118,9 +118,8 @@ TEST(SuggestionCoordinatorRoutingTest, AKeyInAFieldTheGateRefusesDisablesTheCoor
     CoordinatorFixture fixture;
     fixture.permissions->setInputMonitoringGranted(false);
     EXPECT_FALSE(fixture->handleInputEvent(CoordinatorFixture::key(Kind::textMutation, "x")));
-    EXPECT_EQ(
-        fixture->state.value(),
-        SuggestionDebugState::disabled("Input Monitoring permission is required before Quillora can react to typing."));
+    EXPECT_EQ(fixture->state.value(),
+              SuggestionDebugState::disabled("Keyboard access is required before Quillora can react to typing."));
     EXPECT_EQ(fixture->hostPublishSettleGeneration, 0U);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -204,7 +205,7 @@ TEST(SuggestionCoordinatorScenarioTest, RevokingInputMonitoringHidesTheSuggestio
 
         fixture.permissions->setInputMonitoringGranted(false);
 
-        const std::string reason = "Input Monitoring permission is required before Quillora can react to typing.";
+        const std::string reason = "Keyboard access is required before Quillora can react to typing.";
         EXPECT_FALSE(fixture.overlay->state().isVisible());
         EXPECT_EQ(fixture.overlay->hideReasons.back(), reason);
         EXPECT_FALSE(fixture->acceptanceController()->isRunning());
@@ -257,69 +258,143 @@ TEST(SuggestionCoordinatorScenarioTest, AStreamingEngineShowsLatePartialsWithout
     }
 }
 
-TEST(SuggestionCoordinatorScenarioTest, TabAtAStreamingPartialTakesTheFirstWordOfTheFinalText)
+TEST(SuggestionCoordinatorScenarioTest, AnAcceptKeyAtAStreamingPartialInsertsItsChunkOfTheShownText)
 {
-    for (const Creation creation : creations) {
-        SCOPED_TRACE(nameOf(creation));
-        ScenarioApplicationFixture fixture({.creation = creation, .initialText = "Thanks, will send "});
-        typeWithStreamingEngine(fixture, " quick reply",
-                                {{.at = 0.1, .text = " quick"}, {.at = 0.2, .text = " quick re"}});
-        waitForGhost(fixture, " quick");
-        ASSERT_EQ(fixture.overlay->state().text(), " quick");
-        ASSERT_FALSE(fixture.overlay->shows.back().geometry.showsAcceptanceHint);
-
-        // Pressed the instant the partial shows, and once more before the final text: the key
-        // is kept from the field, and the final text gives its first word once.
-        fixture.pressTab();
-        fixture.wait(0.02);
-        fixture.pressTab();
-        EXPECT_EQ(fixture.fieldText(), "Thanks, will send a");
-        fixture.wait(0.6);
-        EXPECT_EQ(fixture.fieldText(), "Thanks, will send a quick");
-        EXPECT_EQ(fixture.inserter->insertedTexts, std::vector<std::string>{" quick"});
-        EXPECT_EQ(fixture.overlay->state().text(), " reply");
-        EXPECT_EQ(std::ranges::count(fixture.stageMessages, "Additional accept key swallowed while one queued "
-                                                            "accept was already pending."),
-                  1);
-    }
-}
-
-TEST(SuggestionCoordinatorScenarioTest, APhraseOrWholeSuggestionKeyAtAStreamingPartialTakesItsOwnChunk)
-{
-    struct Case {
-        const char* key;
+    const std::string shown = " quick reply, then more";
+    struct Key {
+        const char* name;
         ModifierFlags flags;
-        const char* inserted;
-        const char* left;
+        std::string inserted;
+        // What stays on the screen; nothing: the next suggestion follows.
+        std::string left;
     };
-    for (const Case& c : {Case{"Shift-Tab", modifierFlag::shift, " quick reply, then", " more"},
-                          Case{"Alt-Tab", modifierFlag::option, " quick reply, then more", ""}}) {
-        SCOPED_TRACE(c.key);
-        ScenarioApplicationFixture fixture(
-            {.creation = Creation::acceptanceThenMonitor, .initialText = "Thanks, will send "});
-        typeWithStreamingEngine(fixture, " quick reply, then more", {{.at = 0.1, .text = " quick"}});
-        waitForGhost(fixture, " quick");
-        ASSERT_EQ(fixture.overlay->state().text(), " quick");
-        fixture.pressTab(c.flags);
-        fixture.wait(0.6);
-        EXPECT_EQ(fixture.inserter->insertedTexts, std::vector<std::string>{c.inserted});
-        EXPECT_EQ(fixture.fieldText(), std::string("Thanks, will send a") + c.inserted);
-        EXPECT_EQ(fixture.overlay->state().text(), c.left);
+    const std::vector<Key> keys{
+        {"Tab", 0, " quick", " reply, then more"},
+        {"Shift-Tab", modifierFlag::shift, " quick reply, then", " more"},
+        {"Ctrl-Tab", modifierFlag::command, " quick reply, then more", ""},
+    };
+    // What the engine would have answered once done: the shown text wins whatever it is.
+    const std::vector<ScriptedSuggestionEngine::Partial> partials{{.at = 0.1, .text = shown}};
+    ScriptedSuggestionEngine::Response failure{.kind = ScriptedSuggestionEngine::Response::Kind::failure,
+                                               .delay = 0.3,
+                                               .partials = partials,
+                                               .failureMessage = "The engine stopped."};
+    const std::vector<std::pair<const char*, ScriptedSuggestionEngine::Response>> finals{
+        {"final text goes on from the shown one",
+         ScriptedSuggestionEngine::answer({.rawText = shown + " soon", .text = shown + " soon"}, 0.3, partials)},
+        {"final text differs",
+         ScriptedSuggestionEngine::answer({.rawText = " quiet night", .text = " quiet night"}, 0.3, partials)},
+        {"final text empty", ScriptedSuggestionEngine::answer({}, 0.3, partials)},
+        {"engine fails", failure},
+    };
+    for (const Creation creation : creations) {
+        for (const Key& key : keys) {
+            for (const auto& [finalName, final] : finals) {
+                SCOPED_TRACE(std::string(nameOf(creation)) + ", " + key.name + ", " + finalName);
+                ScenarioApplicationFixture fixture({.creation = creation, .initialText = "Thanks, will send "});
+                // The settle check starts the cycle for "a" once more.
+                fixture.engine->script(final);
+                fixture.engine->script(final);
+                fixture.engine->script(ScriptedSuggestionEngine::answerText(" today"));
+                fixture.engine->script(ScriptedSuggestionEngine::answerText(" today"));
+                fixture.type("a");
+                waitForGhost(fixture, shown);
+                ASSERT_EQ(fixture.overlay->state().text(), shown);
+                ASSERT_FALSE(fixture.overlay->shows.back().geometry.showsAcceptanceHint);
+
+                // Pressed the instant the partial shows: its chunk goes in at once.
+                fixture.pressTab(key.flags);
+                fixture.wait(0.001);
+                EXPECT_EQ(fixture.fieldText(), "Thanks, will send a" + key.inserted);
+                fixture.wait(0.6);
+
+                EXPECT_EQ(fixture.fieldText(), "Thanks, will send a" + key.inserted);
+                EXPECT_EQ(fixture.inserter->insertedTexts, std::vector<std::string>{key.inserted});
+                EXPECT_EQ(acceptedChunks(fixture), std::vector<std::string>{key.inserted});
+                EXPECT_EQ(std::ranges::count(fixture.statistics->calls, "recordShown"), key.left.empty() ? 2 : 1);
+                if (!key.left.empty()) {
+                    EXPECT_EQ(fixture.overlay->state().text(), key.left);
+                    EXPECT_EQ(fixture.engine->requests().back().prefixText, "Thanks, will send a");
+                } else {
+                    // Used up, the shown text makes way for the next suggestion, as a final one does.
+                    EXPECT_EQ(fixture.overlay->state().text(), " today");
+                    EXPECT_EQ(fixture.engine->requests().back().prefixText, "Thanks, will send a" + shown);
+                }
+            }
+        }
     }
 }
 
-TEST(SuggestionCoordinatorScenarioTest, AQueuedTabAtAPartialTakesNothingWhenTheFinalTextDiffers)
+TEST(SuggestionCoordinatorScenarioTest, TheRestOfATakenPartialIsAcceptedAsShownWhileTheEngineIsStopped)
 {
     ScenarioApplicationFixture fixture(
         {.creation = Creation::acceptanceThenMonitor, .initialText = "Thanks, will send "});
-    typeWithStreamingEngine(fixture, " quiet night", {{.at = 0.1, .text = " quick"}});
-    waitForGhost(fixture, " quick");
-    ASSERT_EQ(fixture.overlay->state().text(), " quick");
+    typeWithStreamingEngine(fixture, " quiet night", {{.at = 0.1, .text = " quick re"}});
+    fixture.engine->script(ScriptedSuggestionEngine::answerText(" ply"));
+    fixture.engine->script(ScriptedSuggestionEngine::answerText(" ply"));
+    waitForGhost(fixture, " quick re");
+
     fixture.pressTab();
     fixture.wait(0.6);
-    EXPECT_EQ(fixture.fieldText(), "Thanks, will send a");
-    EXPECT_TRUE(fixture.inserter->insertedTexts.empty());
-    EXPECT_EQ(fixture.overlay->state().text(), " quiet night");
+    EXPECT_EQ(fixture.fieldText(), "Thanks, will send a quick");
+    EXPECT_EQ(fixture.overlay->state().text(), " re");
+    ASSERT_EQ(fixture.engine->requests().size(), 2U);
+
+    // Two keys at once: each takes its chunk of what is on the screen, the second the next one.
+    fixture.pressTab();
+    fixture.type("!");
+    fixture.wait(0.6);
+    EXPECT_EQ(fixture.fieldText(), "Thanks, will send a quick re!");
+    EXPECT_EQ(fixture.inserter->insertedTexts, (std::vector<std::string>{" quick", " re"}));
+}
+
+TEST(SuggestionCoordinatorScenarioTest, AnAcceptKeyRightAfterAClickIsTheUsersKeyForWhereTheClickWent)
+{
+    // The focus model has not read the field anew when the key comes; a click at the start of
+    // the text area moved its caret there.
+    struct Case {
+        const char* name;
+        std::function<void(ScenarioApplicationFixture&)> setUp;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {"a ready suggestion on the screen", [](ScenarioApplicationFixture& fixture) { showFirstSuggestion(fixture); },
+         "Thanks, will send a"},
+        {"a streaming partial on the screen",
+         [](ScenarioApplicationFixture& fixture) {
+             typeWithStreamingEngine(fixture, " quick reply", {{.at = 0.1, .text = " quick"}});
+             waitForGhost(fixture, " quick");
+         },
+         "Thanks, will send a"},
+        // The window in which a key is kept for the next suggestion, and owned.
+        {"right after the last chunk",
+         [](ScenarioApplicationFixture& fixture) {
+             showFirstSuggestion(fixture);
+             fixture.engine->script(ScriptedSuggestionEngine::answerText(" and see you", 0.3));
+             fixture.pressTab(modifierFlag::command);
+             fixture.wait(0.05);
+         },
+         "Thanks, will send a quick reply"},
+    };
+    for (const Creation creation : creations) {
+        for (const Case& test : cases) {
+            SCOPED_TRACE(std::string(nameOf(creation)) + ", " + test.name);
+            ScenarioApplicationFixture fixture({.creation = creation, .initialText = "Thanks, will send "});
+            test.setUp(fixture);
+            ASSERT_EQ(fixture.fieldText(), test.text);
+            const std::size_t insertions = fixture.inserter->insertedTexts.size();
+
+            fixture.userInput.click({82, 90});
+            fixture.pressTab();
+            fixture.wait(1.0);
+
+            EXPECT_EQ(fixture.fieldText(), "\t" + test.text);
+            EXPECT_EQ(fixture.inserter->insertedTexts.size(), insertions);
+            EXPECT_FALSE(fixture.overlay->state().isVisible());
+            EXPECT_NE(std::ranges::find(fixture.overlay->hideReasons, "Overlay hidden because the user clicked."),
+                      fixture.overlay->hideReasons.end());
+        }
+    }
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ TEST(SuggestionCoordinatorTypedThroughTest, CanAcceptFollowsItsRules)
 TEST(SuggestionCoordinatorTypedThroughTest, TheCoordinatorKeepsAcceptKeysAtGhostTextItCannotUseYet)
 {
     CoordinatorFixture fixture;
-    // A streaming partial: no session, no hint.
+    // Ghost text of no session and no current work (a partial whose work was superseded).
     fixture.showGhostText(" qu", false);
     EXPECT_FALSE(fixture->canAcceptSuggestion());
     EXPECT_TRUE(fixture->keepsAcceptKey());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -138,6 +139,40 @@ TEST(LatencyBudgetPolicy, BreachesExceedTheBudgetAndAreReportedInStageOrder)
               "latency budget exceeded: focusRefresh 23ms>16ms, requestBuild 9ms>8ms, overlayUpdate 9ms>8ms");
     EXPECT_EQ(fromRawValue<Stage>("requestBuild"), Stage::requestBuild);
     EXPECT_EQ(fromRawValue<Stage>("debounce"), std::nullopt);
+}
+
+// Each measured duration goes to its stage's field; one above the budget adds to that stage's
+// count of breaches since start, whatever the other stages measure.
+TEST(LatencyBudgetPolicy, DurationsOverTheBudgetAreCountedPerStage)
+{
+    using LatencyBudgetPolicy::Stage;
+    struct Measurement {
+        Stage stage;
+        int64_t milliseconds;
+        // The counts of focus refresh, request build and overlay update after it.
+        std::array<int64_t, 3> counts;
+    };
+    const Measurement measurements[] = {
+        {Stage::focusRefresh, 16, {0, 0, 0}},  {Stage::requestBuild, 8, {0, 0, 0}},
+        {Stage::overlayUpdate, 8, {0, 0, 0}},  {Stage::focusRefresh, 17, {1, 0, 0}},
+        {Stage::overlayUpdate, 31, {1, 0, 1}}, {Stage::focusRefresh, 250, {2, 0, 1}},
+        {Stage::requestBuild, 9, {2, 1, 1}},   {Stage::focusRefresh, 3, {2, 1, 1}},
+    };
+    SuggestionPipelineDiagnostics diagnostics;
+    for (const Measurement& m : measurements) {
+        LatencyBudgetPolicy::recordDuration(diagnostics, m.stage, m.milliseconds);
+        std::optional<int64_t> SuggestionPipelineDiagnostics::*const field =
+            m.stage == Stage::focusRefresh   ? &SuggestionPipelineDiagnostics::focusRefreshMilliseconds
+            : m.stage == Stage::requestBuild ? &SuggestionPipelineDiagnostics::requestBuildMilliseconds
+                                             : &SuggestionPipelineDiagnostics::overlayUpdateMilliseconds;
+        EXPECT_EQ(diagnostics.*field, m.milliseconds);
+        EXPECT_EQ(LatencyBudgetPolicy::stageOf(field), m.stage);
+        EXPECT_EQ((std::array{diagnostics.focusRefreshBudgetBreachCount, diagnostics.requestBuildBudgetBreachCount,
+                              diagnostics.overlayUpdateBudgetBreachCount}),
+                  m.counts)
+            << toRawValue(m.stage) << " " << m.milliseconds;
+    }
+    EXPECT_EQ(LatencyBudgetPolicy::stageOf(&SuggestionPipelineDiagnostics::generationMilliseconds), std::nullopt);
 }
 
 TEST(PostKeystrokeFocusSettlePolicy, EvaluatesWhetherTheHostPublishedTheKeystroke)

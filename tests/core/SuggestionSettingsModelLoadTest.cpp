@@ -109,10 +109,10 @@ TEST(SuggestionSettingsModelLoad, EmptyDomainTakesEveryDefaultAndWritesItBackInO
         {"quilloraAcceptanceKeyModifiers", 0},
         {"quilloraPhraseAcceptanceKeyCode", 48},
         {"quilloraPhraseAcceptanceKeyModifiers", 131072},
-        {"quilloraPhraseAcceptanceKeyLabel", "\u21E7Tab"},
+        {"quilloraPhraseAcceptanceKeyLabel", "Shift+Tab"},
         {"quilloraFullAcceptanceKeyCode", 48},
-        {"quilloraFullAcceptanceKeyModifiers", 524288},
-        {"quilloraFullAcceptanceKeyLabel", "\u2325Tab"},
+        {"quilloraFullAcceptanceKeyModifiers", 0x100000},
+        {"quilloraFullAcceptanceKeyLabel", "Ctrl+Tab"},
     };
     EXPECT_EQ(defaults.writes(), expectedWrites);
 
@@ -516,14 +516,15 @@ TEST(SuggestionSettingsModelLoad, ShortcutsTakeStoredValuesAndDefaultsForWhatThe
     });
     const SuggestionSettingsModel model(defaults);
     using Shortcut = SuggestionSettingsModel::AcceptanceShortcut;
-    EXPECT_EQ(model.acceptanceShortcut(ShortcutType::word), (Shortcut{48, 0, ""}));
-    EXPECT_EQ(model.acceptanceShortcut(ShortcutType::phrase), (Shortcut{49, 0x100000, " \u2318Space "}));
-    EXPECT_EQ(model.acceptanceShortcut(ShortcutType::full), (Shortcut{48, 0x80000, "\u2325Tab"}));
+    EXPECT_EQ(model.acceptanceShortcut(ShortcutType::word), (Shortcut{48, 0, "Tab"}));
+    EXPECT_EQ(model.acceptanceShortcut(ShortcutType::phrase), (Shortcut{49, 0x100000, "Ctrl+Space"}));
+    EXPECT_EQ(model.acceptanceShortcut(ShortcutType::full), (Shortcut{48, 0x100000, "Ctrl+Tab"}));
     EXPECT_EQ(defaults.integerValue("quilloraAcceptanceKeyCode"), 48);
     EXPECT_EQ(defaults.integerValue("quilloraAcceptanceKeyModifiers"), 0);
-    EXPECT_EQ(defaults.stringValue("quilloraAcceptanceKeyLabel"), "");
+    EXPECT_EQ(defaults.stringValue("quilloraAcceptanceKeyLabel"), "Tab");
+    EXPECT_EQ(defaults.stringValue("quilloraPhraseAcceptanceKeyLabel"), "Ctrl+Space");
     EXPECT_EQ(defaults.integerValue("quilloraFullAcceptanceKeyCode"), 48);
-    EXPECT_EQ(defaults.stringValue("quilloraFullAcceptanceKeyLabel"), "\u2325Tab");
+    EXPECT_EQ(defaults.stringValue("quilloraFullAcceptanceKeyLabel"), "Ctrl+Tab");
 }
 
 }  // namespace

@@ -13,11 +13,11 @@ using testing::RecordingUserDefaults;
 using Shortcut = SuggestionSettingsModel::AcceptanceShortcut;
 using Write = RecordingUserDefaults::Write;
 
-TEST(SuggestionSettingsModelShortcuts, DefaultsAreTabShiftTabAndOptionTab)
+TEST(SuggestionSettingsModelShortcuts, DefaultsAreTabShiftTabAndCtrlTab)
 {
     RecordingUserDefaults defaults;
     const SuggestionSettingsModel model(defaults);
-    const Shortcut expected[] = {{48, 0, "Tab"}, {48, 131072, "\u21E7Tab"}, {48, 524288, "\u2325Tab"}};
+    const Shortcut expected[] = {{48, 0, "Tab"}, {48, 131072, "Shift+Tab"}, {48, 0x100000, "Ctrl+Tab"}};
     for (size_t index = 0; index < allCases<ShortcutType>.size(); ++index) {
         const ShortcutType type = allCases<ShortcutType>[index];
         EXPECT_EQ(model.acceptanceShortcut(type), expected[index]) << toRawValue(type);
@@ -25,10 +25,10 @@ TEST(SuggestionSettingsModelShortcuts, DefaultsAreTabShiftTabAndOptionTab)
     }
     EXPECT_EQ(model.acceptanceKeyCode.value(), 48);
     EXPECT_EQ(model.phraseAcceptanceKeyModifiers.value(), 131072u);
-    EXPECT_EQ(model.fullAcceptanceKeyLabel.value(), "\u2325Tab");
+    EXPECT_EQ(model.fullAcceptanceKeyLabel.value(), "Ctrl+Tab");
 }
 
-TEST(SuggestionSettingsModelShortcuts, BlankLabelsFallBackToTheKeyNameWithoutModifiers)
+TEST(SuggestionSettingsModelShortcuts, LabelsAreStoredInTheDesktopsNotationAndBlankOnesNameTheKey)
 {
     const struct {
         ShortcutType type;
@@ -38,10 +38,12 @@ TEST(SuggestionSettingsModelShortcuts, BlankLabelsFallBackToTheKeyNameWithoutMod
         const char* expectedLabel;
         const char* keyPrefix;
     } cases[] = {
-        {ShortcutType::phrase, 49, modifierFlag::shift, " \n ", "Space", "quilloraPhraseAcceptance"},
+        {ShortcutType::phrase, 49, modifierFlag::shift, " \n ", "Shift+Space", "quilloraPhraseAcceptance"},
         {ShortcutType::full, 50, 0, "", "Key 50", "quilloraFullAcceptance"},
-        {ShortcutType::word, 122, modifierFlag::control, "", "F1", "quilloraAcceptance"},
+        {ShortcutType::word, 122, modifierFlag::control, "", "Super+F1", "quilloraAcceptance"},
         {ShortcutType::word, 36, 0, "  \u21A9 Return ", "\u21A9 Return", "quilloraAcceptance"},
+        // A label of an older recorder is written the new way.
+        {ShortcutType::phrase, 49, modifierFlag::command, "\u2318Space", "Ctrl+Space", "quilloraPhraseAcceptance"},
     };
     for (const auto& testCase : cases) {
         RecordingUserDefaults defaults;
@@ -56,6 +58,55 @@ TEST(SuggestionSettingsModelShortcuts, BlankLabelsFallBackToTheKeyNameWithoutMod
                                                          {prefix + "KeyLabel", testCase.expectedLabel}}));
         EXPECT_EQ(SuggestionSettingsModel(defaults).acceptanceShortcut(testCase.type),
                   model.acceptanceShortcut(testCase.type));
+    }
+}
+
+TEST(SuggestionSettingsModelShortcuts, TheFormerDefaultAltTabBecomesCtrlTabButAChosenShortcutStays)
+{
+    constexpr ModifierFlags option = modifierFlag::option;
+    constexpr ModifierFlags command = modifierFlag::command;
+    constexpr ModifierFlags shift = modifierFlag::shift;
+    using Dictionary = platform::UserDefaultsDictionary;
+    const auto full = [](int keyCode, ModifierFlags modifiers, std::optional<std::string> label) {
+        Dictionary stored{{"quilloraFullAcceptanceKeyCode", keyCode},
+                          {"quilloraFullAcceptanceKeyModifiers", static_cast<int64_t>(modifiers)}};
+        if (label) {
+            stored.insert_or_assign("quilloraFullAcceptanceKeyLabel", *label);
+        }
+        return stored;
+    };
+    const Shortcut ctrlTab{48, command, "Ctrl+Tab"};
+    const struct {
+        const char* name;
+        Dictionary stored;
+        Shortcut expected;
+    } cases[] = {
+        {"nothing stored", {}, ctrlTab},
+        // Earlier versions wrote the default back at every start, with its glyph label.
+        {"the former default as earlier versions stored it", full(48, option, "\u2325Tab"), ctrlTab},
+        {"the former default without a label", full(48, option, std::nullopt), ctrlTab},
+        {"Alt+Tab recorded by this version", full(48, option, "Alt+Tab"), {48, option, "Alt+Tab"}},
+        {"another chord of an earlier version", full(49, command, "\u2318Space"), {49, command, "Ctrl+Space"}},
+        {"Shift+Alt+Tab", full(48, option | shift, "\u2325\u21E7Tab"), {48, option | shift, "Alt+Shift+Tab"}},
+        {"Ctrl+Tab held by the phrase shortcut",
+         [&] {
+             Dictionary stored = full(48, option, "\u2325Tab");
+             stored.insert_or_assign("quilloraPhraseAcceptanceKeyModifiers", static_cast<int64_t>(command));
+             return stored;
+         }(),
+         {48, option, "Alt+Tab"}},
+    };
+    for (const auto& testCase : cases) {
+        RecordingUserDefaults defaults(testCase.stored);
+        const SuggestionSettingsModel model(defaults);
+        EXPECT_EQ(model.acceptanceShortcut(ShortcutType::full), testCase.expected) << testCase.name;
+        // Stored as shown, so the next start keeps it.
+        EXPECT_EQ(defaults.integerValue("quilloraFullAcceptanceKeyModifiers"),
+                  static_cast<int64_t>(testCase.expected.modifiers))
+            << testCase.name;
+        EXPECT_EQ(defaults.stringValue("quilloraFullAcceptanceKeyLabel"), testCase.expected.label) << testCase.name;
+        EXPECT_EQ(SuggestionSettingsModel(defaults).acceptanceShortcut(ShortcutType::full), testCase.expected)
+            << testCase.name;
     }
 }
 
@@ -90,15 +141,16 @@ TEST(SuggestionSettingsModelShortcuts, AnIdenticalShortcutChangesNothingAndAnyDi
     EXPECT_EQ(model.acceptanceShortcut(ShortcutType::word), model.acceptanceShortcut(ShortcutType::phrase));
 }
 
-TEST(SuggestionSettingsModelShortcuts, UnmaskedModifiersAreKeptAndAStoredEmptyLabelStaysEmpty)
+TEST(SuggestionSettingsModelShortcuts, UnmaskedModifiersAreKeptAndAStoredEmptyLabelNamesTheKey)
 {
     RecordingUserDefaults defaults(platform::UserDefaultsDictionary{{"quilloraFullAcceptanceKeyLabel", ""}});
     SuggestionSettingsModel model(defaults);
-    EXPECT_EQ(model.fullAcceptanceKeyLabel.value(), "");
+    EXPECT_EQ(model.fullAcceptanceKeyLabel.value(), "Ctrl+Tab");
 
     const ModifierFlags withCapsLock = modifierFlag::command | 0x10000 | 0x100;
     model.setAcceptanceShortcut(ShortcutType::full, 48, withCapsLock, "Odd");
     EXPECT_EQ(model.fullAcceptanceKeyModifiers.value(), withCapsLock);
+    EXPECT_EQ(model.fullAcceptanceKeyLabel.value(), "Ctrl+Odd");
     EXPECT_EQ(SuggestionSettingsModel(defaults).fullAcceptanceKeyModifiers.value(), withCapsLock);
 }
 

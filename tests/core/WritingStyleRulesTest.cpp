@@ -62,5 +62,46 @@ TEST(WritingStyleRules, ListDropsEmptiesAndCaseInsensitiveDuplicatesAndKeepsTen)
     EXPECT_TRUE(sanitizedWritingStyleRules({}).empty());
 }
 
+TEST(WritingStyleRules, ARuleThatWouldBeCutOrNotKeptIsRefusedWithItsReasonBeforeItIsAdded)
+{
+    std::vector<std::string> nine;
+    for (int index = 1; index <= 9; ++index) {
+        nine.push_back("Rule " + std::to_string(index));
+    }
+    std::vector<std::string> ten = nine;
+    ten.emplace_back("Rule 10");
+    const std::string seventyTwo(72, 'a');
+    const struct {
+        const char* label;
+        std::string rule;
+        std::vector<std::string> rules;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"72 characters", seventyTwo, {}, std::nullopt},
+        // Counted as the rule is kept: blank runs and list markers take no room.
+        {"72 characters once its blanks collapse",
+         "- " + std::string(36, 'a') + "    " + std::string(35, 'a'),
+         {},
+         std::nullopt},
+        {"73 characters",
+         seventyTwo + "b",
+         {},
+         "A rule can have at most 72 characters; this one has 73. Shorten it to add it."},
+        {"300 characters",
+         std::string(300, 'x'),
+         {},
+         "A rule can have at most 72 characters; this one has 300. Shorten it to add it."},
+        {"the tenth rule", "Use active voice", nine, std::nullopt},
+        {"an eleventh rule", "Use active voice", ten,
+         "There are 10 rules already, the most there can be. Remove one to add another."},
+        {"a stored rule again, in other letters", "RULE 3", ten, std::nullopt},
+        {"nothing", "  - ", ten, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(writingStyleRuleProblem(c.rule, c.rules), c.expected) << c.label;
+    }
+    EXPECT_EQ(writingStyleRuleCharacterCount(" -  Keep  it\nshort "), 13u);
+}
+
 }  // namespace
 }  // namespace quillora

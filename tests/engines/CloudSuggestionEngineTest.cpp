@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/diagnostics/DiagnosticRedactor.h"
+#include "core/KeyringAccess.h"
 #include "core/SecureCredentialStore.h"
 #include "engines/CloudEngineTesting.h"
 #include "foundation/JsonDecoding.h"
@@ -343,6 +344,26 @@ TEST_F(CloudDefaultLoadersTest, TheKeyIsReadAfreshForEveryRequest)
     ASSERT_EQ(operations_.sent.size(), 2u);
     EXPECT_TRUE(testing::authenticatesWith(operations_.sent[0].allHTTPHeaderFields, true, kTestKey));
     EXPECT_TRUE(testing::authenticatesWith(operations_.sent[1].allHTTPHeaderFields, true, "sk-second-key"));
+}
+
+TEST_F(CloudDefaultLoadersTest, ARequestNeverAsksForALockedKeyringAndSaysWhyItHasNoKey)
+{
+    saveKey(Provider::openAI, kTestKey);
+    keychain_.setLocked(true);
+    const auto credentials = std::make_shared<SecureCredentialStore>(keychain_, defaults_);
+    const auto access = KeyringAccess::create(credentials);
+    const auto locked = std::make_shared<CloudSuggestionEngine>(
+        Provider::openAI, CloudSuggestionEngine::loadAPIKey(*credentials, access),
+        CloudSuggestionEngine::loadModelID(defaults_), operations_.sender());
+    Task<SuggestionResult> call = locked->generate(cloudRequest());
+    finish(executor_, call);
+    executor_.runUntilIdle();
+
+    EXPECT_EQ(clientError(call),
+              SuggestionClientError::unavailable("OpenAI Cloud is selected, but no API key is saved in the keyring."));
+    EXPECT_EQ(keychain_.promptCount(), 0) << "a request is made while the user types elsewhere";
+    EXPECT_TRUE(operations_.sent.empty());
+    EXPECT_EQ(access->problem().value(), KeyringProblem::locked);
 }
 
 TEST_F(CloudDefaultLoadersTest, StoredBytesThatAreNotUtf8AreNoKey)

@@ -137,6 +137,30 @@ TEST_F(ResolverTest, AFocusedWebContainerResolvesToItsField)
     EXPECT_EQ(*snapshot.inspection, expected);
 }
 
+// The resolution takes the first candidate with every capability, the focused element first: a
+// focused field that has them all is taken without reading the fields around it, which each
+// poll would read in vain; one that lacks a capability has them read.
+TEST_F(ResolverTest, AFocusedFieldWithEveryCapabilityLeavesTheFieldsAroundItUnread)
+{
+    const ElementId form = element(app.ids.window, "AXGroup");
+    const ElementId name = field(form, {100, 500, 300, 24}, "Ada", {3, 0}, Kind::singleLine);
+    const ElementId notes = field(form, {100, 400, 300, 80}, "Some notes", {4, 0});
+    fixture.accessibility.resetRequestCounts();
+    FocusSnapshot snapshot = resolve(name);
+    ASSERT_TRUE(snapshot.context);
+    EXPECT_EQ(snapshot.context->elementIdentifier, "com.apple.Safari-" + identity(name));
+    EXPECT_EQ(snapshot.context->precedingText, "Ada");
+    EXPECT_EQ(fixture.accessibility.requestCount(notes), 0U);
+
+    // A focused group with nothing to edit: the field below it is found and read.
+    const ElementId box = element(app.ids.window, "AXGroup");
+    const ElementId inner = field(box, {100, 300, 300, 24}, "Inside", {6, 0}, Kind::singleLine);
+    snapshot = resolve(box);
+    ASSERT_TRUE(snapshot.context);
+    EXPECT_EQ(snapshot.context->elementIdentifier, "com.apple.Safari-" + identity(inner));
+    EXPECT_GT(fixture.accessibility.requestCount(inner), 0U);
+}
+
 TEST_F(ResolverTest, Verdicts)
 {
     // A focused element exposing nothing is still the chosen candidate.

@@ -316,5 +316,21 @@ TEST_F(FocusTrackingModelDesktopTest, KeystrokesRepublishOnlyWhenTheBufferChange
     EXPECT_EQ(published.size(), 1U);
 }
 
+TEST_F(FocusTrackingModelDesktopTest, TheLastExternalApplicationIsForgottenOnceItHasExited)
+{
+    auto model = make("com.apple.iCal");
+    model->start();
+    ASSERT_EQ(model->latestExternalApplication.value(), (FocusedApplicationIdentity{"TextEdit", "com.apple.TextEdit"}));
+    // The program's own window comes to the front: the card keeps the application behind it.
+    fixture.desktop.activate(fixture.standard.calendar.process);
+    fixture.executor.advance(FocusTrackingModel::exitCheckInterval * 2);
+    EXPECT_EQ(model->latestExternalApplication.value(), (FocusedApplicationIdentity{"TextEdit", "com.apple.TextEdit"}));
+
+    fixture.desktop.quit(fixture.standard.textEdit.process);
+    fixture.executor.advance(FocusTrackingModel::exitCheckInterval + 0.5);
+    EXPECT_EQ(model->latestExternalApplication.value(), std::nullopt);
+    EXPECT_EQ(model->latestApplicationNote.value(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace quillora

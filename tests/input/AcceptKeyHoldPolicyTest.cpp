@@ -20,7 +20,7 @@ using platform::KeyChord;
 
 const KeyChord tab{keyCode::tab, 0};
 const KeyChord shiftTab{keyCode::tab, modifierFlag::shift};
-const KeyChord optionTab{keyCode::tab, modifierFlag::option};
+const KeyChord ctrlTab{keyCode::tab, modifierFlag::command};
 const KeyChord controlSpace{keyCode::space, modifierFlag::control};
 
 struct AcceptKeyHoldPolicyTest : ::testing::Test {
@@ -47,7 +47,7 @@ TEST_F(AcceptKeyHoldPolicyTest, HoldsTheShortcutsWhileTheOverlayShowsAndOneSecon
     EXPECT_TRUE(held().empty());
 
     show();
-    EXPECT_EQ(held(), (std::set{tab, shiftTab, optionTab})) << "at once";
+    EXPECT_EQ(held(), (std::set{tab, shiftTab, ctrlTab})) << "at once";
     executor.advance(5.0);
     hide();
     executor.advance(0.9);
@@ -73,7 +73,7 @@ TEST_F(AcceptKeyHoldPolicyTest, HoldsBeforeTheOverlayShowsOnlyWhileStarted)
 {
     // The overlay is about to show: an accept key pressed the instant it shows is held already.
     policy.holdBeforeShowing();
-    EXPECT_EQ(held(), (std::set{tab, shiftTab, optionTab}));
+    EXPECT_EQ(held(), (std::set{tab, shiftTab, ctrlTab}));
     // A show that does not come lets go after the second as any hidden overlay does.
     executor.advance(0.9);
     EXPECT_EQ(held().size(), 3U);
@@ -88,16 +88,16 @@ TEST_F(AcceptKeyHoldPolicyTest, HoldsBeforeTheOverlayShowsOnlyWhileStarted)
 
 TEST_F(AcceptKeyHoldPolicyTest, FollowsShortcutChangesReportsEachTakenChordOnceAndLetsGoOnStop)
 {
-    eventTaps.setKeyChordTaken(optionTab, true);
+    eventTaps.setKeyChordTaken(ctrlTab, true);
     show();
     EXPECT_EQ(held(), (std::set{tab, shiftTab}));
     ASSERT_EQ(lines.size(), 1U);
-    EXPECT_NE(lines[0].find("full shortcut \"⌥Tab\""), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("full shortcut \"Ctrl+Tab\""), std::string::npos) << lines[0];
 
-    settings.setAcceptanceShortcut(ShortcutType::phrase, keyCode::space, modifierFlag::control, "⌃Space");
+    settings.setAcceptanceShortcut(ShortcutType::phrase, keyCode::space, modifierFlag::control, "Super+Space");
     executor.runUntilIdle();
     EXPECT_EQ(held(), (std::set{tab, controlSpace}));
-    EXPECT_EQ(eventTaps.takenKeyChords().value(), std::vector{optionTab});
+    EXPECT_EQ(eventTaps.takenKeyChords().value(), std::vector{ctrlTab});
     EXPECT_EQ(lines.size(), 1U) << "logged once";
 
     hide();

@@ -48,9 +48,9 @@ TEST(SuggestionAcceptanceControllerTest, TakesAcceptShortcutsOnlyWhileASuggestio
          {keyCode::tab, flag::shift},
          {"accept.canAcceptSuggestion", "accept.handleAcceptKey phrase"},
          false},
-        {"Option-Tab",
+        {"Command-Tab",
          true,
-         {keyCode::tab, flag::option},
+         {keyCode::tab, flag::command},
          {"accept.canAcceptSuggestion", "accept.handleAcceptKey full"},
          false},
         {"Tab with Caps Lock",
@@ -64,7 +64,7 @@ TEST(SuggestionAcceptanceControllerTest, TakesAcceptShortcutsOnlyWhileASuggestio
          {"accept.canAcceptSuggestion", "accept.handlePassThroughKey other"},
          true},
         {"Control-Tab", true, {keyCode::tab, flag::control}, {"accept.handlePassThroughKey other"}, true},
-        {"Command-Tab", true, {keyCode::tab, flag::command}, {"accept.handlePassThroughKey other"}, true},
+        {"Option-Tab", true, {keyCode::tab, flag::option}, {"accept.handlePassThroughKey other"}, true},
         {"one chord for all three, nothing to accept",
          false,
          {keyCode::tab},
@@ -147,13 +147,13 @@ TEST(SuggestionAcceptanceControllerTest, TellsTheTapsAheadWhichHeldChordsItWould
     KeyTapsFixture fixture;
     const platform::KeyChord tab{keyCode::tab, 0};
     const platform::KeyChord shiftTab{keyCode::tab, flag::shift};
-    const platform::KeyChord optionTab{keyCode::tab, flag::option};
+    const platform::KeyChord commandTab{keyCode::tab, flag::command};
     const platform::KeyChord controlTab{keyCode::tab, flag::control};
     fixture.coordinator->acceptable = true;
     EXPECT_FALSE(fixture.eventTaps.heldChordReady(tab)) << "not started";
 
     fixture.acceptance->start();
-    for (const platform::KeyChord chord : {tab, shiftTab, optionTab}) {
+    for (const platform::KeyChord chord : {tab, shiftTab, commandTab}) {
         EXPECT_TRUE(fixture.eventTaps.heldChordReady(chord)) << chord.modifiers;
     }
     EXPECT_FALSE(fixture.eventTaps.heldChordReady(controlTab)) << "no accept shortcut";
@@ -183,6 +183,30 @@ TEST(SuggestionAcceptanceControllerTest, TheProgramsTaggedKeysCauseNoCall)
     fixture.post("b");
     EXPECT_THAT(fixture.calls(), IsEmpty());
     EXPECT_EQ(fixture.fieldText(), "\tb");
+}
+
+TEST(SuggestionAcceptanceControllerTest, EveryMouseButtonPressIsToldAndPassesOn)
+{
+    KeyTapsFixture fixture;
+    const auto textArea = fixture.standard.textEdit.textArea;
+    fixture.desktop.setText(textArea, "Hello there");
+    fixture.acceptance->start();
+    using Button = platform::SimulatedUserInput::MouseButton;
+    for (const Button button : {Button::left, Button::right, Button::other}) {
+        // At the start of TextEdit's text area.
+        fixture.userInput.click({82, 90}, button);
+    }
+    fixture.executor.runUntilIdle();
+    EXPECT_THAT(fixture.calls(),
+                ElementsAre("accept.handlePointerPress", "accept.handlePointerPress", "accept.handlePointerPress"));
+    // The left click reached TextEdit, which put the caret where it went.
+    EXPECT_EQ(fixture.desktop.textField(textArea).selection, (platform::AccessibilityRange{0, 0}));
+
+    // The coordinator gone, clicks pass all the same.
+    fixture.coordinator.reset();
+    fixture.userInput.click({90, 100});
+    fixture.executor.runUntilIdle();
+    EXPECT_EQ(fixture.calls().size(), 3U);
 }
 
 TEST(SuggestionAcceptanceControllerTest, EditActionsSayWhatAPassedKeyDoesToTheField)

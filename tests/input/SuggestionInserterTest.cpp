@@ -17,6 +17,7 @@
 
 #include "core/FocusedInputContext.h"
 #include "core/SuggestionInsertionPlan.h"
+#include "focus/AccessibilityElementAccess.h"
 #include "foundation/Bytes.h"
 #include "foundation/Utf8.h"
 #include "input/KeyboardInputSourceMonitor.h"
@@ -106,13 +107,20 @@ struct InserterFixture : testing::KeyTapsFixture {
         return foundation::text::fromUtf16(units);
     }
 
-    // The context the accept path hands over: the field's process and caret.
-    FocusedInputContext context() const
+    // The context the accept path hands over: the field's process and element, its caret and
+    // the text before it.
+    FocusedInputContext context() { return contextOf(field); }
+    FocusedInputContext contextOf(ElementId element)
     {
         FocusedInputContext context;
-        context.processIdentifier = standard.textEdit.process;
-        const platform::AccessibilityRange selection = desktop.textField(field).selection;
-        context.selection = {selection.location, selection.length};
+        context.bundleIdentifier = "com.apple.TextEdit";
+        context.processIdentifier = desktop.element(element).processIdentifier;
+        context.elementIdentifier = "com.apple.TextEdit-" + axElementIdentifier(accessibility, desktop.handle(element));
+        const platform::SimulatedDesktop::TextField& state = desktop.textField(element);
+        context.selection = {state.selection.location, state.selection.length};
+        context.precedingText = state.text.substr(
+            0, foundation::text::byteOffsetFromUtf16(state.text, static_cast<std::size_t>(state.selection.location))
+                   .value_or(0));
         return context;
     }
 
@@ -211,45 +219,49 @@ TEST(SuggestionInserterChunksTest, SplitsByUserPerceivedCharacters)
 
 // --- Direct edit ---------------------------------------------------------------------------------
 
-TEST(SuggestionInserterTest, DirectEditWritesTheValueThenTheCaretAndPostsNothing)
+TEST(SuggestionInserterTest, ADirectEditReplacesTheCharactersBeforeTheCaretInPlaceAndPostsNothing)
 {
     struct Case {
         const char* field;
         const char* text;
         int64_t replace;
-        // The context's caret when it differs from the field's.
-        std::optional<int64_t> contextCaret;
+        // The application puts the caret at the end after an edit.
+        bool caretToEnd;
         const char* expected;
+        platform::AccessibilityRange edited;
     };
     const std::vector<Case> cases{
-        {"Hello wor|", "ld", 0, std::nullopt, "Hello world|"},
-        {"abc|def", "XY", 2, 5, "abcXY|f"},
-        {"ab|", "xyz", 5, std::nullopt, "xyz|"},
-        {"I like| pie", " apple", 0, std::nullopt, "I like apple| pie"},
+        {"Hello wor|", "ld", 0, false, "Hello world|", {9, 0}},
+        {"abc|def", "XY", 2, false, "aXY|def", {1, 2}},
+        {"ab|", "xyz", 5, false, "xyz|", {0, 2}},
+        {"I like| pie", " apple", 0, false, "I like apple| pie", {6, 0}},
+        {"I like| pie", " apple", 0, true, "I like apple| pie", {6, 0}},
         // One character of two scalars and four UTF-16 units.
-        {"abc\U0001F44D\U0001F3FD|", "!", 1, std::nullopt, "abc!|"},
+        {"abc\U0001F44D\U0001F3FD|", "!", 1, false, "abc!|", {3, 4}},
     };
     for (const Case& test : cases) {
-        SCOPED_TRACE(test.field);
+        SCOPED_TRACE(std::string(test.field) + (test.caretToEnd ? ", caret to the end" : ""));
         InserterFixture fixture;
         fixture.setField(test.field);
+        fixture.desktop.setProviderBehaviours(fixture.field, {.editsPutCaretAtEnd = test.caretToEnd});
         fixture.accessibility.clearAttributeWrites();
         fixture.suppression->remainingKeyDownSuppressions = 4;
         fixture.inserter->lastErrorMessage = "earlier failure";
-        FocusedInputContext context = fixture.context();
-        if (test.contextCaret) {
-            context.selection.location = *test.contextCaret;
-        }
 
-        EXPECT_TRUE(fixture.insert(directEditPlan(pastePlan(test.text, test.replace)), context));
+        EXPECT_TRUE(fixture.insert(directEditPlan(pastePlan(test.text, test.replace))));
         fixture.executor.runUntilIdle();
 
         EXPECT_EQ(fixture.fieldWithCaret(), test.expected);
+        // One edit of the characters replaced, never a write of the whole value; the caret is
+        // moved only where the application left it elsewhere.
+        ASSERT_EQ(fixture.accessibility.textEdits().size(), 1U);
+        EXPECT_EQ(fixture.accessibility.textEdits()[0].range, test.edited);
         std::vector<std::string> written;
         for (const auto& write : fixture.accessibility.attributeWrites()) {
             written.push_back(write.attribute);
         }
-        EXPECT_THAT(written, ElementsAre("AXValue", "AXSelectedTextRange"));
+        EXPECT_EQ(written,
+                  test.caretToEnd ? std::vector<std::string>{"AXSelectedTextRange"} : std::vector<std::string>{});
         EXPECT_THAT(fixture.syntheticEvents.postedEvents(), IsEmpty());
         EXPECT_EQ(fixture.pasteboard.items(), usersItems);
         EXPECT_EQ(fixture.suppression->remainingKeyDownSuppressions, 0);
@@ -271,18 +283,34 @@ TEST(SuggestionInserterTest, AFieldThatCannotBeEditedDirectlyGetsTheTextByThePla
              fixture.setField("Hello worxx");
              fixture.desktop.setSelection(fixture.field, 9, 2);
              context = fixture.context();
+             context.precedingText = "Hello wor";
          }},
-        {"focused element of another process", "Hello wor|",
+        {"another element of the process", "Hello wor|",
          [](InserterFixture& fixture, FocusedInputContext& context) {
-             context.processIdentifier = fixture.standard.chrome.process;
+             context.elementIdentifier = fixture.contextOf(fixture.standard.textEdit.singleLineField).elementIdentifier;
          }},
         {"no caret range among the attributes", "Hello wor|",
          [](InserterFixture& fixture, FocusedInputContext&) {
              fixture.desktop.setProviderBehaviours(fixture.field, {.caretOnlyThroughTextMarkers = true});
          }},
-        {"value write refused", "Hello wor|",
+        {"edit refused", "Hello wor|",
          [](InserterFixture& fixture, FocusedInputContext&) {
              fixture.desktop.setWriteAccepted(fixture.field, "AXValue", false);
+         }},
+        // The keys of the fallback reach the field after the typed key, where the accept was
+        // decided; an edit at the field's caret now would put the text before it.
+        {"a key typed before the accept that the field does not show yet", "Hello wo|",
+         [](InserterFixture& fixture, FocusedInputContext& context) {
+             context.precedingText = "Hello wor";
+             fixture.userInput.typeText("r");
+         }},
+        {"keys that move the caret to the place of the accept still on their way", "Hello| wor",
+         [](InserterFixture& fixture, FocusedInputContext& context) {
+             context.precedingText = "Hello wor";
+             fixture.userInput.pressKey(keyCode::rightArrow);
+             fixture.userInput.pressKey(keyCode::rightArrow);
+             fixture.userInput.pressKey(keyCode::rightArrow);
+             fixture.userInput.pressKey(keyCode::rightArrow);
          }},
     };
     for (const bool pastes : {false, true}) {
@@ -298,26 +326,68 @@ TEST(SuggestionInserterTest, AFieldThatCannotBeEditedDirectlyGetsTheTextByThePla
 
             EXPECT_EQ(fixture.desktop.textField(fixture.field).text, "Hello world");
             EXPECT_THAT(fixture.postedKeyDowns(), ElementsAre(pastes ? keyCode::v : keyCode::a));
+            EXPECT_THAT(fixture.accessibility.attributeWrites(), IsEmpty());
             EXPECT_EQ(fixture.inserter->lastErrorMessage, std::nullopt);
         }
     }
 }
 
-TEST(SuggestionInserterTest, ARefusedCaretWriteAfterTheValueWriteStillCountsAsDone)
+TEST(SuggestionInserterTest, ADirectEditGoesNowhereOnceTheFocusIsInAnotherApplication)
+{
+    // The plan's fallback would type the text there.
+    for (const Plan& plan : {directEditPlan(keyEventsPlan("ld")), directEditPlan(pastePlan("ld"))}) {
+        InserterFixture fixture;
+        fixture.setField("Hello wor|");
+        const FocusedInputContext context = fixture.context();
+        fixture.desktop.activate(fixture.standard.safari.process);
+
+        EXPECT_FALSE(fixture.insert(plan, context));
+        fixture.executor.runUntilIdle();
+
+        EXPECT_EQ(fixture.inserter->lastErrorMessage,
+                  "The focus is in another application than the suggestion's field.");
+        EXPECT_THAT(fixture.syntheticEvents.postedEvents(), IsEmpty());
+        EXPECT_THAT(fixture.accessibility.textEdits(), IsEmpty());
+        EXPECT_EQ(fixture.desktop.textField(fixture.field).text, "Hello wor");
+        EXPECT_EQ(fixture.pasteboard.items(), usersItems);
+    }
+}
+
+TEST(SuggestionInserterTest, ARefusedCaretMoveAfterTheEditStillCountsAsDone)
 {
     InserterFixture fixture;
-    fixture.setField("Hello wor|");
+    fixture.setField("Hello wor| and more");
+    fixture.desktop.setProviderBehaviours(fixture.field, {.editsPutCaretAtEnd = true});
     fixture.desktop.setWriteAccepted(fixture.field, "AXSelectedTextRange", false);
     const int64_t changeCount = fixture.pasteboard.changeCount();
 
     EXPECT_TRUE(fixture.insert(directEditPlan(pastePlan("ld"))));
     fixture.executor.advance(1.0);
 
-    EXPECT_EQ(fixture.desktop.textField(fixture.field).text, "Hello world");
+    EXPECT_EQ(fixture.desktop.textField(fixture.field).text, "Hello world and more");
     EXPECT_THAT(fixture.syntheticEvents.postedEvents(), IsEmpty());
     EXPECT_EQ(fixture.pasteboard.changeCount(), changeCount);
     EXPECT_EQ(fixture.suppression->remainingKeyDownSuppressions, 0);
     EXPECT_EQ(fixture.inserter->lastErrorMessage, std::nullopt);
+}
+
+TEST(SuggestionInserterTest, AnEditThatStopsHalfWaySendsNothingMore)
+{
+    // The replaced characters are gone and the text did not go in: a fallback now would
+    // delete three more of the user's characters.
+    for (const Plan& plan : {directEditPlan(keyEventsPlan("pie", 3)), directEditPlan(pastePlan("pie", 3))}) {
+        InserterFixture fixture;
+        fixture.setField("I like pye|");
+        fixture.desktop.setProviderBehaviours(fixture.field, {.editsStopAfterDeleting = true});
+
+        EXPECT_FALSE(fixture.insert(plan));
+        fixture.executor.runUntilIdle();
+
+        EXPECT_EQ(fixture.inserter->lastErrorMessage, "The field changed while the suggestion was written into it.");
+        EXPECT_THAT(fixture.syntheticEvents.postedEvents(), IsEmpty());
+        EXPECT_EQ(fixture.fieldWithCaret(), "I like |");
+        EXPECT_EQ(fixture.pasteboard.items(), usersItems);
+    }
 }
 
 // --- Key events ----------------------------------------------------------------------------------
@@ -379,6 +449,52 @@ TEST(SuggestionInserterTest, NothingIsReplacedWhenTheFieldNoLongerHoldsTheReplac
         fixture.executor.runUntilIdle();
         EXPECT_EQ(fixture.fieldWithCaret(), "The quick brown |");
     }
+}
+
+TEST(SuggestionInserterTest, ReplacingTextGoesNowhereWhenTheFocusedElementIsNotTheField)
+{
+    // The backspaces would delete the other field's text.
+    struct Case {
+        const char* description;
+        std::function<void(InserterFixture&)> setUp;
+    };
+    const std::vector<Case> cases{
+        {"focus moved to a field of another process",
+         [](InserterFixture& fixture) { fixture.desktop.activate(fixture.standard.safari.process); }},
+        {"focus moved to an application whose focus cannot be read",
+         [](InserterFixture& fixture) { fixture.desktop.activate(fixture.standard.chrome.process); }},
+        {"focus moved to another field of the process",
+         [](InserterFixture& fixture) { fixture.desktop.focus(fixture.standard.textEdit.singleLineField); }},
+    };
+    for (const Case& test : cases) {
+        for (const Plan& plan :
+             {keyEventsPlan("pie", 3), pastePlan("pie", 3), directEditPlan(keyEventsPlan("pie", 3))}) {
+            SCOPED_TRACE(test.description);
+            InserterFixture fixture;
+            fixture.setField("I like pye|");
+            const FocusedInputContext context = fixture.context();
+            test.setUp(fixture);
+
+            EXPECT_FALSE(fixture.insert(plan, context));
+            fixture.executor.runUntilIdle();
+
+            EXPECT_EQ(fixture.inserter->lastErrorMessage,
+                      "The focused field is not the one whose text the suggestion replaces.");
+            EXPECT_EQ(fixture.desktop.textField(fixture.field).text, "I like pye");
+            EXPECT_THAT(fixture.syntheticEvents.postedEvents(), IsEmpty());
+            EXPECT_THAT(fixture.accessibility.textEdits(), IsEmpty());
+            EXPECT_EQ(fixture.pasteboard.items(), usersItems);
+            EXPECT_EQ(fixture.suppression->remainingKeyDownSuppressions, 0);
+        }
+    }
+    // While a composing input method is selected too.
+    InserterFixture fixture;
+    fixture.selectComposingInputMethod();
+    fixture.setField("I like pye|");
+    const FocusedInputContext context = fixture.context();
+    fixture.desktop.activate(fixture.standard.safari.process);
+    EXPECT_FALSE(fixture.insert(keyEventsPlan("pie", 3), context));
+    EXPECT_THAT(fixture.syntheticEvents.postedEvents(), IsEmpty());
 }
 
 TEST(SuggestionInserterTest, NothingGoesOutOnceTheUserTypedPastTheAcceptKey)
@@ -597,7 +713,7 @@ TEST(SuggestionInserterTest, WhileAnInputMethodComposesAFailedStepPostsNothingAn
         std::function<void(InserterFixture&)> setUp;
     };
     const std::vector<Case> cases{
-        {"Failed to write text to pasteboard.",
+        {"Failed to write text to the clipboard.",
          [](InserterFixture& fixture) { fixture.pasteboard.setRefusesWrites(true); }},
         // Two backspaces are made first.
         {"Unable to create paste event.", [](InserterFixture& fixture) { fixture.syntheticEvents.failCreation(6); }},

@@ -10,6 +10,7 @@
 #include "platform/linux/GLibMainExecutor.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/QtTextMeasurer.h"
+#include "support/desktop/AccessibilityStatus.h"
 #include "support/desktop/DesktopSuite.h"
 #include "support/desktop/TestField.h"
 #include "support/desktop/XTestKeyboard.h"
@@ -53,19 +54,7 @@ std::string toolkitName(const ::testing::TestParamInfo<TestFieldToolkit>& info)
     return info.param == TestFieldToolkit::qt ? "Qt" : "Gtk";
 }
 
-// Switches the desktop's accessibility status, as a settings panel would.
-void setAccessibilityEnabled(bool enabled)
-{
-    GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    ASSERT_NE(session, nullptr);
-    GVariant* reply = g_dbus_connection_call_sync(
-        session, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
-        g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(enabled)), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
-    ASSERT_NE(reply, nullptr);
-    g_variant_unref(reply);
-    g_object_unref(session);
-}
+void setAccessibilityEnabled(bool enabled) { ASSERT_TRUE(testing::setAccessibilityEnabled(enabled)); }
 
 class AccessibilityFixture {
 protected:
@@ -314,6 +303,39 @@ TEST_P(AtspiFieldTest, WritesTheValueAndTheCaretOfEditableText)
     EXPECT_FALSE(accessibility.setAttributeValue(*label, "AXValue", "Hello"));
     EXPECT_FALSE(accessibility.setAttributeValue(*label, "AXSelectedTextRange", AccessibilityRange{1, 0}));
     EXPECT_FALSE(accessibility.setAttributeValue(single, "AXTitle", "renamed"));
+}
+
+TEST_P(AtspiFieldTest, EditsARangeOfTheTextInPlace)
+{
+    auto field = start(GetParam());
+    AccessibilityElement multi = focus(*field, "multi");
+    field->send("set multi Hello wrld 👍🏽!");
+    ASSERT_TRUE(field->waitFor([&] { return field->text("multi") == "Hello wrld 👍🏽!"; }));
+
+    // Offsets in UTF-16 units, whatever the application counts in (code points in GTK).
+    struct Edit {
+        AccessibilityRange range;
+        const char* text;
+        const char* result;
+    };
+    for (const Edit& edit :
+         {Edit{{7, 0}, "o", "Hello world 👍🏽!"}, Edit{{0, 5}, "Goodbye", "Goodbye world 👍🏽!"},
+          Edit{{18, 1}, "?", "Goodbye world 👍🏽?"}, Edit{{7, 6}, "", "Goodbye 👍🏽?"}}) {
+        SCOPED_TRACE(edit.result);
+        ASSERT_TRUE(accessibility.replaceText(multi, edit.range, edit.text));
+        EXPECT_TRUE(field->waitFor([&] { return field->text("multi") == edit.result; }))
+            << field->text("multi").value_or("(none)");
+    }
+    EXPECT_FALSE(accessibility.replaceText(multi, {9, 1}, "x")) << "a range that splits a surrogate pair";
+    EXPECT_FALSE(accessibility.replaceText(multi, {40, 0}, "x")) << "past the end";
+
+    ASSERT_TRUE(field->sync());
+    const Rect labelFrame = points(*field->frame("label"));
+    const auto label =
+        accessibility.elementAtPosition(accessibility.systemWideElement(), {labelFrame.midX(), labelFrame.midY()});
+    ASSERT_TRUE(label);
+    EXPECT_FALSE(accessibility.replaceText(*label, {0, 0}, "x"));
+    EXPECT_EQ(field->text("multi"), "Goodbye 👍🏽?");
 }
 
 TEST_P(AtspiFieldTest, PasswordFieldsAreSecureAndNeverGiveTheirText)

@@ -29,7 +29,7 @@ TEST_P(DebianApplicationsTest, TypingShowsTheGhostTabInsertsItsNextWordAndEscape
 {
     const Editor editor = GetParam();
     if (RealApplication::packageVersion(editor.program).empty()) {
-        QUILLORA_MISSING_COMPONENT(std::string(editor.name) + " is not installed (scripts/setup installs it)");
+        QUILLORA_MISSING_COMPONENT(std::string(editor.name) + " is not installed (scripts/setup --tests installs it)");
     }
     CompatibilityCase check{
         .application = {.name = editor.name,

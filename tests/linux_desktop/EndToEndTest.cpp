@@ -23,9 +23,12 @@
 #include "platform/ModifierFlags.h"
 #include "platform/linux/X11Display.h"
 #include "support/BigramTestModel.h"
+#include "support/desktop/AccessibilityStatus.h"
 #include "support/desktop/DesktopSuite.h"
+#include "support/desktop/GhostPanelWatch.h"
 #include "support/desktop/QuilloraProgram.h"
 #include "support/desktop/ScreenCapture.h"
+#include "support/desktop/ShownSuggestionWatch.h"
 #include "support/desktop/StatusNotifierWatcher.h"
 #include "support/desktop/TestField.h"
 #include "support/desktop/XTestKeyboard.h"
@@ -38,6 +41,8 @@ QUILLORA_DESKTOP_SUITE(EndToEndTest, "--wm");
 // Qt decides once per process whether there is a tray: without a host the program runs in a
 // desktop of its own.
 QUILLORA_DESKTOP_SUITE(EndToEndWithoutATrayHostTest, "--wm");
+// Accessibility switched on only after the program started.
+QUILLORA_DESKTOP_SUITE(EndToEndAccessibilityLaterTest, "--wm");
 
 using platform::X11Display;
 using platform::XWindowId;
@@ -144,6 +149,7 @@ protected:
         options.defaults = QuilloraProgram::localEngineDefaults(bigramTestModel());
         options.models = {bigramTestModel()};
         program = QuilloraProgram::start(options);
+        shown = std::make_unique<ShownSuggestionWatch>(program->processIdentifier());
     }
 
     // Starts the application the user types in, with "single" focused, and waits until the
@@ -167,6 +173,7 @@ protected:
             },
             10.0))
             << program->tail(30);
+        followedFrom = program->lines().size();
     }
 
     std::optional<WindowBox> window(const std::string& title)
@@ -234,23 +241,30 @@ protected:
         EXPECT_LT(ghost->y, caret.y + caret.height);
         EXPECT_GT(ghost->y + ghost->height, caret.y);
 
-        const QImage shown = captureRootRegion(ghost->x, ghost->y, ghost->width, ghost->height);
+        // Mapped, the window is painted a moment later: its ink is waited for.
+        QImage shown;
+        const auto greyInk = [&] {
+            shown = captureRootRegion(ghost->x, ghost->y, ghost->width, ghost->height);
+            int count = 0;
+            for (int y = 0; y < shown.height(); ++y) {
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QColor now = shown.pixelColor(x, y);
+                    const QPoint atBefore(ghost->x - frame.x + x, ghost->y - frame.y + y);
+                    const bool changed = !before.valid(atBefore) || before.pixelColor(atBefore) != now;
+                    const bool isGrey = std::max({now.red(), now.green(), now.blue()}) -
+                                                std::min({now.red(), now.green(), now.blue()}) <
+                                            24 &&
+                                        now.red() > 60 && now.red() < 210;
+                    count += changed && isGrey ? 1 : 0;
+                }
+            }
+            return count;
+        };
+        int grey = 0;
+        waitUntil([&] { return (grey = greyInk()) > 10; }, 2.0);
         saveCapture(shown, capture);
         saveCapture(captureRootRegion(frame.x - 20, frame.y - 40, frame.width + 400, frame.height + 80),
                     capture + "-field");
-        int grey = 0;
-        for (int y = 0; y < shown.height(); ++y) {
-            for (int x = 0; x < shown.width(); ++x) {
-                const QColor now = shown.pixelColor(x, y);
-                const QPoint atBefore(ghost->x - frame.x + x, ghost->y - frame.y + y);
-                const bool changed = !before.valid(atBefore) || before.pixelColor(atBefore) != now;
-                const bool isGrey =
-                    std::max({now.red(), now.green(), now.blue()}) - std::min({now.red(), now.green(), now.blue()}) <
-                        24 &&
-                    now.red() > 60 && now.red() < 210;
-                grey += changed && isGrey ? 1 : 0;
-            }
-        }
         EXPECT_GT(grey, 10) << "the ghost's region holds new grey ink";
         EXPECT_TRUE(waitUntil(
             [&] { return program->countPredictionLogLines("engine=llamaOpenSource outcome=shown") > 0; }, 2.0));
@@ -258,13 +272,30 @@ protected:
         return *ghost;
     }
 
-    // The accept key, pressed the moment the ghost is seen, inserts the suggestion's next words
-    // and no tab; the rest is shown or the panel gone.
-    void acceptWithTab(const std::string& expected)
+    // Tab, pressed the moment it is called, inserts at the caret of "single" the next word of
+    // what the ghost panel showed when the program took the key (heard over AT-SPI, as a screen
+    // reader hears it): the field then holds its text before and that chunk, and the panel shows
+    // the rest or is gone. The field's text afterwards.
+    std::string acceptShownWord()
     {
+        const std::string before = field->text("single").value_or("");
+        const long long pressed = GhostPanelWatch::now();
         keyboard.type("\t");
-        EXPECT_TRUE(field->waitFor([&] { return field->text("single") == expected; }, 5.0))
-            << field->text("single").value_or("(none)");
+        const bool accepted = waitUntil(
+            [&] {
+                const std::optional<std::string> now = field->text("single");
+                return now && now->starts_with(before) &&
+                       shown->tookIn(pressed, now->substr(before.size()), AcceptKey::word).has_value();
+            },
+            5.0);
+        EXPECT_TRUE(accepted) << "the field holds \"" << field->text("single").value_or("(none)") << "\" after \""
+                              << before << "\"; the panel showed" << shown->describe();
+        // The program follows the field, never its own panel (which is on the accessibility bus).
+        EXPECT_TRUE(std::none_of(program->lines().begin() + static_cast<std::ptrdiff_t>(followedFrom),
+                                 program->lines().end(),
+                                 [](const std::string& line) { return line.starts_with("[Focus] Quillora ("); }))
+            << program->tail(40);
+        return field->text("single").value_or("");
     }
 
     // The caret stands at the end of "single": End does not move it.
@@ -280,16 +311,16 @@ protected:
         EXPECT_EQ(field->text("single"), text);
     }
 
-    // What the debug output must never say, and the one shortcut the window manager holds.
+    // What the debug output must never say: the window manager (openbox, which holds Alt+Tab)
+    // leaves every default accept shortcut to Quillora.
     void expectKeysHeldAsTheyShouldBe()
     {
         EXPECT_EQ(program->countLines("which is not held"), 0u) << program->tail(60);
         EXPECT_EQ(program->countLines("did not answer within"), 0u) << program->tail(60);
-        EXPECT_EQ(program->countLines(heldElsewhere(keyCode::tab, modifierFlag::option)), 1u)
-            << "openbox holds Alt-Tab, the whole-suggestion shortcut\n"
-            << program->tail(60);
-        EXPECT_EQ(program->countLines(heldElsewhere(keyCode::tab, 0)), 0u);
-        EXPECT_EQ(program->countLines(heldElsewhere(keyCode::tab, modifierFlag::shift)), 0u);
+        for (const ModifierFlags modifiers : {ModifierFlags{0}, modifierFlag::shift, modifierFlag::command}) {
+            EXPECT_EQ(program->countLines(heldElsewhere(keyCode::tab, modifiers)), 0u) << modifiers << "\n"
+                                                                                       << program->tail(60);
+        }
     }
 
     // A failure shows what the program said.
@@ -305,6 +336,9 @@ protected:
 
     X11Display display;
     std::unique_ptr<QuilloraProgram> program;
+    std::unique_ptr<ShownSuggestionWatch> shown;
+    // The program's first line after it followed the field.
+    std::size_t followedFrom = 0;
     std::unique_ptr<TestField> field;
     XTestKeyboard keyboard;
 };
@@ -330,12 +364,12 @@ TEST_F(EndToEndTest, TypingInAQtFieldShowsTheGhostAndTabInsertsIt)
 {
     startField(TestFieldToolkit::qt);
     typeUntilGhost("The quick brown", "end-to-end-qt-ghost");
-    acceptWithTab("The quick brown fox");
+    const std::string accepted = acceptShownWord();
 
     keyboard.press("Escape");
     keyboard.release("Escape");
     EXPECT_TRUE(waitUntil([&] { return !window(ghostTitle).has_value(); }, 2.0));
-    EXPECT_EQ(field->text("single"), "The quick brown fox");
+    EXPECT_EQ(field->text("single"), accepted);
     expectCaretAtEnd();
 
     // A second later, with no ghost shown, Tab is the field's own key again.
@@ -377,7 +411,7 @@ TEST_F(EndToEndTest, TypingInAGtkFieldShowsTheGhostAndTabInsertsIt)
 {
     startField(TestFieldToolkit::gtk);
     typeUntilGhost("The quick brown", "end-to-end-gtk-ghost");
-    acceptWithTab("The quick brown fox");
+    acceptShownWord();
     expectCaretAtEnd();
     expectKeysHeldAsTheyShouldBe();
 }
@@ -389,9 +423,7 @@ TEST_F(EndToEndTest, TabTheInstantTheGhostAppearsAcceptsIt)
         startField(toolkit);
         keyboard.type("The quick brown");
         ASSERT_TRUE(waitUntil([&] { return window(ghostTitle).has_value(); }, firstGhostSeconds)) << program->tail(40);
-        keyboard.type("\t");
-        EXPECT_TRUE(field->waitFor([&] { return field->text("single") == "The quick brown fox"; }, 5.0))
-            << field->text("single").value_or("(none)");
+        acceptShownWord();
         field.reset();
         ASSERT_TRUE(waitUntil([&] { return !window(ghostTitle).has_value(); }, 5.0));
     }
@@ -409,6 +441,7 @@ TEST_F(EndToEndTest, AKeyTypedRightAfterTheAcceptingTabLandsAfterTheAcceptedWord
         keyboard.type("The quick brown");
         ASSERT_TRUE(waitUntil([&] { return window(ghostTitle).has_value(); }, firstGhostSeconds)) << program->tail(40);
         const std::size_t linesBefore = program->lines().size();
+        const long long pressed = GhostPanelWatch::now();
         keyboard.type("\t");
         if (test.delay > 0) {
             waitUntil([] { return false; }, test.delay);
@@ -435,9 +468,22 @@ TEST_F(EndToEndTest, AKeyTypedRightAfterTheAcceptingTabLandsAfterTheAcceptedWord
             3.0);
         ASSERT_FALSE(outcome.empty()) << program->tail(40);
         EXPECT_EQ(outcome.find("passed"), std::string::npos) << outcome;
-        const std::string expected = outcome.find("inserted") != std::string::npos ? "The quick brown foxx"
-                                                                                   : "The quick brownx";
-        EXPECT_TRUE(field->waitFor([&] { return field->text("single") == expected; }, 5.0))
+        // Taken, the word is the next word of a text the panel showed from the Tab on (heard over
+        // AT-SPI), and x comes after it.
+        const bool inserted = outcome.find("inserted") != std::string::npos;
+        const auto expected = [&](const std::string& text) {
+            if (!inserted) {
+                return text == "The quick brownx";
+            }
+            const std::vector<ShownSuggestionChange>& changes = shown->changes();
+            const auto heard = std::ranges::upper_bound(changes, pressed, {}, &ShownSuggestionChange::heardAt);
+            return std::any_of(heard == changes.begin() ? heard : heard - 1, changes.end(),
+                               [&](const ShownSuggestionChange& change) {
+                                   const std::string word = acceptedChunk(change.text, AcceptKey::word);
+                                   return !word.empty() && text == "The quick brown" + word + "x";
+                               });
+        };
+        EXPECT_TRUE(field->waitFor([&] { return expected(field->text("single").value_or("")); }, 5.0))
             << outcome << "\n"
             << field->text("single").value_or("(none)");
         field.reset();
@@ -495,6 +541,24 @@ TEST_F(EndToEndTest, TheTrayItemOpensThePopupAndEscapeClosesIt)
         2.0))
         << "Escape left the popup mapped";
     EXPECT_EQ(field->text("single"), "Hello");
+}
+
+using EndToEndAccessibilityLaterTest = EndToEndFixture;
+
+TEST_F(EndToEndAccessibilityLaterTest, TheGhostReachesAScreenReaderWhenAccessibilityCameOnAfterTheStart)
+{
+    // The user starts the program with accessibility off and turns it on later: Qt would keep
+    // the program's windows off the accessibility bus for good.
+    ASSERT_TRUE(setAccessibilityEnabled(false));
+    StatusNotifierWatcher watcher;
+    startProgram();
+    ASSERT_TRUE(waitUntil([&] { return !watcher.items().empty() || program->hasEnded(); }, 10.0)) << program->tail(30);
+    ASSERT_TRUE(setAccessibilityEnabled(true));
+    startField(TestFieldToolkit::qt);
+    keyboard.type("The quick brown");
+    ASSERT_TRUE(waitUntil([&] { return window(ghostTitle).has_value(); }, firstGhostSeconds)) << program->tail(40);
+    EXPECT_TRUE(shown->waitForShown(5.0)) << "the ghost never reached assistive technology";
+    acceptShownWord();
 }
 
 TEST_F(EndToEndWithoutATrayHostTest, WithoutATrayHostTheProgramOpensItsWindow)

@@ -1,8 +1,9 @@
 // The user's keyboard through the real quillora program, in the test desktop with openbox:
 // a thousand keys of typing with mistakes, deletions, caret moves and accept keys at random
 // moments (also the instant a ghost appears) into the GTK and Qt test fields. No key is lost,
-// doubled or held up, and every field ends up holding exactly what the keys and the accepted
-// suggestions make.
+// doubled or held up; every accept key that inserted wrote the chunk of what the ghost panel
+// showed (heard over AT-SPI), none at a ghost on the screen was swallowed, the program told what
+// became of each; and every field ends up holding exactly what the keys and those chunks make.
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,13 @@
 #include "support/desktop/DesktopSuite.h"
 #include "support/desktop/KeyboardSoak.h"
 #include "support/desktop/QuilloraProgram.h"
-#include "support/desktop/StatusNotifierWatcher.h"
 #include "support/linux/MainContextWait.h"
 
 namespace quillora::testing {
 namespace {
 
-QUILLORA_DESKTOP_SUITE(KeyboardSoakTest, "--wm --timeout 900 --serial");
+// As many users have it: no tray host, and a login keyring left locked by automatic login.
+QUILLORA_DESKTOP_SUITE(KeyboardSoakTest, "--wm --keyring locked --timeout 900 --serial");
 
 // The sanitizer build's program is several times slower: a shorter run there, and a key may take
 // longer to come through a program that takes it and types it again.
@@ -43,13 +44,12 @@ constexpr int leastAccepts = 6;
 
 TEST(KeyboardSoakTest, EveryKeyReachesItsFieldAndEveryAcceptWritesWhatWasShown)
 {
-    StatusNotifierWatcher watcher;
     QuilloraProgramOptions options;
     options.arguments = {"-quillora-debug", "-quillora-private-diagnostics"};
     options.defaults = QuilloraProgram::localEngineDefaults(bigramTestModel());
     options.models = {bigramTestModel()};
     const auto program = QuilloraProgram::start(options);
-    ASSERT_TRUE(waitUntil([&] { return !watcher.items().empty() || program->hasEnded(); }, 10.0)) << program->tail(30);
+    ASSERT_TRUE(waitUntil([&] { return program->showsItsWindow() || program->hasEnded(); }, 10.0)) << program->tail(30);
 
     KeyboardSoakOptions soak;
     soak.keys = soakKeys;
@@ -62,9 +62,9 @@ TEST(KeyboardSoakTest, EveryKeyReachesItsFieldAndEveryAcceptWritesWhatWasShown)
         soak.keys = std::atoi(keys);
     }
     const KeyboardSoakResult result = runKeyboardSoak(*program, soak);
-    std::printf("%d keys, %d accept keys, %d accepts, %zu ghosts timed; longest key delay %.0f ms\n", result.keysTyped,
-                result.acceptKeys, result.accepts, result.keyToGhostMilliseconds.size(),
-                result.longestKeyDelayMilliseconds);
+    std::printf("%d keys, %zu ghosts timed; longest key delay %.0f ms\n%s", result.keysTyped,
+                result.keyToGhostMilliseconds.size(), result.longestKeyDelayMilliseconds,
+                result.outcomeSummary().c_str());
     // The whole run for a closer look.
     if (const char* log = std::getenv("QUILLORA_SOAK_LOG")) {
         std::ofstream out(log);
@@ -78,8 +78,11 @@ TEST(KeyboardSoakTest, EveryKeyReachesItsFieldAndEveryAcceptWritesWhatWasShown)
     EXPECT_EQ(result.lostKeys, 0);
     EXPECT_TRUE(result.lateKeys.empty()) << result.lateKeys.size()
                                          << " late keys, the first: " << result.lateKeys.front();
-    for (const std::string& wrong : result.wrongTexts) {
-        ADD_FAILURE() << wrong;
+    for (const std::vector<std::string>* failures :
+         {&result.wrongTexts, &result.wrongAccepts, &result.swallowedAtGhost, &result.untoldAcceptKeys}) {
+        for (const std::string& failure : *failures) {
+            ADD_FAILURE() << failure;
+        }
     }
     // The run took suggestions as a user does, not only typed past them.
     EXPECT_GE(result.accepts, leastAccepts);

@@ -5,6 +5,7 @@
 #include "platform/linux/X11Display.h"
 #include "support/desktop/DesktopSuite.h"
 #include "support/linux/MainContextWait.h"
+#include "support/linux/SessionBusConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -198,13 +199,7 @@ public:
     FakeFcitx(std::string method, std::string language) : method_(std::move(method)), language_(std::move(language))
     {
         service_.run([this] {
-            gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-            connection_ = g_dbus_connection_new_for_address_sync(
-                address,
-                static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                nullptr, nullptr, nullptr);
-            g_free(address);
+            connection_ = testing::newSessionBusConnection();
             controller_.registerOn(connection_, "/controller",
                                    "<node><interface name='org.fcitx.Fcitx.Controller1'>"
                                    "<method name='CurrentInputMethod'><arg type='s' direction='out'/></method>"

@@ -158,6 +158,34 @@ TEST_F(LinuxWorkspaceTest, FollowsTheWindowManagersActivationsWithOneNoticeEach)
     EXPECT_EQ(order, (std::vector<ProcessIdentifier>{qtProcess, gtkProcess}));
 }
 
+TEST_F(LinuxWorkspaceTest, AServerTooBusyToAnswerLeavesTheFrontmostApplicationAsItWas)
+{
+    auto gtk = startField(TestFieldToolkit::gtk, "Workspace busy");
+    const XWindowId window = waitForWindow(display, "Workspace busy");
+    ASSERT_NE(window, 0U);
+    const ProcessIdentifier process = processOf(display, window);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto front = workspace.frontmostApplication();
+        return front && front->processIdentifier == process;
+    }));
+
+    // Another client holds the server: the look at the active window gets no answer in time.
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XGrabServer(other);
+    XSync(other, False);
+    const auto busy = workspace.frontmostApplication();
+    const bool answered = display.isResponsive();
+    XUngrabServer(other);
+    XCloseDisplay(other);
+    EXPECT_FALSE(answered) << "the server answered although another client held it";
+    ASSERT_TRUE(busy.has_value()) << "a server that did not answer was taken for one without an active window";
+    EXPECT_EQ(busy->processIdentifier, process);
+
+    ASSERT_TRUE(waitUntil([&] { return display.isResponsive(); }));
+    EXPECT_EQ(workspace.frontmostApplication()->processIdentifier, process);
+}
+
 TEST_F(LinuxWorkspaceTest, NamesAnApplicationByItsLaunchedDesktopFile)
 {
     const auto folder = std::filesystem::path(std::getenv("HOME")) / "launched";

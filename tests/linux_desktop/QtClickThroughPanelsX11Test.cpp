@@ -8,6 +8,7 @@
 #include "platform/linux/QtTextMeasurer.h"
 #include "platform/linux/X11Display.h"
 #include "support/desktop/DesktopSuite.h"
+#include "support/desktop/ServerGrab.h"
 #include "support/linux/MainContextWait.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -156,6 +158,28 @@ TEST_F(QtPanelsOnX11Test, WithACompositorAPanelIsNotCut)
     ASSERT_EQ(whole.size(), 1u);
     EXPECT_EQ(whole[0].width, 20);
     EXPECT_EQ(whole[0].height, 20);
+}
+
+// Whether a compositing manager runs is asked of the server at each show, but never waited for
+// beyond a bound: while another client holds the server grabbed, the last answer serves.
+TEST_F(QtPanelsOnX11Test, WhetherACompositorRunsIsNotWaitedForWhileTheServerAnswersNobody)
+{
+    EXPECT_TRUE(isUncompositedX11());
+    std::optional<testing::CompositingManagerSelection> compositor;
+    compositor.emplace(display);
+    EXPECT_FALSE(isUncompositedX11());
+
+    bool uncomposited = true;
+    double waited = 0;
+    {
+        testing::ServerGrab grab([](Display*) {});
+        const auto started = std::chrono::steady_clock::now();
+        uncomposited = isUncompositedX11();
+        waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+    EXPECT_FALSE(uncomposited) << "the last answer";
+    EXPECT_LT(waited, 1.0) << "waited for the server";
+    compositor.reset();
 }
 
 // The permission guidance's panel (here in its steps form) is cut to its rounded card in the

@@ -3,7 +3,8 @@
 // field's own process stopped. Every read of the field waits for its time-out meanwhile, yet the
 // server hands each key on at once (seen from a client of its own that listens on the field's
 // window), the accept key is decided without waiting, and the field ends up with every key in
-// its order.
+// its order. And a user who leaves a stopped application's field for another application's gets
+// ghost text there, the stopped application costing no more than its time-out when it is met.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -179,18 +181,47 @@ private:
     std::thread thread_;
 };
 
+// The program with the fixture model as its local engine and its debug output, once its tray
+// item is up; null, with the failure recorded, when it never came.
+std::unique_ptr<QuilloraProgram> startProgram(const StatusNotifierWatcher& watcher)
+{
+    QuilloraProgramOptions options;
+    options.arguments = {"-quillora-debug", "-quillora-private-diagnostics"};
+    options.defaults = QuilloraProgram::localEngineDefaults(bigramTestModel());
+    options.models = {bigramTestModel()};
+    auto program = QuilloraProgram::start(options);
+    if (!waitUntil([&] { return !watcher.items().empty() || program->hasEnded(); }, 10.0) || program->hasEnded()) {
+        ADD_FAILURE() << "the program did not start\n" << program->tail(30);
+        return nullptr;
+    }
+    return program;
+}
+
+// Whether the program follows a supported field of `application` (its WM_CLASS), from its
+// output's line `from` on, within 10 s.
+bool followsField(const QuilloraProgram& program, const std::string& application, std::size_t from = 0)
+{
+    return waitUntil(
+        [&] {
+            for (std::size_t index = from; index < program.lines().size(); ++index) {
+                const std::string& line = program.lines()[index];
+                if (line.starts_with("[Focus] " + application) && line.find("Supported") != std::string::npos) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        10.0);
+}
+
 // Starts the program and a Qt field, types until a ghost shows, stops `stopped` (a process
 // identifier, or the field's own when none) for five seconds while the user accepts with Tab and
 // types on, then checks the field and how long the server held each key.
 void typeWhileStopped(const std::optional<pid_t>& stoppedProcess)
 {
     StatusNotifierWatcher watcher;
-    QuilloraProgramOptions options;
-    options.arguments = {"-quillora-debug", "-quillora-private-diagnostics"};
-    options.defaults = QuilloraProgram::localEngineDefaults(bigramTestModel());
-    options.models = {bigramTestModel()};
-    const auto program = QuilloraProgram::start(options);
-    ASSERT_TRUE(waitUntil([&] { return !watcher.items().empty() || program->hasEnded(); }, 10.0)) << program->tail(30);
+    const auto program = startProgram(watcher);
+    ASSERT_TRUE(program);
 
     // A Qt field: GTK's accessibility bridge itself asks the bus about each key once any
     // assistive program listens to its events, so a GTK field waits for a stopped bus whatever
@@ -199,14 +230,7 @@ void typeWhileStopped(const std::optional<pid_t>& stoppedProcess)
     field->send("focus multi");
     ASSERT_TRUE(field->waitFor([&] { return field->focused() == "multi"; }));
     // The user starts typing once the program follows the field.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return std::ranges::any_of(program->lines(), [](const std::string& line) {
-                return line.starts_with("[Focus] QuilloraTestField") && line.find("Supported") != std::string::npos;
-            });
-        },
-        10.0))
-        << program->tail(30);
+    ASSERT_TRUE(followsField(*program, "QuilloraTestField")) << program->tail(30);
     GhostPanelWatch ghost;
     XTestKeyboard keyboard;
     const long long typingStarted = GhostPanelWatch::now();
@@ -250,7 +274,7 @@ void typeWhileStopped(const std::optional<pid_t>& stoppedProcess)
         },
         10.0))
         << program->tail(40);
-    // A key queued for a suggestion still streaming is taken when that comes, or never.
+    // A key queued for the next suggestion is taken when that comes, or never.
     if (outcome.ends_with("queued")) {
         waitUntil(
             [&] {
@@ -295,7 +319,7 @@ void typeWhileStopped(const std::optional<pid_t>& stoppedProcess)
         longest = std::max(longest, (handed[cursor].second - at) / 1000.0);
     }
     std::printf("%s; the longest key took %.1f ms\n", outcome.c_str(), longest);
-    EXPECT_LT(longest, 500) << "the keyboard waited for accessibility";
+    EXPECT_LT(longest, 100) << "the keyboard waited for accessibility";
 }
 
 TEST(StalledAccessibilityTest, TheKeyboardStaysTheUsersWhileTheBusDoesNotAnswer)
@@ -306,6 +330,76 @@ TEST(StalledAccessibilityTest, TheKeyboardStaysTheUsersWhileTheBusDoesNotAnswer)
 }
 
 TEST(StalledAccessibilityTest, TheKeyboardStaysTheUsersWhileTheFieldDoesNotAnswer) { typeWhileStopped(std::nullopt); }
+
+// The user leaves a field whose application stopped answering (here: stopped outright) for a
+// field of another application and types there: the program follows them and shows its ghost,
+// and each time it meets the stopped application it waits for it no longer than its time-out.
+TEST(StalledAccessibilityTest, TheGhostFollowsTheUserAwayFromAStoppedApplication)
+{
+    StatusNotifierWatcher watcher;
+    const auto program = startProgram(watcher);
+    ASSERT_TRUE(program);
+
+    auto stopped =
+        TestField::start(TestFieldToolkit::qt, {.title = "Field that stops", .x = 60, .y = 60, .width = 700});
+    auto other = TestField::start(TestFieldToolkit::qt, {.title = "Other field",
+                                                         .instance = "quillora-other-field",
+                                                         .className = "QuilloraOtherField",
+                                                         .x = 60,
+                                                         .y = 360,
+                                                         .width = 700});
+    stopped->send("focus single");
+    ASSERT_TRUE(stopped->waitFor([&] { return stopped->focused() == "single"; }));
+    ASSERT_TRUE(followsField(*program, "QuilloraTestField")) << program->tail(30);
+    GhostPanelWatch ghost;
+    XTestKeyboard keyboard;
+    const long long typingStarted = GhostPanelWatch::now();
+    keyboard.type("The quick brown");
+    ASSERT_TRUE(waitUntil([&] { return ghost.mappedSince(typingStarted).has_value(); }, 60.0)) << program->tail(40);
+
+    // The application stops while the user types on in its field: the program meets it there.
+    ASSERT_EQ(kill(static_cast<pid_t>(stopped->processIdentifier()), SIGSTOP), 0);
+    const std::size_t linesBefore = program->lines().size();
+    keyboard.type(" ");
+    EXPECT_TRUE(program->waitForLine("did not answer within", 10.0)) << program->tail(30);
+    other->send("focus single");
+    EXPECT_TRUE(other->waitFor([&] { return other->focused() == "single"; }));
+    const bool followed = followsField(*program, "QuilloraOtherField", linesBefore);
+    long long typed = GhostPanelWatch::now();
+    if (followed) {
+        keyboard.type("The quick brown");
+        typed = GhostPanelWatch::now();
+    }
+    // The other field's first suggestion evaluates its whole prompt, which a busy machine makes
+    // slow: the wait is the first ghost's.
+    const bool shown = followed && waitUntil([&] { return ghost.mappedSince(typed).has_value(); }, 60.0);
+    const std::vector<std::string> lines(program->lines().begin() + static_cast<std::ptrdiff_t>(linesBefore),
+                                         program->lines().end());
+    kill(static_cast<pid_t>(stopped->processIdentifier()), SIGCONT);
+    ASSERT_TRUE(followed) << program->tail(40);
+    ASSERT_TRUE(shown) << program->tail(40);
+    std::printf("The ghost in the other field came %.0f ms after the last key\n",
+                static_cast<double>(*ghost.mappedSince(typed) - typed) / 1000.0);
+
+    // Every meeting with the stopped application cost its time-out, not the bus's 25 s: each read
+    // of the focus meets it once at most, and each wait for it says how long it took.
+    std::size_t met = 0;
+    for (const std::string& line : lines) {
+        double refresh = 0;
+        if (std::sscanf(line.c_str(), "[Latency] focusRefresh %lfms", &refresh) == 1) {
+            EXPECT_LT(refresh, 1000) << line;
+        }
+        const std::size_t found = line.find("did not answer within 250 ms (waited ");
+        if (found == std::string::npos) {
+            continue;
+        }
+        ++met;
+        const long waited =
+            std::strtol(line.c_str() + found + std::strlen("did not answer within 250 ms (waited "), nullptr, 10);
+        EXPECT_LT(waited, 1000) << line;
+    }
+    std::printf("The stopped application was met %zu times\n", met);
+}
 
 }  // namespace
 }  // namespace quillora::testing

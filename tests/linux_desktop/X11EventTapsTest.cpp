@@ -3,6 +3,7 @@
 #include "platform/KeyCodes.h"
 #include "platform/linux/GLibMainExecutor.h"
 #include "support/desktop/DesktopSuite.h"
+#include "support/desktop/ServerGrab.h"
 #include "support/desktop/TestField.h"
 #include "support/desktop/XTestKeyboard.h"
 #include "support/linux/MainContextWait.h"
@@ -11,6 +12,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -258,7 +260,7 @@ TEST(X11EventTapsTest, TheKeyboardStaysFreeWhileTheMainThreadIsBusy)
         ASSERT_NE(x, field->keys().end());
         const double freeze = (x->microseconds - typedAt) / 1000.0;
         std::printf("x reached the field %.1f ms after it was typed\n", freeze);
-        EXPECT_LT(freeze, 500) << "the keyboard waited for the busy thread";
+        EXPECT_LT(freeze, 100) << "the keyboard waited for the busy thread";
         // The taps hear of the Tab afterwards, as a key the field has or as one they may swallow.
         ASSERT_TRUE(waitUntil([&] {
             return std::ranges::any_of(taps.seen, [](const RecordingTaps::Seen& seen) {
@@ -270,6 +272,88 @@ TEST(X11EventTapsTest, TheKeyboardStaysFreeWhileTheMainThreadIsBusy)
         });
         EXPECT_EQ(tabDown->event.reachedApplication, !ready);
     }
+}
+
+TEST(X11EventTapsTest, InputAfterATakenPressOvertakesItAndAClickBeforeItComesFirst)
+{
+    X11EventTapsFixture fixture;
+    RecordingTaps& taps = fixture.recording;
+    taps.add("accept",
+             eventMask::keyDown | eventMask::leftAndRightMouseDown | eventMaskBit(InputEventType::otherMouseDown),
+             EventTapOptions::filtering);
+    auto field = focusedField("multi");
+    ASSERT_TRUE(fixture.eventTaps.holdKeyChords({tab}).empty());
+    taps.swallowing = {keyCode::tab};
+    // The pointer rests over the field, away from its text.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const testing::FieldBox frame = *field->frame("multi");
+    XTestFakeMotionEvent(display, 0, frame.x + frame.width / 2, frame.y + frame.height / 2, CurrentTime);
+    XSync(display, False);
+
+    enum class Input { tab, x, click, wheel };
+    struct Case {
+        const char* description;
+        std::vector<Input> inputs;
+        bool overtaken;
+        // What the tap saw, in order.
+        std::vector<std::string> seen;
+    };
+    const std::vector<Case> cases{
+        {"a key after it", {Input::tab, Input::x}, true, {"Tab", "x"}},
+        {"a click after it", {Input::tab, Input::click}, true, {"Tab", "click"}},
+        {"a click before it", {Input::click, Input::tab}, false, {"click", "Tab"}},
+        {"a wheel turn before it", {Input::wheel, Input::tab}, false, {"Tab"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        g_main_context_iteration(nullptr, FALSE);
+        taps.seen.clear();
+        // The user's input arrives while this thread is busy: the press is decided and the
+        // input after it sent before the taps hear of any of it.
+        std::atomic<bool> sent = false;
+        std::thread user([&] {
+            Display* own = XOpenDisplay(nullptr);
+            for (const Input input : c.inputs) {
+                if (input == Input::tab || input == Input::x) {
+                    const KeyCode code = XKeysymToKeycode(own, input == Input::tab ? XK_Tab : XK_x);
+                    XTestFakeKeyEvent(own, code, True, CurrentTime);
+                    XTestFakeKeyEvent(own, code, False, CurrentTime);
+                } else {
+                    const unsigned int button = input == Input::click ? 1 : 5;
+                    XTestFakeButtonEvent(own, button, True, CurrentTime);
+                    XTestFakeButtonEvent(own, button, False, CurrentTime);
+                }
+                XSync(own, False);
+            }
+            XCloseDisplay(own);
+            sent = true;
+        });
+        while (!sent) {}
+        user.join();
+
+        ASSERT_TRUE(waitUntil([&] {
+            return std::ranges::count_if(taps.seen, [](const RecordingTaps::Seen& seen) {
+                       return seen.type == InputEventType::keyDown || seen.type == InputEventType::leftMouseDown;
+                   }) == static_cast<std::ptrdiff_t>(c.seen.size());
+        }));
+        std::vector<std::string> seen;
+        for (const RecordingTaps::Seen& each : taps.seen) {
+            if (each.type == InputEventType::leftMouseDown) {
+                seen.emplace_back("click");
+            } else if (each.type == InputEventType::keyDown) {
+                seen.emplace_back(each.event.keyCode == keyCode::tab ? "Tab" : "x");
+                if (each.event.keyCode == keyCode::tab) {
+                    EXPECT_EQ(each.event.overtaken, c.overtaken);
+                    EXPECT_FALSE(each.event.reachedApplication);
+                }
+            } else {
+                seen.emplace_back("other button");
+            }
+        }
+        EXPECT_EQ(seen, c.seen);
+    }
+    XCloseDisplay(display);
 }
 
 TEST(X11EventTapsTest, AHeldKeyRepeatsAtTheServersPace)
@@ -285,14 +369,47 @@ TEST(X11EventTapsTest, AHeldKeyRepeatsAtTheServersPace)
     unsigned int serverInterval = 0;
     XkbGetAutoRepeatRate(native, XkbUseCoreKbd, &serverDelay, &serverInterval);
 
-    // The server's pace, then one changed while the taps run.
+    int xkbEvents = 0;
+    int error = 0;
+    int opcode = 0;
+    int major = XkbMajorVersion;
+    int minor = XkbMinorVersion;
+    ASSERT_TRUE(XkbQueryExtension(native, &opcode, &xkbEvents, &error, &major, &minor));
+    XkbSelectEvents(native, XkbUseCoreKbd, XkbControlsNotifyMask, XkbControlsNotifyMask);
+    XSync(native, False);
+    // Whether the server told this client of a change of its controls; reads without waiting.
+    const auto controlsChanged = [&] {
+        bool changed = false;
+        while (XPending(native) > 0) {
+            XEvent event;
+            XNextEvent(native, &event);
+            changed = changed || (event.type == xkbEvents &&
+                                  reinterpret_cast<const XkbEvent&>(event).any.xkb_type == XkbControlsNotify);
+        }
+        return changed;
+    };
+
+    // The server's pace, then one changed while the taps run, then one changed by a client that
+    // holds the server grabbed meanwhile: its notice holds the taps no longer than their reply
+    // limit, and the new pace is read once the server answers again.
     struct Case {
         unsigned int delay;
         unsigned int interval;
+        bool whileGrabbed;
     };
-    for (const Case& c : {Case{serverDelay, serverInterval}, Case{250, 20}}) {
-        XkbSetAutoRepeatRate(native, XkbUseCoreKbd, c.delay, c.interval);
-        XSync(native, False);
+    for (const Case& c : {Case{serverDelay, serverInterval, false}, Case{250, 20, false}, Case{300, 30, true}}) {
+        if (c.whileGrabbed) {
+            testing::ServerGrab grab(
+                [&](Display* other) { XkbSetAutoRepeatRate(other, XkbUseCoreKbd, c.delay, c.interval); });
+            const auto started = std::chrono::steady_clock::now();
+            ASSERT_TRUE(waitUntil(controlsChanged));
+            while (g_main_context_iteration(nullptr, FALSE)) {}
+            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 1.0)
+                << "the notice held the main thread until the server answered";
+        } else {
+            XkbSetAutoRepeatRate(native, XkbUseCoreKbd, c.delay, c.interval);
+            XSync(native, False);
+        }
         const std::string text(40, 'w');
         field->send("set single " + text);
         ASSERT_TRUE(field->waitFor([&] { return field->text("single") == text; }));

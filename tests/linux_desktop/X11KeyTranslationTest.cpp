@@ -2,11 +2,14 @@
 
 #include "platform/KeyCodes.h"
 #include "platform/linux/X11Display.h"
+#include "platform/linux/X11XkbReads.h"
 #include "support/desktop/DesktopSuite.h"
+#include "support/desktop/ServerGrab.h"
 #include "support/linux/MainContextWait.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -107,6 +110,128 @@ TEST(X11KeyTranslationTest, FollowsTheLayoutAndItsGroup)
               (X11KeyTranslation::XKey{xKeyCodeOf(display, "v"), ControlMask}))
         << "the Latin group's key";
     XkbLockGroup(display.native(), XkbUseCoreKbd, 0);
+    setLayout("us");
+}
+
+// The key map read within the display's reply limit, against Xlib's own reading and
+// translation: every key at every group and at the levels the modifiers choose, in layouts of
+// one to three groups.
+TEST(X11KeyTranslationTest, ReadsTheKeyMapAsXlibTranslatesIt)
+{
+    X11Display display;
+    for (const char* layout : {"us", "de", "fr", "us,ru", "de,gr,il"}) {
+        SCOPED_TRACE(layout);
+        setLayout(layout);
+        const std::optional<XkbKeyboardMap> read = readXkbKeyboardMap(display);
+        XkbDescPtr xlib = XkbGetMap(display.native(), XkbAllClientInfoMask, XkbUseCoreKbd);
+        ASSERT_TRUE(read);
+        ASSERT_NE(xlib, nullptr);
+        EXPECT_EQ(read->minKeyCode, xlib->min_key_code);
+        EXPECT_EQ(read->maxKeyCode, xlib->max_key_code);
+        int differences = 0;
+        for (unsigned int code = xlib->min_key_code; code <= xlib->max_key_code; ++code) {
+            for (const unsigned int modifiers :
+                 {0U, unsigned{ShiftMask}, unsigned{LockMask}, unsigned{ShiftMask | LockMask}, unsigned{Mod2Mask},
+                  unsigned{Mod5Mask}, unsigned{ShiftMask | Mod5Mask}, unsigned{ControlMask}, unsigned{Mod1Mask}}) {
+                for (unsigned int group = 0; group < 4; ++group) {
+                    const unsigned int state = XkbBuildCoreState(modifiers, group);
+                    unsigned int consumed = 0;
+                    KeySym expected = NoSymbol;
+                    XkbTranslateKeyCode(xlib, static_cast<KeyCode>(code), state, &consumed, &expected);
+                    if (read->keysym(code, state) != expected && ++differences <= 5) {
+                        ADD_FAILURE() << "key " << code << " state 0x" << std::hex << state << ": 0x"
+                                      << read->keysym(code, state) << " where Xlib has 0x" << expected;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(differences, 0);
+        XkbFreeKeyboard(xlib, XkbAllComponentsMask, True);
+    }
+    setLayout("us");
+}
+
+TEST(X11KeyTranslationTest, ReadsTheStateAndTheRepeatControlsAsXlibDoes)
+{
+    X11Display display;
+    Display* native = display.native();
+    unsigned int delay = 0;
+    unsigned int interval = 0;
+    ASSERT_TRUE(XkbGetAutoRepeatRate(native, XkbUseCoreKbd, &delay, &interval));
+    ASSERT_TRUE(XkbSetAutoRepeatRate(native, XkbUseCoreKbd, 333, 27));
+    ASSERT_TRUE(XkbLockModifiers(native, XkbUseCoreKbd, LockMask, LockMask));
+    XSync(native, False);
+
+    const std::optional<XkbRepeatControls> controls = readXkbRepeatControls(display);
+    XkbDescPtr xlib = XkbGetMap(native, 0, XkbUseCoreKbd);
+    ASSERT_NE(xlib, nullptr);
+    ASSERT_EQ(XkbGetControls(native, XkbAllControlsMask, xlib), Success);
+    ASSERT_TRUE(controls);
+    EXPECT_EQ(controls->delay, 333U);
+    EXPECT_EQ(controls->interval, 27U);
+    EXPECT_EQ(controls->enabled, (xlib->ctrls->enabled_ctrls & XkbRepeatKeysMask) != 0);
+    EXPECT_EQ(controls->perKey, std::vector<std::uint8_t>(std::begin(xlib->ctrls->per_key_repeat),
+                                                          std::end(xlib->ctrls->per_key_repeat)));
+    XkbFreeKeyboard(xlib, XkbAllComponentsMask, True);
+
+    const std::optional<XkbKeyboardState> state = readXkbKeyboardState(display);
+    XkbStateRec expected{};
+    ASSERT_EQ(XkbGetState(native, XkbUseCoreKbd, &expected), Success);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->modifiers, expected.mods);
+    EXPECT_EQ(state->lockedModifiers, expected.locked_mods);
+    EXPECT_EQ(state->lockedModifiers & LockMask, unsigned{LockMask});
+    EXPECT_EQ(state->group, expected.group);
+
+    XkbLockModifiers(native, XkbUseCoreKbd, LockMask, 0);
+    XkbSetAutoRepeatRate(native, XkbUseCoreKbd, delay, interval);
+    XSync(native, False);
+}
+
+// A key code lent to a character by another client while it holds the server grabbed, as the
+// program's own key poster lends spare codes: the notice costs the translation no more than the
+// reply limit, the map before serves meanwhile, and the new one is read once the server answers.
+TEST(X11KeyTranslationTest, AKeyMapChangedWhileTheServerAnswersNobodyIsReadOnceItAnswers)
+{
+    setLayout("us");
+    X11Display display;
+    X11KeyTranslation translation(display);
+    int xkbEvents = 0;
+    int error = 0;
+    int opcode = 0;
+    int major = XkbMajorVersion;
+    int minor = XkbMinorVersion;
+    ASSERT_TRUE(XkbQueryExtension(display.native(), &opcode, &xkbEvents, &error, &major, &minor));
+    // After the translation's own handler, which is older.
+    bool noticed = false;
+    const foundation::Subscription notices = display.addEventHandler([&](const XEvent& event) {
+        noticed = noticed ||
+                  (event.type == xkbEvents && reinterpret_cast<const XkbEvent&>(event).any.xkb_type == XkbMapNotify);
+    });
+    const auto [lowest, highest] = translation.keyCodeRange();
+    std::uint32_t spare = 0;
+    for (std::uint32_t code = highest; code >= lowest && spare == 0; --code) {
+        if (translation.keysym(code, 0, 0) == 0 && translation.keysym(code, ShiftMask, 0) == 0) {
+            spare = code;
+        }
+    }
+    ASSERT_NE(spare, 0U);
+    const KeySym lent = XStringToKeysym("eacute");
+    const std::uint64_t before = translation.keymapGeneration();
+
+    {
+        testing::ServerGrab grab([&](Display* other) {
+            KeySym levels[] = {lent, lent};
+            XChangeKeyboardMapping(other, static_cast<int>(spare), 2, levels, 1);
+        });
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(waitUntil([&] { return noticed; }));
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 1.0)
+            << "the notice held the main thread until the server answered";
+        EXPECT_EQ(translation.keysym(spare, 0, 0), 0U) << "the map before serves while the server answers nobody";
+    }
+    EXPECT_TRUE(waitUntil([&] { return translation.keysym(spare, 0, 0) == lent; })) << "read once it answers";
+    EXPECT_GT(translation.keymapGeneration(), before);
     setLayout("us");
 }
 

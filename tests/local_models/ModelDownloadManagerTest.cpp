@@ -504,6 +504,19 @@ TEST_F(ModelDownloadManagerTest, AHostWithoutAMirrorIsNotRetried)
     EXPECT_TRUE(manager_->resumeDataByFilename().empty());
 }
 
+// Without a network the transfer's own words tell the user neither what is wrong nor what to
+// do; a server that refuses keeps them (above).
+TEST_F(ModelDownloadManagerTest, ADownloadWithoutANetworkSaysSoAndWhatToDoInstead)
+{
+    model_.downloadURL = "https://models.example.org/tiny.gguf";
+    makeManager();
+    manager_->startDownload(model_);
+    executor_.runUntilIdle();
+    sessions_[0]->fail(URLError(URLError::Code::notConnectedToInternet));
+    settle();
+    EXPECT_EQ(state(), ModelDownloadManager::offlineFailureMessage);
+}
+
 TEST_F(ModelDownloadManagerTest, AManagerDestroyedDuringItsDownloadCancelsTheTransfer)
 {
     makeManager();

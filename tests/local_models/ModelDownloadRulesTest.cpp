@@ -46,24 +46,26 @@ TEST(ModelDownloadMirrorTest, OnlyTheHostingHostsURLsHaveAMirrorWithEverythingBu
               (std::array<std::string, 2>{"huggingface.co", "www.huggingface.co"}));
 }
 
-TEST(ModelDownloadSessionErrorTest, HostUnreachableAndCancellationAreToldFromTheUnderlyingError)
+TEST(ModelDownloadSessionErrorTest, HostUnreachableOfflineAndCancellationAreToldFromTheUnderlyingError)
 {
     struct Case {
         const char* name;
         std::exception_ptr error;
         bool unreachable;
         bool cancellation;
+        // A computer without a network fails this way (a server that refuses TLS does not).
+        bool offline = false;
     };
     const Case cases[] = {
-        {"timed out", urlError(Code::timedOut), true, false},
-        {"cannot find host", urlError(Code::cannotFindHost), true, false},
-        {"cannot connect", urlError(Code::cannotConnectToHost), true, false},
-        {"connection lost", urlError(Code::networkConnectionLost), true, false},
-        {"DNS look-up failed", urlError(Code::dnsLookupFailed), true, false},
+        {"timed out", urlError(Code::timedOut), true, false, false},
+        {"cannot find host", urlError(Code::cannotFindHost), true, false, true},
+        {"cannot connect", urlError(Code::cannotConnectToHost), true, false, false},
+        {"connection lost", urlError(Code::networkConnectionLost), true, false, false},
+        {"DNS look-up failed", urlError(Code::dnsLookupFailed), true, false, true},
         {"resource unavailable", urlError(Code::resourceUnavailable), true, false},
-        {"not connected", urlError(Code::notConnectedToInternet), true, false},
+        {"not connected", urlError(Code::notConnectedToInternet), true, false, true},
         {"secure connection failed", urlError(Code::secureConnectionFailed), true, false},
-        {"wrapped cannot connect", wrapped(urlError(Code::cannotConnectToHost)), true, false},
+        {"wrapped cannot connect", wrapped(urlError(Code::cannotConnectToHost)), true, false, false},
         {"unsupported URL", urlError(Code::unsupportedURL), false, false},
         {"bad server response", urlError(Code::badServerResponse), false, false},
         {"cannot write", urlError(Code::cannotWriteToFile), false, false},
@@ -78,6 +80,7 @@ TEST(ModelDownloadSessionErrorTest, HostUnreachableAndCancellationAreToldFromThe
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(isHostUnreachableError(testCase.error), testCase.unreachable);
         EXPECT_EQ(isDownloadCancellation(testCase.error), testCase.cancellation);
+        EXPECT_EQ(isOfflineError(testCase.error), testCase.offline);
     }
 }
 

@@ -337,6 +337,44 @@ TEST_F(RuntimeManagerOperationsTest, TokenCountAsksTheCoreOnlyWhileAModelIsLoade
     EXPECT_EQ(loaded.value(), 3);
 }
 
+// A text counted once answers at once while its model stays loaded, also while a generation
+// holds the core, which a request built meanwhile would otherwise wait for; another load of a
+// model counts anew.
+TEST_F(RuntimeManagerOperationsTest, ATextCountedOnceIsNotAskedOfTheCoreAgainWhileItsModelStays)
+{
+    createManager();
+    startReady();
+    core->tokenCountAnswer = 3;
+    const foundation::Task<std::optional<int64_t>> first = manager->tokenCount("one two three");
+    settle();
+    EXPECT_EQ(first.value(), 3);
+
+    const WaitingGeneration busy = generate();
+    const foundation::Task<std::optional<int64_t>> again = manager->tokenCount("one two three");
+    drain();
+    ASSERT_TRUE(again.isFinished());
+    EXPECT_EQ(again.value(), 3);
+    EXPECT_FALSE(core->pending(Operation::tokenCount));
+    core->tokenCountAnswer = 2;
+    const foundation::Task<std::optional<int64_t>> other = manager->tokenCount("four five");
+    drain();
+    EXPECT_FALSE(other.isFinished()) << "a new text is counted by the model";
+    core->finish(Operation::tokenCount);
+    core->finish(*busy.job);
+    drain();
+    EXPECT_EQ(other.value(), 2);
+
+    const foundation::Task<void> selected = manager->selectModel("beta.gguf");
+    settle();
+    selected.value();
+    core->tokenCountAnswer = 4;
+    const foundation::Task<std::optional<int64_t>> underAnotherModel = manager->tokenCount("one two three");
+    drain();
+    EXPECT_FALSE(underAnotherModel.isFinished());
+    settle();
+    EXPECT_EQ(underAnotherModel.value(), 4);
+}
+
 TEST_F(RuntimeManagerOperationsTest, DiscardingThePromptCacheNeverStartsTheRuntime)
 {
     createManager();

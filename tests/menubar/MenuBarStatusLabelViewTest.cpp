@@ -35,18 +35,22 @@ TEST(MenuBarStatusLabelViewTest, MinimalShowsTheGlyphAloneWithoutTooltip)
     }
 }
 
-TEST(MenuBarStatusLabelViewTest, DetailedShowsReadyInGreenAndFailedInRedWithTheCompactedMessage)
+// Each kind has its own word in its own colour: only a failure is a red "FAILED", never a step
+// the user has not taken yet or a model that is still loading.
+TEST(MenuBarStatusLabelViewTest, DetailedShowsTheKindsWordInItsColourWithTheCompactedMessage)
 {
-    const auto red = [](std::string tooltip) {
-        return Content{MenuBarDisplayMode::detailed, MenuBarStatusBadge{"FAILED", MenuBarStatusColorRole::red},
-                       std::move(tooltip)};
+    const auto badge = [](std::string_view word, MenuBarStatusColorRole color, std::string tooltip) {
+        return Content{MenuBarDisplayMode::detailed, MenuBarStatusBadge{word, color}, std::move(tooltip)};
+    };
+    const auto red = [&badge](std::string tooltip) {
+        return badge("FAILED", MenuBarStatusColorRole::red, std::move(tooltip));
     };
     const std::vector<std::pair<Kind, Content>> cases = {
-        {Kind::ready, Content{MenuBarDisplayMode::detailed, MenuBarStatusBadge{"READY", MenuBarStatusColorRole::green},
-                              "Quillora is ready."}},
-        {Kind::off, red("Autocomplete is disabled globally.")},
-        {Kind::needsAction, red("Grant the missing permissions to enable suggestions.")},
-        {Kind::working, red("Loading tiny.gguf...")},
+        {Kind::ready, badge("READY", MenuBarStatusColorRole::green, "Quillora is ready.")},
+        {Kind::off, badge("OFF", MenuBarStatusColorRole::secondary, "Autocomplete is disabled globally.")},
+        {Kind::needsAction,
+         badge("SET UP", MenuBarStatusColorRole::orange, "Grant the missing permissions to enable suggestions.")},
+        {Kind::working, badge("LOADING", MenuBarStatusColorRole::orange, "Loading tiny.gguf...")},
         {Kind::failed, red("Model crashed.")},
     };
     for (const auto& [kind, expected] : cases) {
@@ -70,16 +74,16 @@ TEST(MenuBarStatusLabelViewTest, APublishRefreshesOnceOnTheNextTurnWithTheNewVal
         std::function<void(MenuBarServicesFixture&)> publish;
         Content expected;
     };
-    const Content failed{MenuBarDisplayMode::detailed, MenuBarStatusBadge{"FAILED", MenuBarStatusColorRole::red},
-                         "Grant the missing permissions to enable suggestions."};
+    const Content setUp{MenuBarDisplayMode::detailed, MenuBarStatusBadge{"SET UP", MenuBarStatusColorRole::orange},
+                        "Grant the missing permissions to enable suggestions."};
     const std::vector<Case> cases = {
         {"runtime state",
          [](MenuBarServicesFixture& f) { f.runtimeState.set(RuntimeBootstrapState::loading("Loading...")); },
-         Content{MenuBarDisplayMode::detailed, MenuBarStatusBadge{"FAILED", MenuBarStatusColorRole::red},
+         Content{MenuBarDisplayMode::detailed, MenuBarStatusBadge{"LOADING", MenuBarStatusColorRole::orange},
                  "Loading..."}},
-        {"a grant", [](MenuBarServicesFixture& f) { f.accessibilityGranted.set(false); }, failed},
+        {"a grant", [](MenuBarServicesFixture& f) { f.accessibilityGranted.set(false); }, setUp},
         {"the engine", [](MenuBarServicesFixture& f) { f.settings.setSelectedEngine(SuggestionEngineKind::grokCloud); },
-         Content{MenuBarDisplayMode::detailed, MenuBarStatusBadge{"FAILED", MenuBarStatusColorRole::red},
+         Content{MenuBarDisplayMode::detailed, MenuBarStatusBadge{"SET UP", MenuBarStatusColorRole::orange},
                  "Add your Grok API key in Settings before using this cloud engine."}},
         {"the display mode",
          [](MenuBarServicesFixture& f) { f.settings.setMenuBarDisplayMode(MenuBarDisplayMode::minimal); },
@@ -90,7 +94,7 @@ TEST(MenuBarStatusLabelViewTest, APublishRefreshesOnceOnTheNextTurnWithTheNewVal
              f.inputMonitoringGranted.set(false);
              f.accessibilityGranted.set(false);
          },
-         failed},
+         setUp},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,8 +5,8 @@
 #include <functional>
 #include <optional>
 
-#include "support/MenuBarServicesFixture.h"
 #include "platform/sim/ScriptedOnDeviceLanguageModel.h"
+#include "support/MenuBarServicesFixture.h"
 
 namespace quillora::testing {
 namespace {
@@ -41,6 +41,9 @@ TEST(MenuBarStatusTest, EachRuleGivesItsKindAndSentence)
         return [state](MenuBarServicesFixture& f) { f.runtimeState.set(state); };
     };
     const auto key = [](Provider provider) { return [provider](MenuBarServicesFixture& f) { f.saveKey(provider); }; };
+    const auto tested = [](Provider provider, bool worked) {
+        return [provider, worked](MenuBarServicesFixture& f) { f.settings.recordCloudKeyTest(provider, worked); };
+    };
     const auto hybridProvider = [](Provider provider) {
         return [provider](MenuBarServicesFixture& f) { f.settings.setSelectedHybridCloudProvider(provider); };
     };
@@ -60,16 +63,26 @@ TEST(MenuBarStatusTest, EachRuleGivesItsKindAndSentence)
          "Grant the missing permissions to enable suggestions."},
         {"screen recording plays no part", [](MenuBarServicesFixture& f) { f.screenRecordingGranted.set(false); },
          Kind::ready, "Ready. The model loads when needed."},
+        // Saving a key checks nothing: only a test that worked makes it a working key.
         {"OpenAI with key", with({engine(Engine::openAICloud), key(Provider::openAI)}), Kind::ready,
-         "OpenAI Cloud is ready with your saved API key."},
+         "OpenAI Cloud uses your saved API key, which has not been tested yet. Settings (Models) tests it."},
+        {"OpenAI with a key that worked when tested",
+         with({engine(Engine::openAICloud), key(Provider::openAI), tested(Provider::openAI, true)}), Kind::ready,
+         "OpenAI Cloud is ready: your saved API key worked when it was tested."},
+        {"OpenAI with a key whose test failed",
+         with({engine(Engine::openAICloud), key(Provider::openAI), tested(Provider::openAI, false)}), Kind::needsAction,
+         "The last test of your saved OpenAI API key failed. Settings (Models) shows why and tests it again."},
+        {"OpenAI with the test of another provider's key",
+         with({engine(Engine::openAICloud), key(Provider::openAI), tested(Provider::grok, true)}), Kind::ready,
+         "OpenAI Cloud uses your saved API key, which has not been tested yet. Settings (Models) tests it."},
         {"OpenAI without key", with({engine(Engine::openAICloud), key(Provider::grok)}), Kind::needsAction,
          "Add your OpenAI API key in Settings before using this cloud engine."},
         {"Anthropic with key", with({engine(Engine::anthropicCloud), key(Provider::anthropic)}), Kind::ready,
-         "Anthropic Cloud is ready with your saved API key."},
+         "Anthropic Cloud uses your saved API key, which has not been tested yet. Settings (Models) tests it."},
         {"Anthropic without key", engine(Engine::anthropicCloud), Kind::needsAction,
          "Add your Anthropic API key in Settings before using this cloud engine."},
         {"Grok with key", with({engine(Engine::grokCloud), key(Provider::grok)}), Kind::ready,
-         "Grok Cloud is ready with your saved API key."},
+         "Grok Cloud uses your saved API key, which has not been tested yet. Settings (Models) tests it."},
         {"Grok without key", engine(Engine::grokCloud), Kind::needsAction,
          "Add your Grok API key in Settings before using this cloud engine."},
         {"hybrid without models, with key", with({engine(Engine::hybridLocalCloud), noModels, key(Provider::openAI)}),

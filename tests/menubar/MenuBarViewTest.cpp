@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
 #include "core/SuggestionSettingsModel.h"
 #include "foundation/URLComponents.h"
-#include "support/MenuBarViewFixture.h"
 #include "platform/sim/ScriptedOnDeviceLanguageModel.h"
+#include "support/MenuBarViewFixture.h"
 
 namespace quillora::testing {
 namespace {
@@ -83,6 +84,7 @@ TEST(MenuBarViewActionsTest, CheckForUpdatesIsDisabledUntilTheUpdaterIsReadyAndR
                                                                : view->detailedMenuContent().moreMenu;
         const MenuEntry entry = entryTitled(menu, "Check for Updates");
         EXPECT_FALSE(entry.enabled);
+        EXPECT_EQ(entry.toolTip, "This build has no update feed configured.") << "the reason Settings shows too";
         view->perform(entry);
     }
     view->checkForUpdates();
@@ -92,6 +94,7 @@ TEST(MenuBarViewActionsTest, CheckForUpdatesIsDisabledUntilTheUpdaterIsReadyAndR
     f.isUpdaterReady.set(true);
     const MenuEntry entry = entryTitled(view->compactMenuContent().moreMenu, "Check for Updates");
     EXPECT_TRUE(entry.enabled);
+    EXPECT_EQ(entry.toolTip, "");
     view->perform(entry);
     EXPECT_EQ(f.checksStarted, 1);
     EXPECT_EQ(f.checksRun, 0);
@@ -164,8 +167,9 @@ TEST(CompactMenuContentTest, StatusCardShowsEachKindAndTheReadyDetailOnlyForTheL
     // A platform with a system model, so that the on-device engine can be selected (Linux has none).
     const auto systemModel = std::make_shared<platform::ScriptedOnDeviceLanguageModel>();
     const platform::OnDeviceLanguageModel::Install installSystemModel(*systemModel);
-    const auto failed = [](Kind kind, std::string_view symbol, MenuTint tint, std::string text) {
-        return MenuStatusRow{kind, symbol, tint, "FAILED", std::nullopt, MenuText{text, 3, text}};
+    // Not ready: the kind's own word ("FAILED" only for a failure) over the compacted message.
+    const auto notReady = [](Kind kind, std::string_view symbol, MenuTint tint, std::string text) {
+        return MenuStatusRow{kind, symbol, tint, statusWord(kind), std::nullopt, MenuText{text, 3, text}};
     };
     struct Case {
         const char* name;
@@ -176,14 +180,14 @@ TEST(CompactMenuContentTest, StatusCardShowsEachKindAndTheReadyDetailOnlyForTheL
     };
     const std::vector<Case> cases = {
         {"off", Kind::off, SuggestionEngineKind::llamaOpenSource, true,
-         failed(Kind::off, "power", MenuTint::secondary, "Autocomplete is disabled globally.")},
+         notReady(Kind::off, "power", MenuTint::secondary, "Autocomplete is disabled globally.")},
         {"needs action", Kind::needsAction, SuggestionEngineKind::llamaOpenSource, true,
-         failed(Kind::needsAction, "exclamationmark.triangle.fill", MenuTint::orange,
-                "Grant the missing permissions to enable suggestions.")},
+         notReady(Kind::needsAction, "exclamationmark.triangle.fill", MenuTint::orange,
+                  "Grant the missing permissions to enable suggestions.")},
         {"working", Kind::working, SuggestionEngineKind::llamaOpenSource, true,
-         failed(Kind::working, "clock", MenuTint::orange, "Loading tiny.gguf...")},
+         notReady(Kind::working, "clock", MenuTint::orange, "Loading tiny.gguf...")},
         {"failed", Kind::failed, SuggestionEngineKind::llamaOpenSource, true,
-         failed(Kind::failed, "xmark.octagon.fill", MenuTint::red, "Model crashed.")},
+         notReady(Kind::failed, "xmark.octagon.fill", MenuTint::red, "Model crashed.")},
         {"ready local", Kind::ready, SuggestionEngineKind::llamaOpenSource, true,
          MenuStatusRow{Kind::ready, "checkmark.circle.fill", MenuTint::green, "READY", std::nullopt,
                        MenuText{"tiny", 1, ""}}},
@@ -253,6 +257,46 @@ TEST(CompactMenuContentTest, AutocompleteCurrentAppAndPermissionCards)
         EXPECT_EQ(content.currentApp, c.currentApp) << c.name;
         EXPECT_EQ(content.missingPermission, c.missing) << c.name;
     }
+}
+
+TEST(KeyringNoticeTest, BothMenusSayWhyTheHistoryWaitsAndOfferOneActionWhileTheKeyringIsOutOfReach)
+{
+    MenuBarViewFixture f;
+    auto view = f.makeView();
+    EXPECT_FALSE(view->compactMenuContent().keyring);
+    EXPECT_FALSE(view->detailedMenuContent().keyring);
+    EXPECT_EQ(std::ranges::count(view->detailedMenuContent().sections, DetailedMenuSection::keyring), 0);
+
+    const struct {
+        KeyringProblem problem;
+        bool opening;
+        std::optional<std::string_view> action;
+        bool enabled;
+    } cases[] = {
+        {KeyringProblem::locked, false, "Unlock Keyring", true},
+        {KeyringProblem::missing, false, "Create Keyring", true},
+        {KeyringProblem::locked, true, "Waiting for the Keyring", false},
+        // Nothing the program could do: no action.
+        {KeyringProblem::unreachable, false, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        f.keyringProblem.set(c.problem);
+        f.isOpeningKeyring.set(c.opening);
+        const std::optional<KeyringNotice> compact = view->compactMenuContent().keyring;
+        const DetailedMenuPresentation detailed = view->detailedMenuContent();
+        ASSERT_TRUE(compact);
+        EXPECT_EQ(detailed.keyring, compact);
+        EXPECT_EQ(compact->problem, c.problem);
+        EXPECT_EQ(compact->action, c.action);
+        EXPECT_EQ(compact->isActionEnabled, c.enabled);
+        EXPECT_NE(compact->detail.find("in memory"), std::string_view::npos) << compact->detail;
+        EXPECT_EQ(detailed.sections.end()[-2], DetailedMenuSection::keyring) << "just before the footer";
+    }
+    view->openKeyring();
+    EXPECT_EQ(f.keyringOpenings, 1);
+
+    f.keyringProblem.set(std::nullopt);
+    EXPECT_FALSE(view->compactMenuContent().keyring);
 }
 
 TEST(CompactMenuContentTest, TheGlobalSwitchWritesTheSettingsStore)
@@ -333,7 +377,7 @@ TEST(AutocompleteTimingCardTest, StatusRowForKindsAndEngines)
         f.saveKey(CloudSuggestionProvider::openAI);
         f.arrange(c.kind);
         const MenuStatusRow row = f.makeView()->autocompleteTimingCard().status;
-        EXPECT_EQ(row.title, c.kind == Kind::ready ? "READY" : "FAILED") << c.name;
+        EXPECT_EQ(row.title, statusWord(c.kind)) << c.name;
         EXPECT_EQ(row.kind, c.kind) << c.name;
         EXPECT_EQ(row.detailHeading, c.heading) << c.name;
         EXPECT_EQ(row.detail, c.detail) << c.name;
@@ -373,7 +417,8 @@ TEST(DetailedMenuContentTest, SectionsCardsAndFooterFollowTheServices)
         bool notice;
     };
     const MenuBarStatusBadge ready{"READY", MenuBarStatusColorRole::green};
-    const MenuBarStatusBadge failed{"FAILED", MenuBarStatusColorRole::red};
+    const MenuBarStatusBadge off{"OFF", MenuBarStatusColorRole::secondary};
+    const MenuBarStatusBadge setUp{"SET UP", MenuBarStatusColorRole::orange};
     const std::vector<Section> plain = {Section::header, Section::autocomplete, Section::timing, Section::switches,
                                         Section::footer};
     const std::vector<Case> cases = {
@@ -381,7 +426,7 @@ TEST(DetailedMenuContentTest, SectionsCardsAndFooterFollowTheServices)
         {"paused",
          [](auto& f) { f.settings.setGloballyEnabled(false); },
          plain,
-         failed,
+         off,
          "No text will be read or inserted.",
          {},
          false},
@@ -392,9 +437,9 @@ TEST(DetailedMenuContentTest, SectionsCardsAndFooterFollowTheServices)
          },
          {Section::header, Section::autocomplete, Section::timing, Section::currentApp, Section::switches,
           Section::permissions, Section::footer},
-         failed,
+         setUp,
          "Tab accepts suggestions.",
-         {{Permission::accessibility, "Accessibility", false}, {Permission::inputMonitoring, "Input Monitoring", true}},
+         {{Permission::accessibility, "Accessibility", false}, {Permission::inputMonitoring, "Keyboard access", true}},
          false},
         {"terminal, screen aware without screen recording",
          [](auto& f) {
@@ -428,7 +473,7 @@ TEST(DetailedMenuContentTest, SectionsCardsAndFooterFollowTheServices)
         EXPECT_EQ(content.permissions, c.permissions) << c.name;
         EXPECT_EQ(content.showsScreenContextNotice, c.notice) << c.name;
         EXPECT_EQ(content.switches[3].detail,
-                  c.notice ? "Off until Screen Recording is allowed" : "Optional visible context")
+                  c.notice ? "Off until screen access is allowed" : "Optional visible context")
             << c.name;
         if (content.currentApp) {
             EXPECT_EQ(content.currentApp->caption, "Current app profile");
@@ -449,7 +494,7 @@ TEST(DetailedMenuContentTest, SixSwitchesInOrder)
     EXPECT_EQ(rows, (decltype(rows){
                         {"Low Power", "Slower wake, lower battery impact", "leaf"},
                         {"Ultra Light", "Smallest runtime buffers", "gauge.with.dots.needle.0percent"},
-                        {"Clipboard", "Optional local pasteboard context", "doc.on.clipboard"},
+                        {"Clipboard", "Optional local clipboard context", "doc.on.clipboard"},
                         {"Screen Aware", "Optional visible context", "rectangle.on.rectangle"},
                         {"Caret Indicator", "Small Quillora marker near fields", "cursorarrow.motionlines"},
                         {"Accept Hint", "Shows the inline key hint capsule", "keyboard"},

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "local_models/LlamaRuntimeError.h"
 #include "menubar/onboarding/DoneStepPage.h"
 #include "menubar/onboarding/EngineChoiceStep.h"
 #include "menubar/onboarding/PermissionReminderView.h"
@@ -437,6 +438,37 @@ TEST_F(OnboardingTest, RefreshLooksAtTheDownloadsThenTheInstalledModelsAndADownl
     EXPECT_EQ(services.runtimeModel->availableModels().size(), 1u);
     EXPECT_GE(changes, 1);
     EXPECT_TRUE(step.canContinueFromEngineStep());
+    // The model found is loaded at once, so that one that does not load is found on this page.
+    EXPECT_NE(services.core->pending(testing::ScriptedLlamaRuntimeCore::Operation::load), nullptr);
+}
+
+// A file may carry the GGUF mark and still be no model the runtime loads: while the runtime has
+// failed to load the installed model, Continue waits and says why, and a model that loads lets
+// the user on.
+TEST_F(OnboardingTest, ContinueWaitsWhileTheInstalledModelFailsToLoadAndSaysWhy)
+{
+    WelcomeView& view = viewOn(WelcomeStep::chooseModel);
+    const EngineChoiceStep& step = view.engineStep();
+    services.placeModelByHand("mine.gguf");
+    step.catalogPanelFields().onRefreshModels();
+    services.settle();
+    ASSERT_TRUE(step.canContinueFromEngineStep()) << "while the model loads";
+
+    services.core->fail(testing::ScriptedLlamaRuntimeCore::Operation::load,
+                        std::make_exception_ptr(LlamaRuntimeError::unavailable("The file holds no usable model.")));
+    services.settle();
+    ASSERT_EQ(services.runtimeModel->state().kind(), RuntimeBootstrapState::Kind::failed);
+    EXPECT_FALSE(step.canContinueFromEngineStep());
+    EXPECT_EQ(step.engineStepDisabledHint(),
+              std::string(EngineChoiceStep::localModelFailedHint) + services.runtimeModel->state().message());
+    EXPECT_FALSE(view.engineStep().navigation().isContinueEnabled());
+
+    services.runtimeModel->startIfNeeded();
+    services.settle();
+    services.core->finish(testing::ScriptedLlamaRuntimeCore::Operation::load);
+    services.settle();
+    EXPECT_NE(services.runtimeModel->state().kind(), RuntimeBootstrapState::Kind::failed);
+    EXPECT_TRUE(step.canContinueFromEngineStep());
 }
 
 TEST_F(OnboardingTest, ACatalogueModelReachingDownloadedEnablesContinueAtTheNextPublish)
@@ -531,7 +563,9 @@ TEST_F(OnboardingTest, TheWizardMovesOnlyAlongItsOrderWithCounterAndSidebar)
     EXPECT_EQ(dismissals, 0);
 }
 
-TEST_F(OnboardingTest, PreferredSizeIsReportedAtFirstShowAndOnEachChangeOnly)
+// The window keeps one size on every page and for every engine, so that it never moves its
+// buttons: the size is reported once, when the view is first shown.
+TEST_F(OnboardingTest, TheWindowSizeIsReportedOnceAtFirstShowAndStaysOnEveryPage)
 {
     // A platform with a system model, so that it can be the engine before the engine step.
     const auto model = std::make_shared<platform::ScriptedOnDeviceLanguageModel>();
@@ -543,31 +577,22 @@ TEST_F(OnboardingTest, PreferredSizeIsReportedAtFirstShowAndOnEachChangeOnly)
     EXPECT_TRUE(sizes.empty());
     view.appeared();
     view.appeared();
-    EXPECT_EQ(sizes, (std::vector<Size>{{720, 600}}));
-
-    // An engine change on another step reports nothing.
-    services.settings->setSelectedEngine(Engine::hybridLocalCloud);
-    services.settle();
-    services.settings->setSelectedEngine(Engine::appleIntelligence);
-    services.settle();
-    EXPECT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes, (std::vector<Size>{WelcomeView::windowContentSize}));
 
     view.startSetup();
     services.grant(Kind::accessibility, true);
     services.grant(Kind::inputMonitoring, true);
     services.settle();
     view.goForward();
-    EngineChoiceStep step = view.engineStep();
-    step.chooseOpenSource();
+    for (const Engine engine : {Engine::llamaOpenSource, Engine::hybridLocalCloud, Engine::grokCloud}) {
+        services.settings->setSelectedEngine(engine);
+        services.settle();
+        EXPECT_EQ(view.preferredWindowSize(), WelcomeView::windowContentSize);
+    }
+    view.goForward();
     services.settle();
-    services.settings->setSelectedEngine(Engine::hybridLocalCloud);
-    services.settle();
-    services.settings->setSelectedEngine(Engine::grokCloud);
-    services.settle();
-    // An equal recompute: a publish that leaves the size as it is.
-    services.settings->acceptanceKeyLabel.set("F6");
-    services.settle();
-    EXPECT_EQ(sizes, (std::vector<Size>{{720, 600}, {760, 680}, {760, 500}, {820, 700}, {760, 500}}));
+    EXPECT_EQ(view.step(), WelcomeStep::done);
+    EXPECT_EQ(sizes.size(), 1u);
 }
 
 TEST(SpringTransitionTest, RunsToItsEndOnVirtualTimeOrJumpsWithReduceMotion)

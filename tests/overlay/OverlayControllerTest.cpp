@@ -183,6 +183,35 @@ TEST_F(OverlayControllerTest, HintSpaceStaysFreeWhenTheSettingIsOnAndTheGeometry
     EXPECT_EQ(view().layout.lines.size(), 1U);
 }
 
+TEST_F(OverlayControllerTest, AssistiveTechnologyReadsTheTextAsGivenAndTheHintOnlyWhileItShows)
+{
+    // The layout collapses blanks and breaks lines; a screen reader and the accept key read the
+    // suggestion itself.
+    struct Case {
+        const char* name;
+        std::string text;
+        bool geometryAsksForHint;
+        bool hintSetting;
+        std::string hint;
+    };
+    const std::vector<Case> cases{
+        {"hint shown", " fox  jumps", true, true, "Press Tab to accept"},
+        {"a streaming partial, no hint", " fox jumps\nover", false, true, ""},
+        {"hint turned off", " fox", true, false, ""},
+    };
+    uint64_t sequence = 1;
+    for (const Case& test : cases) {
+        settings->showSuggestionHint.set(test.hintSetting);
+        settings->acceptanceKeyLabel.set("Tab");
+        SuggestionOverlayGeometry shown = geometry(18, sequence++, foundation::Rect{90, 200, 600, 230});
+        shown.showsAcceptanceHint = test.geometryAsksForHint;
+        show(test.text, shown);
+        ASSERT_TRUE(controller.state().isVisible()) << test.name;
+        EXPECT_EQ(view().accessibleText(), test.text) << test.name;
+        EXPECT_EQ(view().accessibleHint(), test.hint) << test.name;
+    }
+}
+
 TEST_F(OverlayControllerTest, EachShowReplacesOnlyTheContentOfTheOnePanel)
 {
     show("one", geometry(18, 1));

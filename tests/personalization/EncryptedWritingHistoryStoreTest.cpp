@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 
+#include "core/KeyringAccess.h"
 #include "foundation/Files.h"
 #include "foundation/VirtualTimeExecutor.h"
 #include "personalization/EncryptedWritingHistoryStore.h"
@@ -288,66 +290,128 @@ TEST_F(EncryptedWritingHistoryStoreTest, AWriteWithoutAKeyIsReportedOnceAndTheNe
     EXPECT_EQ(problems.size(), 1u);
 }
 
-TEST_F(EncryptedWritingHistoryStoreTest, ALockedKeyringIsNeverUnlockedFromTheMainThread)
-{
+// The keyring as a desktop may have it while the user types: the sealing key is never asked
+// for (no prompt may take the keyboard), the samples wait in memory, the problem is published for
+// the menu, and the user's own choice to open the keyring writes what waited.
+class HistoryWithAKeyringOutOfReachTest : public EncryptedWritingHistoryStoreTest {
+protected:
+    std::unique_ptr<HistoryStore> open()
+    {
+        return std::make_unique<HistoryStore>(defaults, HistoryStore::makeEncryptionKeyProvider(credentials, access),
+                                              folder,
+                                              [this](const std::string& message) { problems.push_back(message); });
+    }
+    // The user's choice in the menu; the prompt's answer comes from the keychain's script.
+    bool openKeyring()
+    {
+        std::optional<bool> opened;
+        [](std::shared_ptr<KeyringAccess> keyring, std::optional<bool>& result) -> foundation::Task<void> {
+            result = co_await keyring->open();
+        }(access, opened);
+        EXPECT_TRUE(executor.runUntil([&] { return opened.has_value(); }));
+        return opened.value_or(false);
+    }
+    std::vector<std::string> storedTexts()
+    {
+        std::vector<std::string> texts;
+        const HistoryStore reopened(defaults, HistoryStore::makeEncryptionKeyProvider(credentials), folder);
+        for (const WritingHistorySample& entry : reopened.entries()) {
+            texts.push_back(entry.text);
+        }
+        std::ranges::sort(texts);
+        return texts;
+    }
+
     platform::InMemoryKeychain keychain;
     testing::RecordingUserDefaults credentialDefaults;
-    const SecureCredentialStore credentials(keychain, credentialDefaults);
-    const auto open = [&] {
-        return std::make_unique<HistoryStore>(defaults, HistoryStore::makeEncryptionKeyProvider(credentials), folder,
-                                              [this](const std::string& message) { problems.push_back(message); });
-    };
+    const std::shared_ptr<const SecureCredentialStore> credentialStore =
+        std::make_shared<SecureCredentialStore>(keychain, credentialDefaults);
+    const SecureCredentialStore& credentials = *credentialStore;
+    // The prompt is answered on the spot: the script decides.
+    const std::shared_ptr<KeyringAccess> access =
+        KeyringAccess::create(credentialStore, [](std::function<void()> work) { work(); });
+    std::shared_ptr<HistoryStore> store;
+    const foundation::Subscription opened = access->onOpened([this] {
+        if (store) {
+            store->keyringOpened();
+        }
+    });
+};
 
-    // With nothing stored the key is first needed by a write, off the main thread, where the
-    // user may be asked to unlock the keyring.
-    keychain.setLocked(true);
-    {
-        const auto store = open();
-        store->record(sample("written once the user unlocks", "mail", 1));
+TEST_F(HistoryWithAKeyringOutOfReachTest, SamplesWaitWithoutAPromptAndAreWrittenOnceTheUserOpensTheKeyring)
+{
+    const struct {
+        const char* name;
+        bool locked;
+        bool missing;
+        KeyringProblem problem;
+    } cases[] = {{"locked", true, false, KeyringProblem::locked},
+                 {"no default keyring", false, true, KeyringProblem::missing}};
+    for (const auto& keyring : cases) {
+        SCOPED_TRACE(keyring.name);
+        std::filesystem::remove_all(folder);
+        credentials.deleteValue(HistoryStore::sealingKeyCredentialName);
+        keychain.setPromptsDeclined(false);
+        keychain.setLocked(keyring.locked);
+        keychain.setMissing(keyring.missing);
+        const int promptsBefore = keychain.promptCount();
+        store = open();
+        for (const double at : {1.0, 2.0, 3.0}) {
+            store->record(sample("typed while the keyring is out of reach, " + std::to_string(at), "mail", at));
+            executor.runUntilIdle();
+            EXPECT_FALSE(store->flush());
+        }
+        executor.runUntilIdle();
+        EXPECT_EQ(keychain.promptCount(), promptsBefore) << "typing never asks";
+        EXPECT_FALSE(std::filesystem::exists(file()));
+        EXPECT_EQ(access->problem().value(), keyring.problem);
+
+        // The user declines the desktop's prompt: nothing changes, and typing still asks nothing.
+        keychain.setPromptsDeclined(true);
+        EXPECT_FALSE(openKeyring());
+        EXPECT_EQ(keychain.promptCount(), promptsBefore + 1);
+        store->record(sample("typed after declining to open the keyring", "mail", 4));
+        EXPECT_FALSE(store->flush());
+        EXPECT_EQ(keychain.promptCount(), promptsBefore + 1);
+        EXPECT_EQ(access->problem().value(), keyring.problem);
+
+        keychain.setPromptsDeclined(false);
+        EXPECT_TRUE(openKeyring());
+        EXPECT_EQ(keychain.promptCount(), promptsBefore + 2);
         EXPECT_TRUE(store->flush());
+        EXPECT_EQ(access->problem().value(), std::nullopt);
+        EXPECT_EQ(storedTexts().size(), 4u) << "every sample that waited";
+        store.reset();
     }
-    EXPECT_EQ(keychain.promptCount(), 1);
-
-    // Locked again at the next start, the history is read on the main thread: no prompt, and
-    // the store behaves as without a key.
-    keychain.setLocked(true);
-    const Bytes before = files::readFile(file());
-    const auto store = open();
-    EXPECT_EQ(keychain.promptCount(), 1);
-    EXPECT_TRUE(store->entries().empty());
-    store->record(sample("kept in memory while locked", "mail", 2));
-    EXPECT_FALSE(store->flush());
-    EXPECT_EQ(store->entries().size(), 1u);
-    EXPECT_EQ(files::readFile(file()), before);
-    EXPECT_EQ(problems.size(), 2u);
 }
 
-TEST_F(EncryptedWritingHistoryStoreTest, AUserWhoDeclinesToUnlockTheKeyringIsAskedOnce)
+TEST_F(HistoryWithAKeyringOutOfReachTest, AHistoryLeftUnreadAtStartIsReadAndJoinedOnceTheUserOpensTheKeyring)
 {
-    platform::InMemoryKeychain keychain;
-    testing::RecordingUserDefaults credentialDefaults;
-    const SecureCredentialStore credentials(keychain, credentialDefaults);
-    const auto store =
-        std::make_unique<HistoryStore>(defaults, HistoryStore::makeEncryptionKeyProvider(credentials), folder,
-                                       [this](const std::string& message) { problems.push_back(message); });
-    keychain.setLocked(true);
-    keychain.setPromptsDeclined(true);
-    for (const double at : {1.0, 2.0, 3.0}) {
-        store->record(sample("typed while the keyring stays locked, " + std::to_string(at), "mail", at));
-        executor.runUntilIdle();
-        store->flush();
-    }
-    EXPECT_EQ(keychain.promptCount(), 1);
-    EXPECT_FALSE(std::filesystem::exists(file()));
+    store = open();
+    store->record(sample("written in an earlier session", "mail", 1));
+    store->record(sample("the same text typed again later", "notes", 2));
+    ASSERT_TRUE(store->flush());
+    store.reset();
+    const Bytes before = files::readFile(file());
 
-    // Unlocked by the user later: the next sample is written, without another prompt.
-    keychain.setLocked(false);
-    store->record(sample("typed once it is unlocked", "mail", 4));
-    executor.runUntilIdle();
+    keychain.setLocked(true);
+    store = open();
+    EXPECT_TRUE(store->entries().empty());
+    store->record(sample("typed while the keyring is locked", "mail", 3));
+    store->record(sample("the same text typed again later", "notes", 4));
+    EXPECT_FALSE(store->flush());
+    EXPECT_EQ(files::readFile(file()), before) << "a file that could not be read is never overwritten";
+    EXPECT_EQ(keychain.promptCount(), 0);
+
+    EXPECT_TRUE(openKeyring());
     EXPECT_TRUE(store->flush());
-    EXPECT_EQ(keychain.promptCount(), 1);
-    EXPECT_EQ(HistoryStore(defaults, HistoryStore::makeEncryptionKeyProvider(credentials), folder).entries().size(),
-              4u);
+    EXPECT_EQ(storedTexts(),
+              (std::vector<std::string>{"the same text typed again later", "typed while the keyring is locked",
+                                        "written in an earlier session"}));
+    const auto again = std::ranges::find(store->entries(), std::string("the same text typed again later"),
+                                         &WritingHistorySample::text);
+    ASSERT_NE(again, store->entries().end());
+    EXPECT_EQ(again->createdAt, foundation::WallTime::fromTimeIntervalSinceReferenceDate(4));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include "core/KeyringAccess.h"
 #include "foundation/ProcessInfo.h"
 #include "foundation/VirtualTimeExecutor.h"
 #include "personalization/LocalPersonalizationStore.h"
@@ -299,24 +300,56 @@ TEST_F(LocalPersonalizationStoreTest, ABurstOfChangesIsSealedOnceOffTheMainThrea
     EXPECT_EQ(Json::parse(std::string(phrases.begin(), phrases.end())).size(), 2u);
 }
 
-TEST_F(LocalPersonalizationStoreTest, ALockedKeyringIsNeverUnlockedFromTheMainThread)
+TEST_F(LocalPersonalizationStoreTest, ALockedKeyringIsNeverAskedForAndTheListsJoinOnceTheUserOpensIt)
 {
     testing::RecordingUserDefaults standard;
+    const auto credentialStore = std::make_shared<SecureCredentialStore>(keychain, credentialDefaults);
+    // The desktop's prompt is answered on the spot, as the keychain's script says.
+    const auto access = KeyringAccess::create(credentialStore, [](std::function<void()> work) { work(); });
     {
-        Store first(standard, Store::makeEncryptionKeyProvider(credentials, true));
+        Store first(standard, Store::makeEncryptionKeyProvider(*credentialStore, true, access));
         first.addDictionaryEntry("brb", "be right back", "");
+        first.learnAcceptedCompletion("see you at the review", std::nullopt);
     }
     const Bytes stored = *standard.dataValue(kDictionarySealed);
     keychain.setLocked(true);
 
-    Store locked(standard, Store::makeEncryptionKeyProvider(credentials, true),
+    Store locked(standard, Store::makeEncryptionKeyProvider(*credentialStore, true, access),
                  [this](const std::string& message) { problems.push_back(message); });
-    EXPECT_EQ(keychain.promptCount(), 0);
+    const foundation::Subscription opened = access->onOpened([&locked] { locked.keyringOpened(); });
     EXPECT_TRUE(locked.dictionaryEntries().value().empty());
     locked.addDictionaryEntry("afk", "away from keyboard", "");
+    locked.addDictionaryEntry("BRB", "be right back, edited while locked", "");
+    locked.learnAcceptedCompletion("see you at the review", std::nullopt);
     locked.flush();
-    EXPECT_EQ(standard.dataValue(kDictionarySealed), stored);
+    executor.runUntilIdle();
+    EXPECT_EQ(keychain.promptCount(), 0) << "changes made while typing never ask";
+    EXPECT_EQ(standard.dataValue(kDictionarySealed), stored) << "a list that could not be read is never overwritten";
     EXPECT_FALSE(problems.empty());
+    EXPECT_EQ(access->problem().value(), KeyringProblem::locked);
+
+    bool unlocked = false;
+    [](std::shared_ptr<KeyringAccess> keyring, bool& result) -> foundation::Task<void> {
+        result = co_await keyring->open();
+    }(access, unlocked);
+    ASSERT_TRUE(executor.runUntil([&] { return unlocked; }));
+    EXPECT_EQ(keychain.promptCount(), 1);
+    ASSERT_TRUE(locked.flush());
+    EXPECT_EQ(access->problem().value(), std::nullopt);
+
+    std::vector<std::pair<std::string, std::string>> dictionary;
+    for (const PersonalDictionaryEntry& entry : locked.dictionaryEntries().value()) {
+        dictionary.emplace_back(entry.trigger, entry.replacement);
+    }
+    EXPECT_EQ(dictionary, (std::vector<std::pair<std::string, std::string>>{
+                              {"afk", "away from keyboard"}, {"BRB", "be right back, edited while locked"}}));
+    ASSERT_EQ(locked.learnedPhrases().value().size(), 1u);
+    EXPECT_EQ(locked.learnedPhrases().value().front().count, 2) << "the phrase learned while locked adds its count";
+
+    // What was joined is what the next start reads.
+    const Store next(standard, Store::makeEncryptionKeyProvider(*credentialStore, true));
+    EXPECT_EQ(next.dictionaryEntries().value(), locked.dictionaryEntries().value());
+    EXPECT_EQ(next.learnedPhrases().value(), locked.learnedPhrases().value());
 }
 
 TEST_F(LocalPersonalizationStoreTest, SwitchesPublishAndStoreOnlyChanges)

@@ -80,6 +80,10 @@ protected:
     {
         return {};
     }
+    AccessibilityResult<void> editText(const AccessibilityElement&, AccessibilityRange, std::string_view) override
+    {
+        return {};
+    }
     AccessibilityResult<AccessibilityElement> hitTest(const AccessibilityElement&, foundation::Point) override
     {
         return AccessibilityError::failure;
@@ -142,8 +146,10 @@ TEST(AccessibilityReadBatchTest, ARepeatedReadInABatchIsAskedOnceAndOutsideBatch
             << "a new batch asks again";
         ASSERT_TRUE(accessibility.setAttributeValue(element(1), "AXSelectedTextRange", AccessibilityRange{0, 0}));
         (void)accessibility.attributeValue(element(1), "AXValue");
+        ASSERT_TRUE(accessibility.replaceText(element(1), AccessibilityRange{0, 0}, "Oh, "));
+        (void)accessibility.attributeValue(element(1), "AXValue");
     }
-    EXPECT_EQ(accessibility.requests["AXValue 1"], 4) << "after a write the batch asks again";
+    EXPECT_EQ(accessibility.requests["AXValue 1"], 5) << "after a write or an edit the batch asks again";
 }
 
 TEST(AccessibilityReadBatchTest, AStableAnswerServesLaterBatchesUntilItsTimeIsUpOrItIsForgotten)

@@ -1,5 +1,6 @@
 // The rules of the AT-SPI implementation that need no desktop: text units, caret edges,
-// coordinate corrections, font sizes and roles.
+// coordinate corrections, font sizes, roles and the object that holds the caret.
+#include "platform/linux/atspi/AtspiCaretHolder.h"
 #include "platform/linux/atspi/AtspiGeometry.h"
 #include "platform/linux/atspi/AtspiRoles.h"
 #include "platform/linux/atspi/AtspiTextUnits.h"
@@ -7,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <atspi/atspi-constants.h>
+
+#include <map>
+#include <string>
 
 namespace quillora::platform {
 namespace {
@@ -148,6 +152,83 @@ TEST(AtspiRolesTest, RolesAndSubroles)
     EXPECT_EQ(AtspiRoles::subrole(ATSPI_ROLE_ENTRY, "searchbox"), "AXSearchField");
     EXPECT_EQ(AtspiRoles::subrole(ATSPI_ROLE_ENTRY, "textbox"), std::nullopt);
     EXPECT_EQ(AtspiRoles::subrole(ATSPI_ROLE_TEXT, "searchbox"), std::nullopt);
+}
+
+// An accessibility tree as the rule sees it: each object's caret (none: no text) and the
+// objects its text embeds, by offset.
+struct EmbeddingObject {
+    std::optional<std::int64_t> caret;
+    std::map<std::int64_t, std::string> embedded = {};
+    bool editable = true;
+};
+using EmbeddingTree = std::map<std::string, EmbeddingObject>;
+
+std::string caretHolderIn(const EmbeddingTree& tree, const std::string& focused)
+{
+    const auto caretOf = [&](const std::string& object) { return tree.at(object).caret; };
+    const auto editableEmbeddedAt = [&](const std::string& object, std::int64_t offset) -> std::optional<std::string> {
+        const auto& embedded = tree.at(object).embedded;
+        const auto found = embedded.find(offset);
+        if (found == embedded.end() || !tree.at(found->second).editable) {
+            return std::nullopt;
+        }
+        return found->second;
+    };
+    return caretHolder(focused, caretOf, editableEmbeddedAt, 8);
+}
+
+TEST(AtspiCaretHolderTest, TheCaretIsFollowedIntoTheEditableTextThatHoldsIt)
+{
+    // Chromium's contenteditable <div><p>Read <a>the guide</a> and <b>bold words</b> first.</p>
+    // <p><img>Then The quick brown|</p></div>: the region's text is "\uFFFC\uFFFC", its caret 1
+    // on the second paragraph, whose own text "\uFFFCThen The quick brown" holds the caret at 21.
+    const EmbeddingTree page = {
+        {"editor", {1, {{0, "first"}, {1, "second"}}}},
+        {"first", {-1, {{5, "link"}}}},
+        {"link", {-1}},
+        {"second", {21, {{0, "image"}}}},
+        {"image", {std::nullopt}},
+    };
+    struct Case {
+        const char* name;
+        EmbeddingTree tree;
+        std::string holder;
+    };
+    const auto with = [&page](std::initializer_list<std::pair<const std::string, EmbeddingObject>> changes) {
+        EmbeddingTree tree = page;
+        for (const auto& [name, object] : changes) {
+            tree[name] = object;
+        }
+        return tree;
+    };
+    for (const Case& each : {
+             Case{"the caret at the end of the second paragraph", page, "second"},
+             // The image embedded at the caret has no text: the paragraph still holds the caret.
+             Case{"the caret before the image", with({{"second", {0, {{0, "image"}}}}}), "second"},
+             Case{"the caret in the link",
+                  with({{"editor", {0, {{0, "first"}, {1, "second"}}}},
+                        {"first", {5, {{5, "link"}}}},
+                        {"second", {-1, {{0, "image"}}}},
+                        {"link", {4}}}),
+                  "link"},
+             // A list in the region, the caret in its second item.
+             Case{
+                 "a list item",
+                 {{"editor", {0, {{0, "list"}}}}, {"list", {1, {{0, "one"}, {1, "two"}}}}, {"one", {-1}}, {"two", {4}}},
+                 "two"},
+             // The region's caret names a paragraph that says the caret is not in it (a reading
+             // between two changes): no guess.
+             Case{"a paragraph without the caret", with({{"second", {-1, {{0, "image"}}}}}), "editor"},
+             // A part that is not editable (a mention chip in a message) is not the field.
+             Case{"a part that is not editable", with({{"second", {2, {}, false}}}), "editor"},
+             Case{"a field that embeds nothing", {{"editor", {7}}}, "editor"},
+             Case{"a focus without the caret", {{"editor", {-1, {{0, "other"}}}}, {"other", {3}}}, "editor"},
+             Case{"a focus without text", {{"editor", {std::nullopt}}}, "editor"},
+             // A tree that embeds an object in itself ends at the depth bound.
+             Case{"an object embedding itself", {{"editor", {0, {{0, "editor"}}}}}, "editor"},
+         }) {
+        EXPECT_EQ(caretHolderIn(each.tree, "editor"), each.holder) << each.name;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxUrlOpener.h"
 
 #include "foundation/URLComponents.h"
+#include "support/linux/MainContextWait.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -165,13 +166,18 @@ TEST_F(FileRevealTest, RevealingAFileAsksTheFileManagerToShowItsURI)
     ASSERT_TRUE(fileManager.isServing());
     const std::string file = "/tmp/Quillora Reports/Quillora-Debug-2026-12-13T11-45-07Z.md";
     EXPECT_TRUE(opener().revealFile(file));
+    ASSERT_TRUE(testing::waitUntil([&] { return !fileManager.calls().empty(); }));
     EXPECT_EQ(fileManager.calls(), (std::vector<std::vector<std::string>>{{foundation::fileURL(file)}}));
+    // Its answer, which comes through the main context, opens nothing more.
+    while (g_main_context_iteration(nullptr, FALSE)) {}
     EXPECT_TRUE(opened.empty());
 }
 
 TEST_F(FileRevealTest, WithoutAFileManagerItsFolderIsOpened)
 {
     EXPECT_TRUE(opener().revealFile("/tmp/Quillora Reports/report.md"));
+    EXPECT_TRUE(opened.empty()) << "opened once the bus said that no file manager is there";
+    ASSERT_TRUE(testing::waitUntil([&] { return !opened.empty(); }));
     EXPECT_EQ(opened, std::vector<std::string>{"file:///tmp/Quillora%20Reports"});
 }
 

@@ -2,10 +2,13 @@
 
 #include <gio/gio.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "platform/linux/PortalColorScheme.h"
 
@@ -32,7 +35,8 @@ constexpr const char* kSettingsInterfaceXml = R"(<node>
 // the colour scheme wrapped in a second variant, as some portals do.
 class StandInPortal {
 public:
-    explicit StandInPortal(std::uint32_t scheme) : scheme_(scheme)
+    // Answers each Read `delay` after it came.
+    explicit StandInPortal(std::uint32_t scheme, std::chrono::milliseconds delay = {}) : scheme_(scheme), delay_(delay)
     {
         std::promise<bool> ready;
         std::future<bool> started = ready.get_future();
@@ -100,12 +104,36 @@ private:
     static void onCall(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*,
                        GDBusMethodInvocation* invocation, void* self)
     {
-        const std::uint32_t scheme = static_cast<StandInPortal*>(self)->scheme_;
+        auto* portal = static_cast<StandInPortal*>(self);
+        const std::uint32_t scheme = portal->scheme_;
+        if (portal->delay_.count() == 0) {
+            answer(invocation, scheme);
+            return;
+        }
+        // Later, from the portal's own thread.
+        GSource* later = g_timeout_source_new(static_cast<guint>(portal->delay_.count()));
+        auto* pending = new std::pair<GDBusMethodInvocation*, std::uint32_t>(invocation, scheme);
+        g_source_set_callback(
+            later,
+            [](void* data) -> gboolean {
+                const std::unique_ptr<std::pair<GDBusMethodInvocation*, std::uint32_t>> call(
+                    static_cast<std::pair<GDBusMethodInvocation*, std::uint32_t>*>(data));
+                answer(call->first, call->second);
+                return G_SOURCE_REMOVE;
+            },
+            pending, nullptr);
+        g_source_attach(later, g_main_context_get_thread_default());
+        g_source_unref(later);
+    }
+
+    static void answer(GDBusMethodInvocation* invocation, std::uint32_t scheme)
+    {
         g_dbus_method_invocation_return_value(
             invocation, g_variant_new("(v)", g_variant_new_variant(g_variant_new_uint32(scheme))));
     }
 
     std::atomic<std::uint32_t> scheme_;
+    std::chrono::milliseconds delay_;
     std::thread thread_;
     GMainLoop* loop_ = nullptr;
     GDBusConnection* connection_ = nullptr;
@@ -174,6 +202,22 @@ TEST_F(PortalColorSchemeOnPrivateBus, ReadsThePortalAndFollowsItsChanges)
     EXPECT_TRUE(runMainContextUntil([&] { return changes > 0; }));
     EXPECT_EQ(scheme.colorScheme(), DesktopColorScheme::light);
     EXPECT_EQ(changes, 1);
+}
+
+// A portal slower than the first read's bound (one still starting with the session) is not
+// waited for: its answer comes later, as a change.
+TEST_F(PortalColorSchemeOnPrivateBus, ASlowPortalIsNotWaitedForAndItsLateAnswerCounts)
+{
+    StandInPortal portal(1, std::chrono::milliseconds(2000));
+    const auto started = std::chrono::steady_clock::now();
+    PortalColorScheme scheme;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 1.0);
+    EXPECT_EQ(scheme.colorScheme(), DesktopColorScheme::light) << "not known yet";
+
+    int changes = 0;
+    const auto subscription = scheme.observe([&] { ++changes; });
+    EXPECT_TRUE(runMainContextUntil([&] { return changes > 0; }));
+    EXPECT_EQ(scheme.colorScheme(), DesktopColorScheme::dark);
 }
 
 TEST_F(PortalColorSchemeOnPrivateBus, WithoutAPortalTheSchemeIsLight)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -356,6 +357,64 @@ TEST(SimulatedAccessibilityTest, WritesChangeTheFieldOrAreRefusedAndChangeNothin
             {fixture.handle(textArea), entry.attribute, entry.value, entry.accepted}};
         EXPECT_EQ(fixture.accessibility.attributeWrites(), log);
     }
+}
+
+TEST(SimulatedAccessibilityTest, TextEditsReplaceARangeInPlaceOrAreRefusedAndChangeNothing)
+{
+    struct Case {
+        std::string name;
+        AccessibilityRange range;
+        std::string text;
+        std::function<void(SimulatedDesktopFixture&, ElementId)> setUp;
+        bool accepted;
+        std::string result;
+        AccessibilityRange selection;
+    };
+    const auto none = [](SimulatedDesktopFixture&, ElementId) {};
+    const std::vector<Case> cases = {
+        {"insertion at the caret", {6, 0}, "there ", none, true, "Hello there 👍🏽 world", {12, 0}},
+        {"deletion", {0, 6}, "", none, true, "👍🏽 world", {0, 0}},
+        {"replacement after an emoji of four units", {11, 5}, "earth", none, true, "Hello 👍🏽 earth", {16, 0}},
+        {"an application that leaves the caret at the end",
+         {0, 0},
+         "Oh, ",
+         [](SimulatedDesktopFixture& fixture, ElementId field) {
+             fixture.desktop.setProviderBehaviours(field, {.editsPutCaretAtEnd = true});
+         },
+         true,
+         "Oh, Hello 👍🏽 world",
+         {20, 0}},
+        {"range that splits the emoji", {7, 1}, "x", none, false, "Hello 👍🏽 world", {6, 0}},
+        {"range past the end", {14, 3}, "x", none, false, "Hello 👍🏽 world", {6, 0}},
+        {"value refused by the application",
+         {6, 0},
+         "x",
+         [](SimulatedDesktopFixture& fixture, ElementId field) {
+             fixture.desktop.setWriteAccepted(field, "AXValue", false);
+         },
+         false,
+         "Hello 👍🏽 world",
+         {6, 0}},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        SimulatedDesktopFixture fixture;
+        const ElementId textArea = fixture.standard.textEdit.textArea;
+        fixture.desktop.setText(textArea, "Hello 👍🏽 world");
+        fixture.desktop.setSelection(textArea, 6, 0);
+        entry.setUp(fixture, textArea);
+        const auto edited = fixture.accessibility.replaceText(fixture.handle(textArea), entry.range, entry.text);
+        EXPECT_EQ(edited.ok(), entry.accepted);
+        EXPECT_EQ(fixture.desktop.textField(textArea).text, entry.result);
+        EXPECT_EQ(fixture.desktop.textField(textArea).selection, entry.selection);
+        const std::vector<SimulatedAccessibility::TextEdit> log = {
+            {fixture.handle(textArea), entry.range, entry.text, entry.accepted}};
+        EXPECT_EQ(fixture.accessibility.textEdits(), log);
+        EXPECT_TRUE(fixture.accessibility.attributeWrites().empty());
+    }
+    // An element without text.
+    SimulatedDesktopFixture fixture;
+    EXPECT_FALSE(fixture.accessibility.replaceText(fixture.handle(fixture.standard.textEdit.window), {0, 0}, "x"));
 }
 
 TEST(SimulatedAccessibilityTest, ManualAccessibilityWakesASleepingApplication)

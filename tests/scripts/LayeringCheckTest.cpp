@@ -114,6 +114,10 @@ TEST_F(LayeringCheckTest, NamesFileLineAndRuleOfEachIncludeAgainstTheLayers)
         {"past an only line",
          {{"src/top/Top.cpp", "#include \"low/Low.h\"\n#include \"platform/linux/Impl.h\"\n"}},
          {"src/top/Top.cpp:2: includes \"platform/linux/Impl.h\" (only apps top/views may include platform/linux)"}},
+        {"a header of src/ in angle brackets, even of a lower layer (system headers pass)",
+         {{"src/top/Top.cpp", "#include <string>\n#include <gtest/gtest.h>\n#include <low/Low.h>\n"}},
+         {"src/top/Top.cpp:3: includes <low/Low.h> (a header of src/ is included in quotes, so that this check "
+          "sees it)"}},
         {"a folder in no layer",
          {{"src/stray/Stray.h", "\n"}, {"src/low/Low.h", "#include \"stray/Stray.h\"\n"}},
          {"src/stray/Stray.h: its folder is in no layer of src/LAYERS.txt",

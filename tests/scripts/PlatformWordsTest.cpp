@@ -1,10 +1,12 @@
 // The texts of the sources, which users see or the model reads, say what is true on Linux: no
 // string literal of src/ or apps/ (outside src/platform/, whose simulated desktop and Linux
 // identity tables name other systems' applications on purpose) names macOS, a Mac, Apple
-// hardware, the Keychain, System Settings, the Finder, the Dock, .app bundles, ~/Library or
-// applications of macOS only. Literals that only identify something (bundle identifiers, paths
-// without spaces) and the names under which the compatibility catalogue knows other
-// applications are not texts of ours and are left alone.
+// hardware, the Keychain, System Settings, the Finder, the Dock, .app bundles, ~/Library,
+// applications of macOS only, or the Mac's own words for what Linux calls otherwise: its
+// permission names, the menu bar and its popover, the pasteboard, bundle identifiers,
+// "uploading" a local file, the key glyphs and key names of its shortcuts. Literals that only
+// identify something (bundle identifiers, paths without spaces) and the names under which the
+// compatibility catalogue knows other applications are not texts of ours and are left alone.
 
 #include <gtest/gtest.h>
 
@@ -128,7 +130,12 @@ const std::regex& platformWords()
 {
     static const std::regex words(
         R"(\bmacOS\b|\bOS X\b|\bMacs?\b|\bMacBook|\bApple\b|Keychain|System Settings|System Preferences|\bFinder\b|)"
-        R"(\bDock\b|\.app\b|~/Library|Application Support|\bXcode\b|\bSafari\b|\bTextEdit\b|\bIntel\b|quarantine)");
+        R"(\bDock\b|\.app\b|~/Library|Application Support|\bXcode\b|\bSafari\b|\bTextEdit\b|\bIntel\b|quarantine|)"
+        R"(Input Monitoring|Screen Recording|\b[Mm]enu[ -][Bb]ar\b|\b[Pp]opover|\b[Pp]asteboard\b|)"
+        R"(\b[Bb]undle (ID|[Ii]dentifier)\b|\bUpload|\bTap Tab\b|under your cursor|ScreenCaptureKit|)"
+        R"(\b(Option|Command|Cmd)-|\\u(2318|2325|2303|21E7)|)"
+        // The glyphs themselves, in UTF-8.
+        "\u2318|\u2325|\u2303|\u21E7");
     return words;
 }
 
@@ -144,6 +151,12 @@ const std::set<std::string>& applicationNames()
         "TextEdit is the native baseline for plain/rich document body and midline completion QA.",
         "Usually exact or derived in native TextEdit document fields.",
         "Contents/Frameworks/Electron Helper.app",
+        // The modifier glyphs of the shortcut labels that earlier versions stored, read to
+        // show those labels in the desktop's notation.
+        "\\u2303",
+        "\\u2318",
+        "\\u2325",
+        "\\u21E7",
     };
     return names;
 }
@@ -194,6 +207,21 @@ TEST(PlatformWordsTest, TheLexerFindsTextsAndNothingElse)
     EXPECT_TRUE(isIdentifierLike("com.apple.dt.Xcode"));
     EXPECT_TRUE(isIdentifierLike("dev.quillora.app.secure-storage.v1"));
     EXPECT_FALSE(isIdentifierLike("Drag Quillora.app to the Trash."));
+}
+
+TEST(PlatformWordsTest, TheMacsOwnWordsAreFoundAndTheLinuxOnesAreNot)
+{
+    for (const char* text :
+         {"Input Monitoring", "Off until Screen Recording is allowed", "the menu bar", "Menu Bar", "in the popover",
+          "Optional local pasteboard context", "Enter Bundle ID Manually", "Bundle Identifier", "Upload Model",
+          "Tap Tab to accept", "directly under your cursor", "Option-Tab", "\u2325Tab", "\\u21E7Tab"}) {
+        EXPECT_TRUE(std::regex_search(text, platformWords())) << text;
+    }
+    for (const char* text : {"Keyboard access", "Screen access", "the tray menu", "clipboard context",
+                             "Enter Application ID Manually", "Add Model File", "Press Tab to accept",
+                             "right after the caret", "Alt+Tab", "Shift+Tab", "Ctrl+Space", "Super+A"}) {
+        EXPECT_FALSE(std::regex_search(text, platformWords())) << text;
+    }
 }
 
 TEST(PlatformWordsTest, NoTextOfTheProgramNamesAMacPlatform)

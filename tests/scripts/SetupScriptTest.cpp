@@ -1,7 +1,7 @@
-// scripts/setup run against stand-ins: a copy of the script sits in a scratch tree beside a
-// recording build-llama, and PATH holds only recording stand-ins for dpkg-query, apt-get,
-// sudo, id and npm plus links to the few real tools the script uses, so that no real
-// package manager is ever reached.
+// scripts/setup and scripts/run run against stand-ins: a copy of the script sits in a scratch
+// tree beside recording stand-ins of the scripts it calls, and PATH holds only recording
+// stand-ins for dpkg-query, apt-get, sudo, id, npm and cmake plus links to the few real tools
+// the scripts use, so that no real package manager or build is ever reached.
 
 #include "support/TestModelBuilder.h"
 
@@ -64,6 +64,8 @@ struct Machine {
     bool root = true;
     bool hasSudo = true;
     int aptStatus = 0;
+    // What scripts/test passes: the packages of the tests too.
+    std::vector<std::string> arguments = {"--tests"};
 };
 
 struct Outcome {
@@ -75,7 +77,10 @@ struct Outcome {
 
 class SetupScriptTest : public ::testing::Test {
 protected:
-    Outcome runSetup(const Machine& machine)
+    Outcome runSetup(const Machine& machine) { return runScript("setup", machine); }
+
+    // Runs scripts/<name> of the scratch tree; the other scripts of the tree record their calls.
+    Outcome runScript(const std::string& name, const Machine& machine)
     {
         const char* sourceRoot = std::getenv("QUILLORA_SOURCE_DIR");
         if (sourceRoot == nullptr) {
@@ -87,13 +92,16 @@ protected:
         const fs::path calls = scratch_ / "calls";
         fs::create_directories(root / "scripts");
         fs::create_directories(bin);
-        writeExecutable(root / "scripts/setup", readFile(fs::path(sourceRoot) / "scripts/setup"));
-        const auto recording = [&](const std::string& name) {
-            return "#!/bin/sh\necho " + name + " \"$@\" >>'" + calls.string() + "'\n";
+        const auto recording = [&](const std::string& tool) {
+            return "#!/bin/sh\necho " + tool + " \"$@\" >>'" + calls.string() + "'\n";
         };
-        writeExecutable(root / "scripts/build-llama", recording("build-llama"));
+        for (const char* script : {"setup", "build-llama"}) {
+            writeExecutable(root / "scripts" / script, recording(std::string("scripts/") + script));
+        }
+        writeExecutable(root / "scripts" / name, readFile(fs::path(sourceRoot) / "scripts" / name));
+        writeExecutable(bin / "cmake", recording("cmake"));
 
-        for (const char* tool : {"bash", "dirname", "awk"}) {
+        for (const char* tool : {"bash", "dirname", "awk", "cat"}) {
             const fs::path real = realTool(tool);
             if (real.empty()) {
                 ADD_FAILURE() << tool << " is not on PATH";
@@ -126,13 +134,17 @@ exit $status
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const std::string script = (root / "scripts/setup").string();
+        const std::string script = (root / "scripts" / name).string();
         const std::string pathVariable = "PATH=" + bin.string();
         const std::string homeVariable = "HOME=" + scratch_.path().string();
-        char* argv[] = {const_cast<char*>(script.c_str()), nullptr};
+        std::vector<char*> argv{const_cast<char*>(script.c_str())};
+        for (const std::string& argument : machine.arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
         char* envp[] = {const_cast<char*>(pathVariable.c_str()), const_cast<char*>(homeVariable.c_str()), nullptr};
         pid_t child = 0;
-        const int spawned = posix_spawn(&child, script.c_str(), &actions, nullptr, argv, envp);
+        const int spawned = posix_spawn(&child, script.c_str(), &actions, nullptr, argv.data(), envp);
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) {
             ADD_FAILURE() << "could not start " << script << ": error " << spawned;
@@ -160,17 +172,17 @@ TEST_F(SetupScriptTest, InstallsExactlyTheMissingPackagesOrSaysHowTo)
         std::vector<std::string> errorMentions;  // empty: nothing on stderr at all
     };
     const std::vector<Case> cases = {
-        {"nothing missing", {""}, true, {"build-llama"}, "", {}},
+        {"nothing missing", {""}, true, {"scripts/build-llama"}, "", {}},
         {"missing, as root",
          {"hunspell-en-us xvfb"},
          true,
-         {"apt-get update -qq", install, "build-llama"},
+         {"apt-get update -qq", install, "scripts/build-llama"},
          "setup: installing hunspell-en-us xvfb\n",
          {}},
         {"missing, through sudo",
          {"hunspell-en-us xvfb", false},
          true,
-         {"sudo apt-get update -qq", "sudo " + install, "build-llama"},
+         {"sudo apt-get update -qq", "sudo " + install, "scripts/build-llama"},
          "setup: installing hunspell-en-us xvfb\n",
          {}},
         {"apt-get fails",
@@ -186,6 +198,20 @@ TEST_F(SetupScriptTest, InstallsExactlyTheMissingPackagesOrSaysHowTo)
          "setup: installing hunspell-en-us xvfb\n",
          {"sudo " + byHand}},
         {"neither root nor sudo", {"hunspell-en-us xvfb", false, false}, false, {}, "", {"root or sudo", byHand}},
+        // Without --tests, only what the program needs: xvfb is a test package.
+        {"the program's packages alone",
+         {"hunspell-en-us xvfb", true, true, 0, {}},
+         true,
+         {"apt-get update -qq", "apt-get install -y -qq --no-install-recommends hunspell-en-us", "scripts/build-llama"},
+         "setup: installing hunspell-en-us\n",
+         {}},
+        {"only test packages missing, without --tests",
+         {"xvfb openbox libgtest-dev", true, true, 0, {}},
+         true,
+         {"scripts/build-llama"},
+         "",
+         {}},
+        {"an unknown option", {"", true, true, 0, {"--everything"}}, false, {}, "", {"usage: scripts/setup [--tests]"}},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -202,6 +228,22 @@ TEST_F(SetupScriptTest, InstallsExactlyTheMissingPackagesOrSaysHowTo)
         for (const std::string& mention : testCase.errorMentions) {
             EXPECT_NE(outcome.err.find(mention), std::string::npos) << outcome.err;
         }
+    }
+}
+
+TEST_F(SetupScriptTest, RunAnswersHelpWithoutSettingUpOrBuilding)
+{
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        fs::remove_all(scratch_ / "tree");
+        fs::remove_all(scratch_ / "bin");
+        fs::remove(scratch_ / "calls");
+        const Outcome outcome = runScript("run", {"", true, true, 0, {option}});
+        EXPECT_EQ(outcome.exitStatus, 0) << outcome.err;
+        EXPECT_TRUE(outcome.out.starts_with("Usage: scripts/run")) << outcome.out;
+        EXPECT_NE(outcome.out.find("--simulated-desktop"), std::string::npos) << outcome.out;
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_TRUE(outcome.calls.empty()) << "nothing was set up, configured or built";
     }
 }
 

@@ -108,7 +108,7 @@ TEST_F(AppProfileApplicationPickerTest, ResultAreaFollowsTheQuery)
         EXPECT_EQ(picker->presentation().results.size(), c.rows) << c.query;
     }
     EXPECT_EQ(resultNames(*picker).front(), "Tool 10");
-    EXPECT_EQ(Picker::noMatchText, "No matching applications. Try another name or enter a bundle ID manually.");
+    EXPECT_EQ(Picker::noMatchText, "No matching applications. Try another name or enter an application ID manually.");
     EXPECT_EQ(Picker::searchPlaceholder, "Search applications, e.g. Chrome");
     EXPECT_EQ(Picker::indexingText, "Indexing installed applications\u2026");
 
@@ -140,11 +140,11 @@ TEST_F(AppProfileApplicationPickerTest, ManualEntryReachesTheHostUntrimmed)
 {
     const auto picker = makePicker();
     EXPECT_EQ(picker->presentation().selectedBundleIdentifier, std::nullopt);
-    EXPECT_EQ(picker->presentation().manualEntryButtonTitle, "Enter Bundle ID Manually");
+    EXPECT_EQ(picker->presentation().manualEntryButtonTitle, "Enter Application ID Manually");
     EXPECT_EQ(picker->presentation().manualBundleIdentifier, std::nullopt);
 
     picker->toggleManualBundleEntry();
-    EXPECT_EQ(picker->presentation().manualEntryButtonTitle, "Hide Manual Bundle ID");
+    EXPECT_EQ(picker->presentation().manualEntryButtonTitle, "Hide Manual Application ID");
     picker->setManualBundleIdentifier(" com.x ");
     EXPECT_EQ(bundleIdentifier, " com.x ");
     EXPECT_EQ(picker->presentation().selectedBundleIdentifier, " com.x ");

@@ -58,7 +58,7 @@ TEST_F(AppsTabTest, DisabledAppsListRemovesRowsAndShowsItsTextWhenEmpty)
         settings.removeDisabledApplication(row.bundleIdentifier);
     }
     EXPECT_EQ(disabledAppsSection(settings), (DisabledAppsSection{emptyText, {}}));
-    EXPECT_EQ(emptyText, "No apps are disabled. Apps you turn off from the menu bar will appear here.");
+    EXPECT_EQ(emptyText, "No apps are disabled. Apps you turn off from the tray menu will appear here.");
 }
 
 TEST_F(AppsTabTest, CurrentApplicationFollowsTheFocusModelButNeverThisProgram)
@@ -156,7 +156,7 @@ TEST_F(AppsTabTest, EditorPickersOfferTheirOptionsInOrder)
     EXPECT_TRUE(applicationProfilesSection(state, settings, {}, std::nullopt).isSaveEnabled);
 }
 
-TEST_F(AppsTabTest, SavingStoresTheEditorsProfile)
+TEST_F(AppsTabTest, SavingStoresTheEditorsProfileAndNothingThatIsNotAnIdOrWouldBeCut)
 {
     settings.applicationProfiles.set({profile("com.x", "Old X")});
     defaults.clearWrites();
@@ -166,15 +166,17 @@ TEST_F(AppsTabTest, SavingStoresTheEditorsProfile)
         std::string displayName;
         std::string instructions;
         std::vector<ApplicationProfileRule> expected;
+        bool written;
     };
-    const std::string long700(700, 'a');
-    auto truncated = profile("com.x", "X");
-    truncated.customInstructions = std::string(597, 'a') + "...";
+    auto full = profile("com.x", "X");
+    full.customInstructions = std::string(600, 'a');
     const std::vector<Case> cases{
-        {"trimmed, replacing", "  com.x  ", "X", "", {profile("com.x", "X")}},
-        {"blank name", "com.x", " \n", "", {profile("com.x", "com.x")}},
-        {"long instructions", "com.x", "X", long700, {truncated}},
-        {"new identifier", "com.y", "Y", "", {truncated, profile("com.y", "Y")}},
+        {"trimmed, replacing", "  com.x  ", "X", "", {profile("com.x", "X")}, true},
+        {"blank name", "com.x", " \n", "", {profile("com.x", "com.x")}, true},
+        {"600 characters of instructions", "com.x", "X", std::string(600, 'a'), {full}, true},
+        {"601 characters, which would be cut", "com.x", "Y", std::string(601, 'a'), {full}, false},
+        {"not an application ID", "!!! <> not/an/id", "Z", "", {full}, false},
+        {"new identifier", "com.y", "Y", "", {full, profile("com.y", "Y")}, true},
     };
     std::size_t writes = 0;
     for (const auto& c : cases) {
@@ -185,7 +187,8 @@ TEST_F(AppsTabTest, SavingStoresTheEditorsProfile)
         saveApplicationProfile(state, settings);
         EXPECT_EQ(settings.applicationProfiles.value(), c.expected) << c.name;
         EXPECT_EQ(state, before) << c.name;
-        EXPECT_EQ(profileWrites(), ++writes) << c.name;
+        writes += c.written ? 1 : 0;
+        EXPECT_EQ(profileWrites(), writes) << c.name;
     }
 
     std::size_t publications = 0;
@@ -193,6 +196,47 @@ TEST_F(AppsTabTest, SavingStoresTheEditorsProfile)
     saveApplicationProfile(state, settings);
     EXPECT_EQ(publications, 0u);
     EXPECT_EQ(profileWrites(), writes);
+}
+
+TEST_F(AppsTabTest, TheEditorSaysWhyItCannotSaveBeforeAnythingIsSavedOrCut)
+{
+    const auto section = [&](const std::optional<std::string>& focused = std::nullopt) {
+        FocusSnapshot snapshot;
+        if (focused) {
+            snapshot.bundleIdentifier = *focused;
+            snapshot.applicationName = "Odd";
+        }
+        return applicationProfilesSection(state, settings, snapshot, std::nullopt);
+    };
+    state.profileBundleIdentifier = "!!! <> not/an/id";
+    auto shown = section();
+    ASSERT_TRUE(shown.identifierProblem);
+    EXPECT_TRUE(shown.identifierProblem->starts_with("This is not an application ID.")) << *shown.identifierProblem;
+    EXPECT_FALSE(shown.isSaveEnabled);
+
+    // The focused application's own ID is one, whatever it looks like (a window class with a space).
+    state.profileBundleIdentifier = "Odd Window Class";
+    EXPECT_TRUE(section().identifierProblem);
+    shown = section("Odd Window Class");
+    EXPECT_FALSE(shown.identifierProblem);
+    EXPECT_TRUE(shown.isSaveEnabled);
+    saveApplicationProfile(state, settings, "Odd Window Class");
+    ASSERT_EQ(settings.applicationProfiles.value().size(), 1u);
+    EXPECT_EQ(settings.applicationProfiles.value()[0].bundleIdentifier, "Odd Window Class");
+
+    // The limit of the instructions is in sight while typing; beyond it, the reason.
+    state.profileBundleIdentifier = "org.gnome.TextEditor";
+    state.profileInstructions = "Keep it short.";
+    shown = section();
+    EXPECT_EQ(shown.instructionsCounter, "14/600");
+    EXPECT_FALSE(shown.instructionsProblem);
+    EXPECT_TRUE(shown.isSaveEnabled);
+    state.profileInstructions = std::string(650, 'a');
+    shown = section();
+    EXPECT_EQ(shown.instructionsCounter, "650/600");
+    EXPECT_EQ(shown.instructionsProblem,
+              "Custom instructions can have at most 600 characters; these have 650. Shorten them to save the profile.");
+    EXPECT_FALSE(shown.isSaveEnabled);
 }
 
 TEST_F(AppsTabTest, ProfileRowsShowTheirOverrides)

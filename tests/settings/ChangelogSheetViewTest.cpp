@@ -18,7 +18,7 @@ TEST(ChangelogSheetView, ShowsLoadingUntilItsTaskFirstRunsThenTheFixedNotes)
     EXPECT_EQ(sheet->loadState().value(), Sheet::LoadState(Sheet::Loading{}));
 
     executor.runUntilIdle();
-    EXPECT_EQ(sheet->loadState().value(), Sheet::LoadState(Sheet::Loaded{"Updated beta build"}));
+    EXPECT_EQ(sheet->loadState().value(), Sheet::LoadState(Sheet::Loaded{"This build comes with no release notes."}));
     EXPECT_EQ(sheet->changelogURL(), "https://example.com/notes/1.4");
 
     // The next opening is a new sheet, back at loading.

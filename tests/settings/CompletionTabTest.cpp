@@ -101,8 +101,8 @@ TEST(AcceptanceShortcutModified, ComparesKeyAndModifiersWithTheDefaultButNotTheL
         bool modified;
     };
     for (const Case c : {Case{ShortcutType::word, 48, 0, false}, Case{ShortcutType::phrase, 48, 0, true},
-                         Case{ShortcutType::full, 48, option, false}, Case{ShortcutType::word, 49, 0, true},
-                         Case{ShortcutType::phrase, 48, shift, false}, Case{ShortcutType::full, 48, command, true}}) {
+                         Case{ShortcutType::full, 48, command, false}, Case{ShortcutType::word, 49, 0, true},
+                         Case{ShortcutType::phrase, 48, shift, false}, Case{ShortcutType::full, 48, option, true}}) {
         EXPECT_EQ(isAcceptanceShortcutModified(c.type, c.keyCode, c.modifiers), c.modified)
             << toRawValue(c.type) << " " << c.keyCode << " " << c.modifiers;
     }
@@ -120,13 +120,13 @@ TEST_F(CompletionTabModel, RowsShowTheStoredLabelsAndResetOnlyForModifiedShortcu
     EXPECT_EQ(rows[0].label, "Tabulator");
     EXPECT_FALSE(rows[0].isModified) << "a label-only difference";
     EXPECT_TRUE(rows[1].isModified);
-    EXPECT_EQ(rows[2].label, "⌥Tab");
+    EXPECT_EQ(rows[2].label, "Ctrl+Tab");
     EXPECT_FALSE(rows[2].isModified);
 
     defaults.clearWrites();
     view->resetAcceptanceShortcut(ShortcutType::phrase);
     EXPECT_EQ(settings.acceptanceShortcut(ShortcutType::phrase),
-              (SuggestionSettingsModel::AcceptanceShortcut{48, shift, "⇧Tab"}));
+              (SuggestionSettingsModel::AcceptanceShortcut{48, shift, "Shift+Tab"}));
     EXPECT_FALSE(acceptanceShortcutsSection(settings, std::nullopt, {})[1].isModified);
     EXPECT_EQ(defaults.writtenKeys(),
               (std::vector<std::string>{"quilloraPhraseAcceptanceKeyCode", "quilloraPhraseAcceptanceKeyModifiers",
@@ -161,37 +161,37 @@ TEST_F(CompletionTabModel, ARecordedKeyIsStoredBeforeTheRowReturnsToIdleAndMayRe
         [&](const std::string&) { recordingWhenStored.push_back(view->state().recordingShortcutType); });
 
     view->beginShortcutRecording(ShortcutType::word);
-    view->applyRecordedShortcut(ShortcutType::word, 49, command, "⌘Space");
+    view->applyRecordedShortcut(ShortcutType::word, 49, command, "Ctrl+Space");
     view->beginShortcutRecording(ShortcutType::phrase);
-    view->applyRecordedShortcut(ShortcutType::phrase, 49, command, "⌘Space");
+    view->applyRecordedShortcut(ShortcutType::phrase, 49, command, "Ctrl+Space");
 
     EXPECT_EQ(recordingWhenStored, (std::vector<std::optional<ShortcutType>>{ShortcutType::phrase}));
     EXPECT_EQ(view->state().recordingShortcutType, std::nullopt);
-    const SuggestionSettingsModel::AcceptanceShortcut expected{49, command, "⌘Space"};
+    const SuggestionSettingsModel::AcceptanceShortcut expected{49, command, "Ctrl+Space"};
     EXPECT_EQ(settings.acceptanceShortcut(ShortcutType::word), expected);
     EXPECT_EQ(settings.acceptanceShortcut(ShortcutType::phrase), expected);
 }
 
 TEST_F(CompletionTabModel, ProbesTheStoredChordsAfterEachChangeAndMarksTheTakenOnes)
 {
-    taps.setKeyChordTaken({48, option}, true);
+    taps.setKeyChordTaken({48, command}, true);
 
     view->probeAcceptanceShortcuts();
-    const std::vector<KeyChord> stored{{48, 0}, {48, shift}, {48, option}};
+    const std::vector<KeyChord> stored{{48, 0}, {48, shift}, {48, command}};
     EXPECT_EQ(taps.probes(), std::vector<std::vector<KeyChord>>{stored});
     auto rows = acceptanceShortcutsSection(*view);
     EXPECT_FALSE(rows[0].isTaken);
     EXPECT_FALSE(rows[1].isTaken);
     EXPECT_TRUE(rows[2].isTaken);
 
-    view->applyRecordedShortcut(ShortcutType::full, 48, command, "⌘Tab");
+    view->applyRecordedShortcut(ShortcutType::full, 48, option, "Alt+Tab");
     ASSERT_EQ(taps.probes().size(), 2U);
-    EXPECT_EQ(taps.probes()[1], (std::vector<KeyChord>{{48, 0}, {48, shift}, {48, command}}));
+    EXPECT_EQ(taps.probes()[1], (std::vector<KeyChord>{{48, 0}, {48, shift}, {48, option}}));
     rows = acceptanceShortcutsSection(*view);
     EXPECT_FALSE(rows[2].isTaken);
 
     // A taken chord is still stored: the user's choice stands.
-    view->applyRecordedShortcut(ShortcutType::word, 48, option | modifierFlag::capsLock, "⌥Tab");
+    view->applyRecordedShortcut(ShortcutType::word, 48, command | modifierFlag::capsLock, "Ctrl+Tab");
     EXPECT_EQ(settings.acceptanceKeyCode.value(), 48);
     rows = acceptanceShortcutsSection(*view);
     EXPECT_TRUE(rows[0].isTaken);

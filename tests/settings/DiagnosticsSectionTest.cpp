@@ -55,8 +55,9 @@ std::vector<std::pair<std::string, std::string>> queryItems(const std::string& u
 }
 
 // The Diagnostics tab of a view over the Models tab's services, a personalization store, a
-// suggestion coordinator whose screen context is failing, a temporary data folder, the
-// simulated pasteboard and a virtual wall clock, in a time zone far from UTC.
+// suggestion coordinator whose screen context is failing, temporary data and home folders, the
+// simulated pasteboard, the scripted file chooser and a virtual wall clock, in a time zone far
+// from UTC.
 class DiagnosticsSectionTest : public ::testing::Test, protected testing::ModelsTabFixture {
 protected:
     DiagnosticsSectionTest()
@@ -64,6 +65,7 @@ protected:
         ::tzset();
         makeView();
         coordinator->visualContextStatus.set(VisualContextStatus::failed("Capture refused"));
+        coordinator->latestPipelineDiagnostics.set(pipeline());
     }
     ~DiagnosticsSectionTest() override
     {
@@ -87,16 +89,26 @@ protected:
     }
     std::string expectedReport()
     {
-        return makeSupportReport(
-            *frame.permissionManager, *settings, *personalization, *runtimeModel, *downloads,
-            VisualContextStatus::failed("Capture refused"),
-            {.now = [] { return savedAt; }, .bundle = [] { return testing::SettingsViewFixture::testBundle(); }});
+        return makeSupportReport(*frame.permissionManager, *settings, *personalization, *runtimeModel, *downloads,
+                                 VisualContextStatus::failed("Capture refused"),
+                                 {.now = [] { return savedAt; },
+                                  .bundle = [] { return testing::SettingsViewFixture::testBundle(); },
+                                  .pipelineDiagnostics = pipeline()});
+    }
+    static SuggestionPipelineDiagnostics pipeline()
+    {
+        SuggestionPipelineDiagnostics diagnostics;
+        diagnostics.focusRefreshBudgetBreachCount = 5;
+        diagnostics.overlayUpdateBudgetBreachCount = 2;
+        return diagnostics;
     }
     std::optional<std::string> message() { return state().supportReportMessage; }
     fs::path reports() { return data.path() / "Quillora" / "Reports"; }
 
     testing::TemporaryDirectory data;
     testing::ScopedEnvironmentVariable dataHome{"XDG_DATA_HOME", data.path().string()};
+    testing::TemporaryDirectory home;
+    testing::ScopedEnvironmentVariable homeVariable{"HOME", home.path().string()};
     testing::ScopedEnvironmentVariable timeZone{"TZ", "Pacific/Kiritimati"};
     std::shared_ptr<LocalPersonalizationStore> personalization = std::make_shared<LocalPersonalizationStore>(
         defaults, LocalPersonalizationStore::makeEncryptionKeyProvider(credentials, false), [](const std::string&) {});
@@ -114,24 +126,36 @@ TEST_F(DiagnosticsSectionTest, CopyingTheAddressThenTheReportLeavesOnlyTheReport
     EXPECT_EQ(frame.desktop.pasteboard.plainText(), expectedReport());
     EXPECT_EQ(message(), "Copied safe debug report.");
     EXPECT_NE(expectedReport().find("Capture refused"), std::string::npos);
+    EXPECT_NE(expectedReport().find("focus refresh 5, request build 0, overlay update 2"), std::string::npos);
 }
 
-TEST_F(DiagnosticsSectionTest, SavingWritesTheReportInUtcNamedRevealsItAndASecondSaveReplacesIt)
+TEST_F(DiagnosticsSectionTest, SavingAsksWhereWritesThereAndOpensNoFolderAndASecondSaveReplacesIt)
 {
     const std::string name = "Quillora-Debug-2026-12-13T11-45-07Z.md";
     EXPECT_EQ(debugReportFileName(savedAt), name);
+    const fs::path chosen = data.path() / "chosen.md";
+    chooser.setSaveAnswer(chosen);
     for (int save = 0; save < 2; ++save) {
         view->saveDebugReport();
-        EXPECT_EQ(testing::fileNamesIn(reports()), std::vector<std::string>{name});
-        EXPECT_EQ(testing::readText(reports() / name), expectedReport());
-        EXPECT_EQ(message(), "Saved " + name + ".");
+        EXPECT_EQ(testing::readText(chosen), expectedReport());
+        EXPECT_EQ(message(), "Saved chosen.md.");
     }
-    EXPECT_EQ(opener.revealedFiles(), (std::vector<fs::path>{reports() / name, reports() / name}));
+    // The panel starts in the home folder with the report's dated name.
+    const platform::FileSaveRequest request{"Save Debug Report", "Save", home.path() / name};
+    EXPECT_EQ(chooser.saveRequests(), (std::vector<platform::FileSaveRequest>{request, request}));
+    EXPECT_TRUE(opener.revealedFiles().empty());
+    EXPECT_FALSE(fs::exists(reports())) << "nothing is written where the user was not asked about";
 }
 
-TEST_F(DiagnosticsSectionTest, ASaveThatCannotCreateTheFolderShowsTheRedactedErrorAndRevealsNothing)
+TEST_F(DiagnosticsSectionTest, ACancelledSaveWritesAndSaysNothingAndAFailedOneShowsTheRedactedError)
 {
-    testing::writeText(data.path() / "Quillora", "a plain file where the folder should be");
+    chooser.setSaveAnswer(std::nullopt);
+    view->saveDebugReport();
+    EXPECT_EQ(chooser.saveRequests().size(), 1u);
+    EXPECT_EQ(message(), std::nullopt);
+    EXPECT_TRUE(testing::fileNamesIn(home.path()).empty());
+
+    chooser.setSaveAnswer(data.path() / "missing folder" / "report.md");
     view->saveDebugReport();
     ASSERT_TRUE(message());
     EXPECT_FALSE(message()->empty());

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/sim/ScriptedOnDeviceLanguageModel.h"
 #include "settings/tabs/CloudAPIKeysSection.h"
 #include "settings/tabs/EngineSection.h"
 #include "support/DebugOutputCapture.h"
-#include "platform/sim/ScriptedOnDeviceLanguageModel.h"
 #include "support/ModelsTabFixture.h"
 
 namespace quillora {
@@ -62,8 +63,9 @@ TEST_F(EngineAndKeysTest, PickerListsTheSixEnginesAndDisablesTheOnDeviceOneWithI
             ASSERT_EQ(section.engineItems.size(), names.size());
             const bool selectable = platformModel && available;
             for (std::size_t index = 0; index < names.size(); ++index) {
-                const std::string expected =
-                    index == 0 && !selectable ? names[index] + " \u2014 No on-device system model on Linux" : names[index];
+                const std::string expected = index == 0 && !selectable
+                                                 ? names[index] + " \u2014 No on-device system model on Linux"
+                                                 : names[index];
                 EXPECT_EQ(section.engineItems[index].title, expected) << platformModel << available;
                 EXPECT_EQ(section.engineItems[index].isEnabled, index != 0 || selectable) << index;
             }
@@ -138,14 +140,67 @@ TEST_F(EngineAndKeysTest, KeyStatusNamesTheModelAndWhetherAKeyIsStoredWithoutRea
 {
     EXPECT_EQ(cloudProviderKeyStatusTitle(openAI, &credentials, &defaults), "gpt-4.1-mini - add a key below");
     storeKey(openAI, "sk-test");
-    EXPECT_EQ(cloudProviderKeyStatusTitle(openAI, &credentials, &defaults), "gpt-4.1-mini - API key saved");
+    EXPECT_EQ(cloudProviderKeyStatusTitle(openAI, &credentials, &defaults),
+              "gpt-4.1-mini - API key saved, not tested yet");
     defaults.set("cloud-openai-model-id", std::string("  my-model  "));
-    EXPECT_EQ(cloudProviderKeyStatusTitle(openAI, &credentials, &defaults), "my-model - API key saved");
+    EXPECT_EQ(cloudProviderKeyStatusTitle(openAI, &credentials, &defaults), "my-model - API key saved, not tested yet");
 
     keychain.setFailure(InMemoryKeychain::Operation::copy, platform::KeychainStatus::failure);
-    EXPECT_EQ(cloudProviderKeyStatusTitle(openAI, &credentials, &defaults), "my-model - API key saved");
+    EXPECT_EQ(cloudProviderKeyStatusTitle(openAI, &credentials, &defaults), "my-model - API key saved, not tested yet");
     keychain.setFailure(InMemoryKeychain::Operation::find, platform::KeychainStatus::failure);
-    EXPECT_EQ(cloudProviderKeyStatusTitle(openAI, &credentials, &defaults), "my-model - add a key below");
+    EXPECT_EQ(cloudProviderKeyStatusTitle(openAI, &credentials, &defaults, CloudKeyTestState::worked),
+              "my-model - add a key below");
+}
+
+TEST_F(EngineAndKeysTest, ASavedKeyIsCalledTestedOnlyAfterItsTestAndUntestedAgainOnceItChanges)
+{
+    settings->setSelectedEngine(SuggestionEngineKind::openAICloud);
+    const auto keyStatus = [&] { return engineSection(*view).cloud->keyStatus; };
+    view->updateState([](SettingsViewState& s) { s.openAIKey = "sk-made-up"; });
+    view->saveCloudProviderKeys();
+    executor().runUntilIdle();
+    EXPECT_EQ(keyStatus(), "gpt-4.1-mini - API key saved, testing it");
+    EXPECT_TRUE(settings->cloudKeyTestResults.value().empty());
+
+    const struct {
+        CloudConnectionTestResult result;
+        const char* status;
+        std::map<CloudSuggestionProvider, bool> recorded;
+    } outcomes[] = {
+        {CloudConnectionTestResult::failure(openAI, "gpt-4.1-mini", "OpenAI returned 401: invalid key", 0.2),
+         "gpt-4.1-mini - API key saved, but its test failed",
+         {{openAI, false}}},
+        {CloudConnectionTestResult::success(openAI, "gpt-4.1-mini", 0.2),
+         "gpt-4.1-mini - API key saved and tested",
+         {{openAI, true}}},
+        {CloudConnectionTestResult::notConfigured(openAI), "gpt-4.1-mini - API key saved, not tested yet", {}},
+    };
+    for (const auto& outcome : outcomes) {
+        if (connectionTests.pending().empty()) {
+            view->startCloudConnectionTest(openAI);
+            executor().runUntilIdle();
+        }
+        connectionTests.finish(0, outcome.result);
+        executor().runUntilIdle();
+        EXPECT_EQ(keyStatus(), outcome.status) << outcome.result.message;
+        EXPECT_EQ(settings->cloudKeyTestResults.value(), outcome.recorded) << outcome.result.message;
+    }
+
+    // A tested key saved anew, or cleared, is untested again.
+    view->startCloudConnectionTest(openAI);
+    executor().runUntilIdle();
+    connectionTests.finish(0, CloudConnectionTestResult::success(openAI, "gpt-4.1-mini", 0.2));
+    executor().runUntilIdle();
+    view->updateState([](SettingsViewState& s) { s.openAIKey = "sk-another"; });
+    view->saveCloudProviderKeys();
+    EXPECT_TRUE(settings->cloudKeyTestResults.value().empty());
+    executor().runUntilIdle();
+    ASSERT_EQ(connectionTests.pending().size(), 1u);
+    connectionTests.finish(0, CloudConnectionTestResult::success(openAI, "gpt-4.1-mini", 0.2));
+    executor().runUntilIdle();
+    EXPECT_EQ(settings->cloudKeyTestResults.value(), (std::map<CloudSuggestionProvider, bool>{{openAI, true}}));
+    view->clearCloudProviderKeys();
+    EXPECT_TRUE(settings->cloudKeyTestResults.value().empty());
 }
 
 // --- Keys --------------------------------------------------------------------------------------

@@ -6,14 +6,51 @@
 #include <string>
 #include <vector>
 
+#include "app/AppUpdateManager.h"
 #include "app/LaunchAtLoginService.h"
+#include "foundation/VirtualTimeExecutor.h"
 #include "platform/ApplicationBundle.h"
 #include "platform/sim/InMemoryLoginItems.h"
+#include "platform/sim/ScriptedModalAlerts.h"
+#include "platform/sim/ScriptedSoftwareUpdater.h"
+#include "platform/sim/SimulatedApplicationObject.h"
 #include "settings/tabs/GeneralTab.h"
 #include "support/TestFolders.h"
 
 namespace quillora {
 namespace {
+
+TEST(SoftwareUpdateRow, CheckForUpdatesIsEnabledExactlyWhenTheUpdaterRunsAndSaysWhyWhenNot)
+{
+    foundation::VirtualTimeExecutor executor;
+    foundation::MainExecutor::Scope scope{executor};
+    platform::ScriptedSoftwareUpdater updater;
+    platform::SimulatedApplicationObject application;
+    platform::ScriptedModalAlerts alerts;
+    const auto manager = [&](std::optional<std::string> feed) {
+        platform::ApplicationBundle bundle;
+        if (feed) {
+            bundle.infoDictionary.emplace("SUFeedURL", *feed);
+        }
+        bundle.infoDictionary.emplace("SUPublicEDKey", std::string("uEqSC9mrmsK8ORvICTz6Rnd0gtdF2yCkYKz2/IaeKzI="));
+        auto created = AppUpdateManager::create({.updater = updater,
+                                                 .application = application,
+                                                 .alerts = alerts,
+                                                 .bundle = std::move(bundle),
+                                                 .output = [](std::string_view) {}});
+        created->start();
+        return created;
+    };
+    EXPECT_EQ(softwareUpdateRow(nullptr), SoftwareUpdateRow{});
+    const auto configured = manager("https://updates.example.com/appcast.xml");
+    EXPECT_EQ(softwareUpdateRow(configured.get()), (SoftwareUpdateRow{true, std::nullopt}));
+    const auto withoutFeed = manager(std::nullopt);
+    const SoftwareUpdateRow row = softwareUpdateRow(withoutFeed.get());
+    EXPECT_FALSE(row.isEnabled);
+    EXPECT_EQ(row.note, withoutFeed->unavailableReason());
+    ASSERT_TRUE(row.note);
+    EXPECT_NE(row.note->find("no update feed"), std::string::npos);
+}
 
 TEST(LaunchAtLoginRow, SwitchAndStatusLineFollowTheStateAndTheLastError)
 {

@@ -54,15 +54,15 @@ TEST_F(KeyRecorderViewTest, RecordsTheFirstKeyWithItsShortcutModifiersAndLabel)
         Recorded expected;
     };
     const std::vector<Case> cases{
-        {{48, 0x80000, "\t"}, {48, 0x80000, "⌥Tab"}},
+        {{48, 0x80000, "\t"}, {48, 0x80000, "Alt+Tab"}},
         {{48, 0, "\t"}, {48, 0, "Tab"}},
-        {{40, 0x140000, "k"}, {40, 0x140000, "⌃⌘K"}},
+        {{40, 0x140000, "k"}, {40, 0x140000, "Super+Ctrl+K"}},
         {{96, 0x800000, std::nullopt}, {96, 0, "F5"}},
-        {{96, 0x100000 | 0x800000, std::nullopt}, {96, 0x100000, "⌘F5"}},
+        {{96, 0x100000 | 0x800000, std::nullopt}, {96, 0x100000, "Ctrl+F5"}},
         {{49, 0, " "}, {49, 0, "Space"}},
         {{105, 0, std::nullopt}, {105, 0, "Key 105"}},
         // Caps Lock and the keypad bit are dropped from the flags and the label.
-        {{0, 0x10000 | 0x20000, "A"}, {0, 0x20000, "⇧A"}},
+        {{0, 0x10000 | 0x20000, "A"}, {0, 0x20000, "Shift+A"}},
         {{82, 0x200000, "0"}, {82, 0, "0"}},
     };
     for (const Case& c : cases) {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "foundation/URLComponents.h"
-#include "support/ModelsTabFixture.h"
 #include "settings/tabs/LocalModelsSection.h"
+#include "support/ModelsTabFixture.h"
 
 namespace quillora {
 namespace {
@@ -118,7 +118,7 @@ TEST_F(LocalModelsSectionTest, UploadPanelAsksForOneGgufFileAndCancellingChanges
     makeView();
     const SettingsViewState before = state();
     view->presentLocalModelUploadPanel();
-    EXPECT_EQ(chooser.requests(), (std::vector<FileChooserRequest>{{"Upload Local GGUF Model", "Upload", {"gguf"}}}));
+    EXPECT_EQ(chooser.requests(), (std::vector<FileChooserRequest>{{"Add a Local GGUF Model File", "Add", {"gguf"}}}));
     EXPECT_EQ(state(), before);
     EXPECT_FALSE(view->localModelImportTask());
 }
@@ -135,7 +135,7 @@ TEST_F(LocalModelsSectionTest, UploadShowsItsProgressThenItsOutcome)
     const std::string model = testing::readText(testing::vocabularyPath("llama-spm"));
     const std::vector<Case> cases{
         {"x.gguf", model, "Imported x.", MenuBarStatusColorRole::secondary, true},
-        {"bad.gguf", "plain text, no model", "Upload failed: ", MenuBarStatusColorRole::red, false},
+        {"bad.gguf", "plain text, no model", "Adding the model failed: ", MenuBarStatusColorRole::red, false},
         {"failed-notes.gguf", model, "Imported failed-notes.", MenuBarStatusColorRole::red, true},
     };
     install("kept.gguf");
@@ -145,7 +145,7 @@ TEST_F(LocalModelsSectionTest, UploadShowsItsProgressThenItsOutcome)
         view->presentLocalModelUploadPanel();
         auto section = localModelsSection(*view);
         EXPECT_EQ(section.importMessage, "Validating " + c.name + "\u2026");
-        EXPECT_EQ(section.uploadTitle, "Uploading");
+        EXPECT_EQ(section.uploadTitle, "Adding");
         EXPECT_FALSE(section.isUploadEnabled);
         EXPECT_EQ(section.importMessageColor,
                   c.name.starts_with("failed") ? MenuBarStatusColorRole::red : MenuBarStatusColorRole::secondary);
@@ -157,7 +157,7 @@ TEST_F(LocalModelsSectionTest, UploadShowsItsProgressThenItsOutcome)
         EXPECT_TRUE(section.importMessage->starts_with(c.message)) << *section.importMessage;
         EXPECT_EQ(section.importMessageColor, c.color) << c.name;
         EXPECT_TRUE(section.isUploadEnabled);
-        EXPECT_EQ(section.uploadTitle, "Upload Model");
+        EXPECT_EQ(section.uploadTitle, "Add Model File");
         EXPECT_EQ(fs::exists(models.path() / c.name), c.listed) << c.name;
         EXPECT_EQ(runtimeModel->selectedModelFilename(), "kept.gguf");
     }
@@ -169,13 +169,14 @@ TEST_F(LocalModelsSectionTest, AFailedUploadShowsTheRedactedDescription)
 {
     makeView();
     upload(chosen("bad.gguf", "plain text"));
-    EXPECT_EQ(state().localModelImportMessage,
-              "Upload failed: Model file does not start with a valid GGUF header. The file may be corrupt or the "
-              "wrong format.");
+    EXPECT_EQ(
+        state().localModelImportMessage,
+        "Adding the model failed: Model file does not start with a valid GGUF header. The file may be corrupt or the "
+        "wrong format.");
 
     upload(elsewhere.path() / "private-name.gguf");
     EXPECT_EQ(state().localModelImportMessage,
-              "Upload failed: Couldn't read <redacted local file: 17 chars, .gguf> for validation.");
+              "Adding the model failed: Couldn't read <redacted local file: 17 chars, .gguf> for validation.");
 }
 
 TEST_F(LocalModelsSectionTest, DeletionAsksThenDeletesOrCancelsAndAnEngineChangeDismissesIt)

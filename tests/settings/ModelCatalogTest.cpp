@@ -187,21 +187,40 @@ TEST_F(ModelCatalogTest, SelectionReachesOnlyTheSelectedRow)
     EXPECT_TRUE(isSelected(rows[1]));
 }
 
-TEST_F(ModelCatalogTest, FolderActionsCreateAndOpenTheFolderOrCallTheRefresh)
+// "Add Your Own" makes the folder, opens it and always says what happened: a press is never met
+// with silence, and where nothing can open the folder the user learns where to put the file.
+TEST_F(ModelCatalogTest, FolderActionsCreateAndOpenTheFolderAndSayWhatHappened)
 {
     const auto view = catalogue();
-    EXPECT_EQ(DownloadableModelCatalogView::folderHint, "Drop any .gguf model into the folder above.");
-    view.addYourOwn(opener);
+    const std::string folderText = view.folderText();
+    EXPECT_TRUE(folderText.ends_with("/Quillora/LlamaRuntime")) << folderText;
+    EXPECT_EQ(DownloadableModelCatalogView::folderHint, "Put a .gguf model file into this folder, then press Refresh.");
+
+    EXPECT_EQ(
+        view.addYourOwn(opener),
+        (DownloadableModelCatalogView::FolderNote{
+            "Opening the models folder " + folderText + ". Put a .gguf model file there, then press Refresh.", false}));
     EXPECT_TRUE(fs::is_directory(manager->runtimeDirectoryURL()));
     EXPECT_EQ(opener.openedURLs(),
               std::vector<std::string>{foundation::fileURL(manager->runtimeDirectoryURL().string())});
-    view.refresh();
+
+    opener.setAnswer(false);
+    EXPECT_EQ(view.addYourOwn(opener),
+              (DownloadableModelCatalogView::FolderNote{"No program on this desktop opens folders. Copy a .gguf model "
+                                                        "file to " +
+                                                            folderText + " yourself, then press Refresh.",
+                                                        true}));
+
+    // Without the runtime the refresh is the embedding's alone and says nothing.
+    EXPECT_EQ(view.refresh(), DownloadableModelCatalogView::FolderNote{});
     EXPECT_EQ(refreshes, 1);
 
     fs::remove_all(folder.path() / "Quillora");
     testing::writeText(folder.path() / "Quillora", "a file where a folder should be");
-    view.addYourOwn(opener);
-    EXPECT_EQ(opener.openedURLs().size(), 1u);
+    const DownloadableModelCatalogView::FolderNote refused = view.addYourOwn(opener);
+    EXPECT_TRUE(refused.isProblem);
+    EXPECT_TRUE(refused.text.starts_with("The models folder " + folderText + " could not be made: ")) << refused.text;
+    EXPECT_EQ(opener.openedURLs().size(), 2u) << "nothing is opened";
 }
 
 TEST_F(ModelCatalogTest, CancelWithoutARunningDownloadChangesNothing)

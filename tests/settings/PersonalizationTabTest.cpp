@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "core/KeyringAccess.h"
 #include "core/SecureCredentialStore.h"
 #include "core/SuggestionSettingsModel.h"
+#include "core/WritingStyleRules.h"
 #include "foundation/VirtualTimeExecutor.h"
 #include "personalization/EncryptedWritingHistoryStore.h"
 #include "personalization/LocalPersonalizationStore.h"
@@ -30,7 +32,7 @@ protected:
     {
         return TagsInputView([this] { return settings.writingStyleRules.value(); },
                              [this](const std::vector<std::string>& rules) { settings.setWritingStyleRules(rules); },
-                             std::string(PersonalizationTab::styleRulesPlaceholder));
+                             std::string(PersonalizationTab::styleRulesPlaceholder), writingStyleRuleProblem);
     }
 
     foundation::VirtualTimeExecutor executor;
@@ -115,17 +117,24 @@ TEST_F(PersonalizationTabModel, ProfileCounterSuggestionsAndClearFollowTheRules)
     EXPECT_FALSE(profileSection(settings).showsClear);
 }
 
-TEST_F(PersonalizationTabModel, CommittedRulesAreStoredAsTheStoreCleansThemAndTenIsTheLimit)
+TEST_F(PersonalizationTabModel, RulesAreStoredAsTheStoreCleansThemAndOnesItWouldCutOrDropAreRefusedWithTheirReason)
 {
     TagsInputView editor = rulesEditor();
+    EXPECT_NE(PersonalizationTab::styleRulesCaption.find("at most 72 characters"), std::string_view::npos);
     editor.setInputText("- Use   British  spelling ");
+    EXPECT_EQ(editor.inputProblem(), std::nullopt);
     editor.commitTagInput();
     EXPECT_EQ(settings.writingStyleRules.value(), std::vector<std::string>{"Use British spelling"});
 
+    // A rule the store would cut stays typed, with the reason, and nothing is stored.
     const std::string hundred = std::string(71, 'a') + " " + std::string(28, 'b');
     editor.setInputText(hundred);
+    EXPECT_EQ(editor.inputProblem(), "A rule can have at most 72 characters; this one has 100. Shorten it to add it.");
+    defaults.clearWrites();
     editor.commitTagInput();
-    EXPECT_EQ(settings.writingStyleRules.value().back(), std::string(71, 'a'));
+    EXPECT_EQ(settings.writingStyleRules.value(), std::vector<std::string>{"Use British spelling"});
+    EXPECT_EQ(editor.inputText(), hundred);
+    EXPECT_TRUE(defaults.writes().empty());
 
     std::vector<std::string> ten;
     for (int index = 0; index < 10; ++index) {
@@ -135,8 +144,14 @@ TEST_F(PersonalizationTabModel, CommittedRulesAreStoredAsTheStoreCleansThemAndTe
     defaults.clearWrites();
     settings.addWritingStyleRule(std::string(PersonalizationTab::suggestedStyleRules[0]));
     editor.setInputText("Another rule,");
+    EXPECT_EQ(editor.inputText(), "Another rule");
+    EXPECT_EQ(editor.inputProblem(), "There are 10 rules already, the most there can be. Remove one to add another.");
     EXPECT_EQ(settings.writingStyleRules.value(), ten);
-    EXPECT_EQ(profileSection(settings).counter, "10/10");
+    const auto shown = profileSection(settings);
+    EXPECT_EQ(shown.counter, "10/10");
+    for (const auto& button : shown.suggestions) {
+        EXPECT_FALSE(button.isEnabled) << button.title << " with the list full";
+    }
     EXPECT_TRUE(defaults.writes().empty());
 }
 
@@ -178,6 +193,30 @@ TEST_F(DictionaryMemoryModel, SwitchesWriteTheirStoresAndLearningIsDimmedWhilePe
     section = shown();
     EXPECT_TRUE(section.isLearnSwitchEnabled);
     EXPECT_FALSE(section.learnsFromAcceptedCompletions) << "keeps its value";
+}
+
+TEST_F(DictionaryMemoryModel, AKeyringOutOfReachIsSaidAndItsButtonAsksTheDesktopOnce)
+{
+    // The store shares the fixture's credentials; the desktop's prompt is answered on the spot.
+    const std::shared_ptr<const SecureCredentialStore> credentials(std::shared_ptr<void>(), &fixture.credentials);
+    const auto access = KeyringAccess::create(credentials, [](std::function<void()> work) { work(); });
+    SettingsView::Services services = fixture.services();
+    services.keyringAccess = access;
+    SettingsView keyringView(services, SettingsTab::personalization, fixture.platform());
+    EXPECT_FALSE(dictionaryMemorySection(keyringView)->keyring);
+
+    fixture.keychain.setLocked(true);
+    access->reportKeyUnavailable();
+    fixture.desktop.executor.runUntilIdle();
+    const std::optional<KeyringNotice> notice = dictionaryMemorySection(keyringView)->keyring;
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->action, "Unlock Keyring");
+    EXPECT_EQ(fixture.keychain.promptCount(), 0);
+
+    keyringView.openKeyring();
+    EXPECT_TRUE(fixture.desktop.executor.runUntil([&] { return !access->problem().value(); }));
+    EXPECT_EQ(fixture.keychain.promptCount(), 1);
+    EXPECT_FALSE(dictionaryMemorySection(keyringView)->keyring);
 }
 
 TEST_F(DictionaryMemoryModel, TheAddButtonNeedsATriggerAndAReplacementButNoNote)

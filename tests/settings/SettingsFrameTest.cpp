@@ -49,7 +49,7 @@ TEST(SettingsSectionMap, EachTabShowsExactlyItsHeadersInOrder)
         {SettingsTab::personalization, {"Personalization", "Profile", "Dictionary & Memory"}},
         {SettingsTab::apps, {"Disabled Apps", "App Profiles"}},
         {SettingsTab::models, {"Engine", "Local Models", "Cloud API Keys"}},
-        {SettingsTab::appearance, {"Theme", "Menu Bar", "Overlay"}},
+        {SettingsTab::appearance, {"Theme", "Tray Menu", "Overlay"}},
         {SettingsTab::statistics, {"Statistics"}},
         {SettingsTab::diagnostics, {"Diagnostics & Support"}},
     };

@@ -64,6 +64,40 @@ TEST(TagsInputView, ADuplicateIsDiscardedUnderCanonicalEquivalenceButNotAcrossCa
     EXPECT_EQ(list.tags, (std::vector<std::string>{"caf\u00e9", "Caf\u00e9"}));
 }
 
+TEST(TagsInputView, ATagTheCheckRefusesIsNamedWhileTypedAndStaysTypedWithoutBeingWritten)
+{
+    std::vector<std::string> tags;
+    int writes = 0;
+    TagsInputView editor{[&] { return tags; },
+                         [&](const std::vector<std::string>& list) {
+                             tags = list;
+                             ++writes;
+                         },
+                         "Add",
+                         [](std::string_view tag, const std::vector<std::string>& list) {
+                             return tag.size() > 5 || list.size() >= 2
+                                        ? std::optional<std::string>(std::to_string(tag.size()) + " in " +
+                                                                     std::to_string(list.size()))
+                                        : std::nullopt;
+                         }};
+    EXPECT_EQ(editor.inputProblem(), std::nullopt) << "nothing typed";
+    editor.setInputText("  a,b  ");
+    EXPECT_EQ(editor.inputProblem(), std::nullopt) << "checked as it would be committed: ab";
+    editor.setInputText("toolong");
+    EXPECT_EQ(editor.inputProblem(), "7 in 0");
+    editor.commitTagInput();
+    editor.setInputText("toolong,");
+    EXPECT_EQ(editor.inputText(), "toolong") << "the committing comma goes, the text stays";
+    EXPECT_EQ(writes, 0);
+    editor.setInputText("one,");
+    editor.setInputText("two,");
+    editor.setInputText("three,");
+    EXPECT_EQ(tags, (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(editor.inputText(), "three");
+    EXPECT_EQ(editor.inputProblem(), "5 in 2");
+    EXPECT_EQ(writes, 2);
+}
+
 TEST(TagsInputView, RemovingWritesTheListBackWithoutEveryEqualTag)
 {
     EditedList list;

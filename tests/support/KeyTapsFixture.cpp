@@ -51,6 +51,8 @@ void RecordingAcceptanceCoordinator::handlePassThroughKey(const KeystrokeEditAct
     record("accept.handlePassThroughKey " + describe(action));
 }
 
+void RecordingAcceptanceCoordinator::handlePointerPress() { record("accept.handlePointerPress"); }
+
 void RecordingAcceptanceCoordinator::record(std::string call)
 {
     reports_->push_back({std::move(call), currentKeyDownSerial()});

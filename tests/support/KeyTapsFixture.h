@@ -39,7 +39,8 @@ platform::InputEvent simulatedKeyDown(uint16_t keyCode, ModifierFlags flags = 0,
 
 // The coordinator as the acceptance tap sees it: answers canAcceptSuggestion as set and
 // records every call ("accept.canAcceptSuggestion", "accept.handleAcceptKey word",
-// "accept.holdForScreenshotShortcut", "accept.handlePassThroughKey insert \"a\"").
+// "accept.holdForScreenshotShortcut", "accept.handlePassThroughKey insert \"a\"",
+// "accept.handlePointerPress").
 class RecordingAcceptanceCoordinator final : public AcceptanceTapCoordinating {
 public:
     explicit RecordingAcceptanceCoordinator(std::shared_ptr<KeyTapReports> reports) : reports_(std::move(reports)) {}
@@ -50,6 +51,7 @@ public:
     bool handleAcceptKey(ShortcutType shortcut) override;
     void holdForScreenshotShortcut() override;
     void handlePassThroughKey(const KeystrokeEditAction& action) override;
+    void handlePointerPress() override;
 
 private:
     void record(std::string call);

@@ -46,6 +46,11 @@ public:
         lookedUp.push_back(item.account);
         return inner.findItem(item);
     }
+    platform::KeychainAvailability availability() override { return inner.availability(); }
+    platform::KeychainStatus openForService(const std::string& service) override
+    {
+        return inner.openForService(service);
+    }
 
     platform::InMemoryKeychain inner;
     // The accounts looked at, in order.

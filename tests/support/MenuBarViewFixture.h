@@ -31,7 +31,10 @@ struct MenuBarViewFixture : MenuBarServicesFixture {
                 latestExternalApplication,
                 applicationNote,
                 isUpdaterReady,
-                diagnostics};
+                diagnostics,
+                updatesUnavailableReason,
+                &keyringProblem,
+                &isOpeningKeyring};
     }
 
     MenuBarViewOperations operations()
@@ -56,6 +59,7 @@ struct MenuBarViewFixture : MenuBarServicesFixture {
                     });
                 },
             .openSettings = [this] { ++settingsOpened; },
+            .openKeyring = [this] { ++keyringOpenings; },
         };
     }
 
@@ -65,7 +69,10 @@ struct MenuBarViewFixture : MenuBarServicesFixture {
     foundation::Published<std::optional<FocusedApplicationIdentity>> latestExternalApplication{std::nullopt};
     foundation::Published<std::optional<std::string>> applicationNote{std::nullopt};
     foundation::Published<bool> isUpdaterReady{true};
+    std::string updatesUnavailableReason = "This build has no update feed configured.";
     foundation::Published<SuggestionPipelineDiagnostics> diagnostics{};
+    foundation::Published<std::optional<KeyringProblem>> keyringProblem{std::nullopt};
+    foundation::Published<bool> isOpeningKeyring{false};
 
     TemporaryDirectory folder;
     std::shared_ptr<ModelDownloadManager> downloads =
@@ -79,6 +86,7 @@ struct MenuBarViewFixture : MenuBarServicesFixture {
     int settingsOpened = 0;
     int checksStarted = 0;
     int checksRun = 0;
+    int keyringOpenings = 0;
     std::vector<std::pair<QuilloraPermissionKind, std::optional<foundation::Rect>>> requests;
 };
 

@@ -134,17 +134,13 @@ foundation::Task<SuggestionResult> ScriptedSuggestionEngine::respond(std::shared
     try {
         switch (response.kind) {
         case Response::Kind::cancelled: throw SuggestionClientError::cancelled();
-        case Response::Kind::failure:
-            if (response.delay > 0) {
-                co_await foundation::sleepFor(response.delay);
-            }
-            throw response.error.value_or(SuggestionClientError::generationFailed(response.failureMessage));
         case Response::Kind::held: {
             const foundation::Task<void> gate = *state->holdGate;
             co_await gate;
             foundation::checkCancellation();
             break;
         }
+        case Response::Kind::failure:
         case Response::Kind::result: {
             double elapsed = 0;
             std::sort(response.partials.begin(), response.partials.end(),
@@ -155,6 +151,12 @@ foundation::Task<SuggestionResult> ScriptedSuggestionEngine::respond(std::shared
                 if (!onPartial(partial.text)) {
                     throw SuggestionClientError::cancelled();
                 }
+            }
+            if (response.kind == Response::Kind::failure) {
+                if (response.delay > elapsed) {
+                    co_await foundation::sleepFor(response.delay - elapsed);
+                }
+                throw response.error.value_or(SuggestionClientError::generationFailed(response.failureMessage));
             }
             co_await foundation::sleepFor(std::max(response.delay - elapsed, 0.0));
             break;

@@ -14,9 +14,9 @@
 
 namespace quillora::testing {
 
-// An engine whose every generation follows the next scripted response: a result (after an
-// optional virtual delay, with partial texts at given times since the request), a thrown
-// cancellation or failure, or a result held until the test releases it. Like every engine it
+// An engine whose every generation follows the next scripted response: a result or a thrown
+// failure (after an optional virtual delay, with partial texts at given times since the
+// request), a thrown cancellation, or a result held until the test releases it. Like every engine it
 // returns the request's generation with the result, unless the response names another. It
 // records the requests and the cache resets, and in the journal "<name>.generate" when a
 // generation is asked for and "<name>.start" when its body starts running. A generation

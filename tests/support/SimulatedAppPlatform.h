@@ -90,7 +90,8 @@ struct SimulatedAppPlatform {
             .pasteboard = sim.pasteboard,
             .panels = panels,
             .textMeasurer = measurer,
-            .windowSystem = windowSystem,
+            .windowSystem = windowSystemOverride != nullptr ? *windowSystemOverride
+                                                            : static_cast<platform::WindowSystem&>(windowSystem),
             .application = application,
             .alerts = alerts,
             .urlOpener = urlOpener,
@@ -102,6 +103,7 @@ struct SimulatedAppPlatform {
             .textRecognizer = recognizer,
             .urlSession = urlSession,
             .downloadSessionMaker =
+                downloadSessionMakerOverride ? downloadSessionMakerOverride :
                 [this](const platform::URLSessionConfiguration&,
                        std::shared_ptr<platform::URLSessionDownloadDelegate>) {
                     return std::make_shared<ScriptedDownloadSession>(folder.path() / "downloads");
@@ -130,6 +132,11 @@ struct SimulatedAppPlatform {
     platform::InMemoryUserDefaults standard;
     platform::InMemoryClickThroughPanels panels{measurer};
     platform::SimulatedWindowSystem windowSystem{sim.screens};
+    // Another window system for the application's windows (real Qt windows), when set before
+    // the environment is built.
+    platform::WindowSystem* windowSystemOverride = nullptr;
+    // Another maker of the model downloads' sessions, when set before the environment is built.
+    platform::URLSessionMaker downloadSessionMakerOverride;
     platform::SimulatedApplicationObject application;
     std::shared_ptr<platform::ScriptedModalAlerts> alerts = std::make_shared<platform::ScriptedModalAlerts>();
     platform::RecordingUrlOpener urlOpener;

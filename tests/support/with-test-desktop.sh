@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Runs a command inside a throwaway desktop:
-#     with-test-desktop.sh [--wm] [--no-a11y] [--no-xtest] [--screen WxH] [--monitors LIST] command...
+#     with-test-desktop.sh [--wm] [--no-a11y] [--no-xtest] [--screen WxH] [--monitors LIST]
+#                          [--keyring missing|locked|unlocked] command...
 # - a new temporary HOME and XDG folders and a private session bus (dbus-run-session);
 # - Xvfb on a display number of its own choosing (-displayfd), without TCP, so that several
 #   desktops run side by side; --no-xtest leaves out the XTEST extension;
 # - --monitors WxH+X+Y[,WxH+X+Y...]: RandR monitors in X pixels, the first one primary; the
 #   screen is their bounding box unless --screen gives its size (default 1280x1024);
 # - unless --no-a11y: the accessibility bus with its registry, accessibility switched on;
-# - --wm: openbox with its default configuration.
+# - --wm: openbox with its default configuration;
+# - --keyring STATE: gnome-keyring's Secret Service with no default keyring (missing), or with a
+#   login keyring that is locked or unlocked (password "test"); its prompts (the system
+#   prompter, started on demand) show on this display, where a test can see them.
 # Each part is waited for until it answers, never for a fixed time. The command sees
 # QUILLORA_TEST_DESKTOP=1 and the X server's process id in QUILLORA_TEST_DESKTOP_XVFB_PID; the user's display and session bus are never reached. Everything
 # started here ends before this script exits with the command's status.
@@ -76,6 +80,35 @@ if [ "${1:-}" = --inside-session-bus ]; then
         "$desktop_tool" wait-window-manager "$deadline"
     fi
 
+    if [ -n "$desktop_keyring" ]; then
+        dbus-update-activation-environment DISPLAY
+        mkdir -p "$XDG_DATA_HOME/keyrings"
+        if [ "$desktop_keyring" = missing ]; then
+            gnome-keyring-daemon --foreground --components=secrets >"$scratch/keyring.log" 2>&1 &
+        else
+            printf test | gnome-keyring-daemon --foreground --unlock --components=secrets >"$scratch/keyring.log" 2>&1 &
+        fi
+        started+=($!)
+        gdbus wait --session --timeout "$deadline" org.freedesktop.secrets
+        secrets() {
+            gdbus call --session --dest org.freedesktop.secrets --object-path "$1" --method "$2" "${@:3}"
+        }
+        if [ "$desktop_keyring" != missing ]; then
+            # The login keyring is made from the password at start; it is the default once made.
+            tries=0
+            until secrets /org/freedesktop/secrets org.freedesktop.Secret.Service.ReadAlias default |
+                grep -q /collection/login; do
+                tries=$((tries + 1))
+                [ "$tries" -lt $((deadline * 20)) ] || { echo "with-test-desktop: no login keyring" >&2; exit 1; }
+                sleep 0.05 # polls for the keyring; it is normally there at the first look
+            done
+        fi
+        if [ "$desktop_keyring" = locked ]; then
+            secrets /org/freedesktop/secrets org.freedesktop.Secret.Service.Lock \
+                "[objectpath '/org/freedesktop/secrets/collection/login']" >/dev/null
+        fi
+    fi
+
     status=0
     QUILLORA_TEST_DESKTOP=1 QUILLORA_TEST_DESKTOP_XVFB_PID="${started[0]}" "$@" || status=$?
     exit "$status"
@@ -83,10 +116,11 @@ fi
 
 # --- Outside: options, programs, the temporary home, the session bus and the final sweep.
 usage() {
-    echo "usage: with-test-desktop.sh [--wm] [--no-a11y] [--no-xtest] [--screen WxH] [--monitors LIST] command..." >&2
+    echo "usage: with-test-desktop.sh [--wm] [--no-a11y] [--no-xtest] [--screen WxH] [--monitors LIST]" \
+        "[--keyring missing|locked|unlocked] command..." >&2
     exit 2
 }
-desktop_wm=0 desktop_a11y=1 desktop_xtest=1 desktop_screen="" desktop_monitors=""
+desktop_wm=0 desktop_a11y=1 desktop_xtest=1 desktop_screen="" desktop_monitors="" desktop_keyring=""
 while [ $# -gt 0 ]; do
     case "$1" in
     --wm) desktop_wm=1 ;;
@@ -94,6 +128,11 @@ while [ $# -gt 0 ]; do
     --no-xtest) desktop_xtest=0 ;;
     --screen) [ $# -ge 2 ] || usage; desktop_screen="$2"; shift ;;
     --monitors) [ $# -ge 2 ] || usage; desktop_monitors="$2"; shift ;;
+    --keyring)
+        [ $# -ge 2 ] || usage
+        case "$2" in missing | locked | unlocked) desktop_keyring="$2" ;; *) usage ;; esac
+        shift
+        ;;
     --) shift; break ;;
     -*) usage ;;
     *) break ;;
@@ -129,12 +168,18 @@ if [ "$desktop_a11y" = 1 ]; then
     [ -x "$registry" ] || missing+=(at-spi2-registryd)
 fi
 [ "$desktop_wm" = 0 ] || command -v openbox >/dev/null 2>&1 || missing+=(openbox)
+if [ -n "$desktop_keyring" ]; then
+    for program in gnome-keyring-daemon dbus-update-activation-environment; do
+        command -v "$program" >/dev/null 2>&1 || missing+=("$program")
+    done
+    [ -x /usr/libexec/gcr-prompter ] || missing+=(gcr-prompter)
+fi
 if [ -n "$desktop_monitors" ] || [ "$desktop_wm" = 1 ]; then
     [ -n "$desktop_tool" ] && [ -x "$desktop_tool" ] || missing+=(quillora-test-desktop-tool)
 fi
 if [ ${#missing[@]} -gt 0 ]; then
     if [ "${CI:-}" = true ] || [ "${QUILLORA_REQUIRE_FULL_TESTS:-}" = 1 ]; then
-        echo "with-test-desktop: missing ${missing[*]}; scripts/setup installs them" >&2
+        echo "with-test-desktop: missing ${missing[*]}; scripts/setup --tests installs them" >&2
         exit 1
     fi
     echo "with-test-desktop: SKIPPED: missing ${missing[*]}" >&2
@@ -168,7 +213,7 @@ export HOME="$scratch" XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/c
     XDG_CACHE_HOME="$scratch/cache" XDG_STATE_HOME="$scratch/state" XDG_RUNTIME_DIR="$scratch/runtime"
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS XAUTHORITY SESSION_MANAGER \
     GNOME_KEYRING_CONTROL XDG_SESSION_TYPE XDG_CURRENT_DESKTOP
-export desktop_wm desktop_a11y desktop_xtest desktop_screen desktop_monitors desktop_tool
+export desktop_wm desktop_a11y desktop_xtest desktop_screen desktop_monitors desktop_keyring desktop_tool
 
 status=0
 QUILLORA_TEST_DESKTOP_RUN="$scratch" dbus-run-session -- bash "${BASH_SOURCE[0]}" --inside-session-bus "$@" || status=$?

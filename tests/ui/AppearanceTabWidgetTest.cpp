@@ -60,7 +60,7 @@ TEST_F(AppearanceTabWidgetTest, ThePickersOfferTheirOptionsUnderTheirCaptions)
         captions(),
         (std::vector<QString>{
             "Follows the desktop's light or dark style when System is selected. Its animation setting still applies.",
-            "Compact keeps the menu bar quiet. Detailed exposes every local control in the popover.",
+            "Compact keeps the tray menu short. Detailed shows every local control in it.",
             "Ghost text stays attached to the caret. The hint can be hidden for a minimal writing surface while "
             "keeping the accept shortcut active."}));
 }

@@ -133,7 +133,7 @@ TEST_F(AppsTabWidgetTest, PickerListsTenOfManyMatchesAndAChoiceFillsTheEditor)
     type(picker().searchField(), "zzz");
     EXPECT_FALSE(picker().noMatchLabel()->isHidden());
     EXPECT_EQ(picker().noMatchLabel()->text(),
-              "No matching applications. Try another name or enter a bundle ID manually.");
+              "No matching applications. Try another name or enter an application ID manually.");
     type(picker().searchField(), "Tool 12");
     ASSERT_EQ(picker().resultRows().size(), 1u);
     picker().resultRows()[0]->click();
@@ -145,16 +145,45 @@ TEST_F(AppsTabWidgetTest, PickerListsTenOfManyMatchesAndAChoiceFillsTheEditor)
     EXPECT_FALSE(picker().selectedRow()->isHidden());
     EXPECT_EQ(picker().selectedIdentifier()->text(), "org.tool2");
 
-    EXPECT_EQ(picker().manualEntryButton()->text(), "Enter Bundle ID Manually");
+    EXPECT_EQ(picker().manualEntryButton()->text(), "Enter Application ID Manually");
     picker().manualEntryButton()->click();
     settle();
-    EXPECT_EQ(picker().manualEntryButton()->text(), "Hide Manual Bundle ID");
+    EXPECT_EQ(picker().manualEntryButton()->text(), "Hide Manual Application ID");
     type(picker().manualField(), " com.x ");
     EXPECT_EQ(view->state().profileBundleIdentifier, " com.x ");
     EXPECT_EQ(picker().selectedIdentifier()->text(), " com.x ");
     EXPECT_TRUE(tab().saveButton()->isEnabled());
     type(picker().manualField(), "  ");
     EXPECT_TRUE(picker().selectedRow()->isHidden());
+    EXPECT_FALSE(tab().saveButton()->isEnabled());
+    EXPECT_FALSE(tab().identifierProblemLabel()->isVisible());
+}
+
+TEST_F(AppsTabWidgetTest, ATypedIdThatIsNoApplicationIdAndInstructionsTooLongAreNamedWhereTheyAreTyped)
+{
+    show();
+    picker().manualEntryButton()->click();
+    settle();
+    type(picker().manualField(), "!!! <> not/an/id");
+    EXPECT_TRUE(tab().identifierProblemLabel()->isVisible());
+    EXPECT_TRUE(tab().identifierProblemLabel()->text().startsWith("This is not an application ID."));
+    EXPECT_FALSE(tab().saveButton()->isEnabled());
+    // Right under the field the ID is typed in.
+    EXPECT_GT(tab().identifierProblemLabel()->mapTo(&widget, QPoint()).y(),
+              picker().manualField()->mapTo(&widget, QPoint()).y());
+    testing::checkScreenshots(widget, "settings-apps-invalid-id");
+    tab().saveButton()->click();
+    settle();
+    EXPECT_TRUE(fixture.settings->applicationProfiles.value().empty());
+
+    type(picker().manualField(), "org.gnome.TextEditor");
+    EXPECT_FALSE(tab().identifierProblemLabel()->isVisible());
+    EXPECT_TRUE(tab().saveButton()->isEnabled());
+    EXPECT_EQ(tab().instructionsCounterLabel()->text(), "0/600");
+    tab().instructionsField()->setPlainText(QString(601, 'a'));
+    settle();
+    EXPECT_EQ(tab().instructionsCounterLabel()->text(), "601/600");
+    EXPECT_TRUE(tab().instructionsProblemLabel()->isVisible());
     EXPECT_FALSE(tab().saveButton()->isEnabled());
 }
 
@@ -217,7 +246,7 @@ TEST_F(AppsTabWidgetTest, ListsAndEditorFollowTheStoreAndTheFocusedApplication)
         return texts;
     };
     EXPECT_EQ(disabledTexts(),
-              std::vector<QString>{"No apps are disabled. Apps you turn off from the menu bar will appear here."});
+              std::vector<QString>{"No apps are disabled. Apps you turn off from the tray menu will appear here."});
     fixture.settings->addDisabledApplication("com.apple.mail", "Mail");
     settle();
     const auto remove = buttonsWithTooltip("Remove Mail from disabled apps");

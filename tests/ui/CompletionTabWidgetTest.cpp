@@ -160,15 +160,15 @@ TEST_F(CompletionTabWidgetTest, ShortcutRowsShowTheStoredLabelsAndResetOnlyWhenM
     show();
     EXPECT_EQ(row(ShortcutType::word).chip->text(), "Tab");
     EXPECT_EQ(row(ShortcutType::phrase).chip->text(), "Tab");
-    EXPECT_EQ(row(ShortcutType::full).chip->text(), "⌥Tab");
+    EXPECT_EQ(row(ShortcutType::full).chip->text(), "Ctrl+Tab");
     EXPECT_FALSE(row(ShortcutType::word).reset->isVisible());
     EXPECT_TRUE(row(ShortcutType::phrase).reset->isVisible());
     EXPECT_FALSE(row(ShortcutType::full).reset->isVisible());
 
     click(row(ShortcutType::phrase).reset);
     EXPECT_EQ(settings.acceptanceShortcut(ShortcutType::phrase),
-              (SuggestionSettingsModel::AcceptanceShortcut{48, shift, "⇧Tab"}));
-    EXPECT_EQ(row(ShortcutType::phrase).chip->text(), "⇧Tab");
+              (SuggestionSettingsModel::AcceptanceShortcut{48, shift, "Shift+Tab"}));
+    EXPECT_EQ(row(ShortcutType::phrase).chip->text(), "Shift+Tab");
     EXPECT_FALSE(row(ShortcutType::phrase).reset->isVisible());
 }
 
@@ -198,38 +198,49 @@ TEST_F(CompletionTabWidgetTest, OneRowRecordsAndEscapeResetOrAKeyEndsIt)
         click(row(type).change);
         press(Qt::Key_Space, Qt::ControlModifier, 65, 0x20);
     }
-    const SuggestionSettingsModel::AcceptanceShortcut expected{49, command, "⌘Space"};
+    const SuggestionSettingsModel::AcceptanceShortcut expected{49, command, "Ctrl+Space"};
     EXPECT_EQ(settings.acceptanceShortcut(ShortcutType::word), expected);
     EXPECT_EQ(settings.acceptanceShortcut(ShortcutType::phrase), expected);
-    EXPECT_EQ(row(ShortcutType::phrase).chip->text(), "⌘Space");
+    EXPECT_EQ(row(ShortcutType::phrase).chip->text(), "Ctrl+Space");
     EXPECT_TRUE(recordingRows().empty());
 }
 
 TEST_F(CompletionTabWidgetTest, AShortcutAnotherProgramHoldsShowsTheNoticeAndIsProbedAgainAfterEachChange)
 {
-    taps.setKeyChordTaken({48, option}, true);
+    taps.setKeyChordTaken({48, command}, true);
     show();
-    const std::vector<KeyChord> defaults{{48, 0}, {48, shift}, {48, option}};
+    const std::vector<KeyChord> defaults{{48, 0}, {48, shift}, {48, command}};
     EXPECT_EQ(taps.probes(), std::vector<std::vector<KeyChord>>{defaults});
     EXPECT_FALSE(row(ShortcutType::word).notice->isVisible());
     EXPECT_FALSE(row(ShortcutType::phrase).notice->isVisible());
     EXPECT_TRUE(row(ShortcutType::full).notice->isVisible());
     EXPECT_EQ(row(ShortcutType::full).notice->text().toStdString(), CompletionTab::takenShortcutNotice);
+    // Every key chip keeps its own width, its controls at the row's trailing edge, also above the
+    // notice's wider column.
+    const auto trailingEdge = [&](const QWidget* control) {
+        return control->mapTo(widget.get(), QPoint(control->width(), 0)).x();
+    };
+    for (const ShortcutType type : allCases<ShortcutType>) {
+        const QWidget* chip = row(type).chip->parentWidget();
+        EXPECT_EQ(chip->width(), chip->sizeHint().width()) << toRawValue(type);
+        EXPECT_EQ(trailingEdge(row(type).change), trailingEdge(row(ShortcutType::word).change)) << toRawValue(type);
+        EXPECT_LT(trailingEdge(chip), trailingEdge(row(type).change) - row(type).change->width()) << toRawValue(type);
+    }
     testing::checkScreenshots(*widget, "settings-completion-taken");
 
     click(row(ShortcutType::full).change);
-    press(Qt::Key_Tab, Qt::ControlModifier, 23, 0xff09);
+    press(Qt::Key_Tab, Qt::AltModifier, 23, 0xff09);
     EXPECT_EQ(settings.acceptanceShortcut(ShortcutType::full),
-              (SuggestionSettingsModel::AcceptanceShortcut{48, command, "⌘Tab"}));
+              (SuggestionSettingsModel::AcceptanceShortcut{48, option, "Alt+Tab"}));
     ASSERT_EQ(taps.probes().size(), 2U);
-    EXPECT_EQ(taps.probes()[1], (std::vector<KeyChord>{{48, 0}, {48, shift}, {48, command}}));
+    EXPECT_EQ(taps.probes()[1], (std::vector<KeyChord>{{48, 0}, {48, shift}, {48, option}}));
     EXPECT_FALSE(row(ShortcutType::full).notice->isVisible());
 
     // A taken chord is still stored; the notice says so.
     click(row(ShortcutType::word).change);
-    press(Qt::Key_Tab, Qt::AltModifier, 23, 0xff09);
+    press(Qt::Key_Tab, Qt::ControlModifier, 23, 0xff09);
     EXPECT_EQ(settings.acceptanceShortcut(ShortcutType::word),
-              (SuggestionSettingsModel::AcceptanceShortcut{48, option, "⌥Tab"}));
+              (SuggestionSettingsModel::AcceptanceShortcut{48, command, "Ctrl+Tab"}));
     EXPECT_TRUE(row(ShortcutType::word).notice->isVisible());
     EXPECT_EQ(taps.probes().size(), 3U);
 

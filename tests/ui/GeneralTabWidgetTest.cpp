@@ -94,21 +94,21 @@ TEST_F(GeneralTabWidgetTest, TheSwitchRegistersAndUnregistersTheLoginItem)
     EXPECT_EQ(fixture.journal.withPrefix("loginItems.unregister").size(), 1u);
 }
 
-TEST_F(GeneralTabWidgetTest, UpdatesShowTheVersionAndEachPressStartsAManualCheck)
+TEST_F(GeneralTabWidgetTest, UpdatesShowTheVersionAndInABuildWithoutAFeedWhyNoCheckCanRun)
 {
     EXPECT_EQ(tab().versionValue()->text(), "1.4 (27)");
     EXPECT_EQ(tab().uninstallNote()->text().toStdString(), uninstallNoteText(UninstallLocations::current()));
     QPushButton* check = tab().checkForUpdatesButton();
     EXPECT_EQ(check->accessibleName(), "Check for Updates");
-    for (int press = 0; press < 2; ++press) {
-        EXPECT_TRUE(check->isEnabled());
-        check->click();
-        fixture.desktop.executor.advance(1.0);
-    }
-    ASSERT_EQ(fixture.alerts.alerts().size(), 2u);
-    for (const auto& alert : fixture.alerts.alerts()) {
-        EXPECT_EQ(alert.messageText, "Updates Unavailable");
-    }
+    // As the tray menu's entry: greyed, and the reason with what to do under it.
+    EXPECT_FALSE(check->isEnabled());
+    EXPECT_TRUE(tab().updateNote()->isVisible());
+    EXPECT_EQ(tab().updateNote()->text().toStdString(), fixture.updateManager->unavailableReason().value_or("none"));
+    EXPECT_TRUE(tab().updateNote()->text().startsWith("This build has no update feed configured"));
+    testing::checkScreenshots(widget, "settings-general-no-updates");
+    check->click();
+    fixture.desktop.executor.advance(1.0);
+    EXPECT_TRUE(fixture.alerts.alerts().empty());
     EXPECT_EQ(fixture.updater.startCount(), 0);
     EXPECT_EQ(fixture.updater.checkCount(), 0);
 }
@@ -126,7 +126,7 @@ TEST_F(GeneralTabWidgetTest, WhatsNewOpensAFreshSheetThatDoneAndReturnClose)
         EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
         EXPECT_EQ(sheet->sheet()->changelogURL(), view->changelogURL());
         EXPECT_FALSE(sheet->isShowingLoading());
-        EXPECT_EQ(sheet->notes()->text(), "Updated beta build");
+        EXPECT_EQ(sheet->notes()->text(), "This build comes with no release notes.");
         EXPECT_TRUE(sheet->notes()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
         if (byReturn) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -145,7 +145,7 @@ TEST_F(GeneralTabWidgetTest, TheSheetShowsLoadingUntilItsTaskRuns)
     const auto sheet = ChangelogSheetView::create("https://updates.example.com/release-notes/1.4.html");
     ChangelogSheetViewWidget dialog(sheet);
     EXPECT_TRUE(dialog.isShowingLoading());
-    for (const char* text : {"What's New in Quillora", "Latest beta release notes", "Loading release notes..."}) {
+    for (const char* text : {"What's New in Quillora", "Release notes of this build", "Loading release notes..."}) {
         bool found = false;
         for (const QLabel* label : dialog.findChildren<QLabel*>()) {
             found = found || label->text() == text;

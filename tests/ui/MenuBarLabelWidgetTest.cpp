@@ -105,7 +105,7 @@ TEST_F(MenuBarLabelWidgetTest, TheLabelRedrawsOnTheTurnAfterAPublish)
     services.runtimeState.set(RuntimeBootstrapState::loading("Loading..."));
     EXPECT_EQ(label.badge()->text(), "READY");
     services.executor.runUntilIdle();
-    EXPECT_EQ(label.badge()->text(), "FAILED");
+    EXPECT_EQ(label.badge()->text(), "LOADING");
     EXPECT_EQ(label.toolTip(), "Loading...");
 }
 
@@ -119,6 +119,7 @@ TEST_F(MenuBarLabelWidgetTest, TheTrayIconCarriesABadgeDotInTheDetailedMode)
     const std::vector<Case> cases = {
         {"detailed-ready", MenuBarDisplayMode::detailed, RuntimeBootstrapState::idle()},
         {"detailed-working", MenuBarDisplayMode::detailed, RuntimeBootstrapState::loading("Loading...")},
+        {"detailed-failed", MenuBarDisplayMode::detailed, RuntimeBootstrapState::failed("Broken.")},
         {"minimal", MenuBarDisplayMode::minimal, RuntimeBootstrapState::idle()},
     };
     for (const Case& c : cases) {
@@ -133,12 +134,16 @@ TEST_F(MenuBarLabelWidgetTest, TheTrayIconCarriesABadgeDotInTheDetailedMode)
                 [&label](double ratio) { return label.trayIcon(22, ratio).toImage(); }, QSize(22, 22),
                 label.palette().color(QPalette::Window), std::string("tray-") + c.name + "-" + schemeName(dark));
             const QColor green = MenuColors::color(MenuBarStatusColorRole::green, label.palette());
+            const QColor orange = MenuColors::color(MenuBarStatusColorRole::orange, label.palette());
             const QColor red = MenuColors::color(MenuBarStatusColorRole::red, label.palette());
             const QRect dotArea(doubled.width() / 2, doubled.height() / 2, doubled.width() / 2, doubled.height() / 2);
             const bool detailed = c.mode == MenuBarDisplayMode::detailed;
-            const bool ready = c.state.kind() == RuntimeBootstrapState::Kind::idle;
-            EXPECT_EQ(countNear(doubled, dotArea, green) > 20, detailed && ready);
-            EXPECT_EQ(countNear(doubled, dotArea, red) > 20, detailed && !ready);
+            const RuntimeBootstrapState::Kind kind = c.state.kind();
+            // The dot takes the kind's colour: a model that loads is no failure.
+            EXPECT_EQ(countNear(doubled, dotArea, green) > 20, detailed && kind == RuntimeBootstrapState::Kind::idle);
+            EXPECT_EQ(countNear(doubled, dotArea, orange) > 20,
+                      detailed && kind == RuntimeBootstrapState::Kind::loading);
+            EXPECT_EQ(countNear(doubled, dotArea, red) > 20, detailed && kind == RuntimeBootstrapState::Kind::failed);
             EXPECT_EQ(label.trayToolTip(), label.toolTip());
         }
     }

@@ -96,7 +96,7 @@ TEST_F(MenuBarPopoverTest, AToggleRowShowsTheBindingAndFlippingOnlyWritesIt)
     std::vector<bool> writes;
     bool refuses = false;
     MenuToggleRow row(
-        "Clipboard", "Optional local pasteboard context, and a detail far too long for the row", "doc.on.clipboard",
+        "Clipboard", "Optional local clipboard context, and a detail far too long for the row", "doc.on.clipboard",
         [&] { return stored; },
         [&](bool value) {
             writes.push_back(value);
@@ -162,7 +162,7 @@ TEST_F(MenuBarPopoverTest, GrantOnAShownRowHandsOnTheFrameTheReaderMeasured)
     QWidget window;
     window.setWindowFlag(Qt::FramelessWindowHint);
     auto* layout = new QVBoxLayout(&window);
-    auto* row = new PermissionRowWidget("Input Monitoring", false, [&](auto frame) { calls.push_back(frame); });
+    auto* row = new PermissionRowWidget("Keyboard access", false, [&](auto frame) { calls.push_back(frame); });
     layout->addWidget(row);
     window.setGeometry(100, 100, 300, 60);
     window.show();
@@ -202,7 +202,7 @@ TEST_F(MenuBarPopoverTest, CompactGrantAsksForTheShownPermissionWithoutFrame)
 
     f.accessibilityGranted.set(true);
     content.refresh();
-    EXPECT_EQ(content.permissionName()->text(), "Input Monitoring");
+    EXPECT_EQ(content.permissionName()->text(), "Keyboard access");
     content.grantButton()->click();
     EXPECT_EQ(f.requests, (decltype(f.requests){{Permission::accessibility, std::nullopt},
                                                 {Permission::inputMonitoring, std::nullopt}}));
@@ -220,7 +220,7 @@ TEST_F(MenuBarPopoverTest, DetailedNoticeSettingsAndPermissionRowsThatKeepTheirF
     auto view = f.makeView();
     DetailedMenuContentWidget content(*view);
     EXPECT_FALSE(content.notice()->isHidden());
-    EXPECT_EQ(content.switches()[3]->detail()->text(), "Off until Screen Recording is allowed");
+    EXPECT_EQ(content.switches()[3]->detail()->text(), "Off until screen access is allowed");
     content.notice()->allowButton()->click();
     content.settingsButton()->click();
     EXPECT_EQ(f.settingsOpened, 1);
@@ -553,7 +553,7 @@ TEST_F(MenuBarPopoverTest, Screenshots)
         rows.push_back(std::make_unique<MenuToggleRow>(
             "Low Power", "Slower wake, lower battery impact", "leaf", [] { return true; }, [](bool) {}));
         rows.push_back(std::make_unique<PermissionRowWidget>("Accessibility", true, [](auto) {}));
-        rows.push_back(std::make_unique<PermissionRowWidget>("Input Monitoring", false, [](auto) {}));
+        rows.push_back(std::make_unique<PermissionRowWidget>("Keyboard access", false, [](auto) {}));
         rows.push_back(std::make_unique<ScreenContextPermissionNotice>([] {}));
         auto timing = std::make_unique<AutocompleteTimingCardWidget>();
         timing->apply(readyTimingCard());

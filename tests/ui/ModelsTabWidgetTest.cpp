@@ -208,7 +208,7 @@ TEST_F(ModelsTabWidgetTest, UploadButtonIsDisabledWhileAnImportRuns)
     ASSERT_TRUE(executor().runUntil([&] { return view->localModelImportTask()->isFinished(); }));
     settle();
     EXPECT_TRUE(tab().uploadButton()->isEnabled());
-    EXPECT_TRUE(tab().importMessage()->text().startsWith("Upload failed: "));
+    EXPECT_TRUE(tab().importMessage()->text().startsWith("Adding the model failed: "));
     EXPECT_EQ(tab().importMessage()->textColor(),
               MenuColors::color(MenuBarStatusColorRole::red, tab().importMessage()->palette()));
 }
@@ -235,9 +235,11 @@ TEST_F(ModelsTabWidgetTest, TheCatalogueScrollsOnlyInsideItsHeightLimit)
     ASSERT_NE(limited.scrollArea(), nullptr);
     EXPECT_LE(limited.scrollArea()->height(), 260);
     EXPECT_GT(limited.scrollArea()->verticalScrollBar()->maximum(), 0);
-    EXPECT_EQ(limited.folderHint()->text(), "Drop any .gguf model into the folder above.");
+    EXPECT_EQ(limited.folderHint()->text(), "Put a .gguf model file into this folder, then press Refresh.");
+    EXPECT_FALSE(limited.folderNote()->isVisibleTo(&limited));
     limited.addYourOwnButton()->click();
     EXPECT_EQ(opener.openedURLs().size(), 1u);
+    EXPECT_TRUE(limited.folderNote()->isVisibleTo(&limited)) << "the press is answered";
 }
 
 TEST_F(ModelsTabWidgetTest, CatalogueRowsFollowTheDownloadStates)

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "app/views/QtHostedViews.h"
 #include "menubar/onboarding/views/EngineCard.h"
 #include "menubar/onboarding/views/EngineChoiceStepWidget.h"
 #include "menubar/onboarding/views/FeatureRow.h"
@@ -20,6 +21,8 @@
 #include "menubar/views/LineLimitedLabel.h"
 #include "overlay/views/QtClickThroughPanels.h"
 #include "overlay/views/QtScreenGeometry.h"
+#include "settings/views/DownloadableModelCatalogWidget.h"
+#include "settings/views/SettingsForm.h"
 #include "support/GeometryPrinting.h"
 #include "support/OnboardingServicesFixture.h"
 #include "ui/QtWidgetsApplicationForTests.h"
@@ -191,7 +194,12 @@ TEST_F(OnboardingViewsTest, AWelcomeButtonCentresItsLabelAcrossItsWidthAndRunsIt
 TEST_F(OnboardingViewsTest, TheWelcomePageInANarrowPaneLimitsItsHeadlineAndScrollsItsParagraph)
 {
     WelcomeViewWidget& widget = showWizard({}, {420, 300});
-    ASSERT_TRUE(widget.currentPage()->isAncestorOf(widget.setUpButton()));
+    // The page's button stands in the footer under the pane: in view however far the page scrolls.
+    ASSERT_TRUE(widget.isAncestorOf(widget.setUpButton()));
+    EXPECT_FALSE(widget.contentPane()->isAncestorOf(widget.setUpButton()));
+    EXPECT_TRUE(widget.setUpButton()->isVisibleTo(&widget));
+    const QWidget& button = *widget.setUpButton();
+    EXPECT_LE(button.mapTo(&widget, QPoint(0, button.height())).y(), widget.height());
     EXPECT_EQ(widget.headline()->text(), "Autocomplete that feels native to your desktop.");
     EXPECT_EQ(widget.paragraph()->text(),
               "Quillora watches the field you are already typing in, predicts a short continuation, and lets you "
@@ -254,7 +262,7 @@ TEST_F(OnboardingViewsTest, PermissionCardsShowTheirFormsAndFollowAGrantWithoutA
     EXPECT_EQ(screen->detailText()->color(), MenuColor::orange);
     EXPECT_TRUE(screen->detailText()->text().startsWith("This access was granted before and is missing now."));
 
-    // "Optional context" comes before the Screen Recording card.
+    // "Optional context" comes before the screen access card.
     PermissionGroupLabel* group = page.optionalGroupLabel();
     ASSERT_NE(group, nullptr);
     EXPECT_LT(group->y(), screen->y());
@@ -269,12 +277,15 @@ TEST_F(OnboardingViewsTest, PermissionCardsShowTheirFormsAndFollowAGrantWithoutA
     services.desktop.executor.advance(PermissionManager::pollInterval);
     settle();
     EXPECT_TRUE(accessibility->doneBadge()->isVisible());
+    // Quillora turned accessibility on; X11 gives key access to every program without asking.
+    EXPECT_EQ(accessibility->doneBadge()->title()->text(), "On");
+    EXPECT_EQ(page.card(Kind::inputMonitoring)->doneBadge()->title()->text(), "Available");
     EXPECT_EQ(accessibility->actionButton(), nullptr);
     EXPECT_EQ(accessibility->badge()->symbol()->symbol(), "checkmark");
     EXPECT_EQ(accessibility->badge()->symbol()->color(), MenuColor::green);
     EXPECT_TRUE(page.navigation()->continueButton()->isEnabled());
     EXPECT_EQ(page.navigation()->continueButton()->toolTip(), "");
-    EXPECT_EQ(screen->actionButton()->title(), "Re-approve") << "Screen Recording never blocks";
+    EXPECT_EQ(screen->actionButton()->title(), "Re-approve") << "screen access never blocks";
 }
 
 TEST_F(OnboardingViewsTest, PermissionButtonsStartTheGuideFromTheirMeasuredFrameAndLeavingEndsIt)
@@ -377,11 +388,56 @@ TEST_F(OnboardingViewsTest, TheEnginePageOpensANewCompactCatalogueUnderOpenSourc
 
 // --- Done page and the wizard ----------------------------------------------------------------
 
+// Without a network: the engine page opens at its top, shows where models go and why Continue
+// waits, and a model put into the folder by hand is listed after Refresh and lets the user on.
+TEST_F(OnboardingViewsTest, AModelAddedToTheFolderByHandIsListedAfterRefreshAndEnablesContinue)
+{
+    grantRequired();
+    services.settings->setSelectedEngine(Engine::llamaOpenSource);
+    WelcomeViewWidget::Options options;
+    options.makeCatalogView = QtHostedViews::engineCatalogue(&services.urls);
+    WelcomeViewWidget& widget = showWizard(std::move(options));
+    widget.activateWindow();
+    click(widget.setUpButton());
+    finishAnimations();
+    // The permissions page scrolled to its end, its Continue focused and pressed...
+    QScrollBar* scroll = widget.contentPane()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0) << "the page is taller than the pane";
+    scroll->setValue(scroll->maximum());
+    OnboardingButton* onwards = widget.permissionsPage()->navigation()->continueButton();
+    onwards->setFocus();
+    click(onwards);
+    finishAnimations();
+    // ...the engine page opens at its top all the same; the focus goes to its bar, to Back while
+    // Continue waits.
+    EXPECT_EQ(scroll->value(), 0);
+    WelcomeNavigationWidget* navigation = widget.enginePage()->navigation();
+    if (QApplication::activeWindow() == &widget) {
+        EXPECT_EQ(QApplication::focusWidget(), navigation->backButton());
+    }
+    auto* catalogue = dynamic_cast<DownloadableModelCatalogWidget*>(widget.enginePage()->catalogueView());
+    ASSERT_NE(catalogue, nullptr);
+    EXPECT_EQ(catalogue->folderPath()->text().toStdString(), catalogue->catalogue().folderText());
+    EXPECT_TRUE(catalogue->folderRows().empty());
+    EXPECT_FALSE(navigation->continueButton()->isEnabled());
+    EXPECT_EQ(navigation->hint()->text(), "Add or download at least one model to continue.");
+    EXPECT_TRUE(navigation->hint()->isVisibleTo(&widget)) << "said where it is seen, not only as a tooltip";
+
+    services.placeModelByHand("my-own-model.gguf");
+    click(catalogue->refreshButton());
+    ASSERT_EQ(catalogue->folderRows().size(), 1u);
+    EXPECT_EQ(catalogue->folderRows()[0]->presentation().displayName, "my-own-model");
+    EXPECT_TRUE(catalogue->folderRows()[0]->statusLine()->text().startsWith("Installed"));
+    EXPECT_EQ(catalogue->folderNote()->text(), "1 model is ready in the models folder.");
+    EXPECT_TRUE(navigation->continueButton()->isEnabled());
+    EXPECT_FALSE(navigation->hint()->isVisibleTo(&widget));
+}
+
 TEST_F(OnboardingViewsTest, TheWizardCountsItsStepsAnimatesThemAndFinishesOnTheLastPage)
 {
     services.settings->setSelectedEngine(Engine::openAICloud);
     WelcomeViewWidget& widget = showWizard();
-    EXPECT_EQ(sizes, (std::vector<foundation::Size>{{720, 600}}));
+    EXPECT_EQ(sizes, (std::vector<foundation::Size>{WelcomeView::windowContentSize}));
     EXPECT_EQ(widget.counterLabel()->text(), "1 of 4");
     EXPECT_EQ(widget.minimumSize(), QSize(640, 420));
 

@@ -134,6 +134,10 @@ TEST_F(PersonalizationTabWidgetTest, PickersOfferTheirOptionsAndTheirTextsFollow
 TEST_F(PersonalizationTabWidgetTest, TheProfileCountsTheRulesAndOffersSuggestionsAndClear)
 {
     show();
+    // Every suggestion is whole on screen: the row wraps rather than cutting them off.
+    for (const QPushButton* button : tab().suggestionButtons()) {
+        EXPECT_EQ(button->visibleRegion().boundingRect(), button->rect()) << button->text().toStdString();
+    }
     EXPECT_EQ(tab().ruleCounter()->text(), "0/10");
     ASSERT_EQ(tab().suggestionButtons().size(), 10U);
     for (const QPushButton* button : tab().suggestionButtons()) {
@@ -156,8 +160,17 @@ TEST_F(PersonalizationTabWidgetTest, TheProfileCountsTheRulesAndOffersSuggestion
     type(field, "- Use   British  spelling \r");
     EXPECT_EQ(settings.writingStyleRules.value(), std::vector<std::string>{"Use British spelling"});
     EXPECT_EQ(tab().rulesEditor()->bubbles().size(), 1U);
+    // A rule the store would cut is not added: it stays typed, and the field says why.
     type(field, QString(100, 'r') + "\r");
-    EXPECT_EQ(settings.writingStyleRules.value().back(), std::string(72, 'r'));
+    EXPECT_EQ(settings.writingStyleRules.value(), std::vector<std::string>{"Use British spelling"});
+    EXPECT_EQ(field->text(), QString(100, 'r'));
+    EXPECT_TRUE(tab().rulesEditor()->problemLabel()->isVisible());
+    EXPECT_EQ(tab().rulesEditor()->problemLabel()->text(),
+              "A rule can have at most 72 characters; this one has 100. Shorten it to add it.");
+    field->clear();
+    emit field->textEdited(QString());
+    settle();
+    EXPECT_FALSE(tab().rulesEditor()->problemLabel()->isVisible());
 
     std::vector<std::string> ten;
     for (int index = 0; index < 10; ++index) {

@@ -44,8 +44,12 @@ protected:
     {
         QMessageBox* box = nullptr;
         waitUntil([&] {
-            box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            return box != nullptr && box->isVisible();
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* candidate = qobject_cast<QMessageBox*>(window); candidate && candidate->isVisible()) {
+                    box = candidate;
+                }
+            }
+            return box != nullptr;
         });
         return box;
     }
@@ -65,7 +69,6 @@ TEST_F(QtModalAlertsTest, ShowsTheAlertModallyAndReportsThePressedButtonWhileThe
         const Task<std::size_t> shown = alerts.runModal(alert);
         QMessageBox* box = openBox();
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
         EXPECT_EQ(box->text().toStdString(), alert.messageText);
         EXPECT_EQ(box->informativeText().toStdString(), alert.informativeText);
         EXPECT_EQ(titles(*box), (QStringList{"Keep On", "Never Auto-Enable", "Third"}));
@@ -80,7 +83,31 @@ TEST_F(QtModalAlertsTest, ShowsTheAlertModallyAndReportsThePressedButtonWhileThe
         box->buttons()[static_cast<qsizetype>(pressed)]->click();
         ASSERT_TRUE(waitUntil([&] { return shown.isFinished(); }));
         EXPECT_EQ(shown.value(), pressed);
-        EXPECT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+        EXPECT_TRUE(waitUntil([&] { return openBox() == nullptr; }));
+    }
+}
+
+// A notice comes when the program decides, mostly while the user types in another application:
+// it takes the keyboard (and blocks the application's windows) only when a window of the
+// application already has it.
+TEST_F(QtModalAlertsTest, ANoticeTakesTheKeyboardOnlyWhileTheApplicationHasIt)
+{
+    for (const bool applicationHasFocus : {false, true}) {
+        SCOPED_TRACE(applicationHasFocus ? "a window of ours is active" : "another application is active");
+        QWidget ours;
+        if (applicationHasFocus) {
+            ours.show();
+            ours.activateWindow();
+            ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() != nullptr; }));
+        }
+        QtModalAlerts alerts;
+        const Task<std::size_t> shown = alerts.runModal(alert);
+        QMessageBox* box = openBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowModality(), applicationHasFocus ? Qt::ApplicationModal : Qt::NonModal);
+        EXPECT_EQ(box->testAttribute(Qt::WA_ShowWithoutActivating), !applicationHasFocus);
+        box->buttons().front()->click();
+        ASSERT_TRUE(waitUntil([&] { return shown.isFinished(); }));
     }
 }
 

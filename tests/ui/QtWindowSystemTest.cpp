@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -70,7 +71,7 @@ TEST_F(QtWindowSystemTest, TheThreeWindowsOpenWithTheirTitlesAndSizesAndRender)
     };
     const std::vector<Expected> expected = {
         {settings_->settingsWindow(), "Quillora Settings", {800, 620}, {780, 560}, "settings-window"},
-        {welcome_->welcomeWindow(), "Welcome to Quillora", {720, 600}, {720, 600}, "welcome-window"},
+        {welcome_->welcomeWindow(), "Welcome to Quillora", {820, 700}, {820, 700}, "welcome-window"},
         {welcome_->permissionReminderWindow(), "Quillora — Permissions", {540, 420}, {540, 420}, "reminder-window"},
     };
     for (const Expected& window : expected) {
@@ -81,9 +82,13 @@ TEST_F(QtWindowSystemTest, TheThreeWindowsOpenWithTheirTitlesAndSizesAndRender)
         EXPECT_TRUE(widget->isVisible());
         EXPECT_TRUE(widget->isWindow());
         EXPECT_EQ(widget->windowTitle().toStdString(), window.title);
-        EXPECT_EQ(widget->size(), window.size);
-        EXPECT_EQ(widget->minimumSize(), window.minimum);
-        EXPECT_EQ(window.window->contentLayoutRect().width, window.size.width());
+        // A window of fixed size grows to what its content needs, so that no text is cut.
+        const QWidget* content = widget->layout()->itemAt(0)->widget();
+        const bool fixed = widget->minimumSize() == widget->maximumSize();
+        const QSize size = fixed ? window.size.expandedTo(content->minimumSizeHint()) : window.size;
+        EXPECT_EQ(widget->size(), size);
+        EXPECT_EQ(widget->minimumSize(), fixed ? size : window.minimum);
+        EXPECT_EQ(window.window->contentLayoutRect().width, size.width());
         testing::checkScreenshots(*widget, window.artefact);
     }
     EXPECT_EQ(application_.activationPolicy(), platform::ActivationPolicy::regular);

@@ -78,7 +78,7 @@ TEST(QuilloraWholeLoopTest, ADictionaryExpansionShowsAsGhostTextAndTheWholeAccep
     executor.advance(2);
     EXPECT_EQ(shownGhostText(platform.panels), "be right back");
 
-    user.pressKey(keyCode::tab, modifierFlag::option);
+    user.pressKey(keyCode::tab, modifierFlag::command);
     executor.advance(2);
     const platform::SimulatedDesktop& desktop = platform.sim.desktop;
     EXPECT_EQ(desktop.textField(platform.sim.standard->textEdit.textArea).text, "be right back");

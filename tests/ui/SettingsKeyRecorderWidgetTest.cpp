@@ -133,11 +133,12 @@ TEST_F(KeyRecorderWidgetTest, RecordsChordsWithTheirLabelsAndSwallowsThem)
         Recorded expected;
     };
     std::vector<Case> cases;
-    cases.push_back({keyPress(Qt::Key_K, Qt::ControlModifier | Qt::MetaModifier, 45, 0x6b), {40, 0x140000, "⌃⌘K"}});
-    cases.push_back({keyPress(Qt::Key_K, Qt::ControlModifier, 45, 0x6b), {40, 0x100000, "⌘K"}});
-    cases.push_back({keyPress(Qt::Key_K, Qt::MetaModifier, 45, 0x6b), {40, 0x40000, "⌃K"}});
-    cases.push_back({keyPress(Qt::Key_Tab, Qt::AltModifier, 23, 0xff09), {48, 0x80000, "⌥Tab"}});
-    cases.push_back({keyPress(Qt::Key_Backtab, Qt::ShiftModifier), {48, 0x20000, "⇧Tab"}});
+    cases.push_back(
+        {keyPress(Qt::Key_K, Qt::ControlModifier | Qt::MetaModifier, 45, 0x6b), {40, 0x140000, "Super+Ctrl+K"}});
+    cases.push_back({keyPress(Qt::Key_K, Qt::ControlModifier, 45, 0x6b), {40, 0x100000, "Ctrl+K"}});
+    cases.push_back({keyPress(Qt::Key_K, Qt::MetaModifier, 45, 0x6b), {40, 0x40000, "Super+K"}});
+    cases.push_back({keyPress(Qt::Key_Tab, Qt::AltModifier, 23, 0xff09), {48, 0x80000, "Alt+Tab"}});
+    cases.push_back({keyPress(Qt::Key_Backtab, Qt::ShiftModifier), {48, 0x20000, "Shift+Tab"}});
     cases.push_back({keyPress(Qt::Key_Tab, {}, 23, 0xff09), {48, 0, "Tab"}});
     cases.push_back({keyPress(Qt::Key_F13, {}, 191, 0xffca), {105, 0, "Key 105"}});
     for (const Case& c : cases) {

@@ -215,7 +215,7 @@ MenuBarContentServices AppDelegate::contentServices(std::function<void()> onOpen
     return {{services_.permissionManager, services_.runtimeModel, services_.modelDownloadManager, services_.focusModel,
              services_.permissionGuidanceController, services_.suggestionSettings,
              services_.foundationModelAvailabilityService, services_.suggestionCoordinator, services_.appUpdateManager,
-             *credentialStore_},
+             *credentialStore_, services_.keyringAccess},
             std::move(onOpenSettings)};
 }
 

@@ -108,6 +108,7 @@ void QuilloraAppEnvironment::build()
     const AppPlatformServices& platform = inputs_.platform;
     platform::UserDefaults& standard = platform.standardUserDefaults;
     credentials_ = std::make_shared<SecureCredentialStore>(platform.keychain, standard);
+    services_.keyringAccess = KeyringAccess::create(credentials_);
 
     isRunningTests_ = factory.testHarnessFlag(inputs_.processInfo);
     const SuggestionConfiguration configuration = factory.suggestionConfiguration();
@@ -135,11 +136,22 @@ void QuilloraAppEnvironment::build()
     s.completionStatisticsStore = factory.makeCompletionStatisticsStore(standard);
     s.writingHistoryStore = factory.makeWritingHistoryStore(
         standard,
-        sharingCredentials(credentials_, EncryptedWritingHistoryStore::makeEncryptionKeyProvider(*credentials_)),
+        sharingCredentials(credentials_,
+                           EncryptedWritingHistoryStore::makeEncryptionKeyProvider(*credentials_, s.keyringAccess)),
         inputs_.dataFolder / "Quillora" / "History");
     s.powerConditionMonitor =
         factory.makePowerConditionMonitor(platform.powerState, s.suggestionSettings, standard, platform.alerts);
     s.personalizationStore = makePersonalizationStore(isRunningTests_);
+    // Once the user unlocked the keyring, what waited in memory for the sealing keys is written.
+    cancellables_.push_back(s.keyringAccess->onOpened(
+        [history = std::weak_ptr(s.writingHistoryStore), personalization = std::weak_ptr(s.personalizationStore)] {
+            if (const auto store = history.lock()) {
+                store->keyringOpened();
+            }
+            if (const auto store = personalization.lock()) {
+                store->keyringOpened();
+            }
+        }));
     s.foundationModelAvailabilityService = factory.makeFoundationModelAvailabilityService();
 
     const std::shared_ptr<InputSuppressionController> suppression = factory.makeInputSuppressionController();
@@ -229,7 +241,8 @@ void QuilloraAppEnvironment::build()
     const std::shared_ptr<LlamaSuggestionEngine> llamaEngine = factory.makeLlamaSuggestionEngine(runtimeManager_);
     const auto makeCloudEngine = [&](CloudSuggestionProvider provider) {
         return factory.makeCloudSuggestionEngine(
-            provider, sharingCredentials(credentials_, CloudSuggestionEngine::loadAPIKey(*credentials_)),
+            provider,
+            sharingCredentials(credentials_, CloudSuggestionEngine::loadAPIKey(*credentials_, s.keyringAccess)),
             CloudSuggestionEngine::loadModelID(standard),
             CloudSuggestionEngine::sendWithURLSession(platform.urlSession));
     };
@@ -299,7 +312,8 @@ void QuilloraAppEnvironment::build()
                                          .writingHistoryStore = s.writingHistoryStore,
                                          .foundationModelAvailabilityService = s.foundationModelAvailabilityService,
                                          .runtimeModel = s.runtimeModel,
-                                         .modelDownloadManager = s.modelDownloadManager},
+                                         .modelDownloadManager = s.modelDownloadManager,
+                                         .keyringAccess = s.keyringAccess},
                                         {.windowSystem = platform.windowSystem,
                                          .application = platform.application,
                                          .onShowWelcome =
@@ -339,8 +353,8 @@ std::shared_ptr<LocalPersonalizationStore> QuilloraAppEnvironment::makePersonali
     }
     return factory_->makePersonalizationStore(
         *domain, suiteName,
-        sharingCredentials(credentials_,
-                           LocalPersonalizationStore::makeEncryptionKeyProvider(*credentials_, !suiteName)));
+        sharingCredentials(credentials_, LocalPersonalizationStore::makeEncryptionKeyProvider(
+                                             *credentials_, !suiteName, services_.keyringAccess)));
 }
 
 SettingsCoordinator::ViewFactory QuilloraAppEnvironment::settingsViewFactory() const

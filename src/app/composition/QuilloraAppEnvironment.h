@@ -9,6 +9,7 @@
 
 #include "app/composition/AppPlatformServices.h"
 #include "app/composition/QuilloraAppServiceFactory.h"
+#include "core/KeyringAccess.h"
 #include "core/SecureCredentialStore.h"
 #include "foundation/MainExecutor.h"
 #include "foundation/ProcessInfo.h"
@@ -67,6 +68,9 @@ public:
         // Also held by the services that use them; kept here for the delegate and the views.
         std::shared_ptr<CompletionStatisticsStore> completionStatisticsStore;
         std::shared_ptr<EncryptedWritingHistoryStore> writingHistoryStore;
+        // Whether the keys read while the user types can be had, and the user's action that
+        // unlocks the keyring; the menu and Settings show it.
+        std::shared_ptr<KeyringAccess> keyringAccess;
     };
 
     // The suite of the personalization store under the test harness.

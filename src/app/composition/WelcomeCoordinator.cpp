@@ -44,18 +44,19 @@ WelcomeCoordinator::WelcomeCoordinator(WelcomeView::Services services, Environme
         };
     }
     if (!environment_.makeReminderView) {
-        environment_.makeReminderView = [](std::shared_ptr<PermissionManager> permissionManager,
-                                           std::shared_ptr<PermissionGuidanceController> guidance,
-                                           std::function<void()> onDismiss) -> std::unique_ptr<platform::HostedView> {
+        environment_.makeReminderView =
+            [](std::shared_ptr<PermissionManager> permissionManager,
+               std::shared_ptr<PermissionGuidanceController> guidance, std::function<void()> onDismiss,
+               std::shared_ptr<SuggestionSettingsModel> settings) -> std::unique_ptr<platform::HostedView> {
             return std::make_unique<PermissionReminderView>(std::move(permissionManager), std::move(guidance),
-                                                            std::move(onDismiss));
+                                                            std::move(onDismiss), std::move(settings));
         };
     }
 }
 
 platform::WindowConfiguration WelcomeCoordinator::welcomeWindowConfiguration()
 {
-    return onboardingStyleConfiguration(welcomeWindowTitle, {720, 600});
+    return onboardingStyleConfiguration(welcomeWindowTitle, WelcomeView::windowContentSize);
 }
 
 platform::WindowConfiguration WelcomeCoordinator::reminderWindowConfiguration()
@@ -101,17 +102,19 @@ void WelcomeCoordinator::showWelcome()
 void WelcomeCoordinator::showPermissionReminder()
 {
     const std::weak_ptr<WelcomeCoordinator> weak = weak_from_this();
-    std::unique_ptr<platform::HostedView> view =
-        environment_.makeReminderView(services_.permissionManager, services_.permissionGuidanceController, [weak] {
+    std::unique_ptr<platform::HostedView> view = environment_.makeReminderView(
+        services_.permissionManager, services_.permissionGuidanceController,
+        [weak] {
             if (const auto self = weak.lock()) {
                 self->dismissPermissionReminder();
             }
-        });
+        },
+        services_.suggestionSettings);
     permissionReminderWindowController_ =
         environment_.windowSystem.makeWindow(reminderWindowConfiguration(), std::move(view), weak_from_this());
-    environment_.application.activateIgnoringOtherApps();
+    // It opens at start-up, when the user may already be typing elsewhere: shown, not given the
+    // keyboard.
     permissionReminderWindowController_->show();
-    permissionReminderWindowController_->makeKeyAndOrderFront();
 }
 
 void WelcomeCoordinator::requestWelcomeResize(foundation::Size size)
@@ -175,9 +178,6 @@ void WelcomeCoordinator::resizeWelcomeWindow(foundation::Size size)
     }
     platform::Window& window = *welcomeWindowController_;
     const foundation::Rect content = window.contentLayoutRect();
-    if (std::abs(content.width - size.width) <= 0.5 && std::abs(content.height - size.height) <= 0.5) {
-        return;
-    }
     foundation::Rect area = WindowLayout::screenlessArea;
     if (const auto visible = window.screenVisibleFrame()) {
         area = *visible;
@@ -188,6 +188,11 @@ void WelcomeCoordinator::resizeWelcomeWindow(foundation::Size size)
     const foundation::Size chrome{std::max(0.0, frame.width - content.width),
                                   std::max(0.0, frame.height - content.height)};
     const foundation::Size fitted = WindowLayout::fittedWindowContentSize(size, area, chrome);
+    // The window made at the wanted size may still not fit a small screen (or a large scale):
+    // what counts is the size that fits.
+    if (std::abs(content.width - fitted.width) <= 0.5 && std::abs(content.height - fitted.height) <= 0.5) {
+        return;
+    }
     const foundation::Size newSize{fitted.width + chrome.width, fitted.height + chrome.height};
     const foundation::Rect centred{frame.midX() - newSize.width / 2, frame.midY() - newSize.height / 2, newSize.width,
                                    newSize.height};

@@ -34,7 +34,8 @@ public:
         std::function<void()> onDismiss)>;
     using ReminderViewFactory = std::function<std::unique_ptr<platform::HostedView>(
         std::shared_ptr<PermissionManager> permissionManager,
-        std::shared_ptr<PermissionGuidanceController> permissionGuidanceController, std::function<void()> onDismiss)>;
+        std::shared_ptr<PermissionGuidanceController> permissionGuidanceController, std::function<void()> onDismiss,
+        std::shared_ptr<SuggestionSettingsModel> suggestionSettings)>;
 
     struct Environment {
         platform::WindowSystem& windowSystem;

@@ -14,6 +14,20 @@
 
 namespace quillora {
 
+EngineCatalogViewFactory QtHostedViews::engineCatalogue(platform::UrlOpener* opener)
+{
+    return [opener](const EngineCatalogPanelFields& fields, const std::shared_ptr<ModelDownloadManager>& downloads) {
+        DownloadableModelCatalogView view{.modelDownloadManager = downloads,
+                                          .rowStyle = ModelCatalogRowStyle::compact,
+                                          .maximumListHeight = EngineCatalogPanelFields::maximumListHeight,
+                                          .showsFolderActions = EngineCatalogPanelFields::showsFolderActions,
+                                          .selectedModelFilename = fields.selectedModelFilename,
+                                          .onRefreshModels = fields.onRefreshModels,
+                                          .runtimeModel = fields.runtimeModel};
+        return static_cast<QWidget*>(new DownloadableModelCatalogWidget(std::move(view), opener));
+    };
+}
+
 QWidget* QtHostedViews::makeWidget(platform::HostedView& view)
 {
     if (auto* settings = dynamic_cast<SettingsView*>(&view)) {
@@ -23,22 +37,16 @@ QWidget* QtHostedViews::makeWidget(platform::HostedView& view)
         const std::shared_ptr<PermissionGuidanceController>& guidance =
             welcome->services().permissionGuidanceController;
         platform::UrlOpener* opener = guidance ? &guidance->urlOpener() : nullptr;
-        // The engine step embeds the settings window's catalogue in its compact form.
-        const EngineCatalogViewFactory catalogue = [opener](const EngineCatalogPanelFields& fields,
-                                                            const std::shared_ptr<ModelDownloadManager>& downloads) {
-            DownloadableModelCatalogView view{.modelDownloadManager = downloads,
-                                              .rowStyle = ModelCatalogRowStyle::compact,
-                                              .maximumListHeight = EngineCatalogPanelFields::maximumListHeight,
-                                              .showsFolderActions = EngineCatalogPanelFields::showsFolderActions,
-                                              .selectedModelFilename = fields.selectedModelFilename,
-                                              .onRefreshModels = fields.onRefreshModels};
-            return static_cast<QWidget*>(new DownloadableModelCatalogWidget(std::move(view), opener));
-        };
-        return new WelcomeViewWidget(*welcome,
-                                     {.makeCatalogView = catalogue, .applyAppearance = &attachQuilloraAppearance});
+        return new WelcomeViewWidget(
+            *welcome, {.makeCatalogView = engineCatalogue(opener), .applyAppearance = &attachQuilloraAppearance});
     }
     if (auto* reminder = dynamic_cast<PermissionReminderView*>(&view)) {
-        return new PermissionReminderViewWidget(*reminder);
+        auto* widget = new PermissionReminderViewWidget(*reminder);
+        // The reminder follows the appearance theme like the other windows.
+        if (reminder->suggestionSettings()) {
+            attachQuilloraAppearance(*widget, *reminder->suggestionSettings());
+        }
+        return widget;
     }
     return new QWidget();
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -28,17 +29,14 @@ struct QtModalAlerts::OpenBoxes {
 
 namespace {
 
-void bringToFront(QWidget& window)
-{
-    window.raise();
-    window.activateWindow();
-}
+// Whether one of the application's windows holds the keyboard: the user is working with the
+// application, and a notice may take the keyboard from it.
+bool applicationHasFocus() { return QGuiApplication::focusWindow() != nullptr; }
 
 QMessageBox* makeBox(const platform::ModalAlert& alert)
 {
     auto* box = new QMessageBox();
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
     box->setIcon(QMessageBox::Warning);
     box->setWindowTitle(QApplication::applicationDisplayName());
     box->setText(QString::fromStdString(alert.messageText));
@@ -69,7 +67,14 @@ QtModalAlerts::~QtModalAlerts()
     }
 }
 
-void QtModalAlerts::activateIgnoringOtherApps() { QtApplicationObject::bringWindowsToFront(); }
+void QtModalAlerts::activateIgnoringOtherApps()
+{
+    // A notice comes when the program decides, often while the user types in another
+    // application: it never takes the keyboard from there.
+    if (applicationHasFocus()) {
+        QtApplicationObject::bringWindowsToFront();
+    }
+}
 
 foundation::Task<std::size_t> QtModalAlerts::runModal(platform::ModalAlert alert)
 {
@@ -99,9 +104,19 @@ foundation::Task<std::size_t> QtModalAlerts::show(std::weak_ptr<OpenBoxes> weakO
                     open->forget(box);
                 }
             });
-            // Not open(): it would make the box modal to its (absent) parent window only.
+            // Not open(): it would make the box modal to its (absent) parent window only. Shown
+            // in front, but given the keyboard only when the application already has it: the
+            // user clicks a notice that came up while they typed elsewhere.
+            // Qt activates an application-modal window when it shows it, so such a notice is not
+            // modal: nothing of the application is in use that it would need to block.
+            const bool takesFocus = applicationHasFocus();
+            box->setWindowModality(takesFocus ? Qt::ApplicationModal : Qt::NonModal);
+            box->setAttribute(Qt::WA_ShowWithoutActivating, !takesFocus);
             box->show();
-            bringToFront(*box);
+            box->raise();
+            if (takesFocus) {
+                box->activateWindow();
+            }
         });
 }
 

@@ -96,8 +96,12 @@ public:
         auto* layout = new QVBoxLayout(&widget_);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(content);
-        const QSize size(static_cast<int>(configuration_.contentSize.width),
-                         static_cast<int>(configuration_.contentSize.height));
+        QSize size(static_cast<int>(configuration_.contentSize.width),
+                   static_cast<int>(configuration_.contentSize.height));
+        if (!configuration_.style.resizable) {
+            // Fixed, yet never smaller than its content needs: the content's texts would be cut.
+            size = size.expandedTo(content->minimumSizeHint());
+        }
         if (configuration_.style.resizable) {
             if (configuration_.minimumContentSize) {
                 widget_.setMinimumSize(static_cast<int>(configuration_.minimumContentSize->width),
@@ -157,11 +161,22 @@ public:
             widget_.update();
         }
     }
-    void show() override { showWidget(); }
+    void show() override
+    {
+        // Most window managers give a newly mapped window the X input focus; the keys the user
+        // types into another application's field would then come here.
+        if (!widget_.isVisible()) {
+            widget_.setAttribute(Qt::WA_ShowWithoutActivating, true);
+        }
+        showWidget();
+    }
     // Qt windows have no toolbar of their own.
     void hideToolbar() override {}
     void makeKeyAndOrderFront() override
     {
+        // A window mapped without activation would ask the window manager for the focus only
+        // afterwards, which some refuse as focus stealing.
+        widget_.setAttribute(Qt::WA_ShowWithoutActivating, false);
         showWidget();
         widget_.raise();
         widget_.activateWindow();

@@ -27,6 +27,18 @@ bool EngineChoiceStep::isOnDeviceModelAvailable() const
            services_.foundationModelAvailabilityService->state.value().isAvailable;
 }
 
+std::optional<std::string> EngineChoiceStep::localRuntimeFailure() const
+{
+    if (!services_.runtimeModel) {
+        return std::nullopt;
+    }
+    const RuntimeBootstrapState state = services_.runtimeModel->state();
+    if (state.kind() != RuntimeBootstrapState::Kind::failed) {
+        return std::nullopt;
+    }
+    return state.message();
+}
+
 std::string EngineChoiceStep::unavailableReason() const
 {
     if (!isSelectable(SuggestionEngineKind::appleIntelligence) || !services_.foundationModelAvailabilityService) {
@@ -64,6 +76,7 @@ EngineCatalogPanelFields EngineChoiceStep::catalogPanelFields() const
     if (services_.runtimeModel) {
         fields.selectedModelFilename = services_.runtimeModel->selectedModelFilename();
     }
+    fields.runtimeModel = services_.runtimeModel;
     fields.onRefreshModels = [services = services_] {
         EngineChoiceStep(services, nullptr, nullptr).refreshLocalModels();
     };
@@ -104,7 +117,7 @@ bool EngineChoiceStep::canContinueFromEngineStep() const
     case SuggestionEngineKind::anthropicCloud:
     case SuggestionEngineKind::grokCloud: return true;
     case SuggestionEngineKind::llamaOpenSource:
-    case SuggestionEngineKind::hybridLocalCloud: return hasInstalledLocalModel();
+    case SuggestionEngineKind::hybridLocalCloud: return hasInstalledLocalModel() && !localRuntimeFailure();
     case SuggestionEngineKind::appleIntelligence: return isOnDeviceModelAvailable();
     }
     return false;
@@ -114,6 +127,11 @@ std::optional<std::string> EngineChoiceStep::engineStepDisabledHint() const
 {
     const std::optional<SuggestionEngineKind> engine = selectedEngine();
     if (engine && usesLocalModel(*engine)) {
+        if (hasInstalledLocalModel()) {
+            if (const std::optional<std::string> failure = localRuntimeFailure()) {
+                return std::string(localModelFailedHint) + *failure;
+            }
+        }
         return std::string(localModelHint);
     }
     if (engine == SuggestionEngineKind::appleIntelligence) {
@@ -152,6 +170,12 @@ void EngineChoiceStep::refreshLocalModels() const
     }
     if (services_.runtimeModel && services_.runtimeModel->runtimeManager()) {
         services_.runtimeModel->runtimeManager()->refreshAvailableModels();
+        // A model found by the refresh is loaded at once, as one the application installs is: a
+        // file that is no usable model then says so while the user can still choose another.
+        const std::optional<SuggestionEngineKind> engine = selectedEngine();
+        if (engine && usesLocalModel(*engine) && !services_.runtimeModel->availableModels().empty()) {
+            services_.runtimeModel->startIfNeeded();
+        }
     }
 }
 

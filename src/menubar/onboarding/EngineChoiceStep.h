@@ -42,6 +42,8 @@ struct EngineCatalogPanelFields {
 
     std::optional<std::string> selectedModelFilename;
     std::function<void()> onRefreshModels;
+    // The local runtime: the catalogue lists the folder's models it does not know from it.
+    std::shared_ptr<RuntimeBootstrapModel> runtimeModel;
 };
 
 // The onboarding step that chooses how suggestions are generated: the on-device model or a local
@@ -55,6 +57,8 @@ public:
     static constexpr std::string_view explanation =
         "Run a compact local GGUF model on this computer; Linux has no on-device system model.";
     static constexpr std::string_view localModelHint = "Add or download at least one model to continue.";
+    // Before the runtime's own words of why the installed model did not load.
+    static constexpr std::string_view localModelFailedHint = "The local model could not be loaded: ";
     static constexpr std::string_view onDeviceHint = "The on-device system model is not available on this computer.";
 
     struct Services {
@@ -78,8 +82,11 @@ public:
                                        const std::map<std::string, ModelDownloadState>& modelStates,
                                        const std::vector<RuntimeModelOption>& availableModels);
     bool hasInstalledLocalModel() const;
+    // A local engine can run once a model is installed and the runtime has not failed to load it
+    // (a file may carry the GGUF mark and still be no model llama.cpp can load).
     bool canContinueFromEngineStep() const;
-    // The hint of a disabled Continue for the selected engine; none for the hosted engines.
+    // The hint of a disabled Continue for the selected engine: the model hint, or the runtime's
+    // failure when the installed model did not load; none for the hosted engines.
     std::optional<std::string> engineStepDisabledHint() const;
     WelcomeNavigation navigation() const;
 
@@ -87,7 +94,9 @@ public:
     // model's card does nothing while the on-device model is unavailable.
     void chooseAppleIntelligence() const;
     void chooseOpenSource() const;
-    // The catalogue's Refresh: the download states, then the installed models.
+    // The catalogue's Refresh: the download states, then the installed models; with a local engine
+    // and a model installed, the runtime starts (it loads the model, so that one that does not
+    // load is found on this page).
     void refreshLocalModels() const;
 
 private:
@@ -95,6 +104,8 @@ private:
     bool isOnDeviceModelAvailable() const;
     // Why the on-device model cannot be used, as its availability service says.
     std::string unavailableReason() const;
+    // The runtime's message while it has failed to load the installed model; none otherwise.
+    std::optional<std::string> localRuntimeFailure() const;
 
     Services services_;
     std::function<void()> onBack_;

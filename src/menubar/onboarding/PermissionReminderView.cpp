@@ -7,10 +7,11 @@ namespace quillora {
 
 PermissionReminderView::PermissionReminderView(
     std::shared_ptr<PermissionManager> permissionManager,
-    std::shared_ptr<PermissionGuidanceController> permissionGuidanceController, std::function<void()> onDismiss)
+    std::shared_ptr<PermissionGuidanceController> permissionGuidanceController, std::function<void()> onDismiss,
+    std::shared_ptr<SuggestionSettingsModel> suggestionSettings)
     : permissionManager_(std::move(permissionManager)),
       permissionGuidanceController_(std::move(permissionGuidanceController)), onDismiss_(std::move(onDismiss)),
-      refresh_([this] {
+      suggestionSettings_(std::move(suggestionSettings)), refresh_([this] {
           if (onChange_) {
               onChange_();
           }

@@ -15,6 +15,7 @@
 namespace quillora {
 
 class PermissionManager;
+class SuggestionSettingsModel;
 
 // What one card of the reminder shows.
 struct ReminderCardPresentation {
@@ -44,9 +45,11 @@ public:
     static constexpr std::array<QuilloraPermissionKind, 2> permissions{QuilloraPermissionKind::accessibility,
                                                                        QuilloraPermissionKind::inputMonitoring};
 
+    // `suggestionSettings`, when given, holds the appearance theme the window follows.
     PermissionReminderView(std::shared_ptr<PermissionManager> permissionManager,
                            std::shared_ptr<PermissionGuidanceController> permissionGuidanceController,
-                           std::function<void()> onDismiss);
+                           std::function<void()> onDismiss,
+                           std::shared_ptr<SuggestionSettingsModel> suggestionSettings = nullptr);
     ~PermissionReminderView() override;
     PermissionReminderView(const PermissionReminderView&) = delete;
     PermissionReminderView& operator=(const PermissionReminderView&) = delete;
@@ -56,6 +59,7 @@ public:
     {
         return permissionGuidanceController_;
     }
+    const std::shared_ptr<SuggestionSettingsModel>& suggestionSettings() const { return suggestionSettings_; }
 
     ReminderCardPresentation card(QuilloraPermissionKind permission) const;
     // "Done" once both required permissions are granted, else "I'll do this later".
@@ -76,6 +80,7 @@ private:
     std::shared_ptr<PermissionManager> permissionManager_;
     std::shared_ptr<PermissionGuidanceController> permissionGuidanceController_;
     std::function<void()> onDismiss_;
+    std::shared_ptr<SuggestionSettingsModel> suggestionSettings_;
     std::function<void()> onChange_;
     std::map<QuilloraPermissionKind, foundation::Rect> actionButtonFrames_;
     ViewRefreshScheduler refresh_;

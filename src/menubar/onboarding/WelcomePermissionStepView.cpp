@@ -21,10 +21,12 @@ PermissionCardPresentation WelcomePermissionStepView::card(QuilloraPermissionKin
     const PermissionPresentation presentation = permissionPresentation(permission);
     const bool granted = permissionManager_ && permissionManager_->isGranted(permission);
     const bool reapproval = !granted && permissionManager_ && permissionManager_->requiresReapproval(permission);
-    PermissionCardPresentation card{.permission = permission,
-                                    .title = presentation.title,
-                                    .detail = presentation.description,
-                                    .badgeSymbol = presentation.symbol};
+    PermissionCardPresentation card{
+        .permission = permission,
+        .title = presentation.title,
+        .detail = presentation.description,
+        .badgeSymbol = presentation.symbol,
+        .badgeTitle = permission == QuilloraPermissionKind::accessibility ? accessibilityOnTitle : availableTitle};
     if (granted) {
         card.form = PermissionCardForm::granted;
         card.badgeSymbol = "checkmark";

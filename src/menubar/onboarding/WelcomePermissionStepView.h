@@ -29,8 +29,11 @@ struct PermissionCardPresentation {
     std::string_view detail;
     // The badge's symbol: "checkmark" when granted, else the permission's own.
     std::string_view badgeSymbol;
-    // "Open Card" or "Re-approve"; empty when granted (the "Allowed" badge stands there).
+    // "Open Card" or "Re-approve"; empty when granted (the badge stands there).
     std::string_view actionTitle;
+    // The granted badge's word: "On" for accessibility, which Quillora turns on; "Available" for
+    // key and screen access, which X11 gives every program without asking anyone.
+    std::string_view badgeTitle;
 
     bool operator==(const PermissionCardPresentation&) const = default;
 };
@@ -54,10 +57,11 @@ public:
     static constexpr std::string_view openCardTitle = "Open Card";
     static constexpr std::string_view reapproveTitle = "Re-approve";
     static constexpr std::string_view actionSymbol = "checkmark.seal";
-    static constexpr std::string_view allowedTitle = "Allowed";
+    static constexpr std::string_view accessibilityOnTitle = "On";
+    static constexpr std::string_view availableTitle = "Available";
     static constexpr std::string_view continueHint = "Grant all required permissions to continue.";
     static constexpr std::string_view noteText =
-        "Screen Recording powers optional screen-aware suggestions only. Missing it never blocks basic "
+        "Screen access powers optional screen-aware suggestions only. Missing it never blocks basic "
         "autocomplete.";
     static constexpr std::string_view nativeCardTitle = "Avoid double suggestions";
     static constexpr std::string_view nativeCardDetail =

@@ -26,7 +26,7 @@ struct WelcomeStepPage {
          "Type naturally in your mail client, browser, editor, chat app, or any text field. Suggestions appear "
          "inline."},
         {"sparkles", "Caret-Inline UI",
-         "Elegant ghost text overlays display predictions directly under your cursor. Tap Tab to accept."},
+         "Elegant ghost text shows each prediction right after the caret. Press Tab to accept."},
         {"lock.shield", "Local-First & Private",
          "By default, local engines generate suggestions on this computer. Optional cloud modes only run when you "
          "enable them and save your own provider key."},

@@ -41,6 +41,7 @@ WelcomeView::WelcomeView(Services services, std::function<void(foundation::Size)
     }
     if (const auto& runtime = services_.runtimeModel) {
         refresh_.observe(runtime->publishedAvailableModels().publisher());
+        refresh_.observe(runtime->publishedState().publisher());
         refresh_.observe(runtime->publishedSelectedModelFilename().publisher());
     }
 }
@@ -62,20 +63,7 @@ std::array<WelcomeStepRowState, WelcomeView::stepCount> WelcomeView::sidebarRows
     return rows;
 }
 
-foundation::Size WelcomeView::preferredWindowSize() const
-{
-    switch (step_) {
-    case WelcomeStep::welcome: return {720, 600};
-    case WelcomeStep::permissions: return {760, 680};
-    case WelcomeStep::chooseModel:
-        if (services_.suggestionSettings && usesLocalModel(services_.suggestionSettings->selectedEngine.value())) {
-            return {820, 700};
-        }
-        return {760, 500};
-    case WelcomeStep::done: return {720, 460};
-    }
-    return {720, 600};
-}
+foundation::Size WelcomeView::preferredWindowSize() const { return windowContentSize; }
 
 std::string WelcomeView::doneUsageSentence() const
 {

@@ -38,11 +38,12 @@ struct WelcomeStepRowState {
 //
 // It follows the published values its pages read (grants, engine, on-device availability,
 // download states, installed models and selection, accept key label) through the views' refresh
-// rule: each refresh reports a changed preferred size and tells its widget to redraw. Services
+// rule: each refresh tells its widget to redraw. Services
 // that are absent count as nothing granted, installed or available. Main thread only.
 class WelcomeView final : public platform::HostedView {
 public:
     static constexpr int stepCount = 4;
+    static constexpr foundation::Size windowContentSize{820, 700};
 
     // The services of the onboarding steps, in the order the welcome coordinator keeps them.
     struct Services {
@@ -68,8 +69,9 @@ public:
     // "2 of 4".
     std::string counterText() const;
     std::array<WelcomeStepRowState, stepCount> sidebarRows() const;
-    // The window content size that suits the current step (and, on the engine step, the
-    // selected engine).
+    // The window content size, the same for every step: a window that changed its size and place
+    // with each page would move its buttons from under the pointer. It is the room the largest
+    // page needs (the engine step with the model catalogue open).
     foundation::Size preferredWindowSize() const;
 
     const WelcomePermissionStepView& permissionStep() const { return permissionStep_; }

@@ -30,6 +30,14 @@ void LineLimitedLabel::setText(const QString& text)
 void LineLimitedLabel::setTextColor(const QColor& color)
 {
     color_ = color;
+    colorForPalette_ = nullptr;
+    update();
+}
+
+void LineLimitedLabel::setTextColor(ColorForPalette color)
+{
+    colorForPalette_ = std::move(color);
+    color_.reset();
     update();
 }
 
@@ -89,7 +97,8 @@ void LineLimitedLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setFont(font());
-    painter.setPen(color_.value_or(palette().color(QPalette::WindowText)));
+    painter.setPen(colorForPalette_ ? colorForPalette_(palette())
+                                    : color_.value_or(palette().color(QPalette::WindowText)));
     const QFontMetricsF metrics(font());
     double y = metrics.ascent();
     for (const QString& line : shownLines(width())) {

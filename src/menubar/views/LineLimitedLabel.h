@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 namespace quillora {
@@ -16,6 +17,10 @@ public:
     void setText(const QString& text);
     const QString& text() const { return text_; }
     void setTextColor(const QColor& color);
+    // A colour taken from the label's palette each time it paints, so that it follows a theme
+    // change.
+    using ColorForPalette = std::function<QColor(const QPalette&)>;
+    void setTextColor(ColorForPalette color);
     int maximumLines() const { return maximumLines_; }
 
     // The lines as shown at `width`, the last one elided when the text does not fit.
@@ -34,6 +39,7 @@ private:
     QString text_;
     int maximumLines_;
     std::optional<QColor> color_;
+    ColorForPalette colorForPalette_;
 };
 
 }  // namespace quillora

@@ -83,7 +83,7 @@ MenuBarExtra::MenuBarExtra(MenuBarView& view, std::unique_ptr<TrayItem> trayItem
 
     hasSystemTray_ = tray_->isSystemTrayAvailable();
     if (!hasSystemTray_) {
-        const std::string_view line = "[MenuBarExtra] The desktop has no system tray; the menu-bar item is not shown.";
+        const std::string_view line = "[MenuBarExtra] The desktop has no system tray; the tray icon is not shown.";
         if (log) {
             log(line);
         } else if (foundation::isDebugLogEnabled()) {

@@ -27,9 +27,11 @@ QColor MenuColors::color(MenuColor name, const QPalette& palette)
 {
     switch (name) {
     case MenuColor::accent: return palette.color(QPalette::Highlight);
-    case MenuColor::green: return pick(palette, QColor(52, 199, 89), QColor(48, 209, 88));
-    case MenuColor::orange: return pick(palette, QColor(255, 149, 0), QColor(255, 159, 10));
-    case MenuColor::red: return pick(palette, QColor(255, 59, 48), QColor(255, 69, 58));
+    // Deep enough in the light scheme, and light enough in the dark one, for a word in the colour
+    // to read on the cards and materials (3:1 at least).
+    case MenuColor::green: return pick(palette, QColor(36, 138, 61), QColor(48, 209, 88));
+    case MenuColor::orange: return pick(palette, QColor(196, 92, 0), QColor(255, 159, 10));
+    case MenuColor::red: return pick(palette, QColor(215, 0, 21), QColor(255, 105, 97));
     case MenuColor::pink: return pick(palette, QColor(255, 45, 85), QColor(255, 55, 95));
     case MenuColor::label: return pick(palette, withAlpha(Qt::black, 0.85), withAlpha(Qt::white, 0.85));
     case MenuColor::secondaryLabel: return pick(palette, withAlpha(Qt::black, 0.50), withAlpha(Qt::white, 0.55));

@@ -14,6 +14,7 @@
 #include "menubar/views/MenuRows.h"
 #include "menubar/views/MenuSectionCard.h"
 #include "menubar/views/MenuViewParts.h"
+#include "menubar/views/PaletteFollower.h"
 #include "menubar/views/SwitchToggle.h"
 
 namespace quillora {
@@ -207,6 +208,34 @@ void AutocompleteSwitchRow::apply(const MenuAutocompleteCard& card)
     toggle_->setChecked(card.isOn);
 }
 
+// --- KeyringNoticeRow ----------------------------------------------------------------------
+
+KeyringNoticeRow::KeyringNoticeRow(const MenuBarView& view, double titleSize, QWidget* parent)
+    : QWidget(parent), title_(menuText({}, titleSize, QFont::DemiBold, MenuTint::primary, 1)),
+      detail_(menuText({}, 10, QFont::Normal, MenuTint::secondary, 0)),
+      action_(new BorderlessButton({}, {}, 11, QFont::DemiBold, MenuTint::accent))
+{
+    fillWidth(this);
+    auto* row = hstack(this, 8);
+    row->addWidget(new SymbolView(KeyringNotice::symbol, 12, MenuTint::orange, 18), 0, Qt::AlignTop);
+    auto* texts = vstack(2);
+    texts->addWidget(title_);
+    texts->addWidget(detail_);
+    texts->addWidget(action_, 0, Qt::AlignLeft);
+    row->addLayout(texts, 1);
+    connect(action_, &BorderlessButton::clicked, this, [&view] { view.openKeyring(); });
+}
+
+void KeyringNoticeRow::apply(const KeyringNotice& notice)
+{
+    title_->setText(qText(notice.title));
+    detail_->setText(qText(notice.detail));
+    action_->setVisible(notice.action.has_value());
+    action_->setText(qText(notice.action.value_or(std::string_view())));
+    action_->setEnabled(notice.isActionEnabled);
+    action_->updateGeometry();
+}
+
 // --- CompactMenuContentWidget ---------------------------------------------------------------
 
 CompactMenuContentWidget::CompactMenuContentWidget(const MenuBarView& view, QWidget* parent)
@@ -218,7 +247,8 @@ CompactMenuContentWidget::CompactMenuContentWidget(const MenuBarView& view, QWid
       permissionCard_(new CompactMenuCard(CompactMenuCard::Style::permission)),
       permissionName_(menuText({}, 11, QFont::Medium, MenuTint::primary, 1)),
       grant_(
-          new BorderlessButton(qText(CompactMenuPresentation::grantTitle), {}, 11, QFont::DemiBold, MenuTint::accent))
+          new BorderlessButton(qText(CompactMenuPresentation::grantTitle), {}, 11, QFont::DemiBold, MenuTint::accent)),
+      keyringCard_(new CompactMenuCard(CompactMenuCard::Style::permission)), keyring_(new KeyringNoticeRow(view, 11))
 {
     using Presentation = CompactMenuPresentation;
     auto* sections = new QVBoxLayout(this);
@@ -259,6 +289,10 @@ CompactMenuContentWidget::CompactMenuContentWidget(const MenuBarView& view, QWid
             view_.requestPermissionGuidance(*shownPermission_, std::nullopt);
         }
     });
+    auto* keyringRow = new QHBoxLayout(keyringCard_);
+    keyringRow->setContentsMargins(10, 8, 10, 8);
+    keyringRow->addWidget(keyring_);
+    sections->addWidget(keyringCard_);
     refresh();
 }
 
@@ -277,6 +311,10 @@ void CompactMenuContentWidget::refresh()
     if (shownPermission_) {
         permissionName_->setText(qText(permissionPresentation(*shownPermission_).title));
     }
+    keyringCard_->setVisible(content.keyring.has_value());
+    if (content.keyring) {
+        keyring_->apply(*content.keyring);
+    }
 }
 
 // --- DetailedMenuContentWidget --------------------------------------------------------------
@@ -286,7 +324,8 @@ DetailedMenuContentWidget::DetailedMenuContentWidget(const MenuBarView& view, QW
       timing_(new AutocompleteTimingCardWidget), currentApp_(new CurrentApplicationRow(view, 14, 20)),
       notice_(new ScreenContextPermissionNotice(
           [this] { view_.requestPermissionGuidance(QuilloraPermissionKind::screenRecording, std::nullopt); })),
-      permissionStack_(vstack(8)),
+      permissionStack_(vstack(8)), keyring_(new KeyringNoticeRow(view, 12)),
+      keyringCard_(new MenuSectionCard(keyring_)),
       settings_(new BorderlessButton(qText(DetailedMenuPresentation::settingsTitle),
                                      DetailedMenuPresentation::settingsSymbol, 12, QFont::Normal, MenuTint::primary)),
       more_(
@@ -332,6 +371,7 @@ DetailedMenuContentWidget::DetailedMenuContentWidget(const MenuBarView& view, QW
     permissionStack_->addWidget(heading);
     permissionCard_ = new MenuSectionCard(holder(permissionStack_));
     sections->addWidget(permissionCard_);
+    sections->addWidget(keyringCard_);
 
     auto* footer = new QWidget;
     auto* footerRow = hstack(footer, 8);
@@ -341,17 +381,28 @@ DetailedMenuContentWidget::DetailedMenuContentWidget(const MenuBarView& view, QW
     sections->addWidget(footer);
     connect(settings_, &BorderlessButton::clicked, this, [this] { view_.openSettings(); });
     refresh();
+    // Made before it is placed in the themed menu: the colour is taken again with each palette.
+    followPalette(*this, [this] { colourBadge(); });
 }
 
 std::vector<PermissionRowWidget*> DetailedMenuContentWidget::permissionRows() const { return permissionRows_; }
+
+void DetailedMenuContentWidget::colourBadge()
+{
+    const QColor colour = MenuColors::color(badgeColor_, palette());
+    if (badge_->palette().color(QPalette::WindowText) != colour) {
+        QPalette colors = badge_->palette();
+        colors.setColor(QPalette::WindowText, colour);
+        badge_->setPalette(colors);
+    }
+}
 
 void DetailedMenuContentWidget::refresh()
 {
     const DetailedMenuPresentation content = view_.detailedMenuContent();
     badge_->setText(qText(content.badge.word));
-    QPalette colors = badge_->palette();
-    colors.setColor(QPalette::WindowText, MenuColors::color(content.badge.color, palette()));
-    badge_->setPalette(colors);
+    badgeColor_ = content.badge.color;
+    colourBadge();
 
     autocomplete_->apply(content.autocomplete);
     timing_->apply(content.timing);
@@ -386,6 +437,10 @@ void DetailedMenuContentWidget::refresh()
         }
     }
     permissionCard_->setVisible(!content.permissions.empty());
+    keyringCard_->setVisible(content.keyring.has_value());
+    if (content.keyring) {
+        keyring_->apply(*content.keyring);
+    }
     more_->setEntries(content.moreMenu);
 }
 

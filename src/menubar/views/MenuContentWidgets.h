@@ -59,6 +59,23 @@ private:
     SwitchToggle* toggle_;
 };
 
+// The keyring notice: its symbol and title over why the history waits, and its action (the
+// desktop then asks the user to unlock or create the keyring).
+class KeyringNoticeRow final : public QWidget {
+public:
+    KeyringNoticeRow(const MenuBarView& view, double titleSize, QWidget* parent = nullptr);
+
+    void apply(const KeyringNotice& notice);
+    LineLimitedLabel* title() const { return title_; }
+    LineLimitedLabel* detail() const { return detail_; }
+    BorderlessButton* action() const { return action_; }
+
+private:
+    LineLimitedLabel* title_;
+    LineLimitedLabel* detail_;
+    BorderlessButton* action_;
+};
+
 // The kind's symbol over "READY" or "FAILED" and the detail, as the compact status card and the
 // timing card show it.
 class MenuStatusRowWidget final : public QWidget {
@@ -115,7 +132,7 @@ private:
 };
 
 // The compact menu: header with the More menu, status card, Autocomplete card, the current-app
-// card and the permission card when present, 8 apart. Updated in place on each refresh.
+// card, the permission card and the keyring card when present, 8 apart. Updated in place on each refresh.
 class CompactMenuContentWidget final : public QWidget {
 public:
     explicit CompactMenuContentWidget(const MenuBarView& view, QWidget* parent = nullptr);
@@ -129,6 +146,8 @@ public:
     CompactMenuCard* permissionCard() const { return permissionCard_; }
     LineLimitedLabel* permissionName() const { return permissionName_; }
     BorderlessButton* grantButton() const { return grant_; }
+    CompactMenuCard* keyringCard() const { return keyringCard_; }
+    KeyringNoticeRow* keyring() const { return keyring_; }
 
 private:
     const MenuBarView& view_;
@@ -141,10 +160,12 @@ private:
     CompactMenuCard* permissionCard_;
     LineLimitedLabel* permissionName_;
     BorderlessButton* grant_;
+    CompactMenuCard* keyringCard_;
+    KeyringNoticeRow* keyring_;
 };
 
 // The detailed menu: header with the badge, Autocomplete card, timing card, current-app card,
-// switches card, permission card and footer, 12 apart. Updated in place on each refresh; the
+// switches card, permission card, keyring card and footer, 12 apart. Updated in place on each refresh; the
 // permission rows keep their identity, and their measured Grant frames, while the card stays.
 class DetailedMenuContentWidget final : public QWidget {
 public:
@@ -163,10 +184,16 @@ public:
     std::vector<PermissionRowWidget*> permissionRows() const;
     BorderlessButton* settingsButton() const { return settings_; }
     MoreMenuButton* moreMenu() const { return more_; }
+    MenuSectionCard* keyringCard() const { return keyringCard_; }
+    KeyringNoticeRow* keyring() const { return keyring_; }
 
 private:
+    // The badge's word in the colour of its role, taken from this widget's palette now.
+    void colourBadge();
+
     const MenuBarView& view_;
     QLabel* badge_;
+    MenuBarStatusColorRole badgeColor_ = MenuBarStatusColorRole::secondary;
     AutocompleteSwitchRow* autocomplete_;
     AutocompleteTimingCardWidget* timing_;
     MenuSectionCard* currentAppCard_;
@@ -176,6 +203,8 @@ private:
     MenuSectionCard* permissionCard_;
     QVBoxLayout* permissionStack_;
     std::vector<PermissionRowWidget*> permissionRows_;
+    KeyringNoticeRow* keyring_;
+    MenuSectionCard* keyringCard_;
     BorderlessButton* settings_;
     MoreMenuButton* more_;
 };

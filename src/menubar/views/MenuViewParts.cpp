@@ -11,6 +11,7 @@
 #include "menubar/views/MenuColors.h"
 #include "menubar/views/MenuPainters.h"
 #include "menubar/views/MenuSymbols.h"
+#include "menubar/views/PaletteFollower.h"
 
 namespace quillora {
 
@@ -77,7 +78,7 @@ LineLimitedLabel* menuText(const QString& text, double size, QFont::Weight weigh
 
 void setMenuTextTint(LineLimitedLabel* label, MenuTint tint)
 {
-    label->setTextColor(menuTintColor(tint, label->palette()));
+    label->setTextColor([tint](const QPalette& palette) { return menuTintColor(tint, palette); });
     label->setProperty("menuTint", static_cast<int>(tint));
 }
 
@@ -182,6 +183,8 @@ MoreMenuButton::MoreMenuButton(Form form, std::function<void(const MenuEntry&)> 
 {
     setPopupMode(QToolButton::InstantPopup);
     setMenu(new QMenu(this));
+    // A disabled entry says why in its tool tip.
+    menu()->setToolTipsVisible(true);
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
     if (form_ == Form::compact) {
@@ -194,8 +197,20 @@ MoreMenuButton::MoreMenuButton(Form form, std::function<void(const MenuEntry&)> 
         setText(QStringLiteral("More"));
         setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         setFont(MenuPainters::font(font(), 12, QFont::Normal));
-        setIcon(menuSymbolIcon(CompactMenuPresentation::moreSymbol, palette()));
     }
+    // The menu is a window of its own: it takes the button's palette, and the symbols follow it.
+    menu()->setAttribute(Qt::WA_WindowPropagation);
+    followPalette(*this, [this] {
+        if (form_ == Form::detailed) {
+            setIcon(menuSymbolIcon(CompactMenuPresentation::moreSymbol, palette()));
+        }
+        for (QAction* action : menu()->actions()) {
+            const QVariant symbol = action->property("menuSymbol");
+            if (symbol.isValid()) {
+                action->setIcon(menuSymbolIcon(symbol.toString().toStdString(), palette()));
+            }
+        }
+    });
 }
 
 void MoreMenuButton::setEntries(const std::vector<MenuEntry>& entries)
@@ -214,6 +229,7 @@ void MoreMenuButton::setEntries(const std::vector<MenuEntry>& entries)
         QAction* action = items->addAction(QString::fromStdString(entry.title));
         if (!entry.symbol.empty()) {
             action->setIcon(menuSymbolIcon(entry.symbol, palette()));
+            action->setProperty("menuSymbol", qText(entry.symbol));
         }
         if (!entry.shortcut.empty()) {
             action->setShortcut(QKeySequence(qText(entry.shortcut)));
@@ -221,6 +237,7 @@ void MoreMenuButton::setEntries(const std::vector<MenuEntry>& entries)
             action->setShortcutContext(Qt::WidgetShortcut);
         }
         action->setEnabled(entry.enabled);
+        action->setToolTip(QString::fromStdString(entry.toolTip));
         connect(action, &QAction::triggered, this, [this, entry] {
             if (perform_) {
                 perform_(entry);

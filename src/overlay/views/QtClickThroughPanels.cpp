@@ -1,5 +1,7 @@
 #include "overlay/views/QtClickThroughPanels.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QBitmap>
 #include <QEvent>
 #include <QGuiApplication>
@@ -17,15 +19,23 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "overlay/GhostSuggestionView.h"
 #include "overlay/views/GhostSuggestionPainter.h"
 #include "overlay/views/PanelDrawingPainter.h"
 #include "overlay/views/QtScreenGeometry.h"
+
+#include <poll.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 // Last: Xlib defines macros (None, Bool, Status) that Qt uses as names.
 #include <X11/Xlib.h>
@@ -47,6 +57,46 @@ struct QtClickThroughPanels::Registry {
     bool isPanel(const QWindow* window) const;
 };
 
+namespace {
+
+// How long a show waits for the server to name the compositing manager.
+constexpr auto compositingAnswerLimit = std::chrono::milliseconds(100);
+
+// What the server last said of the compositing manager, on Qt's connection.
+struct CompositingAnswers {
+    xcb_connection_t* connection = nullptr;
+    xcb_atom_t selection = XCB_ATOM_NONE;
+    std::optional<bool> running;
+};
+
+// The reply to a request on Qt's connection, waited for `compositingAnswerLimit` at most (else
+// discarded): Qt's own thread reads that connection, so the socket need not wake this one when
+// the reply comes, and the wait looks at XCB's queue every millisecond instead.
+void* boundedReply(xcb_connection_t* connection, unsigned int sequence)
+{
+    xcb_flush(connection);
+    const auto deadline = std::chrono::steady_clock::now() + compositingAnswerLimit;
+    while (true) {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(connection, sequence, &reply, &error) != 0) {
+            std::free(error);
+            return reply;
+        }
+        if (xcb_connection_has_error(connection) != 0) {
+            return nullptr;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            xcb_discard_reply(connection, sequence);
+            return nullptr;
+        }
+        pollfd socket{xcb_get_file_descriptor(connection), POLLIN, 0};
+        poll(&socket, 1, 1);
+    }
+}
+
+}  // namespace
+
 bool isUncompositedX11()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
@@ -54,11 +104,35 @@ bool isUncompositedX11()
     }
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     Display* display = x11 != nullptr ? x11->display() : nullptr;
-    if (display == nullptr) {
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (display == nullptr || connection == nullptr) {
         return false;
     }
-    const std::string selection = "_NET_WM_CM_S" + std::to_string(XDefaultScreen(display));
-    return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) == 0;
+    // Asked anew at each call, as a compositing manager may come or go at any time, but never
+    // waited for beyond a bound, after which the last answer serves: Xlib's XGetSelectionOwner
+    // on Qt's connection would wait for a stalled server as long as it stalls.
+    static CompositingAnswers answers;
+    if (answers.connection != connection) {
+        answers = CompositingAnswers{.connection = connection};
+    }
+    if (answers.selection == XCB_ATOM_NONE) {
+        const std::string name = "_NET_WM_CM_S" + std::to_string(XDefaultScreen(display));
+        const xcb_intern_atom_cookie_t interned =
+            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.c_str());
+        if (auto* atom = static_cast<xcb_intern_atom_reply_t*>(boundedReply(connection, interned.sequence))) {
+            answers.selection = atom->atom;
+            std::free(atom);
+        }
+    }
+    if (answers.selection != XCB_ATOM_NONE) {
+        const xcb_get_selection_owner_cookie_t asked = xcb_get_selection_owner(connection, answers.selection);
+        if (auto* owner = static_cast<xcb_get_selection_owner_reply_t*>(boundedReply(connection, asked.sequence))) {
+            answers.running = owner->owner != XCB_WINDOW_NONE;
+            std::free(owner);
+        }
+    }
+    // Never known: cut to the ink, which shows right either way, rather than risk black corners.
+    return !answers.running.value_or(false);
 }
 
 namespace {
@@ -84,7 +158,12 @@ public:
         content_ = std::move(content);
         updateMask();
         update();
+        announceContent();
     }
+
+    // What the content says, for assistive technology (see PanelAccessible).
+    const QString& spokenText() const { return spokenText_; }
+    const QString& spokenHint() const { return spokenHint_; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -111,8 +190,7 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         // Asked at each show, then kept while the panel is on the screen: a change of its content
-        // (the ghost at every key) makes no round trip on Qt's connection, which has no time
-        // limit of ours.
+        // (the ghost at every key) makes no round trip to the server.
         uncomposited_ = isUncompositedX11();
         updateMask();
         QWidget::showEvent(event);
@@ -125,6 +203,30 @@ protected:
     }
 
 private:
+    // Tells assistive technology of a new text in one update that carries the old and the new
+    // text, then of the name that follows it; the hint as a new description. Listeners hear
+    // them in the order the panel changed, before it shows.
+    void announceContent()
+    {
+        const QString text = content_ ? QString::fromStdString(content_->accessibleText()) : QString();
+        const QString hint = content_ ? QString::fromStdString(content_->accessibleHint()) : QString();
+        const QString before = std::exchange(spokenText_, text);
+        const bool hintChanged = std::exchange(spokenHint_, hint) != hint;
+        if (!QAccessible::isActive()) {
+            return;
+        }
+        if (before != text) {
+            QAccessibleTextUpdateEvent update(this, 0, before, text);
+            QAccessible::updateAccessibility(&update);
+            QAccessibleEvent named(this, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&named);
+        }
+        if (hintChanged) {
+            QAccessibleEvent described(this, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&described);
+        }
+    }
+
     void paintContent(QPainter& painter)
     {
         if (!content_) {
@@ -160,7 +262,74 @@ private:
     std::shared_ptr<const platform::PanelContent> content_;
     // Whether no compositing manager ran when the panel was shown; none while hidden.
     std::optional<bool> uncomposited_;
+    QString spokenText_;
+    QString spokenHint_;
 };
+
+// A panel as assistive technology sees it. One whose content says something (the ghost text) is
+// a tool tip, the role of text shown beside the caret that never takes the focus, whose name
+// and read-only text are what it shows and whose description is its hint: screen-reader users
+// learn of a suggestion as others see it. Another panel is the window it is, named by its title.
+class PanelAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit PanelAccessible(PanelWidget* panel) : QAccessibleWidget(panel, QAccessible::Window) {}
+
+    QAccessible::Role role() const override
+    {
+        return panel()->spokenText().isEmpty() ? QAccessible::Window : QAccessible::ToolTip;
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && !panel()->spokenText().isEmpty()) {
+            return panel()->spokenText();
+        }
+        if (kind == QAccessible::Description && !panel()->spokenHint().isEmpty()) {
+            return panel()->spokenHint();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface) {
+            return static_cast<QAccessibleTextInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // Read-only text without a caret or a selection.
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override
+    {
+        return panel()->spokenText().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(panel()->spokenText().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+private:
+    const PanelWidget* panel() const { return static_cast<const PanelWidget*>(widget()); }
+};
+
+QAccessibleInterface* panelAccessible(const QString&, QObject* object)
+{
+    auto* panel = dynamic_cast<PanelWidget*>(object);
+    return panel != nullptr ? new PanelAccessible(panel) : nullptr;
+}
 
 class QtClickThroughPanel final : public platform::ClickThroughPanel {
 public:
@@ -238,6 +407,11 @@ ColorScheme colorScheme(const QPalette& palette) { return panelAppearance(palett
 QtClickThroughPanels::QtClickThroughPanels(platform::TextMeasurer& measurer)
     : measurer_(measurer), registry_(std::make_shared<Registry>())
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(panelAccessible);
+        return true;
+    }();
+    (void)accessibleInstalled;
     // Window systems that ignore the panels' hints (the offscreen platform activates every
     // window it shows) may still hand a panel the focus: it goes straight back to the window
     // that had it, so typing never lands in a panel.

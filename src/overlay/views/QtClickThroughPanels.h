@@ -16,7 +16,9 @@ namespace quillora {
 ColorScheme colorScheme(const QPalette& palette);
 
 // Whether top-level windows are X11 windows that no compositing manager blends with what lies
-// below: translucent pixels then show unblended, the transparent ones black.
+// below: translucent pixels then show unblended, the transparent ones black. Asks the server,
+// waiting 100 ms at most for each answer; the last answer serves when none comes in time, and
+// true (the safe side) while none ever came.
 bool isUncompositedX11();
 
 // Click-through panels as Qt top-level widgets: frameless tool windows, always on top, that

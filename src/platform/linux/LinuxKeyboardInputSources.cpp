@@ -2,6 +2,7 @@
 
 #include "platform/linux/X11ActiveWindowWatch.h"
 #include "platform/linux/X11Display.h"
+#include "platform/linux/X11XkbReads.h"
 
 #include <gio/gio.h>
 
@@ -355,10 +356,10 @@ LinuxKeyboardInputSources::LinuxKeyboardInputSources(X11Display& display, founda
         XkbSelectEventDetails(d, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask, XkbGroupStateMask);
         XkbSelectEventDetails(d, XkbUseCoreKbd, XkbNewKeyboardNotify, XkbNKN_KeycodesMask, XkbNKN_KeycodesMask);
     });
-    // The group is read once here and then followed through the notices, so that asking for the
-    // current source later makes no round trip of Xlib's, which has no time limit.
-    if (XkbStateRec state{}; XkbGetState(native, XkbUseCoreKbd, &state) == Success) {
-        group_ = state.group;
+    // The group is read once here, within the display's reply limit, and then followed through
+    // the notices, so that asking for the current source later makes no round trip.
+    if (const std::optional<XkbKeyboardState> state = readXkbKeyboardState(display_)) {
+        group_ = state->group;
     }
     events_ = display_.addEventHandler([this](const XEvent& event) {
         if (event.type != xkbEventBase_) {

@@ -14,6 +14,7 @@
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 namespace quillora::platform {
@@ -74,11 +75,13 @@ std::string environmentDesktop()
     return value != nullptr ? value : "";
 }
 
-constexpr int showItemsTimeoutMilliseconds = 1000;
+// A file manager started by the call (D-Bus activation) may take seconds to answer; nothing
+// waits for it meanwhile.
+constexpr int showItemsTimeoutMilliseconds = 10'000;
 
 }  // namespace
 
-bool LinuxUrlOpener::showItemsOnSessionBus(const std::string& uri)
+bool LinuxUrlOpener::showItemsOnSessionBus(const std::string& uri, std::function<void()> whenRefused)
 {
     GError* error = nullptr;
     GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
@@ -87,25 +90,38 @@ bool LinuxUrlOpener::showItemsOnSessionBus(const std::string& uri)
         return false;
     }
     const char* uris[] = {uri.c_str(), nullptr};
-    GVariant* reply =
-        g_dbus_connection_call_sync(connection, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                    "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""),
-                                    nullptr, G_DBUS_CALL_FLAGS_NONE, showItemsTimeoutMilliseconds, nullptr, &error);
+    g_dbus_connection_call(
+        connection, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+        "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, showItemsTimeoutMilliseconds,
+        nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            const std::unique_ptr<std::function<void()>> refused(static_cast<std::function<void()>*>(data));
+            GError* callError = nullptr;
+            GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &callError);
+            if (reply != nullptr) {
+                g_variant_unref(reply);
+                return;
+            }
+            if (foundation::isDebugLogEnabled()) {
+                foundation::writeDebugLine(std::string("[UrlOpener] No file manager showed the file: ") +
+                                           callError->message);
+            }
+            g_clear_error(&callError);
+            if (*refused) {
+                (*refused)();
+            }
+        },
+        new std::function<void()>(std::move(whenRefused)));
     g_object_unref(connection);
-    if (reply == nullptr) {
-        if (foundation::isDebugLogEnabled()) {
-            foundation::writeDebugLine(std::string("[UrlOpener] No file manager showed the file: ") + error->message);
-        }
-        g_clear_error(&error);
-        return false;
-    }
-    g_variant_unref(reply);
     return true;
 }
 
 bool LinuxUrlOpener::revealFile(const std::filesystem::path& file)
 {
-    if (showItemsOnSessionBus(foundation::fileURL(file.string()))) {
+    // Without a file manager on the bus, its folder is opened instead, once the bus said so.
+    if (showItemsOnSessionBus(
+            foundation::fileURL(file.string()),
+            [opener = desktopOpener_, folder = foundation::fileURL(file.parent_path().string())] { opener(folder); })) {
         return true;
     }
     return UrlOpener::revealFile(file);

@@ -18,7 +18,8 @@ namespace quillora::platform {
 //
 // A file is revealed through the session bus's file manager interface
 // (org.freedesktop.FileManager1.ShowItems with the file's URI), which selects it in the file
-// manager; where no file manager answers, its folder is opened instead.
+// manager; where no file manager answers, its folder is opened instead. Nothing waits for the
+// file manager: its answer comes through GLib's default main context.
 //
 // Main thread only; needs a QGuiApplication for the desktop services.
 class LinuxUrlOpener final : public UrlOpener {
@@ -37,10 +38,10 @@ public:
     bool open(const std::string& url) override;
     bool revealFile(const std::filesystem::path& file) override;
 
-    // Asks the session bus's file manager to show the item of `uri`; false when there is no
-    // session bus, no file manager on it, or it answered with an error. Waits for the answer
-    // at most a second.
-    static bool showItemsOnSessionBus(const std::string& uri);
+    // Asks the session bus's file manager to show the item of `uri` without waiting for it;
+    // false when there is no session bus. `whenRefused` runs later, from GLib's default main
+    // context, when no file manager answered or it answered with an error.
+    static bool showItemsOnSessionBus(const std::string& uri, std::function<void()> whenRefused);
 
     // The argument vector that opens a settings link on a desktop; empty when that desktop has
     // no panel for it or the link is unknown.

@@ -402,6 +402,13 @@ std::optional<RunningApplication> LinuxWorkspace::frontmostApplication()
 {
     const auto window = windows_.activeWindow();
     if (!window) {
+        // A server too busy to answer in time has not said that no window is active: taken for
+        // "none", it would make the user seem to leave the field, and drop the suggestion under
+        // way, whenever the desktop is busy. The application last seen in front stays so until
+        // the server answers.
+        if (frontmost_ && !display_.isResponsive()) {
+            return frontmost_->application;
+        }
         return std::nullopt;
     }
     // Describing an application reads its windows, its process and its desktop entry: once per

@@ -23,7 +23,8 @@ namespace quillora::platform {
 // bus. Requests to quit other programs are refused: nothing on Linux needs them. The frontmost
 // application is described afresh when the active window changes and at least every 2 s (every
 // 0.25 s while the description names no application: a window being mapped may not have told
-// who it is yet), otherwise it costs one look at the active window.
+// who it is yet), otherwise it costs one look at the active window. A server that does not
+// answer that look in time leaves the frontmost application as it was.
 //
 // The display and the executor must outlive it. Main thread only.
 class LinuxWorkspace final : public Workspace {

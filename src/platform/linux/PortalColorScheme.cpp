@@ -24,19 +24,54 @@ PortalColorScheme::PortalColorScheme()
                                                   G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, readTimeoutMs,
                                                   nullptr, &error);
     if (reply == nullptr) {
+        // A portal that is there but slow (still starting with the session) is read again without
+        // waiting for it; its answer comes through the main context.
+        const bool late = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
+        g_clear_error(&error);
+        if (late) {
+            lateRead_ = g_cancellable_new();
+            g_dbus_connection_call(connection_, portalName, portalPath, settingsInterface, "Read",
+                                   g_variant_new("(ss)", appearanceNamespace, colorSchemeKey), G_VARIANT_TYPE("(v)"),
+                                   G_DBUS_CALL_FLAGS_NO_AUTO_START, lateReadTimeoutMs, lateRead_,
+                                   &PortalColorScheme::onLateRead, this);
+        }
+        return;
+    }
+    if (const auto scheme = schemeOfReply(reply)) {
+        scheme_ = *scheme;
+    }
+    g_variant_unref(reply);
+}
+
+void PortalColorScheme::onLateRead(GObject* source, GAsyncResult* result, void* self)
+{
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    if (reply == nullptr) {
+        // Cancelled when the object went: nothing of it is touched then.
         g_clear_error(&error);
         return;
     }
-    GVariant* value = g_variant_get_child_value(reply, 0);
-    if (const auto scheme = schemeOf(value)) {
-        scheme_ = *scheme;
+    if (const auto scheme = schemeOfReply(reply)) {
+        static_cast<PortalColorScheme*>(self)->update(*scheme);
     }
-    g_variant_unref(value);
     g_variant_unref(reply);
+}
+
+std::optional<DesktopColorScheme> PortalColorScheme::schemeOfReply(GVariant* reply)
+{
+    GVariant* value = g_variant_get_child_value(reply, 0);
+    const auto scheme = schemeOf(value);
+    g_variant_unref(value);
+    return scheme;
 }
 
 PortalColorScheme::~PortalColorScheme()
 {
+    if (lateRead_ != nullptr) {
+        g_cancellable_cancel(lateRead_);
+        g_object_unref(lateRead_);
+    }
     if (connection_ != nullptr) {
         if (subscription_ != 0) {
             g_dbus_connection_signal_unsubscribe(connection_, subscription_);

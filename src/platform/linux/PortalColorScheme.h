@@ -7,6 +7,9 @@
 
 typedef struct _GDBusConnection GDBusConnection;
 typedef struct _GVariant GVariant;
+typedef struct _GObject GObject;
+typedef struct _GAsyncResult GAsyncResult;
+typedef struct _GCancellable GCancellable;
 
 namespace quillora::platform {
 
@@ -16,8 +19,9 @@ namespace quillora::platform {
 // answer of another type and a session without a portal all mean light.
 //
 // The first read waits at most `readTimeoutMs` so that the first window is drawn in the right
-// scheme; the signal is delivered through the main thread's GLib main context, which the Qt
-// event loop runs. Main thread only.
+// scheme; a portal that does not answer that soon is asked again without waiting, and its late
+// answer counts as a change. The answers and the signal are delivered through the main
+// thread's GLib main context, which the Qt event loop runs. Main thread only.
 class PortalColorScheme final {
 public:
     static constexpr const char* portalName = "org.freedesktop.portal.Desktop";
@@ -25,7 +29,8 @@ public:
     static constexpr const char* settingsInterface = "org.freedesktop.portal.Settings";
     static constexpr const char* appearanceNamespace = "org.freedesktop.appearance";
     static constexpr const char* colorSchemeKey = "color-scheme";
-    static constexpr int readTimeoutMs = 1000;
+    static constexpr int readTimeoutMs = 250;
+    static constexpr int lateReadTimeoutMs = 25'000;
 
     // Connects to the session bus; without one the scheme stays light.
     PortalColorScheme();
@@ -43,9 +48,12 @@ public:
 private:
     static void onSettingChanged(GDBusConnection* connection, const char* sender, const char* path,
                                  const char* interface, const char* signal, GVariant* parameters, void* self);
+    static void onLateRead(GObject* source, GAsyncResult* result, void* self);
+    static std::optional<DesktopColorScheme> schemeOfReply(GVariant* reply);
     void update(DesktopColorScheme scheme);
 
     GDBusConnection* connection_ = nullptr;
+    GCancellable* lateRead_ = nullptr;
     unsigned subscription_ = 0;
     DesktopColorScheme scheme_ = DesktopColorScheme::light;
     foundation::CallbackList observers_;

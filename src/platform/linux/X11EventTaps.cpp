@@ -3,6 +3,7 @@
 #include "foundation/DebugLog.h"
 #include "platform/linux/X11Display.h"
 #include "platform/linux/X11KeyTranslation.h"
+#include "platform/linux/X11XkbReads.h"
 
 #include <algorithm>
 #include <chrono>
@@ -156,10 +157,9 @@ X11EventTaps::X11EventTaps(foundation::MainExecutor& executor, ScreenSpace scree
         XkbSelectEventDetails(native, XkbUseCoreKbd, XkbStateNotify, XkbAllStateComponentsMask,
                               XkbAllStateComponentsMask);
         XkbSelectEvents(native, XkbUseCoreKbd, XkbControlsNotifyMask, XkbControlsNotifyMask);
-        XkbStateRec state{};
-        if (XkbGetState(native, XkbUseCoreKbd, &state) == Success) {
-            modifiers_ = state.mods;
-            group_ = state.group;
+        if (const std::optional<XkbKeyboardState> state = readXkbKeyboardState(*display_)) {
+            modifiers_ = state->modifiers;
+            group_ = state->group;
         }
         readRepeatSettings();
     }
@@ -298,20 +298,13 @@ double X11EventTaps::uptimeAt(std::uint32_t time)
 
 void X11EventTaps::readRepeatSettings()
 {
-    repeat_ = {};
-    XkbDescPtr controls = XkbGetMap(display_->native(), 0, XkbUseCoreKbd);
-    if (!controls) {
-        return;
+    // Settings the server did not give in time are asked for again at the next key held, once
+    // the server answers; the ones before serve meanwhile.
+    repeatSettingsStale_ = true;
+    if (std::optional<XkbRepeatControls> controls = readXkbRepeatControls(*display_)) {
+        repeat_ = std::move(*controls);
+        repeatSettingsStale_ = false;
     }
-    if (XkbGetControls(display_->native(), XkbRepeatKeysMask | XkbPerKeyRepeatMask | XkbControlsEnabledMask,
-                       controls) == Success &&
-        controls->ctrls) {
-        repeat_.enabled = (controls->ctrls->enabled_ctrls & XkbRepeatKeysMask) != 0;
-        repeat_.delay = controls->ctrls->repeat_delay;
-        repeat_.interval = controls->ctrls->repeat_interval;
-        repeat_.perKey.assign(std::begin(controls->ctrls->per_key_repeat), std::end(controls->ctrls->per_key_repeat));
-    }
-    XkbFreeKeyboard(controls, XkbAllComponentsMask, True);
 }
 
 bool X11EventTaps::isXTestDevice(int deviceId)
@@ -532,8 +525,8 @@ void X11EventTaps::deliverPress(const X11HeldKeyGrabs::Press& press)
     }
     if (press.taken && keysTypedAfter()) {
         event->overtaken = true;
-        debugSink_("[X11EventTaps] Keys typed after the held " + describe(press.grab.chord) +
-                   " reached the application before this thread could act on it: it does nothing.");
+        debugSink_("[X11EventTaps] Keys typed or buttons pressed after the held " + describe(press.grab.chord) +
+                   " reached the applications before this thread could act on it: it does nothing.");
     }
     if (!press.taken) {
         event->reachedApplication = true;
@@ -568,10 +561,12 @@ bool X11EventTaps::keysTypedAfter() const
     if (pressAfterDecisions_) {
         return true;
     }
-    return rawKeyQueued(false);
+    // A click is newer input too: it may have moved the focus. The queue does not tell a wheel
+    // turn from a click; one in that instant counts as well.
+    return rawKeyQueued(false, true);
 }
 
-bool X11EventTaps::keyEventsWaiting() const { return rawKeyQueued(true); }
+bool X11EventTaps::keyEventsWaiting() const { return rawKeyQueued(true, true); }
 
 bool X11EventTaps::inputWaiting() const
 {
@@ -624,6 +619,10 @@ void X11EventTaps::publishReadiness()
 
 void X11EventTaps::rawButton(std::uint32_t button)
 {
+    if (button >= 4 && button <= 7) {
+        // A turn of the wheel: no click.
+        return;
+    }
     InputEvent event;
     event.type = button == 1   ? InputEventType::leftMouseDown
                  : button == 3 ? InputEventType::rightMouseDown
@@ -650,6 +649,9 @@ void X11EventTaps::rawButton(std::uint32_t button)
 
 void X11EventTaps::startRepeat(std::uint32_t xKeyCode, const InputEvent& keyDown, std::uint32_t time)
 {
+    if (repeatSettingsStale_ && display_->isResponsive()) {
+        readRepeatSettings();
+    }
     const bool repeats = repeat_.enabled && xKeyCode / 8 < repeat_.perKey.size() &&
                          (repeat_.perKey[xKeyCode / 8] & (1U << (xKeyCode % 8))) != 0;
     if (!repeats || repeat_.interval == 0) {

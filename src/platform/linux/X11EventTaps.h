@@ -6,6 +6,7 @@
 #include "platform/EventTaps.h"
 #include "platform/linux/LinuxScreenSpace.h"
 #include "platform/linux/X11HeldKeyGrabs.h"
+#include "platform/linux/X11XkbReads.h"
 
 #include <array>
 #include <cstdint>
@@ -84,11 +85,12 @@ public:
     bool isHeld(std::uint32_t xKeyCode, std::uint32_t state) const;
     // Whether the taps are handing an event over now: what is posted for it goes out at once.
     bool isDelivering() const { return delivering_ > 0; }
-    // Whether keys typed after the last one handled (the one being delivered, when one is)
-    // have reached the applications.
+    // Whether keys typed or buttons pressed after the last key handled (the one being delivered,
+    // when one is) have reached the applications.
     bool keysWaiting() const { return keysTypedAfter(); }
     // Whether key events the server sent wait to be handled, presses or releases, the user's or
-    // the poster's: until they are, the taps do not know the keyboard as it is.
+    // the poster's, or button presses: until they are, the taps do not know the keyboard as it
+    // is, nor where the focus went.
     bool keyEventsWaiting() const;
     // Whether anything waits that the taps would hand to a tap: key or button events, held
     // presses decided or not. With none, catching up only reads the keyboard's state.
@@ -98,15 +100,6 @@ public:
     const std::array<std::uint8_t, 32>& keysDown() const { return keysDown_; }
 
 private:
-    // Whether the server repeats a held key, and at what pace (milliseconds).
-    struct RepeatSettings {
-        bool enabled = false;
-        unsigned int delay = 0;
-        unsigned int interval = 0;
-        // One bit per X key code.
-        std::vector<std::uint8_t> perKey;
-    };
-
     void handle(const _XEvent& event);
     void readRepeatSettings();
     bool isXTestDevice(int deviceId);
@@ -122,7 +115,8 @@ private:
     // Tells the taps of the oldest held press that nobody decided, as a key the application has.
     void settleUndecided();
     void deliverPress(const X11HeldKeyGrabs::Press& press);
-    // Whether keys were typed after the press being delivered that the application has already.
+    // Whether keys were typed or buttons pressed after the press being delivered, which the
+    // applications have already.
     bool keysTypedAfter() const;
     bool rawKeyQueued(bool releasesToo, bool buttonsToo = false) const;
     // Tells the grabs how far the taps are and which held chords they would swallow now.
@@ -184,7 +178,10 @@ private:
     // While the decisions that came before a raw press are delivered: that press is later.
     bool pressAfterDecisions_ = false;
     std::set<KeyChord> reportedTaken_;
-    RepeatSettings repeat_;
+    // Whether the server repeats a held key, and at what pace; stale while not read since the
+    // server told of a change.
+    XkbRepeatControls repeat_;
+    bool repeatSettingsStale_ = false;
     // The input devices seen so far, and whether each is an XTest device.
     std::map<int, bool> xTestDevices_;
     X11PostedKeys* postedKeys_ = nullptr;

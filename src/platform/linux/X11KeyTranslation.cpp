@@ -1,6 +1,7 @@
 #include "platform/linux/X11KeyTranslation.h"
 
 #include "platform/linux/X11Display.h"
+#include "platform/linux/X11XkbReads.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that other headers use as names.
 #include <X11/XKBlib.h>
@@ -33,57 +34,62 @@ X11KeyTranslation::X11KeyTranslation(X11Display& display) : display_(display)
                 }
             }
         });
-        XkbStateRec state{};
-        if (XkbGetState(native, XkbUseCoreKbd, &state) == Success) {
-            group_ = state.group;
-            lockedModifiers_ = state.locked_mods;
+        if (const std::optional<XkbKeyboardState> state = readXkbKeyboardState(display_)) {
+            group_ = state->group;
+            lockedModifiers_ = state->lockedModifiers;
         }
     }
     reloadKeymap();
 }
 
-X11KeyTranslation::~X11KeyTranslation()
-{
-    events_.cancel();
-    if (keymap_) {
-        XkbFreeKeyboard(keymap_, XkbAllComponentsMask, True);
-    }
-}
+X11KeyTranslation::~X11KeyTranslation() { events_.cancel(); }
 
 void X11KeyTranslation::reloadKeymap()
 {
-    ++keymapGeneration_;
-    if (keymap_) {
-        XkbFreeKeyboard(keymap_, XkbAllComponentsMask, True);
-        keymap_ = nullptr;
+    keymapStale_ = true;
+    readStaleKeymap();
+}
+
+const XkbKeyboardMap* X11KeyTranslation::keymap() const
+{
+    // A key map the server did not give in time is asked for again at its next use once the
+    // server answers again; until then the one before serves.
+    if (keymapStale_ && display_.isResponsive()) {
+        readStaleKeymap();
     }
-    if (display_.isConnected()) {
-        keymap_ = XkbGetMap(display_.native(), XkbAllClientInfoMask, XkbUseCoreKbd);
+    return keymap_ ? &*keymap_ : nullptr;
+}
+
+void X11KeyTranslation::readStaleKeymap() const
+{
+    if (!display_.isConnected()) {
+        return;
+    }
+    if (std::optional<XkbKeyboardMap> read = readXkbKeyboardMap(display_)) {
+        keymap_ = std::move(read);
+        keymapStale_ = false;
+        ++keymapGeneration_;
     }
 }
 
 std::pair<std::uint32_t, std::uint32_t> X11KeyTranslation::keyCodeRange() const
 {
-    if (!keymap_) {
+    const XkbKeyboardMap* map = keymap();
+    if (map == nullptr) {
         return {0, 0};
     }
-    return {keymap_->min_key_code, keymap_->max_key_code};
+    return {map->minKeyCode, map->maxKeyCode};
 }
 
 std::uint32_t X11KeyTranslation::keysym(std::uint32_t xKeyCode, std::uint32_t state, std::uint32_t group) const
 {
-    if (!keymap_ || xKeyCode < keymap_->min_key_code || xKeyCode > keymap_->max_key_code) {
+    const XkbKeyboardMap* map = keymap();
+    if (map == nullptr) {
         return 0;
     }
     // Control and Alt choose no level: the text is the key's without their transformation.
     const unsigned int levelState = state & (ShiftMask | LockMask | Mod2Mask | Mod5Mask);
-    unsigned int consumed = 0;
-    KeySym result = NoSymbol;
-    if (!XkbTranslateKeyCode(keymap_, static_cast<KeyCode>(xKeyCode), XkbBuildCoreState(levelState, group), &consumed,
-                             &result)) {
-        return 0;
-    }
-    return static_cast<std::uint32_t>(result);
+    return map->keysym(xKeyCode, XkbBuildCoreState(levelState, group));
 }
 
 std::optional<KeyTranslationTable::Key> X11KeyTranslation::translate(std::uint32_t xKeyCode, std::uint32_t state,
@@ -99,10 +105,11 @@ std::optional<KeyTranslationTable::Key> X11KeyTranslation::translate(std::uint32
 
 std::optional<std::uint32_t> X11KeyTranslation::findKey(std::uint32_t wanted, std::uint32_t group) const
 {
-    if (!keymap_) {
+    const auto [lowest, highest] = keyCodeRange();
+    if (lowest == 0) {
         return std::nullopt;
     }
-    for (unsigned int code = keymap_->min_key_code; code <= keymap_->max_key_code; ++code) {
+    for (std::uint32_t code = lowest; code <= highest; ++code) {
         // The first level only: shortcuts name the unshifted key.
         if (keysym(code, 0, group) == wanted) {
             return code;

@@ -3,12 +3,11 @@
 #include "foundation/Subscription.h"
 #include "platform/KeyTranslationTable.h"
 #include "platform/ModifierFlags.h"
+#include "platform/linux/X11XkbReads.h"
 
 #include <cstdint>
 #include <optional>
 #include <utility>
-
-struct _XkbDesc;
 
 namespace quillora::platform {
 
@@ -17,7 +16,9 @@ class X11Display;
 // Translates the keys of an X display with its current XKB key map: the keysym of a key at a
 // group and shift level goes through KeyTranslationTable, and the opposite direction finds the
 // X key that types a key code in the current group. Follows key-map changes (setxkbmap, a new
-// keyboard) as the display delivers them.
+// keyboard, a key code lent to a character for a moment) as the display delivers them, reading
+// the new map within the display's reply limit; when the server does not answer in time, the
+// map before serves until the server answers again.
 //
 // Main thread only. The display must outlive it.
 class X11KeyTranslation {
@@ -56,19 +57,27 @@ public:
     std::uint32_t lockedModifiers() const { return lockedModifiers_; }
     // Reads the key map again.
     void reloadKeymap();
-    // Counts the key maps read: it changes whenever the server told of a new key map (a layout
-    // set with setxkbmap tells only XKB clients, with no core MappingNotify).
-    std::uint64_t keymapGeneration() const { return keymapGeneration_; }
+    // Counts the key maps read: it changes whenever a new key map the server told of has been
+    // read (a layout set with setxkbmap tells only XKB clients, with no core MappingNotify).
+    std::uint64_t keymapGeneration() const
+    {
+        (void)keymap();
+        return keymapGeneration_;
+    }
 
 private:
     std::optional<std::uint32_t> findKey(std::uint32_t keysym, std::uint32_t group) const;
+    // The key map, read again first when the last reading failed and the server answers now.
+    const XkbKeyboardMap* keymap() const;
+    void readStaleKeymap() const;
 
     X11Display& display_;
-    _XkbDesc* keymap_ = nullptr;
+    mutable std::optional<XkbKeyboardMap> keymap_;
+    mutable bool keymapStale_ = false;
     int xkbEventBase_ = 0;
     std::uint32_t group_ = 0;
     std::uint32_t lockedModifiers_ = 0;
-    std::uint64_t keymapGeneration_ = 0;
+    mutable std::uint64_t keymapGeneration_ = 0;
     foundation::Subscription events_;
 };
 

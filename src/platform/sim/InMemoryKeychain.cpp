@@ -8,17 +8,36 @@ std::optional<KeychainStatus> InMemoryKeychain::scriptedFailure(Operation operat
     return found == failures_.end() ? std::nullopt : std::optional(found->second);
 }
 
+bool InMemoryKeychain::ask()
+{
+    ++promptCount_;
+    return !promptsDeclined_;
+}
+
 bool InMemoryKeychain::unlock(KeychainInteraction interaction)
 {
     if (!locked_) {
         return true;
     }
-    if (interaction == KeychainInteraction::notAllowed) {
+    if (interaction == KeychainInteraction::notAllowed || !ask()) {
         return false;
     }
-    ++promptCount_;
-    locked_ = promptsDeclined_;
-    return !locked_;
+    locked_ = false;
+    return true;
+}
+
+bool InMemoryKeychain::prepareToAdd(KeychainInteraction interaction)
+{
+    if (!missing_) {
+        return unlock(interaction);
+    }
+    if (interaction == KeychainInteraction::notAllowed || !ask()) {
+        return false;
+    }
+    // Made by the user with a password they just chose: unlocked.
+    missing_ = false;
+    locked_ = false;
+    return true;
 }
 
 KeychainStatus InMemoryKeychain::addItem(const GenericPasswordItem& item, std::span<const uint8_t> secret,
@@ -31,7 +50,7 @@ KeychainStatus InMemoryKeychain::addItem(const GenericPasswordItem& item, std::s
     if (items_.contains(keyOf(item))) {
         return KeychainStatus::duplicateItem;
     }
-    if (!unlock(interaction)) {
+    if (!prepareToAdd(interaction)) {
         return KeychainStatus::interactionNotAllowed;
     }
     const bool added = items_.try_emplace(keyOf(item), secret.begin(), secret.end()).second;
@@ -86,6 +105,21 @@ KeychainStatus InMemoryKeychain::findItem(const GenericPasswordItem& item)
     return items_.contains(keyOf(item)) ? KeychainStatus::success : KeychainStatus::itemNotFound;
 }
 
+KeychainAvailability InMemoryKeychain::availability()
+{
+    std::lock_guard lock(mutex_);
+    if (missing_) {
+        return KeychainAvailability::missing;
+    }
+    return locked_ ? KeychainAvailability::locked : KeychainAvailability::available;
+}
+
+KeychainStatus InMemoryKeychain::openForService(const std::string& /*service*/)
+{
+    std::lock_guard lock(mutex_);
+    return prepareToAdd(KeychainInteraction::allowed) ? KeychainStatus::success : KeychainStatus::interactionNotAllowed;
+}
+
 void InMemoryKeychain::setFailure(Operation operation, std::optional<KeychainStatus> status)
 {
     std::lock_guard lock(mutex_);
@@ -100,6 +134,12 @@ void InMemoryKeychain::setLocked(bool locked)
 {
     std::lock_guard lock(mutex_);
     locked_ = locked;
+}
+
+void InMemoryKeychain::setMissing(bool missing)
+{
+    std::lock_guard lock(mutex_);
+    missing_ = missing;
 }
 
 void InMemoryKeychain::setPromptsDeclined(bool declined)

@@ -246,6 +246,16 @@ AccessibilityResult<void> SimulatedAccessibility::writeAttribute(const Accessibi
     return result;
 }
 
+AccessibilityResult<void> SimulatedAccessibility::editText(const AccessibilityElement& element,
+                                                           AccessibilityRange range, std::string_view text)
+{
+    const auto reached = begin(element, Request::replaceText);
+    const AccessibilityResult<void> result = reached ? attributes_.edit(reached.value(), range, text)
+                                                     : AccessibilityResult<void>(reached.error());
+    edits_.push_back({element, range, std::string(text), result.ok()});
+    return result;
+}
+
 AccessibilityResult<AccessibilityElement> SimulatedAccessibility::hitTest(const AccessibilityElement& root,
                                                                           foundation::Point point)
 {

@@ -37,6 +37,7 @@ public:
         parameterizedAttributeNames,
         parameterizedAttributeValue,
         setAttributeValue,
+        replaceText,
         elementAtPosition,
         addNotification,
         removeNotification,
@@ -78,8 +79,19 @@ public:
     // process get it with the element.
     void postNotification(ElementId element, std::string_view notification);
 
+    // One text edit asked for: the range (UTF-16 units) and the text that replaces it.
+    struct TextEdit {
+        AccessibilityElement element;
+        AccessibilityRange range;
+        std::string text;
+        bool accepted = false;
+
+        bool operator==(const TextEdit&) const = default;
+    };
+
     const std::vector<AttributeWrite>& attributeWrites() const { return writes_; }
     void clearAttributeWrites() { writes_.clear(); }
+    const std::vector<TextEdit>& textEdits() const { return edits_; }
     const std::vector<RegistrationChange>& registrationLog() const { return registrations_; }
 
     std::size_t requestCount() const { return totalRequests_; }
@@ -103,6 +115,8 @@ protected:
                                                                        const AccessibilityValue& parameter) override;
     AccessibilityResult<void> writeAttribute(const AccessibilityElement& element, std::string_view attribute,
                                              const AccessibilityValue& value) override;
+    AccessibilityResult<void> editText(const AccessibilityElement& element, AccessibilityRange range,
+                                       std::string_view text) override;
     AccessibilityResult<AccessibilityElement> hitTest(const AccessibilityElement& root,
                                                       foundation::Point point) override;
     AccessibilityResult<std::unique_ptr<AccessibilityObserver>> makeObserver(
@@ -130,6 +144,7 @@ private:
     bool observerCreationFails_ = false;
     std::vector<std::weak_ptr<ObserverState>> observers_;
     std::vector<AttributeWrite> writes_;
+    std::vector<TextEdit> edits_;
     std::vector<RegistrationChange> registrations_;
     std::map<std::pair<ElementId, Request>, std::size_t> requestCounts_;
     std::size_t totalRequests_ = 0;

@@ -56,6 +56,8 @@ struct SimulatedProviderBehaviours {
     bool textOnlyInStaticTextChildren = false;  // no value; one "AXStaticText" child per line
     bool caretOnlyThroughTextMarkers = false;  // a marker selection instead of a range selection
     bool exposesNoText = false;  // an empty value and an empty selection, whatever was typed
+    bool editsPutCaretAtEnd = false;  // a text edit through accessibility leaves the caret at the end
+    bool editsStopAfterDeleting = false;  // a text edit deletes its range, then fails to insert
 
     bool operator==(const SimulatedProviderBehaviours&) const = default;
 };

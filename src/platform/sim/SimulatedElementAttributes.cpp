@@ -476,4 +476,44 @@ AccessibilityResult<void> SimulatedElementAttributes::writeModelAttribute(Elemen
     return AccessibilityError::attributeUnsupported;
 }
 
+AccessibilityResult<void> SimulatedElementAttributes::edit(ElementId id, AccessibilityRange range,
+                                                           std::string_view text)
+{
+    const SimulatedDesktop::Element& element = desktop_.element(id);
+    if (!element.field) {
+        return AccessibilityError::attributeUnsupported;
+    }
+    // Editing the text writes the value: refused where a write of it is.
+    const auto scripted = element.writeAccepted.find("AXValue");
+    const SimulatedProviderBehaviours& behaviours = element.field->behaviours;
+    if ((scripted != element.writeAccepted.end() && !scripted->second) || behaviours.exposesNoText ||
+        behaviours.textOnlyInStaticTextChildren) {
+        return AccessibilityError::cannotComplete;
+    }
+    const std::string displayed = desktop_.displayedText(id);
+    const auto exposed = rangeParameter(AccessibilityValue(range), text::utf16Length(displayed));
+    if (!exposed) {
+        return exposed.error();
+    }
+    // An end between the two halves of a surrogate pair would leave half a character.
+    for (const std::size_t end : {exposed->location, exposed->location + exposed->length}) {
+        if (text::utf16OffsetFromByte(displayed, text::byteOffsetFromUtf16(displayed, end).value_or(0)) != end) {
+            return AccessibilityError::illegalArgument;
+        }
+    }
+    const std::size_t from = desktop_.storedPosition(id, exposed->location);
+    const std::size_t to = desktop_.storedPosition(id, exposed->location + exposed->length);
+    if (behaviours.editsStopAfterDeleting) {
+        desktop_.replaceText(id, from, to - from, "");
+        return AccessibilityError::cannotComplete;
+    }
+    if (!desktop_.replaceText(id, from, to - from, text)) {
+        return AccessibilityError::illegalArgument;
+    }
+    if (behaviours.editsPutCaretAtEnd) {
+        desktop_.setSelection(id, text::utf16Length(desktop_.textField(id).text), 0);
+    }
+    return {};
+}
+
 }  // namespace quillora::platform

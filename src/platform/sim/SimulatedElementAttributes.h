@@ -29,6 +29,10 @@ public:
                                                                const AccessibilityValue& parameter) const;
     // Changes the model when the element accepts the write.
     AccessibilityResult<void> write(ElementId element, std::string_view attribute, const AccessibilityValue& value);
+    // Replaces a range of a field's text (UTF-16 units of the text it exposes) as typing there
+    // would, the caret after the new text (or at the end, editsPutCaretAtEnd); refused where its
+    // value cannot be written, or refused after the deletion (editsStopAfterDeleting).
+    AccessibilityResult<void> edit(ElementId element, AccessibilityRange range, std::string_view text);
 
 private:
     using Read = std::function<AccessibilityResult<AccessibilityValue>()>;

@@ -30,11 +30,11 @@ public:
     static constexpr std::string_view searchPlaceholder = "Search applications, e.g. Chrome";
     static constexpr std::string_view indexingText = "Indexing installed applications\u2026";
     static constexpr std::string_view noMatchText =
-        "No matching applications. Try another name or enter a bundle ID manually.";
-    static constexpr std::string_view selectedBundleIdentifierLabel = "Selected Bundle ID";
-    static constexpr std::string_view showManualEntryTitle = "Enter Bundle ID Manually";
-    static constexpr std::string_view hideManualEntryTitle = "Hide Manual Bundle ID";
-    static constexpr std::string_view manualEntryPlaceholder = "Bundle Identifier";
+        "No matching applications. Try another name or enter an application ID manually.";
+    static constexpr std::string_view selectedBundleIdentifierLabel = "Selected Application ID";
+    static constexpr std::string_view showManualEntryTitle = "Enter Application ID Manually";
+    static constexpr std::string_view hideManualEntryTitle = "Hide Manual Application ID";
+    static constexpr std::string_view manualEntryPlaceholder = "Application ID";
     static constexpr std::size_t resultLimit = 10;
 
     struct State {

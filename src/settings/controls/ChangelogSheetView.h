@@ -12,8 +12,9 @@ namespace quillora {
 
 // The "What's New" sheet of the settings window: a header with the application's icon, title
 // and "Done", a divider, and the release notes under it. The notes are not fetched: the sheet
-// shows "Loading release notes..." until its load task first runs, then a fixed text. Each
-// opening builds a new sheet, which starts at loading again. Main thread only.
+// shows "Loading release notes..." until its load task first runs, then says plainly that this
+// build comes with none (nothing is published at the release-notes address). Each opening
+// builds a new sheet, which starts at loading again. Main thread only.
 class ChangelogSheetView final : public std::enable_shared_from_this<ChangelogSheetView> {
 public:
     struct Loading {
@@ -28,10 +29,10 @@ public:
     static constexpr double width = 560;
     static constexpr double height = 460;
     static constexpr std::string_view title = "What's New in Quillora";
-    static constexpr std::string_view subtitle = "Latest beta release notes";
+    static constexpr std::string_view subtitle = "Release notes of this build";
     static constexpr std::string_view doneButton = "Done";
     static constexpr std::string_view loadingLabel = "Loading release notes...";
-    static constexpr std::string_view releaseNotesText = "Updated beta build";
+    static constexpr std::string_view releaseNotesText = "This build comes with no release notes.";
 
     // `changelogURL` is the address of the running version's release notes; nothing is read
     // from it.

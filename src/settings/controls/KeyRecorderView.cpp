@@ -69,7 +69,7 @@ platform::KeyEventDisposition KeyRecorderView::handleKeyDown(const platform::Loc
         return platform::KeyEventDisposition::pass;
     }
     const std::string label =
-        modifierFlagsGlyphs(kept) + keyCodeDisplayName(keyDown.keyCode, keyDown.charactersIgnoringModifiers);
+        shortcutLabel(keyDown.keyCode, kept, keyCodeDisplayName(keyDown.keyCode, keyDown.charactersIgnoringModifiers));
     const OnKeyRecorded recorded = onKeyRecorded_;
     stopMonitoring();
     recorded(keyDown.keyCode, kept, label);

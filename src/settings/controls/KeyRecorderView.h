@@ -14,9 +14,10 @@ namespace quillora {
 
 // Captures one shortcut, a key with its modifiers, for an accept-shortcut row. While listening
 // it watches this application's key-downs: the first recordable key is reported with its
-// modifiers (Shift, Control, Option and Command only) and its label, Escape alone cancels, and
-// the navigation and editing keys pass through untouched. The monitor is always removed before
-// either callback runs, so a callback may destroy the recorder.
+// modifiers (Shift, Control, Option and Command only) and its label in the desktop's notation
+// ("Ctrl+Space"), Escape alone cancels, and the navigation and editing keys pass through
+// untouched. The monitor is always removed before either callback runs, so a callback may
+// destroy the recorder.
 class KeyRecorderView {
 public:
     using OnKeyRecorded = std::function<void(std::uint16_t keyCode, ModifierFlags modifiers, const std::string& label)>;

@@ -6,8 +6,20 @@
 
 namespace quillora {
 
-TagsInputView::TagsInputView(Getter tags, Setter setTags, std::string placeholder)
-    : getTags_(std::move(tags)), setTags_(std::move(setTags)), placeholder_(std::move(placeholder))
+namespace {
+
+std::string typedTag(std::string_view text)
+{
+    std::string tag = foundation::text::trim(text);
+    std::erase(tag, ',');
+    return tag;
+}
+
+}  // namespace
+
+TagsInputView::TagsInputView(Getter tags, Setter setTags, std::string placeholder, Check check)
+    : getTags_(std::move(tags)), setTags_(std::move(setTags)), placeholder_(std::move(placeholder)),
+      check_(std::move(check))
 {
 }
 
@@ -19,10 +31,24 @@ void TagsInputView::setInputText(std::string text)
     }
 }
 
+std::optional<std::string> TagsInputView::inputProblem() const
+{
+    const std::string tag = typedTag(inputText_);
+    if (!check_ || tag.empty()) {
+        return std::nullopt;
+    }
+    return check_(tag, getTags_());
+}
+
 void TagsInputView::commitTagInput()
 {
-    std::string tag = foundation::text::trim(inputText_);
-    std::erase(tag, ',');
+    std::string tag = typedTag(inputText_);
+    if (!tag.empty() && check_ && check_(tag, getTags_())) {
+        if (inputText_.ends_with(',')) {
+            inputText_.pop_back();
+        }
+        return;
+    }
     inputText_.clear();
     if (tag.empty()) {
         return;

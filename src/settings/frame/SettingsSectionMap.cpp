@@ -13,7 +13,7 @@ std::span<const std::string_view> settingsSectionHeaders(SettingsTab tab)
     static constexpr std::array<std::string_view, 2> apps{"Disabled Apps", "App Profiles"};
     // Local models come before the provider keys.
     static constexpr std::array<std::string_view, 3> models{"Engine", "Local Models", "Cloud API Keys"};
-    static constexpr std::array<std::string_view, 3> appearance{"Theme", "Menu Bar", "Overlay"};
+    static constexpr std::array<std::string_view, 3> appearance{"Theme", "Tray Menu", "Overlay"};
     static constexpr std::array<std::string_view, 1> statistics{"Statistics"};
     static constexpr std::array<std::string_view, 1> diagnostics{"Diagnostics & Support"};
     switch (tab) {

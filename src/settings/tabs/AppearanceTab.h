@@ -37,7 +37,7 @@ struct AppearanceTab {
     }};
     static constexpr std::string_view currentStyleLabel = "Current Style";
     static constexpr std::string_view menuStyleCaption =
-        "Compact keeps the menu bar quiet. Detailed exposes every local control in the popover.";
+        "Compact keeps the tray menu short. Detailed shows every local control in it.";
 
     static constexpr std::string_view showIndicatorLabel = "Show Indicator";
     static constexpr std::string_view showAcceptHintLabel = "Show Accept Hint";

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "core/ApplicationIdentifierCheck.h"
 #include "core/SuggestionSettingsModel.h"
 #include "focus/FocusTrackingModel.h"
 #include "foundation/Text.h"
@@ -168,6 +169,27 @@ ApplicationProfileRow applicationProfileRow(const ApplicationProfileRule& rule)
             "Delete " + rule.displayName + " profile"};
 }
 
+std::optional<std::string> applicationProfileIdentifierProblem(
+    const SettingsViewState& state, const std::optional<std::string>& focusedApplicationIdentifier)
+{
+    const std::string identifier = foundation::text::trim(state.profileBundleIdentifier);
+    if (focusedApplicationIdentifier && identifier == *focusedApplicationIdentifier) {
+        return std::nullopt;
+    }
+    return applicationIdentifierProblem(identifier);
+}
+
+std::optional<std::string> applicationProfileInstructionsProblem(const SettingsViewState& state)
+{
+    const size_t characters = SuggestionSettingsModel::customInstructionCharacterCount(state.profileInstructions);
+    if (characters <= SuggestionSettingsModel::maxCustomInstructionCharacters) {
+        return std::nullopt;
+    }
+    return "Custom instructions can have at most " +
+           std::to_string(SuggestionSettingsModel::maxCustomInstructionCharacters) + " characters; these have " +
+           std::to_string(characters) + ". Shorten them to save the profile.";
+}
+
 ApplicationProfilesSection applicationProfilesSection(const SettingsViewState& state,
                                                       const SuggestionSettingsModel& settings,
                                                       const FocusSnapshot& snapshot,
@@ -177,7 +199,14 @@ ApplicationProfilesSection applicationProfilesSection(const SettingsViewState& s
     section.currentApplication = currentProfileApplication(snapshot, mainBundleIdentifier);
     section.displayNameLayout = directionAwareTextLayout(state.profileDisplayName);
     section.instructionsLayout = directionAwareTextLayout(state.profileInstructions);
-    section.isSaveEnabled = !isBlank(state.profileBundleIdentifier);
+    section.identifierProblem = applicationProfileIdentifierProblem(
+        state, section.currentApplication ? std::optional(section.currentApplication->second) : std::nullopt);
+    section.instructionsCounter =
+        std::to_string(SuggestionSettingsModel::customInstructionCharacterCount(state.profileInstructions)) + "/" +
+        std::to_string(SuggestionSettingsModel::maxCustomInstructionCharacters);
+    section.instructionsProblem = applicationProfileInstructionsProblem(state);
+    section.isSaveEnabled = !isBlank(state.profileBundleIdentifier) && !section.identifierProblem &&
+                            !section.instructionsProblem;
     const auto& profiles = settings.applicationProfiles.value();
     if (profiles.empty()) {
         section.emptyText = std::string(AppsTab::noProfilesText);
@@ -217,10 +246,12 @@ void useCurrentApplication(SettingsViewState& state, const SuggestionSettingsMod
     state.profileInstructions.clear();
 }
 
-void saveApplicationProfile(const SettingsViewState& state, SuggestionSettingsModel& settings)
+void saveApplicationProfile(const SettingsViewState& state, SuggestionSettingsModel& settings,
+                            const std::optional<std::string>& focusedApplicationIdentifier)
 {
     const std::string bundleIdentifier = foundation::text::trim(state.profileBundleIdentifier);
-    if (bundleIdentifier.empty()) {
+    if (bundleIdentifier.empty() || applicationProfileIdentifierProblem(state, focusedApplicationIdentifier) ||
+        applicationProfileInstructionsProblem(state)) {
         return;
     }
     ApplicationProfileRule rule{
@@ -300,7 +331,9 @@ void SettingsView::loadApplicationProfileEditor(const ApplicationProfileRule& ru
 void SettingsView::saveApplicationProfile()
 {
     if (services_.suggestionSettings) {
-        quillora::saveApplicationProfile(state(), *services_.suggestionSettings);
+        const auto focused = currentProfileApplication();
+        quillora::saveApplicationProfile(state(), *services_.suggestionSettings,
+                                         focused ? std::optional(focused->second) : std::nullopt);
     }
 }
 

@@ -22,7 +22,7 @@ class SuggestionSettingsModel;
 // the editor's actions.
 struct AppsTab {
     static constexpr std::string_view noDisabledAppsText =
-        "No apps are disabled. Apps you turn off from the menu bar will appear here.";
+        "No apps are disabled. Apps you turn off from the tray menu will appear here.";
     static constexpr std::string_view noCurrentApplicationText =
         "Focus a text field in another app, then return here to create a profile for it.";
     static constexpr std::string_view currentAppLabel = "Current App";
@@ -108,6 +108,12 @@ struct ApplicationProfilesSection {
     std::optional<std::pair<std::string, std::string>> currentApplication;
     DirectionAwareTextLayout displayNameLayout;
     DirectionAwareTextLayout instructionsLayout;
+    // Under the application chooser: why the typed ID cannot be saved.
+    std::optional<std::string> identifierProblem;
+    // Under the instructions: "<characters>/600", and why they cannot be saved when too long.
+    std::string instructionsCounter;
+    std::optional<std::string> instructionsProblem;
+    // An ID, with neither problem.
     bool isSaveEnabled = false;
     // Shown instead of rows while there is no profile.
     std::optional<std::string> emptyText;
@@ -129,8 +135,17 @@ void loadApplicationProfileEditor(SettingsViewState& state, const ApplicationPro
 // Loads the stored profile of the application, else starts a new one for it.
 void useCurrentApplication(SettingsViewState& state, const SuggestionSettingsModel& settings, const std::string& name,
                            const std::string& bundleIdentifier);
+// Why the editor's profile cannot be saved as it is: its ID is not an application ID (the
+// focused application's own ID, whatever it looks like, always is one), or its instructions are
+// longer than 600 characters, which would cut them.
+std::optional<std::string> applicationProfileIdentifierProblem(
+    const SettingsViewState& state, const std::optional<std::string>& focusedApplicationIdentifier);
+std::optional<std::string> applicationProfileInstructionsProblem(const SettingsViewState& state);
+
 // Stores the editor's profile under its trimmed identifier, replacing the one stored there;
-// a blank identifier saves nothing, and an unchanged list is neither published nor written.
-void saveApplicationProfile(const SettingsViewState& state, SuggestionSettingsModel& settings);
+// a blank identifier or either problem above saves nothing, and an unchanged list is neither
+// published nor written.
+void saveApplicationProfile(const SettingsViewState& state, SuggestionSettingsModel& settings,
+                            const std::optional<std::string>& focusedApplicationIdentifier = std::nullopt);
 
 }  // namespace quillora

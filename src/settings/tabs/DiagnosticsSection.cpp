@@ -1,12 +1,14 @@
 #include "settings/tabs/DiagnosticsSection.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/SupportReport.h"
 #include "app/diagnostics/DiagnosticRedactor.h"
 #include "coordination/SuggestionCoordinator.h"
 #include "core/BuildConfiguration.h"
 #include "foundation/Files.h"
+#include "platform/FileChooser.h"
 #include "platform/Pasteboard.h"
 #include "platform/UrlOpener.h"
 #include "settings/SettingsView.h"
@@ -59,6 +61,16 @@ std::string debugReportFileName(foundation::WallTime moment)
     return "Quillora-Debug-" + stamp + ".md";
 }
 
+std::filesystem::path debugReportSaveFolder()
+{
+    std::error_code ignored;
+    if (const char* home = std::getenv("HOME");
+        home != nullptr && std::filesystem::path(home).is_absolute() && std::filesystem::is_directory(home, ignored)) {
+        return home;
+    }
+    return reportsDirectoryURL();
+}
+
 std::string SettingsView::safeDebugReport() const
 {
     if (!services_.permissionManager || !services_.suggestionSettings || !services_.personalizationStore ||
@@ -71,6 +83,9 @@ std::string SettingsView::safeDebugReport() const
     const VisualContextStatus status = services_.suggestionCoordinator
                                            ? services_.suggestionCoordinator->visualContextStatus.value()
                                            : VisualContextStatus::idle();
+    if (services_.suggestionCoordinator) {
+        sources.pipelineDiagnostics = services_.suggestionCoordinator->latestPipelineDiagnostics.value();
+    }
     return makeSupportReport(*services_.permissionManager, *services_.suggestionSettings,
                              *services_.personalizationStore, *services_.runtimeModel, *services_.modelDownloadManager,
                              status, sources);
@@ -94,20 +109,31 @@ void SettingsView::copySafeDebugReport()
 
 void SettingsView::saveDebugReport()
 {
-    std::filesystem::path file;
+    if (platform_.fileChooser == nullptr) {
+        updateState(
+            [](SettingsViewState& state) { state.supportReportMessage = DiagnosticsSection::saveUnavailableMessage; });
+        return;
+    }
+    std::filesystem::path suggested;
+    try {
+        suggested = debugReportSaveFolder() / debugReportFileName(now());
+    } catch (const std::exception&) {
+        suggested = debugReportFileName(now());
+    }
+    const std::optional<std::filesystem::path> file = platform_.fileChooser->chooseSaveLocation(
+        {std::string(DiagnosticsSection::savePanelTitle), std::string(DiagnosticsSection::savePanelButton), suggested});
+    if (!file) {
+        // Cancelled: nothing is written and nothing said.
+        return;
+    }
     std::string message;
     try {
-        file = reportsDirectoryURL() / debugReportFileName(now());
         const std::string report = safeDebugReport();
         foundation::files::writeFileAtomically(
-            file, std::span(reinterpret_cast<const uint8_t*>(report.data()), report.size()));
-        message = "Saved " + file.filename().string() + ".";
+            *file, std::span(reinterpret_cast<const uint8_t*>(report.data()), report.size()));
+        message = "Saved " + file->filename().string() + ".";
     } catch (const std::exception& error) {
         message = DiagnosticRedactor::redactLocalPaths(DiagnosticRedactor::redact(error.what()));
-        file.clear();
-    }
-    if (!file.empty() && urlOpener() != nullptr) {
-        urlOpener()->revealFile(file);
     }
     updateState([&](SettingsViewState& state) { state.supportReportMessage = std::move(message); });
 }

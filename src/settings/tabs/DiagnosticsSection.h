@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -8,7 +9,8 @@
 namespace quillora {
 
 // The "Diagnostics & Support" section: the user hands the safe debug report to support by
-// their own hand (copied, saved or put in a mail draft); nothing is sent by the application.
+// their own hand (copied, saved where they choose or put in a mail draft); nothing is sent by
+// the application.
 // Every action (a member of SettingsView) builds a fresh report and sets the one-line message
 // under the buttons.
 struct DiagnosticsSection {
@@ -27,7 +29,15 @@ struct DiagnosticsSection {
     static constexpr std::string_view openedDraftMessage = "Opened a draft. Nothing was sent automatically.";
     static constexpr std::string_view mailUnavailableMessage =
         "No mail client could be opened. Copy or save the safe debug report instead.";
+    static constexpr std::string_view savePanelTitle = "Save Debug Report";
+    static constexpr std::string_view savePanelButton = "Save";
+    static constexpr std::string_view saveUnavailableMessage =
+        "No save dialog can be shown here. Copy the safe debug report instead.";
 };
+
+// Where the save panel starts: the home folder, else Quillora's reports folder in the data
+// folder (created when missing).
+std::filesystem::path debugReportSaveFolder();
 
 // The greeting, the note that the user reviewed and sends it, and the report, one line feed
 // between each.

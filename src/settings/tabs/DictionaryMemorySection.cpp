@@ -23,7 +23,7 @@ bool canAddDictionaryEntry(const SettingsViewState& state)
 
 DictionaryMemoryPresentation dictionaryMemorySection(const LocalPersonalizationStore& personalization,
                                                      const EncryptedWritingHistoryStore& history,
-                                                     const SettingsViewState& state)
+                                                     const SettingsViewState& state, const KeyringAccess* keyring)
 {
     DictionaryMemoryPresentation shown;
     shown.isPersonalizationEnabled = personalization.isEnabled().value();
@@ -39,6 +39,9 @@ DictionaryMemoryPresentation dictionaryMemorySection(const LocalPersonalizationS
     for (std::size_t index = 0; index < shownPhrases; ++index) {
         shown.learnedPhrases.push_back({phrases[index].phrase, std::to_string(phrases[index].count) + "x"});
     }
+    if (keyring != nullptr) {
+        shown.keyring = keyringNotice(keyring->problem().value(), keyring->isOpening().value());
+    }
     return shown;
 }
 
@@ -48,7 +51,15 @@ std::optional<DictionaryMemoryPresentation> dictionaryMemorySection(const Settin
     if (!services.personalizationStore || !services.writingHistoryStore) {
         return std::nullopt;
     }
-    return dictionaryMemorySection(*services.personalizationStore, *services.writingHistoryStore, view.state());
+    return dictionaryMemorySection(*services.personalizationStore, *services.writingHistoryStore, view.state(),
+                                   services.keyringAccess.get());
+}
+
+void SettingsView::openKeyring()
+{
+    if (services_.keyringAccess) {
+        (void)services_.keyringAccess->open();
+    }
 }
 
 void SettingsView::addDictionaryEntry()

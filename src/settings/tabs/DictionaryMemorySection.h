@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "foundation/Uuid.h"
+#include "menubar/KeyringNotice.h"
 
 namespace quillora {
 
 class EncryptedWritingHistoryStore;
+class KeyringAccess;
 class LocalPersonalizationStore;
 class SettingsView;
 struct SettingsViewState;
@@ -70,6 +72,9 @@ struct DictionaryMemoryPresentation {
     std::vector<DictionaryEntryRow> entries;
     // At most eight, in the store's order; none hides the learned-phrases rows.
     std::vector<LearnedPhraseRow> learnedPhrases;
+    // Why the history and learned phrases wait in memory, with the action that unlocks the
+    // keyring; none while their keys can be had.
+    std::optional<KeyringNotice> keyring;
 
     bool operator==(const DictionaryMemoryPresentation&) const = default;
 };
@@ -79,7 +84,8 @@ bool canAddDictionaryEntry(const SettingsViewState& state);
 
 DictionaryMemoryPresentation dictionaryMemorySection(const LocalPersonalizationStore& personalization,
                                                      const EncryptedWritingHistoryStore& history,
-                                                     const SettingsViewState& state);
+                                                     const SettingsViewState& state,
+                                                     const KeyringAccess* keyring = nullptr);
 // The section as the view shows it; none without the two stores.
 std::optional<DictionaryMemoryPresentation> dictionaryMemorySection(const SettingsView& view);
 

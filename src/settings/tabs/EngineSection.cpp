@@ -8,13 +8,40 @@
 namespace quillora {
 
 std::string cloudProviderKeyStatusTitle(CloudSuggestionProvider provider, const SecureCredentialStore* credentials,
-                                        const platform::UserDefaults* userDefaults)
+                                        const platform::UserDefaults* userDefaults, CloudKeyTestState test)
 {
     const bool hasKey = credentials != nullptr && credentials->hasValue(credentialKey(provider));
     const std::string modelID = userDefaults != nullptr ? configuredModelID(provider, *userDefaults)
                                                         : std::string(defaultModelID(provider));
-    return modelID + (hasKey ? " - API key saved" : " - add a key below");
+    if (!hasKey) {
+        return modelID + " - add a key below";
+    }
+    switch (test) {
+    case CloudKeyTestState::untested: return modelID + " - API key saved, not tested yet";
+    case CloudKeyTestState::testing: return modelID + " - API key saved, testing it";
+    case CloudKeyTestState::worked: return modelID + " - API key saved and tested";
+    case CloudKeyTestState::failed: return modelID + " - API key saved, but its test failed";
+    }
+    return modelID;
 }
+
+namespace {
+
+CloudKeyTestState keyTestState(const SuggestionSettingsModel& settings, CloudSuggestionProvider provider,
+                               const std::set<CloudSuggestionProvider>& testing)
+{
+    if (testing.contains(provider)) {
+        return CloudKeyTestState::testing;
+    }
+    const auto& results = settings.cloudKeyTestResults.value();
+    const auto result = results.find(provider);
+    if (result == results.end()) {
+        return CloudKeyTestState::untested;
+    }
+    return result->second ? CloudKeyTestState::worked : CloudKeyTestState::failed;
+}
+
+}  // namespace
 
 CloudPrivacyDisclosure cloudPrivacyDisclosure(const SuggestionSettingsModel& settings)
 {
@@ -28,7 +55,8 @@ CloudPrivacyDisclosure cloudPrivacyDisclosure(const SuggestionSettingsModel& set
 EngineSectionPresentation engineSection(const SuggestionSettingsModel& settings,
                                         const FoundationModelAvailabilityState& availability,
                                         const SecureCredentialStore* credentials,
-                                        const platform::UserDefaults* userDefaults)
+                                        const platform::UserDefaults* userDefaults,
+                                        const std::set<CloudSuggestionProvider>& testing)
 {
     EngineSectionPresentation section;
     section.selectedEngine = settings.selectedEngine.value();
@@ -57,7 +85,8 @@ EngineSectionPresentation engineSection(const SuggestionSettingsModel& settings,
         for (const CloudSuggestionProvider provider : allCases<CloudSuggestionProvider>) {
             rows.providerItems.push_back({std::string(displayName(provider)), provider, true});
         }
-        rows.keyStatus = cloudProviderKeyStatusTitle(rows.refinementProvider, credentials, userDefaults);
+        rows.keyStatus = cloudProviderKeyStatusTitle(rows.refinementProvider, credentials, userDefaults,
+                                                     keyTestState(settings, rows.refinementProvider, testing));
         rows.promptSummary = cloudPrivacyDisclosure(settings).promptSummary;
         section.hybrid = std::move(rows);
         break;
@@ -66,9 +95,10 @@ EngineSectionPresentation engineSection(const SuggestionSettingsModel& settings,
     case SuggestionEngineKind::anthropicCloud:
     case SuggestionEngineKind::grokCloud: {
         const CloudSuggestionProvider provider = *hostedProvider(section.selectedEngine);
-        section.cloud = CloudEngineRows{std::string(displayName(provider)),
-                                        cloudProviderKeyStatusTitle(provider, credentials, userDefaults),
-                                        cloudPrivacyDisclosure(settings).cloudOnlyWarning};
+        section.cloud = CloudEngineRows{
+            std::string(displayName(provider)),
+            cloudProviderKeyStatusTitle(provider, credentials, userDefaults, keyTestState(settings, provider, testing)),
+            cloudPrivacyDisclosure(settings).cloudOnlyWarning};
         break;
     }
     }
@@ -83,7 +113,7 @@ EngineSectionPresentation engineSection(const SettingsView& view)
                                                     : FoundationModelAvailabilityState::unavailable(
                                                           FoundationModelAvailabilityService::unsupportedSystemMessage);
     return engineSection(*services.suggestionSettings, availability, view.credentialStore(),
-                         view.standardUserDefaults());
+                         view.standardUserDefaults(), view.state().testingCloudProviders);
 }
 
 }  // namespace quillora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,22 +81,30 @@ struct EngineSectionPresentation {
     bool operator==(const EngineSectionPresentation&) const = default;
 };
 
-// The model identifier the provider is sent, then " - API key saved" when a key is stored, else
-// " - add a key below". Looks only for the key's presence, so no secret is read and no unlock
-// is asked for; a look that fails counts as no key. Without a credential store no key is
-// stored, and without user defaults the identifier is the default.
+// What the last connection test of a saved key found, as far as the status says it.
+enum class CloudKeyTestState { untested, testing, worked, failed };
+
+// The model identifier the provider is sent, then " - add a key below" without a stored key;
+// with one, that it is saved and whether it was tested: " - API key saved, not tested yet",
+// ", testing it", " and tested" or ", but its test failed". Saving a key checks nothing, so a
+// saved key is never called working before a test said so. Looks only for the key's presence,
+// so no secret is read and no unlock is asked for; a look that fails counts as no key. Without
+// a credential store no key is stored, and without user defaults the identifier is the default.
 std::string cloudProviderKeyStatusTitle(CloudSuggestionProvider provider, const SecureCredentialStore* credentials,
-                                        const platform::UserDefaults* userDefaults);
+                                        const platform::UserDefaults* userDefaults,
+                                        CloudKeyTestState test = CloudKeyTestState::untested);
 
 // The privacy texts for the current settings: screen and clipboard context count only outside
 // Ultra Light mode.
 CloudPrivacyDisclosure cloudPrivacyDisclosure(const SuggestionSettingsModel& settings);
 
 // Evaluated afresh at every redraw: the key status is never cached.
+// The tests under way are those of `testing`; the others' outcomes are the settings' record.
 EngineSectionPresentation engineSection(const SuggestionSettingsModel& settings,
                                         const FoundationModelAvailabilityState& availability,
                                         const SecureCredentialStore* credentials,
-                                        const platform::UserDefaults* userDefaults);
+                                        const platform::UserDefaults* userDefaults,
+                                        const std::set<CloudSuggestionProvider>& testing = {});
 
 // The section of the view's services.
 EngineSectionPresentation engineSection(const SettingsView& view);

@@ -4,41 +4,13 @@
 #include <filesystem>
 #include <utility>
 
+#include "app/AppUpdateManager.h"
 #include "app/LaunchAtLoginService.h"
 #include "core/SecureCredentialStore.h"
 #include "foundation/Files.h"
 #include "platform/ApplicationBundle.h"
 
 namespace quillora {
-
-namespace {
-
-// `path` with the home folder written as "~".
-std::string fromHome(const std::filesystem::path& path)
-{
-    const std::string text = path.lexically_normal().string();
-    // The same home folder the XDG defaults are taken from.
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || !std::filesystem::path(home).is_absolute()) {
-        return text;
-    }
-    std::string prefix = std::filesystem::path(home).lexically_normal().string();
-    while (prefix.size() > 1 && prefix.ends_with('/')) {
-        prefix.pop_back();
-    }
-    if (prefix == "/") {
-        return text;
-    }
-    if (text == prefix) {
-        return "~";
-    }
-    if (text.starts_with(prefix + "/")) {
-        return "~" + text.substr(prefix.size());
-    }
-    return text;
-}
-
-}  // namespace
 
 UninstallLocations UninstallLocations::current()
 {
@@ -47,11 +19,12 @@ UninstallLocations UninstallLocations::current()
     // The entry the XDG autostart login item writes, named after the bundle identifier.
     const std::string identifier = bundle.bundleIdentifier.value_or("dev.quillora.app");
     return {
-        .program = fromHome(platform::ApplicationBundle::runningProgramPath().value_or("quillora")),
-        .autostartEntry = fromHome(files::configurationDirectory() / "autostart" / (identifier + ".desktop")),
-        .dataFolder = fromHome(files::dataDirectory() / "Quillora"),
-        .configurationFolder = fromHome(files::configurationDirectory() / "Quillora"),
-        .cacheFolder = fromHome(files::cacheDirectory() / "Quillora"),
+        .program = files::pathFromHome(platform::ApplicationBundle::runningProgramPath().value_or("quillora")),
+        .autostartEntry =
+            files::pathFromHome(files::configurationDirectory() / "autostart" / (identifier + ".desktop")),
+        .dataFolder = files::pathFromHome(files::dataDirectory() / "Quillora"),
+        .configurationFolder = files::pathFromHome(files::configurationDirectory() / "Quillora"),
+        .cacheFolder = files::pathFromHome(files::cacheDirectory() / "Quillora"),
         .keyringService = std::string(SecureCredentialStore::service),
     };
 }
@@ -109,6 +82,17 @@ LaunchAtLoginRow launchAtLoginRow(const LaunchAtLoginState& state, const std::op
         .message = launchAtLoginMessage(state, lastErrorMessage),
         .messageColor = launchAtLoginMessageColor(state, lastErrorMessage),
     };
+}
+
+SoftwareUpdateRow softwareUpdateRow(const AppUpdateManager* manager)
+{
+    if (manager == nullptr) {
+        return {};
+    }
+    if (manager->isUpdaterReady().value()) {
+        return {.isEnabled = true};
+    }
+    return {.isEnabled = false, .note = manager->unavailableReason()};
 }
 
 LaunchAtLoginRow launchAtLoginRow(const LaunchAtLoginService& service)

@@ -9,6 +9,7 @@
 
 namespace quillora {
 
+class AppUpdateManager;
 class LaunchAtLoginService;
 
 // The "General", "Updates" and "Uninstall" sections of the General tab.
@@ -21,7 +22,6 @@ struct GeneralTab {
     static constexpr std::string_view releaseNotesLabel = "Release Notes";
     static constexpr std::string_view whatsNewButton = "What's New";
     static constexpr std::string_view softwareUpdateLabel = "Software Update";
-    // Always enabled: whether a check can run now is the update manager's to decide and report.
     static constexpr std::string_view checkForUpdatesButton = "Check for Updates";
 
     // The uninstall text; uninstallNoteText fills in the places named in braces.
@@ -62,6 +62,17 @@ std::optional<std::string> launchAtLoginMessage(const LaunchAtLoginState& state,
 // Red for an error, orange for the approval request, secondary otherwise.
 MenuBarStatusColorRole launchAtLoginMessageColor(const LaunchAtLoginState& state,
                                                  const std::optional<std::string>& lastErrorMessage);
+
+// What the "Software Update" row shows: "Check for Updates" is enabled exactly when the tray
+// menu's is (the updater started), and otherwise the reason and what to do stand under it.
+struct SoftwareUpdateRow {
+    bool isEnabled = false;
+    std::optional<std::string> note;
+
+    bool operator==(const SoftwareUpdateRow&) const = default;
+};
+
+SoftwareUpdateRow softwareUpdateRow(const AppUpdateManager* manager);
 
 // What the "Launch at Login" row shows; follows the service's published values.
 struct LaunchAtLoginRow {

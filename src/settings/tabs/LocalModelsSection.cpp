@@ -11,7 +11,7 @@ namespace quillora {
 
 platform::FileChooserRequest LocalModelsSection::uploadPanel()
 {
-    return {"Upload Local GGUF Model", "Upload", {"gguf"}};
+    return {"Add a Local GGUF Model File", "Add", {"gguf"}};
 }
 
 MenuBarStatusColorRole importMessageColor(std::string_view message)

@@ -29,11 +29,12 @@ struct LocalModelsSection {
     static constexpr std::string_view selectedModelPickerTitle = "Selected Model";
     static constexpr std::string_view localFolderLabel = "Local Folder";
     static constexpr std::string_view localFolderNote =
-        "Use the local model folder for GGUF files, or upload one here for validation before it becomes selectable.";
+        "Put GGUF files in the local model folder, or add a model file here: it is checked before it becomes "
+        "selectable.";
     static constexpr std::string_view openLocalFolderButton = "Open Local Folder";
-    static constexpr std::string_view uploadButton = "Upload Model";
+    static constexpr std::string_view uploadButton = "Add Model File";
     static constexpr std::string_view uploadSymbol = "square.and.arrow.down";
-    static constexpr std::string_view uploadingButton = "Uploading";
+    static constexpr std::string_view uploadingButton = "Adding";
     static constexpr std::string_view uploadingSymbol = "hourglass";
     static constexpr std::string_view refreshButton = "Refresh";
     static constexpr std::string_view deleteModelButton = "Delete Model\u2026";

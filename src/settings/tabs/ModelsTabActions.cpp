@@ -75,10 +75,22 @@ void SettingsView::saveCloudProviderKeys()
     if (credentialStore() == nullptr || standardUserDefaults() == nullptr) {
         return;
     }
+    std::vector<CloudSuggestionProvider> edited;
     std::vector<CloudSuggestionProvider> changed;
     updateState([&](SettingsViewState& state) {
+        for (const CloudSuggestionProvider provider : allCases<CloudSuggestionProvider>) {
+            if (cloudKeyText(state, provider) != initialCloudKeyText(state, provider)) {
+                edited.push_back(provider);
+            }
+        }
         changed = quillora::saveCloudProviderKeys(state, *credentialStore(), *standardUserDefaults());
     });
+    // A new key is untested until its test ends; a removed one has nothing to test.
+    if (services_.suggestionSettings) {
+        for (const CloudSuggestionProvider provider : edited) {
+            services_.suggestionSettings->recordCloudKeyTest(provider, std::nullopt);
+        }
+    }
     for (const CloudSuggestionProvider provider : changed) {
         startCloudConnectionTest(provider);
     }
@@ -90,6 +102,11 @@ void SettingsView::clearCloudProviderKeys()
         return;
     }
     updateState([this](SettingsViewState& state) { quillora::clearCloudProviderKeys(state, *credentialStore()); });
+    if (services_.suggestionSettings) {
+        for (const CloudSuggestionProvider provider : allCases<CloudSuggestionProvider>) {
+            services_.suggestionSettings->recordCloudKeyTest(provider, std::nullopt);
+        }
+    }
 }
 
 void SettingsView::resetCloudModelIDsToDefaults()
@@ -124,6 +141,12 @@ Task<void> SettingsView::runCloudConnectionTest(std::weak_ptr<SettingsView*> wea
     const auto view = weak.lock();
     if (!view) {
         co_return;
+    }
+    if (const auto& settings = (*view)->services_.suggestionSettings) {
+        using Outcome = CloudConnectionTestResult::Outcome;
+        settings->recordCloudKeyTest(provider, result.outcome == Outcome::notConfigured
+                                                   ? std::nullopt
+                                                   : std::optional(result.outcome == Outcome::success));
     }
     (*view)->updateState([&](SettingsViewState& state) {
         state.testingCloudProviders.erase(provider);
@@ -197,7 +220,7 @@ Task<void> SettingsView::runLocalModelImport(std::weak_ptr<SettingsView*> weak,
     }
     (*view)->updateState([&](SettingsViewState& state) {
         state.localModelImportMessage = installed ? "Imported " + modelFileStem(*installed) + "."
-                                                  : "Upload failed: " + DiagnosticRedactor::redact(failure);
+                                                  : "Adding the model failed: " + DiagnosticRedactor::redact(failure);
         state.isImportingLocalModel = false;
     });
 }

@@ -1,5 +1,7 @@
 #include "settings/tabs/PersonalizationTab.h"
 
+#include "core/WritingStyleRules.h"
+
 #include <algorithm>
 
 #include "core/SuggestionSettingsModel.h"
@@ -67,7 +69,7 @@ ProfileSectionPresentation profileSection(const SuggestionSettingsModel& setting
         const bool stored = std::ranges::any_of(shown.rules, [&](const std::string& existing) {
             return foundation::text::localizedCaseInsensitiveCompare(existing, rule) == 0;
         });
-        shown.suggestions.push_back({rule, !stored});
+        shown.suggestions.push_back({rule, !stored && shown.rules.size() < kMaxWritingStyleRules});
     }
     shown.showsClear = !shown.rules.empty();
     return shown;

@@ -34,8 +34,8 @@ struct PersonalizationTab {
     static constexpr int maximumStyleRules = 10;
     static constexpr std::string_view styleRulesPlaceholder = "Add a short rule, such as Use British spelling";
     static constexpr std::string_view styleRulesCaption =
-        "Rules stay local and nudge tone, spelling, and punctuation. They cannot override secure-field, privacy, or "
-        "stale-result safety checks.";
+        "Up to 10 rules of at most 72 characters each. Rules stay local and nudge tone, spelling, and punctuation. "
+        "They cannot override secure-field, privacy, or stale-result safety checks.";
     static constexpr std::array<std::string_view, 10> suggestedStyleRules{
         "Write concisely",       "Prefer plain language",   "Keep a warm professional tone",
         "Keep replies direct",   "Use active voice",        "Use British spelling",
@@ -67,7 +67,8 @@ struct PersonalizationSectionPresentation {
 
 PersonalizationSectionPresentation personalizationSection(const SuggestionSettingsModel& settings);
 
-// One suggested rule's button: disabled while a stored rule equals it ignoring case.
+// One suggested rule's button: disabled while a stored rule equals it ignoring case, and while
+// the list is full.
 struct SuggestedStyleRuleButton {
     std::string_view title;
     bool isEnabled = true;

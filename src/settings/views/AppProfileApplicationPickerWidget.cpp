@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "menubar/views/MenuColors.h"
+#include "menubar/views/PaletteFollower.h"
 #include "settings/SettingsView.h"
 #include "settings/views/ApplicationIconView.h"
 #include "settings/views/DirectionAwareTextFields.h"
@@ -147,9 +148,17 @@ AppProfileApplicationPickerWidget::AppProfileApplicationPickerWidget(SettingsVie
     manualButton_->setCursor(Qt::PointingHandCursor);
     manualButton_->setFont(SettingsTextStyles::font(SettingsTextStyle::caption));
     manualButton_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
-    QPalette link = manualButton_->palette();
-    link.setColor(QPalette::ButtonText, MenuColors::color(MenuColor::accent, link));
-    manualButton_->setPalette(link);
+    // A link in the link colour of the theme shown (the accent is too dark on a dark card). The
+    // style sheet keeps the palette the button had when it was polished, so the colour is the
+    // picker's.
+    followPalette(*this, [this, button = manualButton_] {
+        const QColor accent = palette().color(QPalette::Link);
+        if (button->palette().color(QPalette::ButtonText) != accent) {
+            QPalette link = button->palette();
+            link.setColor(QPalette::ButtonText, accent);
+            button->setPalette(link);
+        }
+    });
     connect(manualButton_, &QPushButton::clicked, this, [this] { picker_->toggleManualBundleEntry(); });
     layout->addWidget(manualButton_, 0, Qt::AlignLeft);
 
@@ -218,9 +227,14 @@ void AppProfileApplicationPickerWidget::rebuildRows(const std::vector<InstalledA
             divider->setFrameShape(QFrame::HLine);
             divider->setFrameShadow(QFrame::Plain);
             divider->setFixedHeight(1);
-            QPalette hairline = divider->palette();
-            hairline.setColor(QPalette::WindowText, MenuColors::color(MenuColor::separator, hairline));
-            divider->setPalette(hairline);
+            followPalette(*divider, [divider] {
+                const QColor hairline = MenuColors::color(MenuColor::separator, divider->palette());
+                if (divider->palette().color(QPalette::WindowText) != hairline) {
+                    QPalette colors = divider->palette();
+                    colors.setColor(QPalette::WindowText, hairline);
+                    divider->setPalette(colors);
+                }
+            });
             listLayout_->addWidget(divider);
         }
     }

@@ -14,6 +14,7 @@
 #include "focus/FocusTrackingModel.h"
 #include "menubar/views/LineLimitedLabel.h"
 #include "menubar/views/MenuColors.h"
+#include "menubar/views/PaletteFollower.h"
 #include "menubar/views/SwitchToggle.h"
 #include "settings/SettingsView.h"
 #include "settings/views/AppProfileApplicationPickerWidget.h"
@@ -33,7 +34,7 @@ QToolButton* makeSymbolButton(std::string_view symbol, const QString& tooltip, Q
 {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setIcon(settingsSymbolIcon(symbol, parent->palette(), true));
+    setPaletteSymbolIcon(*button, symbol, MenuColor::secondaryLabel, 14);
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
     button->setCursor(Qt::PointingHandCursor);
@@ -157,7 +158,7 @@ void AppsTabWidget::buildEditor()
     currentApplicationValue_->secondLine()->setTextInteractionFlags(Qt::TextSelectableByMouse);
     currentRows->addWidget(new SettingsLabeledRow(qs(AppsTab::currentAppLabel), currentApplicationValue_));
     useCurrentApplication_ = new QPushButton(qs(AppsTab::useCurrentAppButton), currentApplication_);
-    useCurrentApplication_->setIcon(settingsSymbolIcon("scope", card->palette()));
+    setPaletteSymbolIcon(*useCurrentApplication_, "scope", MenuColor::label, 14);
     QObject::connect(useCurrentApplication_, &QPushButton::clicked, current, [this] {
         if (const auto application = view().currentProfileApplication()) {
             view().useCurrentApplication(application->first, application->second);
@@ -170,6 +171,12 @@ void AppsTabWidget::buildEditor()
     picker_ = new AppProfileApplicationPickerWidget(view(), card);
     observe(picker_->picker().state().publisher());
     profiles.addRow(picker_);
+    // Where the ID is chosen or typed, why it cannot be saved: a row of its own while there is a
+    // reason.
+    identifierProblem_ = new SettingsLabel({}, SettingsTextStyle::caption, MenuColor::red, card);
+    identifierProblem_->setWordWrap(true);
+    profiles.addRow(asRow(identifierProblem_, card));
+    identifierProblem_->parentWidget()->hide();
 
     displayName_ = new QLineEdit(card);
     displayName_->setPlaceholderText(qs(AppsTab::displayNameTitle));
@@ -245,10 +252,20 @@ void AppsTabWidget::buildEditor()
         const std::string text = instructions_->toPlainText().toStdString();
         view().updateState([&](SettingsViewState& state) { state.profileInstructions = text; });
     });
-    profiles.addRow(asRow(instructions_, card));
+    // Under the field, the limit in sight while typing and why longer instructions cannot be saved.
+    QWidget* instructionsRow = asRow(instructions_, card);
+    instructionsCounter_ = new SettingsLabel({}, SettingsTextStyle::caption, MenuColor::secondaryLabel, card);
+    instructionsCounter_->setAlignment(Qt::AlignTrailing);
+    instructionsProblem_ = new SettingsLabel({}, SettingsTextStyle::caption, MenuColor::red, card);
+    instructionsProblem_->setWordWrap(true);
+    instructionsProblem_->hide();
+    instructionsRow->layout()->setSpacing(4);
+    instructionsRow->layout()->addWidget(instructionsCounter_);
+    instructionsRow->layout()->addWidget(instructionsProblem_);
+    profiles.addRow(instructionsRow);
 
     save_ = new QPushButton(qs(AppsTab::saveProfileButton), card);
-    save_->setIcon(settingsSymbolIcon("slider.horizontal.3", card->palette()));
+    setPaletteSymbolIcon(*save_, "slider.horizontal.3", MenuColor::label, 14);
     QObject::connect(save_, &QPushButton::clicked, card, [this] { view().saveApplicationProfile(); });
     profiles.addRow(asRow(save_, card, Qt::AlignLeft));
 
@@ -311,6 +328,12 @@ void AppsTabWidget::refresh()
         applyDirectionAwareTextLayout(*instructions_);
         fitInstructionsHeight();
     }
+    identifierProblem_->setTextIfChanged(QString::fromStdString(profiles.identifierProblem.value_or("")));
+    identifierProblem_->parentWidget()->setVisible(profiles.identifierProblem.has_value());
+    instructionsCounter_->setTextIfChanged(QString::fromStdString(profiles.instructionsCounter));
+    instructionsCounter_->setColor(profiles.instructionsProblem ? MenuColor::red : MenuColor::secondaryLabel);
+    instructionsProblem_->setTextIfChanged(QString::fromStdString(profiles.instructionsProblem.value_or("")));
+    instructionsProblem_->setVisible(profiles.instructionsProblem.has_value());
     save_->setEnabled(profiles.isSaveEnabled);
 
     if (isFirstRefresh_ || profiles.rows != shownProfiles_ || profiles.emptyText != shownProfilesEmptyText_) {

@@ -39,6 +39,9 @@ public:
     QComboBox* emojiPicker() const { return emoji_; }
     QPlainTextEdit* instructionsField() const { return instructions_; }
     QPushButton* saveButton() const { return save_; }
+    SettingsLabel* identifierProblemLabel() const { return identifierProblem_; }
+    SettingsLabel* instructionsCounterLabel() const { return instructionsCounter_; }
+    SettingsLabel* instructionsProblemLabel() const { return instructionsProblem_; }
     QWidget* profileList() const { return profileList_; }
 
 private:
@@ -65,6 +68,9 @@ private:
     QComboBox* emoji_ = nullptr;
     QPlainTextEdit* instructions_ = nullptr;
     QPushButton* save_ = nullptr;
+    SettingsLabel* identifierProblem_ = nullptr;
+    SettingsLabel* instructionsCounter_ = nullptr;
+    SettingsLabel* instructionsProblem_ = nullptr;
     QWidget* profileList_ = nullptr;
     QVBoxLayout* profileListLayout_ = nullptr;
 };

@@ -46,6 +46,8 @@ ChangelogSheetViewWidget::ChangelogSheetViewWidget(std::shared_ptr<ChangelogShee
 {
     setFixedSize(static_cast<int>(ChangelogSheetView::width), static_cast<int>(ChangelogSheetView::height));
     setWindowTitle(qt(ChangelogSheetView::title));
+    // A window of its own, yet in the settings window's theme: it takes that window's palette.
+    setAttribute(Qt::WA_WindowPropagation);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -116,7 +116,11 @@ void CompletionTabWidget::buildShortcutsSection()
         column->setSpacing(4);
         widgets.controls = new QHBoxLayout();
         widgets.controls->setSpacing(8);
+        // The controls keep to the row's trailing edge at their own widths, also when the notice
+        // under them makes the column wider.
+        widgets.controls->addStretch(1);
         auto* chip = new KeyChip();
+        chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         widgets.chip = chip->label;
         widgets.controls->addWidget(chip, 0, Qt::AlignVCenter);
         widgets.change = new QPushButton(qt(CompletionTab::changeButton));
@@ -158,7 +162,9 @@ void CompletionTabWidget::showRecorder(ShortcutType type, bool recording)
             view().applyRecordedShortcut(type, keyCode, modifiers, label);
         },
         [this] { view().cancelShortcutRecording(); });
-    widgets.controls->insertWidget(1, widgets.recorder, 0, Qt::AlignVCenter);
+    // Beside the key chip, in place of "Change".
+    widgets.controls->insertWidget(widgets.controls->indexOf(widgets.chip->parentWidget()) + 1, widgets.recorder, 0,
+                                   Qt::AlignVCenter);
 }
 
 void CompletionTabWidget::refresh()

@@ -5,6 +5,7 @@
 
 #include "menubar/views/MenuColors.h"
 #include "menubar/views/MenuSymbols.h"
+#include "menubar/views/PaletteFollower.h"
 #include "settings/SettingsView.h"
 #include "settings/tabs/DiagnosticsSection.h"
 #include "settings/views/SettingsForm.h"
@@ -16,8 +17,7 @@ namespace {
 QPushButton* makeButton(std::string_view title, std::string_view symbol)
 {
     auto* button = new QPushButton(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
-    button->setIcon(QIcon(QPixmap::fromImage(
-        MenuSymbols::image(symbol, 12, MenuColors::color(MenuColor::secondaryLabel, button->palette()), 2.0))));
+    setPaletteSymbolIcon(*button, symbol, MenuColor::secondaryLabel, 12);
     return button;
 }
 

@@ -11,8 +11,11 @@
 #include <QVBoxLayout>
 
 #include "local_models/ModelDownloadManager.h"
+#include "local_models/RuntimeBootstrapModel.h"
 #include "menubar/views/MenuColors.h"
+#include "menubar/views/MenuPainters.h"
 #include "menubar/views/MenuSymbols.h"
+#include "menubar/views/PaletteFollower.h"
 #include "settings/views/SettingsForm.h"
 #include "settings/views/SettingsTextStyles.h"
 
@@ -21,11 +24,6 @@ namespace quillora {
 namespace {
 
 QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-QIcon symbolIcon(std::string_view symbol, double pointSize, const QColor& tint)
-{
-    return QIcon(QPixmap::fromImage(MenuSymbols::image(symbol, pointSize, tint, 2.0)));
-}
 
 MenuColor colorOf(ModelRowColorRole role)
 {
@@ -37,6 +35,22 @@ MenuColor colorOf(ModelRowColorRole role)
     }
     return MenuColor::secondaryLabel;
 }
+
+// The badge's capsule, painted behind its label. (A style sheet would fix the label's colours
+// when it is polished, so that they no longer follow the theme.)
+class BadgeCapsule final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(MenuPainters::roundedRect(QRectF(rect()), height() / 2.0),
+                         MenuColors::color(MenuColor::tertiaryLabel, palette(), 0.6));
+    }
+};
 
 // A small indeterminate bar standing for the spinning indicator.
 QProgressBar* makeSpinner(QWidget* parent)
@@ -71,14 +85,16 @@ DownloadableModelRowWidget::DownloadableModelRowWidget(QWidget* parent) : QWidge
     auto* badgeLine = new QHBoxLayout(badge_);
     badgeLine->setContentsMargins(0, 0, 0, 0);
     badgeLine->setSpacing(4);
+    auto* capsule = new BadgeCapsule(badge_);
+    auto* capsuleLine = new QHBoxLayout(capsule);
+    capsuleLine->setContentsMargins(6, 3, 6, 3);
     auto* badgeLabel = new SettingsLabel(qt(DownloadableModelRow::recommendedBadge), SettingsTextStyle::caption2,
-                                         MenuColor::secondaryLabel, badge_);
+                                         MenuColor::secondaryLabel, capsule);
     badgeLabel->setFont(SettingsTextStyles::sized(10, QFont::Medium));
-    badgeLabel->setContentsMargins(6, 3, 6, 3);
-    badgeLabel->setStyleSheet("border-radius: 8px; background: rgba(128, 128, 128, 40);");
+    capsuleLine->addWidget(badgeLabel);
     auto* help = new SettingsLabel(QStringLiteral("?"), SettingsTextStyle::caption, MenuColor::secondaryLabel, badge_);
     help->setToolTip(qt(DownloadableModelRow::recommendedHelp));
-    badgeLine->addWidget(badgeLabel);
+    badgeLine->addWidget(capsule);
     badgeLine->addWidget(help);
     nameLine->addWidget(name_);
     nameLine->addWidget(stem_);
@@ -126,8 +142,7 @@ DownloadableModelRowWidget::DownloadableModelRowWidget(QWidget* parent) : QWidge
     failureLayout->setContentsMargins(0, 0, 0, 0);
     failureLayout->setSpacing(6);
     auto* warning = new QLabel(failureLine_);
-    warning->setPixmap(QPixmap::fromImage(MenuSymbols::image(DownloadableModelRow::failureSymbol, 11,
-                                                             MenuColors::color(MenuColor::red, palette()), 2.0)));
+    setPaletteSymbolPixmap(*warning, DownloadableModelRow::failureSymbol, MenuColor::red, 11);
     failure_ = new SettingsLabel({}, SettingsTextStyle::caption, MenuColor::red, failureLine_);
     failure_->setWordWrap(true);
     failure_->setTextFormat(Qt::PlainText);
@@ -160,25 +175,23 @@ void DownloadableModelRowWidget::setRow(const DownloadableModelRow& row)
     status_->setTextIfChanged(QString::fromStdString(shown_.statusLine));
     status_->setColor(colorOf(shown_.statusColor));
 
-    const QColor secondary = MenuColors::color(MenuColor::secondaryLabel, palette());
     action_->setVisible(shown_.control == Control::get || shown_.control == Control::retry);
     if (shown_.control == Control::get) {
         action_->setText(qt(DownloadableModelRow::getButton));
-        action_->setIcon({});
+        clearPaletteSymbolIcon(*action_);
         action_->setDefault(true);
     } else if (shown_.control == Control::retry) {
         action_->setText(qt(DownloadableModelRow::retryButton));
-        action_->setIcon(symbolIcon(DownloadableModelRow::retrySymbol, 11, secondary));
+        setPaletteSymbolIcon(*action_, DownloadableModelRow::retrySymbol, MenuColor::secondaryLabel, 11);
         action_->setDefault(false);
     }
     installed_->setVisible(shown_.control == Control::installedMark);
-    installed_->setPixmap(QPixmap::fromImage(MenuSymbols::image(DownloadableModelRow::installedSymbol, 16,
-                                                                MenuColors::color(MenuColor::green, palette()), 2.0)));
+    setPaletteSymbolPixmap(*installed_, DownloadableModelRow::installedSymbol, MenuColor::green, 16);
     progress_->setVisible(shown_.control == Control::progress);
     percent_->setVisible(shown_.percentText.has_value());
     percent_->setText(QString::fromStdString(shown_.percentText.value_or("")));
     spinner_->setVisible(!shown_.percentText.has_value());
-    cancel_->setIcon(symbolIcon(DownloadableModelRow::cancelSymbol, 16, secondary));
+    setPaletteSymbolIcon(*cancel_, DownloadableModelRow::cancelSymbol, MenuColor::secondaryLabel, 16);
 
     bar_->setVisible(shown_.bar != DownloadableModelRow::Bar::none);
     if (shown_.bar == DownloadableModelRow::Bar::indeterminate) {
@@ -225,6 +238,11 @@ DownloadableModelCatalogWidget::DownloadableModelCatalogWidget(DownloadableModel
     rowsLayout_ = new QVBoxLayout(list_);
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
     rowsLayout_->setSpacing(8);
+    // The models added to the folder by hand come first, where they are seen without scrolling.
+    folderRowsLayout_ = new QVBoxLayout;
+    folderRowsLayout_->setContentsMargins(0, 0, 0, 0);
+    folderRowsLayout_->setSpacing(8);
+    rowsLayout_->addLayout(folderRowsLayout_);
     const auto lists = catalogue_.lists();
     for (std::size_t index = 0; index < lists.rows.size(); ++index) {
         rows_.push_back(new DownloadableModelRowWidget(list_));
@@ -271,13 +289,26 @@ DownloadableModelCatalogWidget::DownloadableModelCatalogWidget(DownloadableModel
     }
 
     if (catalogue_.showsFolderActions) {
+        // The folder itself, named: on a new account it does not exist yet, and a user without
+        // a network needs to know where a model file goes.
+        auto* folderLine = new QHBoxLayout;
+        folderLine->setSpacing(6);
+        auto* folderTitle = new SettingsLabel(qt(DownloadableModelCatalogView::folderTitle), SettingsTextStyle::caption,
+                                              MenuColor::secondaryLabel, this);
+        folderPath_ = new SettingsLabel(QString::fromStdString(catalogue_.folderText()), SettingsTextStyle::caption,
+                                        MenuColor::label, this);
+        folderPath_->setTextFormat(Qt::PlainText);
+        folderPath_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        folderLine->addWidget(folderTitle);
+        folderLine->addWidget(folderPath_, 1);
+        layout->addLayout(folderLine);
         auto* actions = new QHBoxLayout;
         actions->setSpacing(12);
-        const QColor secondary = MenuColors::color(MenuColor::secondaryLabel, palette());
-        addYourOwn_ = new QPushButton(symbolIcon(DownloadableModelCatalogView::addYourOwnSymbol, 12, secondary),
-                                      qt(DownloadableModelCatalogView::addYourOwnButton), this);
-        refresh_ = new QPushButton(symbolIcon(DownloadableModelCatalogView::refreshSymbol, 12, secondary),
-                                   qt(DownloadableModelCatalogView::refreshButton), this);
+        addYourOwn_ = new QPushButton(qt(DownloadableModelCatalogView::addYourOwnButton), this);
+        setPaletteSymbolIcon(*addYourOwn_, DownloadableModelCatalogView::addYourOwnSymbol, MenuColor::secondaryLabel,
+                             12);
+        refresh_ = new QPushButton(qt(DownloadableModelCatalogView::refreshButton), this);
+        setPaletteSymbolIcon(*refresh_, DownloadableModelCatalogView::refreshSymbol, MenuColor::secondaryLabel, 12);
         for (QPushButton* button : {addYourOwn_, refresh_}) {
             button->setFlat(true);
             button->setFont(SettingsTextStyles::sized(12));
@@ -286,17 +317,33 @@ DownloadableModelCatalogWidget::DownloadableModelCatalogWidget(DownloadableModel
         actions->addStretch();
         layout->addLayout(actions);
         hint_ = new SettingsLabel(qt(DownloadableModelCatalogView::folderHint), SettingsTextStyle::caption,
-                                  MenuColor::tertiaryLabel, this);
+                                  MenuColor::secondaryLabel, this);
+        hint_->setWordWrap(true);
         layout->addWidget(hint_);
+        // What the last folder action did, so that a press is never met with silence.
+        folderNote_ = new SettingsLabel({}, SettingsTextStyle::caption, MenuColor::secondaryLabel, this);
+        folderNote_->setWordWrap(true);
+        folderNote_->setTextFormat(Qt::PlainText);
+        folderNote_->setVisible(false);
+        layout->addWidget(folderNote_);
         connect(addYourOwn_, &QPushButton::clicked, this, [this] {
             if (opener_ != nullptr) {
-                catalogue_.addYourOwn(*opener_);
+                showFolderNote(catalogue_.addYourOwn(*opener_));
             }
         });
-        connect(refresh_, &QPushButton::clicked, this, [this] { catalogue_.refresh(); });
+        connect(refresh_, &QPushButton::clicked, this, [this] {
+            const DownloadableModelCatalogView::FolderNote note = catalogue_.refresh();
+            if (!note.text.empty()) {
+                showFolderNote(note);
+            }
+            refresh();
+        });
     }
 
     scheduler_.observe(catalogue_.modelDownloadManager->modelStates().publisher());
+    if (catalogue_.runtimeModel) {
+        scheduler_.observe(catalogue_.runtimeModel->publishedAvailableModels().publisher());
+    }
     refresh();
 }
 
@@ -310,9 +357,28 @@ void DownloadableModelCatalogWidget::setSelectedModelFilename(std::optional<std:
     }
 }
 
+void DownloadableModelCatalogWidget::showFolderNote(const DownloadableModelCatalogView::FolderNote& note)
+{
+    folderNote_->setTextIfChanged(QString::fromStdString(note.text));
+    folderNote_->setColor(note.isProblem ? MenuColor::red : MenuColor::secondaryLabel);
+    folderNote_->setVisible(!note.text.empty());
+}
+
 void DownloadableModelCatalogWidget::refresh()
 {
     const auto lists = catalogue_.lists();
+    // The folder's own models come and go with the files: their rows are made afresh.
+    while (folderRows_.size() > lists.folderRows.size()) {
+        delete folderRows_.back();
+        folderRows_.pop_back();
+    }
+    while (folderRows_.size() < lists.folderRows.size()) {
+        folderRows_.push_back(new DownloadableModelRowWidget(list_));
+        folderRowsLayout_->addWidget(folderRows_.back());
+    }
+    for (std::size_t index = 0; index < folderRows_.size(); ++index) {
+        folderRows_[index]->setRow(lists.folderRows[index]);
+    }
     for (std::size_t index = 0; index < rows_.size() && index < lists.rows.size(); ++index) {
         rows_[index]->setRow(lists.rows[index]);
     }

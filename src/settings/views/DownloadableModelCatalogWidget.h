@@ -67,7 +67,8 @@ private:
 };
 
 // The download catalogue: a row per model, the advanced models behind a disclosure, the list
-// scrolling inside its height limit when it has one, and the folder actions when asked for.
+// scrolling inside its height limit when it has one, and the folder actions when asked for: the
+// folder's path, its two buttons, the hint and a note of what the last action did.
 // It redraws on the turn after the download manager publishes its states; the selected model and the
 // recommendation are read at each drawing. Stands on its own, so that onboarding embeds it too.
 class DownloadableModelCatalogWidget final : public QWidget {
@@ -90,11 +91,18 @@ public:
     QWidget* list() const { return list_; }
     const std::vector<DownloadableModelRowWidget*>& rows() const { return rows_; }
     const std::vector<DownloadableModelRowWidget*>& advancedRows() const { return advancedRows_; }
+    // The rows of the folder's models that the catalogue does not know.
+    const std::vector<DownloadableModelRowWidget*>& folderRows() const { return folderRows_; }
     QPushButton* addYourOwnButton() const { return addYourOwn_; }
     QPushButton* refreshButton() const { return refresh_; }
     SettingsLabel* folderHint() const { return hint_; }
+    SettingsLabel* folderPath() const { return folderPath_; }
+    // What the last folder action did; hidden before the first.
+    SettingsLabel* folderNote() const { return folderNote_; }
 
 private:
+    void showFolderNote(const DownloadableModelCatalogView::FolderNote& note);
+
     DownloadableModelCatalogView catalogue_;
     platform::UrlOpener* opener_;
     ViewRefreshScheduler scheduler_;
@@ -106,9 +114,13 @@ private:
     QVBoxLayout* advancedLayout_ = nullptr;
     std::vector<DownloadableModelRowWidget*> rows_;
     std::vector<DownloadableModelRowWidget*> advancedRows_;
+    QVBoxLayout* folderRowsLayout_ = nullptr;
+    std::vector<DownloadableModelRowWidget*> folderRows_;
     QPushButton* addYourOwn_ = nullptr;
     QPushButton* refresh_ = nullptr;
     SettingsLabel* hint_ = nullptr;
+    SettingsLabel* folderPath_ = nullptr;
+    SettingsLabel* folderNote_ = nullptr;
 };
 
 }  // namespace quillora

@@ -4,6 +4,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "app/AppUpdateManager.h"
 #include "app/LaunchAtLoginService.h"
 #include "menubar/views/SwitchToggle.h"
 #include "settings/SettingsView.h"
@@ -26,6 +27,20 @@ QPushButton* button(std::string_view title)
     return pushButton;
 }
 
+// A row with a wrapping, selectable line under it.
+QWidget* withLineUnder(QWidget* row, SettingsLabel* line)
+{
+    auto* both = new QWidget();
+    auto* layout = new QVBoxLayout(both);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(row);
+    line->setWordWrap(true);
+    line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(line);
+    return both;
+}
+
 }  // namespace
 
 GeneralTabWidget::GeneralTabWidget(Context context)
@@ -34,18 +49,12 @@ GeneralTabWidget::GeneralTabWidget(Context context)
       version_(new SettingsLabel(qt(appVersionDisplayString(view().bundle())), SettingsTextStyle::body,
                                  MenuColor::secondaryLabel)),
       whatsNew_(button(GeneralTab::whatsNewButton)), checkForUpdates_(button(GeneralTab::checkForUpdatesButton)),
+      updateNote_(new SettingsLabel({}, SettingsTextStyle::caption, MenuColor::secondaryLabel)),
       uninstallNote_(makeSettingsCaption(QString::fromStdString(uninstallNoteText(UninstallLocations::current()))))
 {
     // "General": the switch, and the status line under it when there is one.
-    auto* launchRow = new QWidget();
-    auto* launchLayout = new QVBoxLayout(launchRow);
-    launchLayout->setContentsMargins(0, 0, 0, 0);
-    launchLayout->setSpacing(4);
-    launchLayout->addWidget(new SettingsLabeledRow(qt(GeneralTab::launchAtLoginLabel), launchAtLogin_));
-    message_->setWordWrap(true);
-    message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    launchLayout->addWidget(message_);
-    section(0).addRow(launchRow);
+    section(0).addRow(
+        withLineUnder(new SettingsLabeledRow(qt(GeneralTab::launchAtLoginLabel), launchAtLogin_), message_));
     const std::shared_ptr<LaunchAtLoginService> service = view().services().launchAtLoginService;
     QObject::connect(launchAtLogin_, &QAbstractButton::clicked, launchAtLogin_, [service](bool checked) {
         if (service) {
@@ -60,7 +69,11 @@ GeneralTabWidget::GeneralTabWidget(Context context)
     // "Updates".
     section(1).addRow(new SettingsLabeledRow(qt(GeneralTab::versionLabel), version_));
     section(1).addRow(new SettingsLabeledRow(qt(GeneralTab::releaseNotesLabel), whatsNew_));
-    section(1).addRow(new SettingsLabeledRow(qt(GeneralTab::softwareUpdateLabel), checkForUpdates_));
+    section(1).addRow(
+        withLineUnder(new SettingsLabeledRow(qt(GeneralTab::softwareUpdateLabel), checkForUpdates_), updateNote_));
+    if (const auto& updates = view().services().appUpdateManager) {
+        observe(updates->isUpdaterReady().publisher());
+    }
     SettingsView* settingsView = &view();
     QObject::connect(whatsNew_, &QPushButton::clicked, whatsNew_, [settingsView] { settingsView->showChangelog(); });
     // One task per press; each runs to its end on its own.
@@ -84,6 +97,11 @@ void GeneralTabWidget::refresh()
     message_->setVisible(row.message.has_value());
     message_->setTextIfChanged(row.message ? QString::fromStdString(*row.message) : QString());
     message_->setColor(row.messageColor);
+
+    const SoftwareUpdateRow updates = softwareUpdateRow(view().services().appUpdateManager.get());
+    checkForUpdates_->setEnabled(updates.isEnabled);
+    updateNote_->setVisible(updates.note.has_value());
+    updateNote_->setTextIfChanged(QString::fromStdString(updates.note.value_or("")));
 }
 
 }  // namespace quillora

@@ -22,6 +22,8 @@ public:
     SettingsLabel* versionValue() const { return version_; }
     QPushButton* whatsNewButton() const { return whatsNew_; }
     QPushButton* checkForUpdatesButton() const { return checkForUpdates_; }
+    // Under "Check for Updates" while no check can run: why, and what to do instead.
+    SettingsLabel* updateNote() const { return updateNote_; }
     SettingsLabel* uninstallNote() const { return uninstallNote_; }
 
 private:
@@ -30,6 +32,7 @@ private:
     SettingsLabel* version_;
     QPushButton* whatsNew_;
     QPushButton* checkForUpdates_;
+    SettingsLabel* updateNote_;
     SettingsLabel* uninstallNote_;
 };
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "menubar/views/MenuColors.h"
+#include "menubar/views/PaletteFollower.h"
 #include "settings/SettingsView.h"
 #include "settings/views/ApplicationIconView.h"
 #include "settings/views/SettingsForm.h"
@@ -131,7 +132,7 @@ InsightsStatisticsWidget::InsightsStatisticsWidget(SettingsView& view, QWidget* 
         auto* card = new InsightsCardFrame(this);
         auto* column = paddedColumn(card, 8);
         auto* icon = new QLabel(card);
-        icon->setPixmap(settingsSymbolIcon(symbols[index], palette(), false, 14).pixmap(14, 14));
+        setPaletteSymbolPixmap(*icon, symbols[index], MenuColor::label, 14);
         column->addWidget(icon);
         cardValues_[index] = new SettingsLabel({}, SettingsTextStyle::body, MenuColor::label, card);
         cardValues_[index]->setFont(SettingsTextStyles::sized(24, QFont::Bold));

@@ -15,6 +15,7 @@
 #include "local_models/RuntimeBootstrapModel.h"
 #include "menubar/views/MenuColors.h"
 #include "menubar/views/MenuSymbols.h"
+#include "menubar/views/PaletteFollower.h"
 #include "settings/SettingsView.h"
 #include "settings/controls/DownloadableModelCatalogView.h"
 #include "settings/tabs/CloudAPIKeysSection.h"
@@ -30,12 +31,6 @@ namespace {
 QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::size_t indexOf(CloudSuggestionProvider provider) { return static_cast<std::size_t>(provider); }
-
-QIcon symbolIcon(std::string_view symbol, const QPalette& palette)
-{
-    return QIcon(
-        QPixmap::fromImage(MenuSymbols::image(symbol, 12, MenuColors::color(MenuColor::secondaryLabel, palette), 2.0)));
-}
 
 // A row of the card that holds one widget across its width.
 QWidget* wholeRow(QWidget* content)
@@ -254,8 +249,8 @@ void ModelsTabWidget::buildCloudKeysSection()
     auto* buttons = new QHBoxLayout(buttonsRow);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(8);
-    auto* save = new QPushButton(symbolIcon(CloudAPIKeysSection::saveKeysSymbol, buttonsRow->palette()),
-                                 qt(CloudAPIKeysSection::saveKeysButton));
+    auto* save = new QPushButton(qt(CloudAPIKeysSection::saveKeysButton));
+    setPaletteSymbolIcon(*save, CloudAPIKeysSection::saveKeysSymbol, MenuColor::secondaryLabel, 12);
     auto* clear = new QPushButton(qt(CloudAPIKeysSection::clearKeysButton));
     buttons->addWidget(save);
     buttons->addWidget(clear);
@@ -372,7 +367,7 @@ void ModelsTabWidget::refreshLocalModels()
     selectData(modelPicker_, QString::fromStdString(local.selectedFilename));
 
     upload_->setText(QString::fromStdString(local.uploadTitle));
-    upload_->setIcon(symbolIcon(local.uploadSymbol, upload_->palette()));
+    setPaletteSymbolIcon(*upload_, local.uploadSymbol, MenuColor::secondaryLabel, 12);
     upload_->setEnabled(local.isUploadEnabled);
     importMessage_->setVisible(local.importMessage.has_value());
     importMessage_->setTextIfChanged(QString::fromStdString(local.importMessage.value_or("")));

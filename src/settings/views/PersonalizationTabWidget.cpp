@@ -4,14 +4,14 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/SuggestionSettingsModel.h"
+#include "core/WritingStyleRules.h"
 #include "menubar/views/MenuSymbols.h"
+#include "menubar/views/PaletteFollower.h"
 #include "menubar/views/SwitchToggle.h"
 #include "personalization/EncryptedWritingHistoryStore.h"
 #include "personalization/LocalPersonalizationStore.h"
@@ -19,6 +19,7 @@
 #include "settings/frame/DirectionAwareTextLayout.h"
 #include "settings/tabs/DictionaryMemorySection.h"
 #include "settings/tabs/PersonalizationTab.h"
+#include "settings/views/FlowBoxLayout.h"
 #include "settings/views/SettingsForm.h"
 #include "settings/views/TagsInputWidget.h"
 
@@ -29,29 +30,23 @@ namespace {
 QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // A system symbol in the secondary colour, centred in a frame 22 points wide.
-QWidget* symbolColumn(std::string_view symbol, double pointSize, const QPalette& palette)
+QWidget* symbolColumn(std::string_view symbol, double pointSize, const QPalette&)
 {
     auto* label = new QLabel();
     label->setFixedWidth(22);
     label->setAlignment(Qt::AlignCenter);
-    QPixmap pixmap = QPixmap::fromImage(
-        MenuSymbols::image(symbol, pointSize, MenuColors::color(MenuColor::secondaryLabel, palette), 2.0));
-    pixmap.setDevicePixelRatio(2.0);
-    label->setPixmap(pixmap);
+    setPaletteSymbolPixmap(*label, symbol, MenuColor::secondaryLabel, pointSize);
     return label;
 }
 
 // A borderless button showing "xmark.circle.fill" with its help text.
-QToolButton* removeButton(const QString& help, const QPalette& palette)
+QToolButton* removeButton(const QString& help, const QPalette&)
 {
     auto* button = new QToolButton();
     button->setAutoRaise(true);
     button->setToolTip(help);
     button->setAccessibleName(help);
-    QPixmap icon = QPixmap::fromImage(
-        MenuSymbols::image("xmark.circle.fill", 13, MenuColors::color(MenuColor::secondaryLabel, palette), 2.0));
-    icon.setDevicePixelRatio(2.0);
-    button->setIcon(icon);
+    setPaletteSymbolIcon(*button, "xmark.circle.fill", MenuColor::secondaryLabel, 13);
     button->setStyleSheet("QToolButton { border: none; padding: 0; background: transparent; }");
     return button;
 }
@@ -122,6 +117,10 @@ PersonalizationTabWidget::PersonalizationTabWidget(Context context) : SettingsTa
     }
     if (const auto& history = services.writingHistoryStore) {
         observe(history->isEnabledPublisher());
+    }
+    if (const auto& keyring = services.keyringAccess) {
+        observe(keyring->problem().publisher());
+        observe(keyring->isOpening().publisher());
     }
 }
 
@@ -198,14 +197,16 @@ void PersonalizationTabWidget::buildProfileSection()
                 settings->setWritingStyleRules(list);
             }
         },
-        std::string(PersonalizationTab::styleRulesPlaceholder));
+        std::string(PersonalizationTab::styleRulesPlaceholder), writingStyleRuleProblem);
     rules->addWidget(rules_);
     rules->addWidget(makeSettingsCaption(qt(PersonalizationTab::styleRulesCaption)));
 
+    // The suggestions wrap onto as many lines as the row's width needs: none is cut off.
     auto* strip = new QWidget();
-    auto* buttons = new QHBoxLayout(strip);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(8);
+    auto* buttons = new FlowBoxLayout(strip, 8);
+    QSizePolicy stripPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    stripPolicy.setHeightForWidth(true);
+    strip->setSizePolicy(stripPolicy);
     for (const std::string_view rule : PersonalizationTab::suggestedStyleRules) {
         auto* button = new QPushButton(qt(rule));
         SettingsTextStyles::apply(*button, SettingsTextStyle::caption);
@@ -225,17 +226,8 @@ void PersonalizationTabWidget::buildProfileSection()
         }
     });
     buttons->addWidget(clearRules_);
-    buttons->addStretch(1);
-    auto* scroller = new QScrollArea();
-    scroller->setWidget(strip);
-    scroller->setWidgetResizable(true);
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setFixedHeight(strip->sizeHint().height());
-    scroller->viewport()->setAutoFillBackground(false);
     strip->setAutoFillBackground(false);
-    rules->addWidget(scroller);
+    rules->addWidget(strip);
     layout->addLayout(rules);
     section(1).addRow(block);
 }
@@ -267,6 +259,21 @@ void PersonalizationTabWidget::buildDictionarySection()
     });
     section.addRow(makeSettingsCaption(qt(DictionaryMemorySection::caption)));
 
+    // Shown while the keys that seal the history and the phrases are out of reach.
+    keyring_ = new QWidget();
+    auto* keyringLayout = new QVBoxLayout(keyring_);
+    keyringLayout->setContentsMargins(0, 4, 0, 4);
+    keyringLayout->setSpacing(4);
+    keyringTitle_ = new SettingsLabel({}, SettingsTextStyle::headline, MenuColor::orange);
+    keyringDetail_ = makeSettingsCaption({});
+    openKeyring_ = new QPushButton();
+    QObject::connect(openKeyring_, &QPushButton::clicked, openKeyring_, [this] { view().openKeyring(); });
+    keyringLayout->addWidget(keyringTitle_);
+    keyringLayout->addWidget(keyringDetail_);
+    keyringLayout->addWidget(openKeyring_, 0, Qt::AlignLeading);
+    keyring_->setVisible(false);
+    section.addRow(keyring_);
+
     auto* form = new QWidget();
     auto* formLayout = new QVBoxLayout(form);
     formLayout->setContentsMargins(0, 4, 0, 4);
@@ -293,10 +300,7 @@ void PersonalizationTabWidget::buildDictionarySection()
         applyDirection(note_);
     });
     addEntry_ = new QPushButton(qt(DictionaryMemorySection::addEntryButton));
-    QPixmap plus = QPixmap::fromImage(
-        MenuSymbols::image("plus.circle", 13, MenuColors::color(MenuColor::label, form->palette()), 2.0));
-    plus.setDevicePixelRatio(2.0);
-    addEntry_->setIcon(plus);
+    setPaletteSymbolIcon(*addEntry_, "plus.circle", MenuColor::label, 13);
     QObject::connect(addEntry_, &QPushButton::clicked, addEntry_, [this] { view().addDictionaryEntry(); });
     formLayout->addWidget(addEntry_, 0, Qt::AlignLeading);
     section.addRow(form);
@@ -453,6 +457,14 @@ void PersonalizationTabWidget::refresh()
     addEntry_->setEnabled(dictionary->isAddEntryEnabled);
     showEntries(dictionary->entries);
     showPhrases(dictionary->learnedPhrases);
+    keyring_->setVisible(dictionary->keyring.has_value());
+    if (const std::optional<KeyringNotice>& notice = dictionary->keyring) {
+        keyringTitle_->setTextIfChanged(qt(notice->title));
+        keyringDetail_->setTextIfChanged(qt(notice->detail));
+        openKeyring_->setVisible(notice->action.has_value());
+        openKeyring_->setText(qt(notice->action.value_or(std::string_view())));
+        openKeyring_->setEnabled(notice->isActionEnabled);
+    }
 }
 
 }  // namespace quillora

@@ -83,6 +83,10 @@ private:
     QWidget* phrases_ = nullptr;
     QVBoxLayout* phraseRows_ = nullptr;
     QPushButton* clearPhrases_ = nullptr;
+    QWidget* keyring_ = nullptr;
+    SettingsLabel* keyringTitle_ = nullptr;
+    SettingsLabel* keyringDetail_ = nullptr;
+    QPushButton* openKeyring_ = nullptr;
     std::vector<DictionaryEntryRow> shownEntries_;
     std::vector<LearnedPhraseRow> shownPhrases_;
 };

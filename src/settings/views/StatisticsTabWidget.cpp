@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "menubar/views/MenuColors.h"
+#include "menubar/views/PaletteFollower.h"
 #include "menubar/views/SwitchToggle.h"
 #include "personalization/CompletionStatisticsStore.h"
 #include "settings/SettingsView.h"
@@ -40,7 +41,7 @@ StatisticsTabWidget::StatisticsTabWidget(Context context) : SettingsTabContent(s
     hintLayout->setContentsMargins(0, 0, 0, 0);
     hintLayout->setSpacing(6);
     auto* hintIcon = new QLabel(hint_);
-    hintIcon->setPixmap(settingsSymbolIcon(StatisticsTab::offHintSymbol, card->palette(), true, 12).pixmap(12, 12));
+    setPaletteSymbolPixmap(*hintIcon, StatisticsTab::offHintSymbol, MenuColor::secondaryLabel, 12);
     hintLayout->addWidget(hintIcon, 0, Qt::AlignTop);
     hintLayout->addWidget(makeSettingsCaption(qs(StatisticsTab::offHint), hint_), 1);
     insightsLayout_->addWidget(hint_);

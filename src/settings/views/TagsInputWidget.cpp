@@ -3,14 +3,17 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "menubar/views/MenuColors.h"
 #include "settings/views/FlowBoxLayout.h"
+#include "settings/views/SettingsForm.h"
 #include "settings/views/TagBubbleWidget.h"
 
 namespace quillora {
 
 TagsInputWidget::TagsInputWidget(TagsInputView::Getter tags, TagsInputView::Setter setTags,
-                                 const std::string& placeholder, QWidget* parent)
-    : QWidget(parent), view_(std::move(tags), std::move(setTags), placeholder), field_(new QLineEdit(this)),
+                                 const std::string& placeholder, TagsInputView::Check check, QWidget* parent)
+    : QWidget(parent), view_(std::move(tags), std::move(setTags), placeholder, std::move(check)),
+      field_(new QLineEdit(this)), problem_(new SettingsLabel({}, SettingsTextStyle::caption, MenuColor::red, this)),
       bubbleArea_(new QWidget(this)), bubbleLayout_(new FlowBoxLayout(bubbleArea_, 8))
 {
     auto* layout = new QVBoxLayout(this);
@@ -19,6 +22,9 @@ TagsInputWidget::TagsInputWidget(TagsInputView::Getter tags, TagsInputView::Sett
     field_->setPlaceholderText(QString::fromStdString(placeholder));
     field_->setClearButtonEnabled(false);
     layout->addWidget(field_);
+    problem_->setWordWrap(true);
+    problem_->hide();
+    layout->addWidget(problem_);
     layout->addWidget(bubbleArea_);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -58,6 +64,9 @@ std::vector<TagBubbleWidget*> TagsInputWidget::bubbles() const
 
 void TagsInputWidget::refresh()
 {
+    const std::optional<std::string> problem = view_.inputProblem();
+    problem_->setTextIfChanged(QString::fromStdString(problem.value_or("")));
+    problem_->setVisible(problem.has_value());
     const std::vector<std::string> tags = view_.tags();
     bubbleArea_->setVisible(!tags.empty());
     if (tags == shownTags_ && bubbleLayout_->count() == static_cast<int>(tags.size())) {

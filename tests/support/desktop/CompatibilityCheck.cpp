@@ -5,7 +5,9 @@
 #include <fstream>
 #include <memory>
 
+#include "support/desktop/GhostPanelWatch.h"
 #include "support/desktop/QuilloraProgram.h"
+#include "support/desktop/ShownSuggestionWatch.h"
 #include "support/desktop/StatusNotifierWatcher.h"
 #include "support/desktop/XTestKeyboard.h"
 #include "support/linux/MainContextWait.h"
@@ -31,31 +33,6 @@ void pause(double seconds)
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// The text of the last shown suggestion in the prediction log (written with private
-// diagnostics), unescaped.
-std::optional<std::string> lastShownSuggestion(const std::filesystem::path& log)
-{
-    std::ifstream in(log);
-    std::optional<std::string> shown;
-    for (std::string line; std::getline(in, line);) {
-        const std::size_t start = line.find(" shown=\"");
-        if (line.find("outcome=shown") == std::string::npos || start == std::string::npos) {
-            continue;
-        }
-        std::string text;
-        for (std::size_t index = start + 8; index < line.size() && line[index] != '"'; ++index) {
-            if (line[index] == '\\' && index + 1 < line.size()) {
-                const char escaped = line[++index];
-                text += escaped == 'n' ? '\n' : escaped == 't' ? '\t' : escaped == 'r' ? '\r' : escaped;
-            } else {
-                text += line[index];
-            }
-        }
-        shown = text;
-    }
-    return shown;
-}
-
 StatusNotifierWatcher& trayHost()
 {
     // One per test process: the tray host owns its name on the desktop's session bus.
@@ -76,6 +53,7 @@ public:
         options.defaults = QuilloraProgram::localEngineDefaults(model);
         options.models = {model};
         program_ = QuilloraProgram::start(options);
+        shown_ = std::make_unique<ShownSuggestionWatch>(program_->processIdentifier());
         if (!waitUntil([&] { return watcher.items().size() > items || program_->hasEnded(); }, 20.0) ||
             program_->hasEnded()) {
             fail("the program did not start");
@@ -180,30 +158,39 @@ private:
             std::snprintf(text, sizeof text, "the ghost came %.1f s after the pause", *result_.ghostSeconds);
             fail(text);
         }
-        checkGhostAtCaret();
-        waitUntil([&] { return lastShownSuggestion(program_->predictionLog()).has_value(); }, 2.0);
-        result_.shown = lastShownSuggestion(program_->predictionLog()).value_or("");
-        const std::string word = firstWordChunk(result_.shown);
-        if (word.empty()) {
-            fail("the prediction log names no shown suggestion");
-            return;
-        }
-
-        // A user presses Tab a moment after the ghost came.
-        pause(0.5);
-        std::string accepted = sentence + word;
+        // A fast typist presses Tab the moment the ghost is seen. It inserts the next word of what
+        // the ghost panel showed when the program took the key (heard over AT-SPI, as a screen
+        // reader hears it): the rest is shown after it, or the panel is gone.
+        const long long pressed = GhostPanelWatch::now();
         keyboard_.type("\t");
-        result_.tabInsertedWord = application_->waitForText(accepted, 3.0);
+        std::string accepted;
+        result_.tabInsertedWord = waitUntil(
+            [&] {
+                const auto now = application_->focusedText();
+                if (!now || !now->text.starts_with(sentence) || now->text == sentence) {
+                    return false;
+                }
+                const std::optional<std::string> shownThen =
+                    shown_->tookIn(pressed, now->text.substr(sentence.size()), AcceptKey::word);
+                result_.shown = shownThen.value_or("");
+                accepted = now->text;
+                return shownThen.has_value();
+            },
+            3.0);
         if (!*result_.tabInsertedWord) {
             const auto now = application_->focusedText();
-            fail("Tab left \"" + (now ? now->text : std::string("(none)")) + "\", not \"" + accepted + "\"");
+            fail("Tab left \"" + (now ? now->text : std::string("(none)")) +
+                 "\", not the text before with the next word of what the panel showed:" + shown_->describe());
             return;
         }
 
-        // What remains of the suggestion, or the next one, is dismissed with Escape. When the rest
-        // does not come back (the field's focus flickered at the accept, and that session ended),
-        // the user types on and dismisses the next one.
-        if (!waitUntil([&] { return ghostShown(); }, followingGhostSeconds)) {
+        // What remains of the suggestion, or the next one, stands at the caret after the accepted
+        // word and is dismissed with Escape. When the rest does not come back (the field's focus
+        // flickered at the accept, and that session ended), the user types on and dismisses the
+        // next one.
+        if (waitUntil([&] { return ghostShown(); }, followingGhostSeconds)) {
+            checkGhostAtCaret();
+        } else {
             result_.notes.push_back("the rest of the suggestion did not show again after Tab");
             keyboard_.type(" ");
             accepted += " ";
@@ -338,6 +325,7 @@ private:
     const CompatibilityCase& check_;
     CompatibilityResult result_;
     std::unique_ptr<QuilloraProgram> program_;
+    std::unique_ptr<ShownSuggestionWatch> shown_;
     std::unique_ptr<RealApplication> application_;
     XTestKeyboard keyboard_;
 };

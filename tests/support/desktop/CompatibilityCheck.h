@@ -54,8 +54,9 @@ struct CompatibilityResult {
 };
 
 // Starts the quillora program with `model` as its local engine, then the application, and
-// checks, as a user types: a ghost near the caret within 2 s of the pause after the sentence,
-// Tab inserting exactly its next word, Escape hiding it, keys (Tab among them) reaching the
+// checks, as a user types: a ghost within 2 s of the pause after the sentence, Tab pressed the
+// moment it is seen inserting exactly the next word of what the ghost panel showed (heard over
+// AT-SPI), the rest standing near the caret, Escape hiding it, keys (Tab among them) reaching the
 // application untouched while no ghost shows, and no ghost in a password field or where the
 // policy keeps ghosts off.
 CompatibilityResult runCompatibilityCase(const CompatibilityCase& check, const std::filesystem::path& model);

@@ -20,6 +20,8 @@ public:
     // The moment (steady clock, microseconds) the panel was last mapped, when that was at or
     // after `since`; reads the notices that came so far.
     std::optional<long long> mappedSince(long long since);
+    // The panel's window, once it was mapped.
+    std::optional<unsigned long> window() const { return ghost_ != 0 ? std::optional(ghost_) : std::nullopt; }
 
     // The steady clock in microseconds, as the watch and the test fields' key logs count.
     static long long now();

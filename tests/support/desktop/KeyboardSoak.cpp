@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -11,10 +12,13 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "support/EnglishTestCorpus.h"
 #include "support/desktop/GhostPanelWatch.h"
+#include "support/desktop/ShownSuggestionWatch.h"
 #include "support/linux/MainContextWait.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that other headers use as names.
@@ -38,59 +42,30 @@ struct TypedKey {
     // The keysym the field reports for the key.
     unsigned long keysym = 0;
     long long typedAt = 0;
-    // For Tab and Shift-Tab: what the program did with it.
+    // For Tab and Shift-Tab: whether the ghost panel was on the screen as the key was pressed,
+    // and what the program did with it.
+    bool ghostVisible = false;
+    // When the panel was last mapped before the key, if ever.
+    long long ghostMappedAt = LLONG_MIN;
     std::string outcome;
 };
 
 // What the program said it did with an accept key.
 struct AcceptOutcome {
-    // "inserted", "swallowed", "queued" or "passed".
+    // "inserted", "swallowed", "queued" or "passed"; a queued key that a later suggestion then
+    // dropped is "swallowed".
     std::string kind;
-    // A queued key that a later suggestion took.
+    // A queued key that a later suggestion took or dropped.
     bool taken = false;
     std::u32string text;
     std::size_t replaced = 0;
+    // Why it inserted nothing: the stage and message the program named.
+    std::string reason;
+    // Whether the program had its ghost up as the key came. The window may still be on the
+    // screen after the program took it down for a key handled before this one (typed an instant
+    // earlier, which the ghost no longer fits): what the user then sees is already outdated.
+    bool ghostShown = false;
 };
-
-std::u32string toUtf32(const std::string& text)
-{
-    // The soak types ASCII; the program may insert any text.
-    std::u32string out;
-    for (std::size_t index = 0; index < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[index]);
-        const int length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-        char32_t scalar = length == 1 ? byte : byte & (0x3F >> (length - 1));
-        for (int more = 1; more < length && index + more < text.size(); ++more) {
-            scalar = (scalar << 6) | (static_cast<unsigned char>(text[index + more]) & 0x3F);
-        }
-        out += scalar;
-        index += length;
-    }
-    return out;
-}
-
-std::string toUtf8(const std::u32string& text)
-{
-    std::string out;
-    for (const char32_t scalar : text) {
-        if (scalar < 0x80) {
-            out += static_cast<char>(scalar);
-        } else if (scalar < 0x800) {
-            out += static_cast<char>(0xC0 | (scalar >> 6));
-            out += static_cast<char>(0x80 | (scalar & 0x3F));
-        } else if (scalar < 0x10000) {
-            out += static_cast<char>(0xE0 | (scalar >> 12));
-            out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (scalar & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (scalar >> 18));
-            out += static_cast<char>(0x80 | ((scalar >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (scalar & 0x3F));
-        }
-    }
-    return out;
-}
 
 std::optional<AcceptOutcome> parseOutcome(const std::string& line)
 {
@@ -111,7 +86,7 @@ std::optional<AcceptOutcome> parseOutcome(const std::string& line)
         const std::size_t replacing = rest.rfind(" replacing ");
         const std::string quoted = rest.substr(9, replacing == std::string::npos ? std::string::npos : replacing - 9);
         try {
-            outcome.text = toUtf32(nlohmann::json::parse(quoted).get<std::string>());
+            outcome.text = utf32(nlohmann::json::parse(quoted).get<std::string>());
         } catch (const nlohmann::json::exception&) {
             throw std::runtime_error("runKeyboardSoak: the program's accepted text is not shown (run it with "
                                      "-quillora-private-diagnostics): " +
@@ -120,14 +95,36 @@ std::optional<AcceptOutcome> parseOutcome(const std::string& line)
         if (replacing != std::string::npos) {
             outcome.replaced = std::stoul(rest.substr(replacing + 11));
         }
-    } else if (rest.rfind("swallowed", 0) == 0) {
+    } else if (rest.rfind("swallowed", 0) == 0 || rest.rfind("dropped: ", 0) == 0) {
         outcome.kind = "swallowed";
+        const std::size_t colon = rest.find(": ");
+        outcome.reason = colon == std::string::npos ? std::string() : rest.substr(colon + 2);
     } else if (rest.rfind("queued", 0) == 0) {
         outcome.kind = "queued";
     } else {
         outcome.kind = "passed";
     }
     return outcome;
+}
+
+// How the inserter says that the field was no longer as the accept was decided on, checked at
+// the field just before writing.
+constexpr std::string_view failClosedReasons[] = {
+    "Keys typed after the accept key reached the field first.",
+    "The focused field is not the one whose text the suggestion replaces.",
+    "The field no longer holds the text that the suggestion replaces.",
+};
+
+// Whether the program's line that follows is about a key that came while its ghost was up.
+bool parseGhostShown(const std::string& line) { return line.find("[Suggestion accept ghost] ") != std::string::npos; }
+
+// Why the program handed an accept key back to the tap whose line follows.
+std::optional<std::string> parseReason(const std::string& line)
+{
+    const std::string marker = "[Suggestion accept reason] ";
+    const std::size_t start = line.find(marker);
+    const std::size_t colon = start == std::string::npos ? start : line.find(" key: ", start);
+    return colon == std::string::npos ? std::nullopt : std::optional(line.substr(colon + 6));
 }
 
 // A field's text and caret as the keys leave it.
@@ -182,6 +179,29 @@ public:
         }
         XFlush(display_);
         return sent;
+    }
+
+    // Presses an accept key and tells whether the ghost panel was on the screen at that instant:
+    // the server, grabbed for the moment, answers and takes the key before any other client's
+    // request (the program mapping or unmapping the panel) can come between.
+    // The key's time, whether the panel was on the screen as it was pressed and when the panel
+    // was last mapped before it.
+    std::tuple<long long, bool, long long> tapAtGhost(KeySym keysym, bool shift)
+    {
+        const long long mappedAt = ghost_.mappedSince(LLONG_MIN).value_or(LLONG_MIN);
+        const std::optional<unsigned long> window = ghost_.window();
+        XGrabServer(display_);
+        bool mapped = false;
+        if (window) {
+            const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+            XWindowAttributes attributes{};
+            mapped = XGetWindowAttributes(display_, *window, &attributes) != 0 && attributes.map_state == IsViewable;
+            XSetErrorHandler(previous);
+        }
+        const long long sent = tap(keysym, shift);
+        XUngrabServer(display_);
+        XFlush(display_);
+        return {sent, mapped, mappedAt};
     }
 
     bool needsShift(char character)
@@ -239,6 +259,7 @@ KeyboardSoakResult runKeyboardSoak(QuilloraProgram& program, const KeyboardSoakO
     std::size_t scriptPosition = 0;
     const std::size_t firstProgramLine = program.lines().size();
     Desk desk;
+    ShownSuggestionWatch shown(program.processIdentifier());
     std::ostringstream transcript;
 
     struct Window {
@@ -303,9 +324,13 @@ KeyboardSoakResult runKeyboardSoak(QuilloraProgram& program, const KeyboardSoakO
                     case Action::left: typed.typedAt = desk.tap(typed.keysym = XK_Left, false); break;
                     case Action::right: typed.typedAt = desk.tap(typed.keysym = XK_Right, false); break;
                     case Action::returnKey: typed.typedAt = desk.tap(typed.keysym = XK_Return, false); break;
-                    case Action::tab: typed.typedAt = desk.tap(typed.keysym = XK_Tab, false); break;
+                    case Action::tab:
+                        std::tie(typed.typedAt, typed.ghostVisible, typed.ghostMappedAt) =
+                            desk.tapAtGhost(typed.keysym = XK_Tab, false);
+                        break;
                     case Action::shiftTab:
-                        typed.typedAt = desk.tap(XK_Tab, true);
+                        std::tie(typed.typedAt, typed.ghostVisible, typed.ghostMappedAt) =
+                            desk.tapAtGhost(XK_Tab, true);
                         typed.keysym = XK_ISO_Left_Tab;
                         break;
                     case Action::escape: typed.typedAt = desk.tap(typed.keysym = XK_Escape, false); break;
@@ -362,7 +387,8 @@ KeyboardSoakResult runKeyboardSoak(QuilloraProgram& program, const KeyboardSoakO
         windows.push_back(std::move(window));
     }
 
-    // Every accept key's outcome, in order.
+    // Every accept key's outcome, in order: the program's line for it, with the reason it gave
+    // before handing the key back to the tap whose line follows.
     int acceptKeys = 0;
     for (const Window& window : windows) {
         acceptKeys += static_cast<int>(std::ranges::count_if(window.keys, [](const TypedKey& key) {
@@ -370,14 +396,31 @@ KeyboardSoakResult runKeyboardSoak(QuilloraProgram& program, const KeyboardSoakO
         }));
     }
     result.acceptKeys = acceptKeys;
-    // The outcome of each accept key in order; a queued key's taking goes with it.
     std::vector<AcceptOutcome> outcomes;
     const auto readOutcomes = [&] {
         outcomes.clear();
+        std::string reason;
+        bool ghostShown = false;
         for (std::size_t index = firstProgramLine; index < program.lines().size(); ++index) {
-            std::optional<AcceptOutcome> outcome = parseOutcome(program.lines()[index]);
+            const std::string& line = program.lines()[index];
+            if (std::optional<std::string> given = parseReason(line)) {
+                reason = std::move(*given);
+                continue;
+            }
+            if (parseGhostShown(line)) {
+                ghostShown = true;
+                continue;
+            }
+            std::optional<AcceptOutcome> outcome = parseOutcome(line);
             if (!outcome) {
                 continue;
+            }
+            if (outcome->reason.empty()) {
+                outcome->reason = reason;
+            }
+            reason.clear();
+            if (!outcome->taken) {
+                outcome->ghostShown = std::exchange(ghostShown, false);
             }
             if (!outcome->taken) {
                 outcomes.push_back(std::move(*outcome));
@@ -394,13 +437,18 @@ KeyboardSoakResult runKeyboardSoak(QuilloraProgram& program, const KeyboardSoakO
     if (!waitUntil(readOutcomes, 10.0)) {
         transcript << "the program told of " << outcomes.size() << " accept keys of " << acceptKeys << "\n";
     }
-    // Settled: the last insertions are in and reported.
+    // Settled: the last insertions are in and reported, and the panel's last changes heard.
     waitUntil([] { return false; }, 1.0);
+    readOutcomes();
+    const std::vector<ShownSuggestionChange>& changes = shown.changes();
+    // The change up to which an earlier accept took its text: a later key acts on what followed.
+    std::size_t taken = 0;
 
     std::size_t nextOutcome = 0;
     for (Window& window : windows) {
         std::map<std::string, FieldModel> models;
-        for (TypedKey& key : window.keys) {
+        for (std::size_t keyIndex = 0; keyIndex < window.keys.size(); ++keyIndex) {
+            TypedKey& key = window.keys[keyIndex];
             FieldModel& model = models[key.field];
             const bool singleLine = key.field != "multi";
             switch (key.action) {
@@ -415,14 +463,104 @@ KeyboardSoakResult runKeyboardSoak(QuilloraProgram& program, const KeyboardSoakO
                 const AcceptOutcome outcome = nextOutcome < outcomes.size() ? outcomes[nextOutcome]
                                                                             : AcceptOutcome{.kind = "unknown"};
                 ++nextOutcome;
+                std::ostringstream where;
+                where << toolkitName(window.toolkit) << " " << key.field << " @"
+                      << (key.typedAt - window.keys.front().typedAt) / 1000 << " " << describe(key);
                 key.outcome = outcome.kind;
                 if (outcome.kind == "inserted") {
-                    ++result.accepts;
+                    const AcceptKey chunkKey = key.action == Action::tab ? AcceptKey::word : AcceptKey::phrase;
+                    const std::string inserted = utf8(outcome.text);
+                    // The texts shown from the key's press until the panel took the accept in
+                    // (the rest of the text shown, or the panel gone), or until the next key.
+                    const long long nextKeyAt = keyIndex + 1 < window.keys.size() ? window.keys[keyIndex + 1].typedAt
+                                                                                  : LLONG_MAX;
+                    std::size_t first = static_cast<std::size_t>(
+                        std::ranges::upper_bound(changes, key.typedAt, {}, &ShownSuggestionChange::heardAt) -
+                        changes.begin());
+                    first = std::max(first > 0 ? first - 1 : 0, taken);
+                    std::size_t end = first + 1;
+                    for (; end < changes.size(); ++end) {
+                        const ShownSuggestionChange& before = changes[end - 1];
+                        const ShownSuggestionChange& after = changes[end];
+                        if ((before.showing && !after.showing) ||
+                            (after.text != before.text && before.text == inserted + after.text) ||
+                            before.heardAt > nextKeyAt) {
+                            break;
+                        }
+                    }
+                    std::vector<std::string> candidates;
+                    for (std::size_t index = first; index < std::min(end, changes.size()); ++index) {
+                        candidates.push_back(changes[index].text);
+                    }
+                    const auto chunkOf = [&](const std::string& text) {
+                        // A replacing suggestion is taken whole.
+                        return outcome.replaced > 0 ? text : acceptedChunk(text, chunkKey);
+                    };
+                    const bool matches = std::ranges::any_of(
+                        candidates, [&](const std::string& text) { return chunkOf(text) == inserted; });
+                    const std::string last = candidates.empty() ? std::string() : candidates.back();
+                    taken = std::max(taken, std::min(end, changes.size()));
                     model.deleteBackward(outcome.replaced);
-                    model.insert(outcome.text);
-                    key.outcome += " \"" + toUtf8(outcome.text) + "\" replacing " + std::to_string(outcome.replaced);
-                } else if (outcome.kind == "passed" && key.action == Action::tab && !singleLine) {
-                    model.insert(U"\t");
+                    if (matches) {
+                        ++result.outcomes.inserted;
+                        result.outcomes.insertedWithoutGhost += key.ghostVisible ? 0 : 1;
+                        ++result.accepts;
+                        model.insert(outcome.text);
+                    } else {
+                        ++result.outcomes.wrong;
+                        result.wrongAccepts.push_back(where.str() + " inserted \"" + inserted +
+                                                      "\" while the ghost showed \"" + last + "\"");
+                        model.insert(utf32(chunkOf(last)));
+                    }
+                    key.outcome += " \"" + inserted + "\" replacing " + std::to_string(outcome.replaced) +
+                                   " (shown \"" + last + "\")";
+                } else if (outcome.kind == "passed") {
+                    ++result.outcomes.passed;
+                    result.outcomes.passedAtGhost += key.ghostVisible ? 1 : 0;
+                    if (key.action == Action::tab && !singleLine) {
+                        model.insert(U"\t");
+                    }
+                } else if (outcome.kind == "swallowed" || outcome.kind == "queued") {
+                    const std::string reason = outcome.kind == "queued" ? "queued: no suggestion took it"
+                                               : outcome.reason.empty() ? "(no reason given)"
+                                                                        : outcome.reason;
+                    ++result.outcomes.swallowed;
+                    ++result.outcomes.swallowedFor[reason.substr(0, reason.find(": "))];
+                    key.outcome = "swallowed (" + reason + ")";
+                    // Keys the user typed (or caret moves) after the ghost last changed, before
+                    // this one: the ghost on the screen was not made for the field as it is now,
+                    // whatever the program had read of it yet.
+                    const auto lastChange =
+                        std::ranges::upper_bound(changes, key.typedAt, {}, &ShownSuggestionChange::heardAt);
+                    const long long shownSince = std::max(
+                        key.ghostMappedAt, lastChange == changes.begin() ? LLONG_MIN : std::prev(lastChange)->heardAt);
+                    const bool typedPastGhost =
+                        std::any_of(window.keys.begin(), window.keys.begin() + static_cast<std::ptrdiff_t>(keyIndex),
+                                    [&](const TypedKey& earlier) {
+                                        return earlier.typedAt > shownSince && earlier.action != Action::tab &&
+                                               earlier.action != Action::shiftTab;
+                                    });
+                    // The inserter's own look at the live field, just before it writes, found it
+                    // moved on from what the accept was decided on (keys came first, the caret or
+                    // the focus went elsewhere): nothing goes in rather than something in the
+                    // wrong place. The field's text is checked against the keys below all the same.
+                    const bool failedClosed = std::ranges::any_of(failClosedReasons, [&](std::string_view failClosed) {
+                        return reason.find(failClosed) != std::string::npos;
+                    });
+                    if (key.ghostVisible && failedClosed) {
+                        ++result.outcomes.failedClosedAtGhost;
+                    } else if (key.ghostVisible && (!outcome.ghostShown || typedPastGhost)) {
+                        ++result.outcomes.swallowedAtOutdatedGhost;
+                    } else if (key.ghostVisible) {
+                        ++result.outcomes.swallowedAtGhost;
+                        result.swallowedAtGhost.push_back(where.str() + " at a visible ghost: " + reason);
+                    }
+                } else {
+                    ++result.outcomes.untold;
+                    result.untoldAcceptKeys.push_back(where.str());
+                }
+                if (key.ghostVisible) {
+                    key.outcome += " [ghost on the screen]";
                 }
                 break;
             }
@@ -432,7 +570,7 @@ KeyboardSoakResult runKeyboardSoak(QuilloraProgram& program, const KeyboardSoakO
         // The field's text against the computed one.
         window.field->sync();
         for (const auto& [name, model] : models) {
-            std::string expected = toUtf8(model.text);
+            std::string expected = utf8(model.text);
             if (name == "password") {
                 expected = std::string(model.text.size(), '*');
             }
@@ -454,7 +592,7 @@ KeyboardSoakResult runKeyboardSoak(QuilloraProgram& program, const KeyboardSoakO
             if (!key.outcome.empty()) {
                 line << " -> " << key.outcome;
             }
-            const bool reaches = key.outcome.empty() || key.outcome == "passed";
+            const bool reaches = key.outcome.empty() || key.outcome.starts_with("passed");
             if (reaches) {
                 std::size_t found = cursor;
                 while (found < got.size() &&
@@ -487,6 +625,26 @@ KeyboardSoakResult runKeyboardSoak(QuilloraProgram& program, const KeyboardSoakO
     }
     result.transcript = transcript.str();
     return result;
+}
+
+std::string KeyboardSoakResult::outcomeSummary() const
+{
+    std::ostringstream out;
+    out << "Accept keys: " << acceptKeys << "\n"
+        << "  inserted the chunk shown: " << outcomes.inserted << " (" << outcomes.insertedWithoutGhost
+        << " of them pressed while no ghost was on the screen)\n"
+        << "  inserted another text than shown: " << outcomes.wrong << "\n"
+        << "  passed to the field: " << outcomes.passed << " (" << outcomes.passedAtGhost
+        << " of them at a ghost on the screen)\n"
+        << "  swallowed: " << outcomes.swallowed << " (" << outcomes.swallowedAtGhost
+        << " of them at a ghost on the screen, " << outcomes.swallowedAtOutdatedGhost
+        << " at one still on the screen that keys typed before had outdated, " << outcomes.failedClosedAtGhost
+        << " failed closed at the field)\n";
+    for (const auto& [reason, count] : outcomes.swallowedFor) {
+        out << "    " << reason << ": " << count << "\n";
+    }
+    out << "  the program told nothing: " << outcomes.untold << "\n";
+    return out.str();
 }
 
 }  // namespace quillora::testing

@@ -1,8 +1,11 @@
 #include "support/desktop/QuilloraProgram.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <signal.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -104,6 +107,47 @@ int QuilloraProgram::terminate()
         return -1;
     }
     return process_->exitStatus();
+}
+
+bool QuilloraProgram::showsItsWindow() const
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return false;
+    }
+    // One property of a window: its items, as XGetWindowProperty gives them; empty for none.
+    const auto property = [display](Window window, const char* name, Atom type) {
+        Atom actualType = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::string value;
+        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, type, &actualType,
+                               &format, &items, &after, &data) == Success &&
+            data != nullptr) {
+            value.assign(reinterpret_cast<const char*>(data), format == 32 ? items * sizeof(long) : items);
+        }
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return value;
+    };
+    const std::string clients = property(DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW);
+    bool shown = false;
+    for (std::size_t at = 0; at + sizeof(long) <= clients.size() && !shown; at += sizeof(long)) {
+        Window window = 0;
+        std::memcpy(&window, clients.data() + at, sizeof(long));
+        const std::string pid = property(window, "_NET_WM_PID", XA_CARDINAL);
+        long owner = 0;
+        if (pid.size() >= sizeof(long)) {
+            std::memcpy(&owner, pid.data(), sizeof(long));
+        }
+        shown = owner == processIdentifier() &&
+                property(window, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False)) == "Quillora";
+    }
+    XCloseDisplay(display);
+    return shown;
 }
 
 std::filesystem::path QuilloraProgram::dataFolder() const { return home_.path() / dataFolderName / "Quillora"; }

@@ -51,6 +51,9 @@ public:
     // Sends SIGTERM and waits for the exit; its status, or -1 when it had to be killed.
     int terminate();
     int processIdentifier() const { return process_->processIdentifier(); }
+    // Whether the program shows its own window titled "Quillora" (as it does where the desktop
+    // has no tray host), as the window manager lists it now.
+    bool showsItsWindow() const;
     bool hasEnded() const { return process_->outputEnded(); }
 
     // The program's data folder ("Quillora" in its XDG_DATA_HOME).

@@ -337,16 +337,4 @@ std::optional<PixelBox> ghostWindowOf(int processIdentifier)
     return found;
 }
 
-std::string firstWordChunk(const std::string& suggestion)
-{
-    std::size_t end = 0;
-    while (end < suggestion.size() && std::isspace(static_cast<unsigned char>(suggestion[end])) != 0) {
-        ++end;
-    }
-    while (end < suggestion.size() && std::isspace(static_cast<unsigned char>(suggestion[end])) == 0) {
-        ++end;
-    }
-    return suggestion.substr(0, end);
-}
-
 }  // namespace quillora::testing

@@ -77,7 +77,4 @@ private:
 // coordinates; none when it is not mapped.
 std::optional<PixelBox> ghostWindowOf(int processIdentifier);
 
-// The chunk the word shortcut accepts of a suggestion: its leading spaces and first word.
-std::string firstWordChunk(const std::string& suggestion);
-
 }  // namespace quillora::testing

@@ -3,7 +3,8 @@
 # - two desktops at once get two displays and two session buses, and none of the processes
 #   either started runs once it has exited;
 # - the accessibility bus answers with IsEnabled true; with --no-a11y there is none; with --wm
-#   _NET_SUPPORTING_WM_CHECK is set; with --no-xtest there is no XTEST;
+#   _NET_SUPPORTING_WM_CHECK is set; with --no-xtest there is no XTEST; with --keyring locked the
+#   default keyring is locked, with --keyring missing there is none;
 # - the command's exit status comes back unchanged;
 # - a missing program skips (77) naming it, and fails under CI=true or
 #   QUILLORA_REQUIRE_FULL_TESTS=1.
@@ -29,6 +30,14 @@ if gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
 fi
 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && echo "wm running"
 xdpyinfo 2>/dev/null | grep -q XTEST && echo "xtest present"
+default="$(gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets \
+    --method org.freedesktop.Secret.Service.ReadAlias default 2>/dev/null | sed -n "s/^(objectpath '\(.*\)',)$/\1/p")"
+if [ "$default" = / ]; then
+    echo "keyring none"
+elif [ -n "$default" ] && gdbus call --session --dest org.freedesktop.secrets --object-path "$default" \
+    --method org.freedesktop.DBus.Properties.Get org.freedesktop.Secret.Collection Locked | grep -q true; then
+    echo "keyring locked"
+fi
 # Both desktops are up before either ends.
 touch "$1"
 while [ ! -e "$2" ]; do sleep 0.05; done
@@ -44,9 +53,10 @@ if ! command -v xprop >/dev/null || ! command -v xdpyinfo >/dev/null; then
 fi
 
 status=0
-"$wrapper" bash "$scratch/probe.sh" "$scratch/first-up" "$scratch/second-up" 3 >"$scratch/first" 2>"$scratch/first.err" &
+"$wrapper" --keyring locked bash "$scratch/probe.sh" "$scratch/first-up" "$scratch/second-up" 3 >"$scratch/first" \
+    2>"$scratch/first.err" &
 first=$!
-"$wrapper" --no-a11y --wm --no-xtest bash "$scratch/probe.sh" "$scratch/second-up" "$scratch/first-up" 0 \
+"$wrapper" --no-a11y --wm --no-xtest --keyring missing bash "$scratch/probe.sh" "$scratch/second-up" "$scratch/first-up" 0 \
     >"$scratch/second" 2>"$scratch/second.err" || status=$?
 first_status=0
 wait "$first" || first_status=$?
@@ -67,6 +77,8 @@ grep -qx "wm running" "$scratch/first" && fail "a window manager runs without --
 grep -qx "wm running" "$scratch/second" || fail "--wm did not set _NET_SUPPORTING_WM_CHECK"
 grep -qx "xtest present" "$scratch/first" || fail "XTEST is missing by default"
 grep -qx "xtest present" "$scratch/second" && fail "--no-xtest still has XTEST"
+grep -qx "keyring locked" "$scratch/first" || fail "--keyring locked did not leave a locked default keyring"
+grep -qx "keyring none" "$scratch/second" || fail "--keyring missing still has a default keyring"
 
 for file in first second; do
     run="$(value run "$scratch/$file")"

@@ -1,6 +1,5 @@
 #include "menubar/onboarding/views/EngineChoiceStepWidget.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -82,7 +81,7 @@ EngineChoiceStepWidget::EngineChoiceStepWidget(const EngineChoiceStep& step,
     auto* header = new QVBoxLayout();
     header->setSpacing(6);
     header->addWidget(
-        new OnboardingText(onboardingText(EngineChoiceStep::title), 24, QFont::DemiBold, MenuColor::label, false));
+        new OnboardingText(onboardingText(EngineChoiceStep::title), 24, QFont::DemiBold, MenuColor::label, true));
     header->addWidget(new OnboardingText(onboardingText(EngineChoiceStep::explanation), 13, QFont::Normal,
                                          MenuColor::secondaryLabel, true));
     column->addLayout(header);
@@ -123,7 +122,7 @@ double EngineChoiceStepWidget::panelOpacity() const
     if (!panel_) {
         return 0;
     }
-    return panelOpacity_ != nullptr ? panelOpacity_->opacity() : 1.0;
+    return panelVeil_ ? 1.0 - panelVeil_->opacity() : 1.0;
 }
 
 void EngineChoiceStepWidget::showPanel()
@@ -136,8 +135,7 @@ void EngineChoiceStepWidget::showPanel()
     panelShown_ = true;
     catalogueView_ = makeCatalogView_(step_.catalogPanelFields(), downloads_);
     panel_ = new CataloguePanel(catalogueView_);
-    panelOpacity_ = new QGraphicsOpacityEffect(panel_);
-    panel_->setGraphicsEffect(panelOpacity_);
+    panelVeil_ = new BackdropVeil(panel_);
     group_->layout()->addWidget(panel_);
     spring_.start(platform::DesktopAppearance::shared().reduceMotion());
 }
@@ -160,10 +158,10 @@ void EngineChoiceStepWidget::applyPanelProgress(double progress)
         panel_->deleteLater();
         panel_ = nullptr;
         catalogueView_ = nullptr;
-        panelOpacity_ = nullptr;
+        panelVeil_ = nullptr;
         return;
     }
-    panelOpacity_->setOpacity(std::clamp(shown, 0.0, 1.0));
+    panelVeil_->setOpacity(1.0 - std::clamp(shown, 0.0, 1.0));
     // Slides from the top edge: the panel opens downwards with the spring.
     const int natural = panel_->sizeHint().height();
     panel_->setMaximumHeight(progress >= 1 && panelShown_ ? QWIDGETSIZE_MAX

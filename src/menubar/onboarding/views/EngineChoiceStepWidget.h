@@ -8,10 +8,9 @@
 #include "menubar/onboarding/EngineChoiceStep.h"
 #include "menubar/onboarding/SpringTransition.h"
 
-class QGraphicsOpacityEffect;
-
 namespace quillora {
 
+class BackdropVeil;
 class EngineCard;
 class ModelDownloadManager;
 class WelcomeNavigationWidget;
@@ -24,7 +23,8 @@ using EngineCatalogViewFactory = std::function<QWidget*(const EngineCatalogPanel
 
 // The engine choice step drawn: header, the Apple card, the local group with the Open Source card
 // and, while that engine is selected, the catalogue panel, then the navigation bar. The panel
-// fades and slides in from the top with a spring, or appears and goes at once with Reduce Motion.
+// fades (a veil of the backdrop over it clears) and slides in from the top with a spring, or
+// appears and goes at once with Reduce Motion.
 class EngineChoiceStepWidget final : public QWidget {
 public:
     EngineChoiceStepWidget(const EngineChoiceStep& step, std::shared_ptr<ModelDownloadManager> downloads,
@@ -61,7 +61,7 @@ private:
     QWidget* group_;
     QPointer<QWidget> panel_;
     QPointer<QWidget> catalogueView_;
-    QGraphicsOpacityEffect* panelOpacity_ = nullptr;
+    QPointer<BackdropVeil> panelVeil_;
     bool panelShown_ = false;
     WelcomeNavigationWidget* navigation_;
     SpringTransition spring_;

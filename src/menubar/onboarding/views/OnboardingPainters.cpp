@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 #include "menubar/views/MenuPainters.h"
@@ -46,6 +48,56 @@ QMargins OnboardingPainters::cardShadowRoom()
             static_cast<int>(std::ceil(room.right())), static_cast<int>(std::ceil(room.bottom()))};
 }
 
+void OnboardingPainters::paintBackdrop(QPainter& painter, const QRectF& area, const QPalette& palette)
+{
+    const bool reduceTransparency = platform::DesktopAppearance::shared().reduceTransparency();
+    const OnboardingBackdrop backdrop = OnboardingStyle::backdrop(colorScheme(palette), reduceTransparency);
+    QPainterPath whole;
+    whole.addRect(area);
+    MenuPainters::paintMaterial(painter, whole, palette, reduceTransparency);
+    painter.fillRect(area, MenuColors::color(backdrop.tint.color, palette, backdrop.tint.opacity));
+    painter.fillRect(area, MenuColors::color(backdrop.base.color, palette, backdrop.base.opacity));
+    painter.fillRect(area, MenuPainters::diagonalGradient(area, backdrop.wash, palette));
+}
+
+BackdropVeil::BackdropVeil(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(parent->rect());
+    parent->installEventFilter(this);
+    hide();
+}
+
+void BackdropVeil::setOpacity(double opacity)
+{
+    opacity_ = std::clamp(opacity, 0.0, 1.0);
+    setVisible(opacity_ > 0);
+    if (opacity_ > 0) {
+        setGeometry(parentWidget()->rect());
+        raise();
+        update();
+    }
+}
+
+bool BackdropVeil::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+    }
+    return false;
+}
+
+void BackdropVeil::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setOpacity(opacity_);
+    // The backdrop is the window's: painted in the window's coordinates, it lines up with what
+    // lies around the veil.
+    const QWidget* owner = window();
+    painter.translate(-mapTo(owner, QPoint(0, 0)));
+    OnboardingPainters::paintBackdrop(painter, QRectF(owner->rect()), palette());
+}
+
 OnboardingText::OnboardingText(const QString& text, double size, QFont::Weight weight, MenuColor color, bool wrap,
                                QWidget* parent)
     : QLabel(text, parent), color_(color)
@@ -55,7 +107,13 @@ OnboardingText::OnboardingText(const QString& text, double size, QFont::Weight w
     setWordWrap(wrap);
     // Extra height a layout hands out goes below the text, never between it and what is above.
     setAlignment(Qt::AlignLeading | Qt::AlignTop);
-    setSizePolicy(QSizePolicy::Preferred, wrap ? QSizePolicy::Minimum : QSizePolicy::Fixed);
+    // A wrapped text is as high as its lines at the width it gets, no more: spare height goes to
+    // the stretch of its column, never into a gap under the text. (A new size policy must keep
+    // the height-for-width that word wrap asked for, or the layouts give the text the height of
+    // a narrower guess.)
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(wrap);
+    setSizePolicy(policy);
     applyColor();
 }
 

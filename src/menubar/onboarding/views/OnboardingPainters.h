@@ -20,6 +20,29 @@ struct OnboardingPainters {
                           const QPalette& palette);
     // The room around a card that its shadow needs.
     static QMargins cardShadowRoom();
+    // The onboarding window's backdrop over `area` (the window's rectangle): the material, its
+    // tint and base, then the wash.
+    static void paintBackdrop(QPainter& painter, const QRectF& area, const QPalette& palette);
+};
+
+// A layer over part of the onboarding window that paints the window's backdrop at an opacity: a
+// view under it seems to fade in as the veil's opacity falls from 1 to 0. A fade done this way
+// needs no graphics effect, which would paint the view through an offscreen picture that the
+// scroll areas inside it cannot share (they drew black and Qt warned that a device had two
+// painters). It lets every press through and hides itself at opacity 0.
+class BackdropVeil final : public QWidget {
+public:
+    explicit BackdropVeil(QWidget* parent);
+
+    void setOpacity(double opacity);
+    double opacity() const { return opacity_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    double opacity_ = 0;
 };
 
 // A text of the onboarding pages in the system font at a size and weight, in one of the views'

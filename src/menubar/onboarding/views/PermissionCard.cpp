@@ -4,9 +4,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include <QFontMetricsF>
-#include <cmath>
-
 #include "menubar/PermissionPresentation.h"
 #include "menubar/onboarding/OnboardingStyle.h"
 #include "menubar/onboarding/views/OnboardingButton.h"
@@ -33,12 +30,6 @@ QHBoxLayout* cardRow(QWidget* card)
 QRectF cardOutline(const QWidget& card)
 {
     return QRectF(card.rect()).marginsRemoved(QMarginsF(OnboardingPainters::cardShadowRoom()));
-}
-
-// A wrapping text limited to `lines` lines: the label keeps the height of that many lines at most.
-void limitLines(OnboardingText* text, int lines)
-{
-    text->setMaximumHeight(static_cast<int>(std::ceil(QFontMetricsF(text->font()).lineSpacing() * lines)));
 }
 
 }  // namespace
@@ -68,9 +59,11 @@ PermissionDoneBadge::PermissionDoneBadge(QWidget* parent) : QWidget(parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     row->addWidget(new OnboardingSymbol("checkmark.circle.fill", 12, MenuColor::green));
-    row->addWidget(new OnboardingText(onboardingText(WelcomePermissionStepView::allowedTitle), 12, QFont::DemiBold,
-                                      MenuColor::green, false));
+    title_ = new OnboardingText(QString(), 12, QFont::DemiBold, MenuColor::green, false);
+    row->addWidget(title_);
 }
+
+void PermissionDoneBadge::setTitle(const QString& title) { title_->setText(title); }
 
 PermissionGroupLabel::PermissionGroupLabel(const QString& title, const QString& detail, QWidget* parent)
     : QWidget(parent)
@@ -79,7 +72,7 @@ PermissionGroupLabel::PermissionGroupLabel(const QString& title, const QString& 
     row->setContentsMargins(0, 2, 0, 0);
     row->setSpacing(8);
     row->addWidget(new OnboardingText(title, 11, QFont::DemiBold, MenuColor::secondaryLabel, false));
-    row->addWidget(new OnboardingText(detail, 11, QFont::Normal, MenuColor::tertiaryLabel, false));
+    row->addWidget(new OnboardingText(detail, 11, QFont::Normal, MenuColor::secondaryLabel, false));
     row->addStretch(1);
 }
 
@@ -94,7 +87,6 @@ PermissionCard::PermissionCard(const PermissionCardPresentation& presentation, s
     column->setSpacing(3);
     title_ = new OnboardingText(onboardingText(presentation.title), 14, QFont::DemiBold, MenuColor::label, false);
     detail_ = new OnboardingText(QString(), 12, QFont::Normal, MenuColor::secondaryLabel, true);
-    limitLines(detail_, 3);
     column->addWidget(title_);
     column->addWidget(detail_);
     // The text column takes its width before the other elements.
@@ -113,6 +105,7 @@ void PermissionCard::setPresentation(const PermissionCardPresentation& presentat
     const bool reapproval = presentation.form == PermissionCardForm::reapproval;
     detail_->setFont(MenuPainters::font(detail_->font(), 12, reapproval ? QFont::Medium : QFont::Normal));
     detail_->setColor(reapproval ? MenuColor::orange : MenuColor::secondaryLabel);
+    done_->setTitle(onboardingText(presentation.badgeTitle));
     done_->setVisible(granted);
     const QString actionTitle = onboardingText(presentation.actionTitle);
     if (action_ != nullptr && (granted || action_->title() != actionTitle)) {
@@ -167,9 +160,9 @@ NativeAutocompleteCard::NativeAutocompleteCard(std::function<void()> onKeyboard,
     column->setSpacing(3);
     column->addWidget(new OnboardingText(onboardingText(WelcomePermissionStepView::nativeCardTitle), 14,
                                          QFont::DemiBold, MenuColor::label, false));
+    // Wrapped onto as many lines as it needs: the advice is only useful whole.
     auto* detail = new OnboardingText(onboardingText(WelcomePermissionStepView::nativeCardDetail), 12, QFont::Normal,
                                       MenuColor::secondaryLabel, true);
-    limitLines(detail, 2);
     column->addWidget(detail);
     row->addLayout(column, 1);
     row->addSpacing(12);

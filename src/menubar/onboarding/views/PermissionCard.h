@@ -26,10 +26,15 @@ private:
     SymbolTile* tile_;
 };
 
-// "Allowed" with a filled check mark, in green.
+// The granted card's word ("On", "Available") with a filled check mark, in green.
 class PermissionDoneBadge final : public QWidget {
 public:
     explicit PermissionDoneBadge(QWidget* parent = nullptr);
+    void setTitle(const QString& title);
+    OnboardingText* title() const { return title_; }
+
+private:
+    OnboardingText* title_;
 };
 
 // A small heading over a group of cards with its detail beside it.

@@ -168,6 +168,8 @@ void PermissionReminderViewWidget::showEvent(QShowEvent* event)
 void PermissionReminderViewWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    // Opaque first: the window under the content keeps the desktop's colours, not the theme's.
+    painter.fillRect(rect(), palette().color(QPalette::Window));
     QPainterPath whole;
     whole.addRect(QRectF(rect()));
     painter.setOpacity(0.7);

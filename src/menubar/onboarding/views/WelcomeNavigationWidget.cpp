@@ -19,8 +19,17 @@ WelcomeNavigationWidget::WelcomeNavigationWidget(WelcomeNavigation navigation, Q
                                      std::string(WelcomeNavigation::continueSymbol),
                                      OnboardingButton::SymbolPlacement::leading, OnboardingButton::Style::prominent,
                                      OnboardingButton::ControlSize::large);
+    // Why Continue waits, beside it: a tooltip alone is found by few, and never by touch or
+    // keyboard.
+    hint_ = new OnboardingText(QString(), 12, QFont::Normal, MenuColor::secondaryLabel, true);
+    hint_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    QSizePolicy takesTheRoom = hint_->sizePolicy();
+    takesTheRoom.setHorizontalPolicy(QSizePolicy::Expanding);
+    hint_->setSizePolicy(takesTheRoom);
     row->addWidget(back_);
-    row->addStretch(1);
+    // Keeps Continue at the trailing edge while the hint is hidden.
+    row->addStretch(0);
+    row->addWidget(hint_, 1);
     row->addWidget(continue_);
     // A copy runs: the action may rebuild this bar with new values.
     connect(back_, &QAbstractButton::clicked, this, [this] { WelcomeNavigation(navigation_).back(); });
@@ -35,6 +44,8 @@ void WelcomeNavigationWidget::setNavigation(WelcomeNavigation navigation)
     continue_->setEnabled(navigation_.isContinueEnabled());
     const std::string toolTip = navigation_.continueToolTip();
     continue_->setToolTip(QString::fromStdString(toolTip));
+    hint_->setText(QString::fromStdString(toolTip));
+    hint_->setVisible(!toolTip.empty());
 }
 
 }  // namespace quillora

@@ -51,7 +51,7 @@ WelcomePermissionStepViewWidget::WelcomePermissionStepViewWidget(WelcomePermissi
     auto* header = new QVBoxLayout();
     header->setSpacing(6);
     header->addWidget(new OnboardingText(onboardingText(WelcomePermissionStepView::title), 24, QFont::DemiBold,
-                                         MenuColor::label, false));
+                                         MenuColor::label, true));
     header->addWidget(new OnboardingText(onboardingText(WelcomePermissionStepView::explanation), 13, QFont::Normal,
                                          MenuColor::secondaryLabel, true));
     column->addLayout(header);

@@ -1,11 +1,11 @@
 #include "menubar/onboarding/views/WelcomeViewWidget.h"
 
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "menubar/onboarding/views/FeatureRow.h"
 #include "menubar/onboarding/views/OnboardingPainters.h"
 #include "menubar/onboarding/views/WelcomeButton.h"
+#include "menubar/onboarding/views/WelcomeNavigationWidget.h"
 #include "menubar/onboarding/views/WelcomePermissionStepViewWidget.h"
 #include "menubar/views/LineLimitedLabel.h"
 #include "menubar/views/MenuAssetImages.h"
@@ -177,6 +178,8 @@ WelcomeViewWidget::WelcomeViewWidget(WelcomeView& view, Options options, QWidget
     body->addWidget(new Divider(Qt::Vertical, 0.45));
 
     // Every page stays made; only the current one is shown, so only it counts for the pane.
+    // The pages' bottom controls (the buttons that end a page, the Back and Continue bar) stand
+    // in a footer under the pane, so that they stay in view however far the page scrolls.
     pages_ = new QWidget();
     auto* pageStack = new QVBoxLayout(pages_);
     pageStack->setContentsMargins(0, 0, 0, 0);
@@ -193,12 +196,22 @@ WelcomeViewWidget::WelcomeViewWidget(WelcomeView& view, Options options, QWidget
         pageStack->addWidget(page);
         page->setVisible(false);
     }
-    pagesOpacity_ = new QGraphicsOpacityEffect(pages_);
-    pagesOpacity_->setOpacity(1);
-    pages_->setGraphicsEffect(pagesOpacity_);
+    paneColumn_ = new QWidget();
+    auto* paneLayout = new QVBoxLayout(paneColumn_);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->setSpacing(0);
     contentPane_ = scrollArea(pages_, Qt::ScrollBarAsNeeded);
-    body->addWidget(contentPane_, 1);
+    paneLayout->addWidget(contentPane_, 1);
+    footerDivider_ = new Divider(Qt::Horizontal, 0.45);
+    paneLayout->addWidget(footerDivider_);
+    paneLayout->addWidget(makeFooter());
+    body->addWidget(paneColumn_, 1);
     column->addLayout(body, 1);
+    // A page that does not fit scrolls under the footer, which a line then sets apart.
+    connect(contentPane_->verticalScrollBar(), &QScrollBar::rangeChanged, footerDivider_,
+            [divider = footerDivider_](int, int maximum) { divider->setVisible(maximum > 0); });
+    footerDivider_->setVisible(false);
+    stepVeil_ = new BackdropVeil(paneColumn_);
     border_ = new BorderOverlay(this);
 
     if (view_.services().suggestionSettings) {
@@ -274,7 +287,6 @@ QWidget* WelcomeViewWidget::makeWelcomePage()
     column->addStretch(1);
     setUpButton_ = new WelcomeButton(onboardingText(WelcomeStepPage::buttonTitle),
                                      std::string(WelcomeStepPage::buttonSymbol), [this] { view_.startSetup(); });
-    column->addWidget(setUpButton_);
     return page;
 }
 
@@ -293,8 +305,26 @@ QWidget* WelcomeViewWidget::makeDonePage()
     column->addStretch(1);
     startButton_ = new WelcomeButton(onboardingText(DoneStepPage::buttonTitle), std::string(DoneStepPage::buttonSymbol),
                                      [this] { view_.finish(); });
-    column->addWidget(startButton_);
     return page;
+}
+
+QWidget* WelcomeViewWidget::makeFooter()
+{
+    auto* footer = new QWidget();
+    auto* column = new QVBoxLayout(footer);
+    column->setContentsMargins(28, 14, 28, 20);
+    column->setSpacing(0);
+    footerWidgets_ = {static_cast<QWidget*>(setUpButton_), static_cast<QWidget*>(permissionsPage_->navigation()),
+                      static_cast<QWidget*>(enginePage_->navigation()), static_cast<QWidget*>(startButton_)};
+    for (QWidget* control : footerWidgets_) {
+        // The steps' bars leave their pages for the footer.
+        if (QLayout* own = control->parentWidget() != nullptr ? control->parentWidget()->layout() : nullptr) {
+            own->removeWidget(control);
+        }
+        column->addWidget(control);
+        control->setVisible(false);
+    }
+    return footer;
 }
 
 void WelcomeViewWidget::refresh()
@@ -312,14 +342,32 @@ void WelcomeViewWidget::refresh()
         options_.applyAppearance(*this, *view_.services().suggestionSettings);
     }
     const bool stepChanged = view_.step() != shownStep_;
+    bool focusWasOnStep = false;
     if (stepChanged) {
         previousStep_ = shownStep_;
         shownStep_ = view_.step();
+        // Focus left inside a page that goes would pass to the next control of the pane, which the
+        // pane scrolls into view: the new page would open scrolled down.
+        const auto index = static_cast<std::size_t>(toRawValue(previousStep_));
+        if (QWidget* focused = QApplication::focusWidget();
+            focused != nullptr && (pageWidgets_[index]->isAncestorOf(focused) ||
+                                   footerWidgets_[index]->isAncestorOf(focused) || focused == footerWidgets_[index])) {
+            focusWasOnStep = true;
+            focused->clearFocus();
+        }
     }
     for (std::size_t index = 0; index < pageWidgets_.size(); ++index) {
-        pageWidgets_[index]->setVisible(static_cast<int>(index) == toRawValue(shownStep_));
+        const bool current = static_cast<int>(index) == toRawValue(shownStep_);
+        pageWidgets_[index]->setVisible(current);
+        footerWidgets_[index]->setVisible(current);
     }
     if (stepChanged) {
+        // Each page opens at its top, whatever the last one was scrolled to.
+        pages_->layout()->activate();
+        contentPane_->verticalScrollBar()->setValue(0);
+        if (focusWasOnStep) {
+            primaryControl(shownStep_)->setFocus(Qt::OtherFocusReason);
+        }
         stepSpring_.start(platform::DesktopAppearance::shared().reduceMotion());
     }
     update();
@@ -327,7 +375,7 @@ void WelcomeViewWidget::refresh()
 
 void WelcomeViewWidget::applyStepProgress(double progress)
 {
-    pagesOpacity_->setOpacity(std::clamp(progress, 0.0, 1.0));
+    stepVeil_->setOpacity(1.0 - std::clamp(progress, 0.0, 1.0));
     for (WelcomeStepRowWidget* row : rows_) {
         const WelcomeStep step = row->state().step;
         row->setEmphasis(step == shownStep_ ? progress : step == previousStep_ ? 1 - progress : 0);
@@ -341,7 +389,23 @@ QWidget* WelcomeViewWidget::currentPage() const
     return pageWidgets_[static_cast<std::size_t>(toRawValue(shownStep_))];
 }
 
-double WelcomeViewWidget::contentOpacity() const { return pagesOpacity_->opacity(); }
+double WelcomeViewWidget::contentOpacity() const { return 1.0 - stepVeil_->opacity(); }
+
+QWidget* WelcomeViewWidget::primaryControl(WelcomeStep step) const
+{
+    // A Continue that waits takes no focus: Back does.
+    const auto bar = [](WelcomeNavigationWidget* navigation) -> QWidget* {
+        return navigation->continueButton()->isEnabled() ? static_cast<QWidget*>(navigation->continueButton())
+                                                         : static_cast<QWidget*>(navigation->backButton());
+    };
+    switch (step) {
+    case WelcomeStep::welcome: return setUpButton_;
+    case WelcomeStep::permissions: return bar(permissionsPage_->navigation());
+    case WelcomeStep::chooseModel: return bar(enginePage_->navigation());
+    case WelcomeStep::done: return startButton_;
+    }
+    return setUpButton_;
+}
 
 QSize WelcomeViewWidget::minimumContentSize(foundation::Size preferred)
 {
@@ -380,15 +444,7 @@ void WelcomeViewWidget::applyThemePalette(QWidget& content, SuggestionSettingsMo
 void WelcomeViewWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QRectF area(rect());
-    const bool reduceTransparency = platform::DesktopAppearance::shared().reduceTransparency();
-    const OnboardingBackdrop backdrop = OnboardingStyle::backdrop(colorScheme(palette()), reduceTransparency);
-    QPainterPath whole;
-    whole.addRect(area);
-    MenuPainters::paintMaterial(painter, whole, palette(), reduceTransparency);
-    painter.fillRect(area, MenuColors::color(backdrop.tint.color, palette(), backdrop.tint.opacity));
-    painter.fillRect(area, MenuColors::color(backdrop.base.color, palette(), backdrop.base.opacity));
-    painter.fillRect(area, MenuPainters::diagonalGradient(area, backdrop.wash, palette()));
+    OnboardingPainters::paintBackdrop(painter, QRectF(rect()), palette());
 }
 
 void WelcomeViewWidget::resizeEvent(QResizeEvent* event)

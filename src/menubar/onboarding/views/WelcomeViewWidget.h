@@ -9,12 +9,12 @@
 #include "menubar/onboarding/WelcomeView.h"
 #include "menubar/onboarding/views/EngineChoiceStepWidget.h"
 
-class QGraphicsOpacityEffect;
 class QLabel;
 class QScrollArea;
 
 namespace quillora {
 
+class BackdropVeil;
 class FeatureRow;
 class LineLimitedLabel;
 class OnboardingText;
@@ -29,9 +29,9 @@ using OnboardingAppearanceModifier = std::function<void(QWidget& content, Sugges
 
 // The onboarding window's content drawn: the translucent backdrop with its wash, the header with
 // the icon, the product name and the step counter, the 214-point sidebar of the steps, the
-// scrolling content pane with the current step, and the border. A step change cross-fades the
-// pane and moves the sidebar's highlight with a spring on the main executor's clock, at once
-// with Reduce Motion. It tells its view when it is shown and when it goes.
+// scrolling content pane with the current step over a footer with the step's bottom controls, and
+// the border. A step change fades the pane in and moves the sidebar's highlight with a spring on
+// the main executor's clock, at once with Reduce Motion. It tells its view when it is shown and when it goes.
 class WelcomeViewWidget final : public QWidget {
 public:
     struct Options {
@@ -80,6 +80,10 @@ private:
     QScrollArea* makeSidebar();
     QWidget* makeWelcomePage();
     QWidget* makeDonePage();
+    QWidget* makeFooter();
+    // The control that moves on from a step: its button, its Continue, or Back while Continue
+    // waits.
+    QWidget* primaryControl(WelcomeStep step) const;
     void applyStepProgress(double progress);
 
     WelcomeView& view_;
@@ -92,7 +96,10 @@ private:
     QScrollArea* contentPane_ = nullptr;
     QWidget* pages_ = nullptr;
     std::array<QWidget*, WelcomeView::stepCount> pageWidgets_{};
-    QGraphicsOpacityEffect* pagesOpacity_ = nullptr;
+    std::array<QWidget*, WelcomeView::stepCount> footerWidgets_{};
+    QWidget* paneColumn_ = nullptr;
+    QWidget* footerDivider_ = nullptr;
+    BackdropVeil* stepVeil_ = nullptr;
     LineLimitedLabel* headline_ = nullptr;
     std::vector<FeatureRow*> featureRows_;
     OnboardingText* paragraph_ = nullptr;

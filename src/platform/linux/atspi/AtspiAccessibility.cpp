@@ -3,6 +3,7 @@
 #include "foundation/DebugLog.h"
 #include "foundation/Text.h"
 #include "foundation/Utf8.h"
+#include "platform/linux/atspi/AtspiCaretHolder.h"
 #include "platform/linux/atspi/AtspiOwned.h"
 #include "platform/linux/atspi/AtspiRoles.h"
 
@@ -41,6 +42,9 @@ constexpr int maximumChildren = 10000;
 constexpr int maximumFontRuns = 64;
 constexpr int maximumUnitedCharacters = 256;
 constexpr int maximumMeasuredParagraphs = 400;
+// Levels of embedded objects followed to the caret: a list in a quote in a table cell of an
+// editor's page is still well within.
+constexpr int caretHolderDepth = 8;
 
 constexpr std::string_view focusedEvent = "object:state-changed:focused";
 constexpr std::string_view activateEvent = "window:activate";
@@ -181,7 +185,9 @@ public:
 
 struct AtspiAccessibility::Application {
     std::string busName;
+    // 0 until the bus named it; asked again at the next meeting while still pending.
     ProcessIdentifier processIdentifier = 0;
+    bool processIdentifierPending = true;
     Owned<AtspiAccessible> root;
     std::optional<AtspiTextUnit> unit;
     double unansweredUntil = -1;
@@ -381,19 +387,59 @@ AtspiAccessibility::Application* AtspiAccessibility::applicationOf(AtspiAccessib
     if (!entry) {
         entry = std::make_unique<Application>();
         entry->busName = busName;
-        // Asked of the bus, never of the application.
-        GError* error = nullptr;
-        const guint processIdentifier = atspi_accessible_get_process_id(object, &error);
-        if (error != nullptr) {
-            g_error_free(error);
-        } else {
-            entry->processIdentifier = static_cast<ProcessIdentifier>(processIdentifier);
-        }
+    }
+    if (entry->processIdentifier == 0 && entry->processIdentifierPending && !busName.empty()) {
+        askProcessIdentifier(*entry);
     }
     if (!entry->root && object->parent.app != nullptr && object->parent.app->root != nullptr) {
         entry->root.reset(static_cast<AtspiAccessible*>(g_object_ref(object->parent.app->root)));
     }
     return entry.get();
+}
+
+void AtspiAccessibility::askProcessIdentifier(Application& application)
+{
+    const double now = executor_.uptime();
+    if (now < busUnansweredUntil_) {
+        return;
+    }
+    // Asked of the bus's daemon, never of the application, and within the call time-out:
+    // libatspi's own question (atspi_accessible_get_process_id) waits D-Bus's default 25 s for
+    // a daemon that does not answer.
+    DBusConnection* bus = atspi_get_a11y_bus();
+    DBusMessage* message = dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                        "org.freedesktop.DBus", "GetConnectionUnixProcessID");
+    if (bus == nullptr || message == nullptr) {
+        if (message != nullptr) {
+            dbus_message_unref(message);
+        }
+        return;
+    }
+    const char* name = application.busName.c_str();
+    dbus_message_append_args(message, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, message, callTimeoutMilliseconds, &error);
+    dbus_message_unref(message);
+    dbus_uint32_t processIdentifier = 0;
+    if (reply != nullptr) {
+        if (dbus_message_get_args(reply, nullptr, DBUS_TYPE_UINT32, &processIdentifier, DBUS_TYPE_INVALID)) {
+            application.processIdentifier = static_cast<ProcessIdentifier>(processIdentifier);
+        }
+        application.processIdentifierPending = false;
+        dbus_message_unref(reply);
+    } else if (dbus_error_has_name(&error, DBUS_ERROR_NO_REPLY) || dbus_error_has_name(&error, DBUS_ERROR_TIMEOUT)) {
+        // Asked again after the pause: every other name would wait for the daemon as long.
+        busUnansweredUntil_ = executor_.uptime() + unansweredPause;
+        if (foundation::isDebugLogEnabled()) {
+            foundation::writeDebugLine("[Accessibility] the accessibility bus did not name the process of " +
+                                       application.busName + " within 250 ms; asked again in 2 s");
+        }
+    } else {
+        // The name has no owner (the application ended): it never gets one.
+        application.processIdentifierPending = false;
+    }
+    dbus_error_free(&error);
 }
 
 AtspiAccessibility::Application* AtspiAccessibility::applicationOfProcess(ProcessIdentifier processIdentifier)
@@ -463,9 +509,10 @@ bool AtspiAccessibility::answered(Call& call, double started, GError* error)
             const auto running = workspace_.runningApplication(call.application->processIdentifier);
             const std::string name = running && running->localizedName ? *running->localizedName
                                                                        : call.application->busName;
-            foundation::writeDebugLine("[Accessibility] " + name + " (process " +
-                                       std::to_string(call.application->processIdentifier) +
-                                       ") did not answer within 250 ms; its requests fail for 2 s");
+            foundation::writeDebugLine(
+                "[Accessibility] " + name + " (process " + std::to_string(call.application->processIdentifier) +
+                ") did not answer within 250 ms (waited " + std::to_string(std::lround((now - started) * 1000)) +
+                " ms); its requests fail for 2 s");
         }
     }
     if (error != nullptr) {
@@ -674,7 +721,7 @@ AccessibilityResult<AccessibilityValue> AtspiAccessibility::readAttribute(const 
             return AccessibilityError::attributeUnsupported;
         }
         if (auto focused = focusedElement()) {
-            return AccessibilityValue(*std::move(focused));
+            return AccessibilityValue(caretHolderWithin(*focused));
         }
         return AccessibilityError::noValue;
     }
@@ -1234,6 +1281,45 @@ AccessibilityResult<void> AtspiAccessibility::writeAttribute(const Accessibility
     return AccessibilityError::attributeUnsupported;
 }
 
+AccessibilityResult<void> AtspiAccessibility::editText(const AccessibilityElement& element, AccessibilityRange range,
+                                                       std::string_view text)
+{
+    auto call = begin(element);
+    if (!call) {
+        return call.error();
+    }
+    Call active = *call;
+    Owned<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(active.object));
+    if (!editable) {
+        return AccessibilityError::attributeUnsupported;
+    }
+    // The range in the application's own offsets.
+    auto read = readTextRange(active, range);
+    if (!read) {
+        return read.error();
+    }
+    const auto start = static_cast<gint>(read.value().start);
+    const auto end = static_cast<gint>(read.value().end);
+    if (end > start) {
+        const auto deleted = invoke(
+            active, [&](GError** error) { return atspi_editable_text_delete_text(editable.get(), start, end, error); });
+        if (!deleted || !*deleted) {
+            return AccessibilityError::cannotComplete;
+        }
+    }
+    if (!text.empty()) {
+        const std::string inserted(text);
+        const auto done = invoke(active, [&](GError** error) {
+            return atspi_editable_text_insert_text(editable.get(), start, inserted.c_str(),
+                                                   static_cast<gint>(inserted.size()), error);
+        });
+        if (!done || !*done) {
+            return AccessibilityError::cannotComplete;
+        }
+    }
+    return {};
+}
+
 // --- Geometry
 
 std::optional<foundation::Rect> AtspiAccessibility::toPoints(Application& application, const XPixelRect& reported)
@@ -1501,6 +1587,64 @@ std::optional<AccessibilityElement> AtspiAccessibility::focusedElement()
         return handle(firstFocused.get());
     }
     return std::nullopt;
+}
+
+AccessibilityElement AtspiAccessibility::caretHolderWithin(const AccessibilityElement& focused)
+{
+    auto call = begin(focused);
+    if (!call) {
+        return focused;
+    }
+    Call active = *call;
+    // A field whose text embeds no objects (an entry, a text view) costs no call.
+    if (Owned<AtspiHypertext> hypertext(atspi_accessible_get_hypertext_iface(active.object)); !hypertext) {
+        return focused;
+    }
+    const auto caretOf = [&](const Owned<AtspiAccessible>& object) -> std::optional<std::int64_t> {
+        Owned<AtspiText> text(atspi_accessible_get_text_iface(object.get()));
+        if (!text) {
+            return std::nullopt;
+        }
+        return invoke(active, [&](GError** error) { return atspi_text_get_caret_offset(text.get(), error); });
+    };
+    const auto editableEmbeddedAt = [&](const Owned<AtspiAccessible>& object,
+                                        std::int64_t offset) -> std::optional<Owned<AtspiAccessible>> {
+        Owned<AtspiHypertext> hypertext(atspi_accessible_get_hypertext_iface(object.get()));
+        if (!hypertext) {
+            return std::nullopt;
+        }
+        const auto index = invoke(active, [&](GError** error) {
+            return atspi_hypertext_get_link_index(hypertext.get(), static_cast<gint>(offset), error);
+        });
+        if (!index || *index < 0) {
+            return std::nullopt;
+        }
+        const auto link =
+            invoke(active, [&](GError** error) { return atspi_hypertext_get_link(hypertext.get(), *index, error); });
+        if (!link || *link == nullptr) {
+            return std::nullopt;
+        }
+        Owned<AtspiHyperlink> owned(*link);
+        const auto embedded =
+            invoke(active, [&](GError** error) { return atspi_hyperlink_get_object(owned.get(), 0, error); });
+        if (!embedded || *embedded == nullptr) {
+            return std::nullopt;
+        }
+        Owned<AtspiAccessible> child(*embedded);
+        if (busNameOf(child.get()) != active.application->busName) {
+            return std::nullopt;
+        }
+        const auto states = invoke(active, [&](GError**) { return atspi_accessible_get_state_set(child.get()); });
+        if (!states || *states == nullptr) {
+            return std::nullopt;
+        }
+        const bool editable = atspi_state_set_contains(*states, ATSPI_STATE_EDITABLE);
+        g_object_unref(*states);
+        return editable ? std::optional(std::move(child)) : std::nullopt;
+    };
+    Owned<AtspiAccessible> start(static_cast<AtspiAccessible*>(g_object_ref(active.object)));
+    Owned<AtspiAccessible> holder = caretHolder(std::move(start), caretOf, editableEmbeddedAt, caretHolderDepth);
+    return holder.get() == active.object ? focused : handle(holder.get());
 }
 
 AccessibilityResult<AccessibilityElement> AtspiAccessibility::hitTest(const AccessibilityElement& root,

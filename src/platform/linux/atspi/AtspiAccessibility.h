@@ -36,9 +36,10 @@ namespace quillora::platform {
 // last one whose caret moved, else a bounded search of the shown part of the frontmost
 // application's active window finds it.
 //
-// Every call into an application waits 250 ms at most; an application that let one time out
-// fails every request at once for 2 s, until one call probes it again. The program's own
-// process is never called (its Qt windows are on the bus too, and a call into itself would wait
+// Every call into an application, and every question about one to the bus's daemon, waits
+// 250 ms at most; an application that let one time out fails every request at once for 2 s,
+// until one call probes it again (and a daemon that did not name a process is asked no more for
+// 2 s). The program's own process is never called (its Qt windows are on the bus too, and a call into itself would wait
 // for the time-out). Library events arrive through GLib's default main context; observers hear
 // of them on the main executor afterwards.
 //
@@ -75,6 +76,8 @@ protected:
                                                                        const AccessibilityValue& parameter) override;
     AccessibilityResult<void> writeAttribute(const AccessibilityElement& element, std::string_view attribute,
                                              const AccessibilityValue& value) override;
+    AccessibilityResult<void> editText(const AccessibilityElement& element, AccessibilityRange range,
+                                       std::string_view text) override;
     AccessibilityResult<AccessibilityElement> hitTest(const AccessibilityElement& root,
                                                       foundation::Point point) override;
     AccessibilityResult<std::unique_ptr<AccessibilityObserver>> makeObserver(
@@ -92,8 +95,11 @@ private:
 
     bool connect();
     // The application of an object, met for the first time with its process identifier (asked
-    // of the bus, never of the application).
+    // of the bus, never of the application; unknown while the bus does not answer).
     Application* applicationOf(_AtspiAccessible* object);
+    // Asks the bus for the process of the application's bus name; leaves it unknown when the
+    // bus does not answer within the call time-out.
+    void askProcessIdentifier(Application& application);
     Application* applicationOfProcess(ProcessIdentifier processIdentifier);
     AccessibilityElement handle(_AtspiAccessible* object);
     // The object of a handle and its application, or why a request cannot reach it.
@@ -118,6 +124,9 @@ private:
     std::optional<foundation::Rect> toPoints(Application& application, const XPixelRect& reported);
     AtspiCoordinateCorrection correction(Application& application);
     std::optional<AccessibilityElement> focusedElement();
+    // The object below `focused` whose own text holds the caret (see AtspiCaretHolder.h);
+    // `focused` itself when it embeds none that does.
+    AccessibilityElement caretHolderWithin(const AccessibilityElement& focused);
     // The application's active window, else its first showing one (a new reference).
     _AtspiAccessible* activeFrame(Call& call);
     double dotsPerInch();
@@ -149,6 +158,8 @@ private:
     };
     std::map<std::string, BatchText> batchTexts_;
     std::size_t totalCalls_ = 0;
+    // Until when the bus's daemon counts as not answering a question about a process.
+    double busUnansweredUntil_ = -1;
     _AtspiEventListener* listener_ = nullptr;
     std::vector<std::weak_ptr<ObserverState>> observers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -23,7 +23,7 @@ AtspiTrust::AtspiTrust()
             session_, busName, "org.freedesktop.DBus.Properties", "PropertiesChanged", busPath, statusInterface,
             G_DBUS_SIGNAL_FLAGS_NONE, &AtspiTrust::statusChanged, this, nullptr);
     }
-    trusted_ = readEnabled();
+    trusted_ = readEnabled().value_or(false);
 }
 
 AtspiTrust::~AtspiTrust()
@@ -36,17 +36,22 @@ AtspiTrust::~AtspiTrust()
     }
 }
 
-bool AtspiTrust::readEnabled()
+std::optional<bool> AtspiTrust::readEnabled()
 {
     if (session_ == nullptr) {
         return false;
     }
+    GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(session_, busName, busPath, "org.freedesktop.DBus.Properties", "Get",
                                                   g_variant_new("(ss)", statusInterface, "IsEnabled"),
                                                   G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                                                  callTimeoutMilliseconds, nullptr, nullptr);
+                                                  callTimeoutMilliseconds, nullptr, &error);
     if (reply == nullptr) {
-        return false;
+        // A slow answer is no answer: taken for "off", it would stop the program's reading of
+        // every field, and drop the suggestion under way, whenever the desktop is busy.
+        const bool unanswered = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
+        g_clear_error(&error);
+        return unanswered ? std::nullopt : std::optional(false);
     }
     GVariant* boxed = nullptr;
     g_variant_get(reply, "(v)", &boxed);
@@ -58,8 +63,8 @@ bool AtspiTrust::readEnabled()
 
 bool AtspiTrust::check(bool prompt)
 {
-    bool enabled = readEnabled();
-    if (!enabled && prompt && session_ != nullptr) {
+    std::optional<bool> enabled = readEnabled();
+    if (enabled == false && prompt && session_ != nullptr) {
         GVariant* reply = g_dbus_connection_call_sync(
             session_, busName, busPath, "org.freedesktop.DBus.Properties", "Set",
             g_variant_new("(ssv)", statusInterface, "IsEnabled", g_variant_new_boolean(TRUE)), nullptr,
@@ -70,8 +75,10 @@ bool AtspiTrust::check(bool prompt)
         }
         enabled = readEnabled();
     }
-    update(enabled);
-    return enabled;
+    if (enabled) {
+        update(*enabled);
+    }
+    return lastKnown();
 }
 
 void AtspiTrust::update(bool trusted)
@@ -87,18 +94,18 @@ void AtspiTrust::statusChanged(GDBusConnection*, const char*, const char*, const
     GVariant* changed = nullptr;
     const char* interface = nullptr;
     g_variant_get(parameters, "(&s@a{sv}@as)", &interface, &changed, nullptr);
-    GVariant* enabled = g_variant_lookup_value(changed, "IsEnabled", nullptr);
-    const bool aboutEnabled = enabled != nullptr;
-    if (enabled != nullptr) {
-        g_variant_unref(enabled);
-    }
+    GVariant* enabled = g_variant_lookup_value(changed, "IsEnabled", G_VARIANT_TYPE_BOOLEAN);
     g_variant_unref(changed);
-    // Signals arrive after the answers that reported their change already, and may be stale
-    // by then: the bus's present state decides.
-    if (aboutEnabled) {
-        auto& trust = *static_cast<AtspiTrust*>(self);
-        trust.update(trust.readEnabled());
+    if (enabled == nullptr) {
+        return;
     }
+    const bool signalled = g_variant_get_boolean(enabled);
+    g_variant_unref(enabled);
+    // Signals arrive after the answers that reported their change already, and may be stale
+    // by then: the bus's present state decides, and the signal only when the bus is too busy
+    // to say.
+    auto& trust = *static_cast<AtspiTrust*>(self);
+    trust.update(trust.readEnabled().value_or(signalled));
 }
 
 }  // namespace quillora::platform

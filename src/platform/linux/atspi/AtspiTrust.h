@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 struct _GDBusConnection;
 struct _GVariant;
@@ -24,7 +25,8 @@ public:
     AtspiTrust(const AtspiTrust&) = delete;
     AtspiTrust& operator=(const AtspiTrust&) = delete;
 
-    // Asks the bus now; with `prompt`, first switches accessibility on when it is off.
+    // Asks the bus now; with `prompt`, first switches accessibility on when it is off. A bus that
+    // does not answer in time leaves the last answer standing.
     bool check(bool prompt);
     // The answer of the last check or change, without asking.
     bool lastKnown() const { return trusted_.load(); }
@@ -35,8 +37,9 @@ public:
 private:
     static void statusChanged(_GDBusConnection*, const char*, const char*, const char*, const char*, _GVariant*,
                               void* self);
-    // IsEnabled as the bus answers it; none when the accessibility bus does not answer.
-    bool readEnabled();
+    // IsEnabled as the bus answers it: false without an accessibility bus; none when it did not
+    // answer in time (a busy desktop), which says nothing about the setting.
+    std::optional<bool> readEnabled();
     void update(bool trusted);
 
     _GDBusConnection* session_ = nullptr;
