@@ -152,84 +152,6 @@ public:
     SuggestionCoordinator& operator=(const SuggestionCoordinator&) = delete;
     ~SuggestionCoordinator() override;
 
-    // ---- Published state -------------------------------------------------------------------
-    foundation::Published<SuggestionDebugState> state{SuggestionDebugState::idle()};
-    // Mirror of the ghost-text panel's state.
-    foundation::Published<OverlayState> overlayState{OverlayState::hidden("Overlay idle.")};
-    // The unconsumed text of the active suggestion.
-    foundation::Published<std::optional<std::string>> latestSuggestionPreview{};
-    // The whole text of the active suggestion.
-    foundation::Published<std::optional<std::string>> latestFullSuggestionPreview{};
-    // The unconsumed text again.
-    foundation::Published<std::optional<std::string>> latestRemainingSuggestionPreview{};
-    foundation::Published<std::optional<int64_t>> latestAcceptedCharacterCount{};
-    foundation::Published<std::optional<int64_t>> latestRemainingCharacterCount{};
-    // What the last accept key (or held anchor) did, as a sentence.
-    foundation::Published<std::optional<std::string>> latestAcceptanceAction{};
-    foundation::Published<std::optional<int64_t>> latestLatencyMilliseconds{};
-    foundation::Published<std::string> latestStageMessage{"Idle"};
-    // A hide reason or the presenter's display message.
-    foundation::Published<std::string> latestOverlayMessage{"Overlay idle."};
-    foundation::Published<std::optional<std::string>> latestPromptPreview{};
-    foundation::Published<std::optional<std::string>> latestRawModelOutput{};
-    // The generation of the last request or accepted chunk.
-    foundation::Published<std::optional<uint64_t>> latestGenerationNumber{};
-    foundation::Published<SuggestionPipelineDiagnostics> latestPipelineDiagnostics{};
-    // Mirrors of the screen-context state.
-    foundation::Published<VisualContextStatus> visualContextStatus{VisualContextStatus::idle()};
-    foundation::Published<std::optional<std::string>> latestVisualContextText{};
-
-    // The accept tap the coordinator owns; the application connects and starts it.
-    const std::shared_ptr<SuggestionAcceptanceController>& acceptanceController() const
-    {
-        return acceptanceController_;
-    }
-    const std::shared_ptr<PredictionDiagnosticWriting>& predictionDiagnosticWriter() const
-    {
-        return predictionDiagnosticWriter_;
-    }
-    const SuggestionDebugLogger& logger() const { return logger_; }
-    const SuggestionOverlayPresenter& overlayPresenter() const { return overlayPresenter_; }
-
-    // ---- Working state, open to the diagnostics views ----------------------------------------
-    SuggestionInteractionState interactionState;
-    const std::shared_ptr<SuggestionWorkController> workController = SuggestionWorkController::create();
-    const SuggestionConfiguration configuration{};
-    SuggestionSettingsSnapshot settingsSnapshot{};
-    uint64_t cacheResetSequence = 0;
-    std::optional<PendingCacheReset> pendingCacheReset{};
-    std::optional<std::string> lastFocusedSignature{};
-    // Damps a field that vanishes for one snapshot: one snapshot without a field right after
-    // one with a field in the same application is ignored, the second is taken.
-    FocusCapabilityFlickerGate focusFlickerGate{.requiredConsecutiveDropoutReads = 2};
-    // At most 5 entries.
-    std::vector<foundation::WallTime> keystrokeTimestamps{};
-    // End of the accept-key ownership window; moved later by ghost text shown, and ended by a
-    // click, after which an accept key belongs to wherever the click went.
-    foundation::WallTime acceptKeyOwnedUntil = foundation::WallTime::distantPast();
-    std::optional<ScreenCaptureHold> screenCaptureHold{};
-    std::optional<FrozenPromptSideContext> frozenSideContext{};
-    // The scheduling key of the field the last request was built for (see schedulingKey).
-    std::optional<std::string> lastScheduledContextKey{};
-    std::optional<foundation::Rect> lastScheduledCaretRect{};
-    // Set after an accepted chunk that does not end the suggestion: the next cycle for the
-    // field as the acceptance left it re-shows the rest instead of generating.
-    bool holdAnchor = false;
-    uint64_t hostPublishSettleGeneration = 0;
-    // When the last text-changing key went down (uptime seconds), and the work of the cycle its
-    // settle check scheduled: the debug output times that key's road to its ghost text.
-    std::optional<double> settlingKeystrokeAt{};
-    bool settledKeystroke = false;
-    std::optional<std::pair<uint64_t, double>> keystrokeOfWork{};
-    // Runs an action on the main executor once the delay (seconds) has passed.
-    std::function<void(double delay, foundation::Job action)> settleScheduler{};
-    std::optional<foundation::Task<void>> focusPrefillTask{};
-    std::optional<PostExhaustionAcceptanceWindow::Arm> postExhaustionArm{};
-    std::optional<std::string> pendingQueuedAcceptSuffix{};
-    // Asks the local runtime to release a model held for a local engine; set by the
-    // application right after construction.
-    std::function<void()> localRuntimeReleaseRequester{};
-
     // ---- Availability gate, frozen side context and held anchor ---------------------------
     // The sentence that says why suggestions may not run for the snapshot, or none.
     std::optional<std::string> availabilityBlockReason(const FocusSnapshot& snapshot) const;
@@ -243,6 +165,9 @@ public:
     // otherwise gathered afresh into a new record.
     FrozenPromptSideContext::SideTexts frozenSideContextTexts(const FocusedInputContext& context,
                                                               foundation::WallTime now);
+    // The record frozenSideContextTexts holds, until a change of settings or model, or the stop,
+    // forgets it.
+    const std::optional<FrozenPromptSideContext>& frozenSideContext() const { return frozenSideContext_; }
     // After an accepted chunk: true when the field is exactly where the acceptance left it and
     // the rest of the suggestion was shown again, so no generation must start.
     bool holdAnchorFor(const FocusedInputContext& context);
@@ -354,6 +279,8 @@ public:
     std::vector<int64_t> recentKeystrokeIntervals() const;
     // Keeps the time of a settled keystroke (the last five are kept).
     void recordKeystrokeTimestamp();
+    // The kept keystroke times, oldest first.
+    const std::vector<foundation::WallTime>& keystrokeTimestamps() const { return keystrokeTimestamps_; }
 
     // ---- Lifecycle --------------------------------------------------------------------------
     // Every value of either grant: starts or stops the accept tap, refreshes availability and,
@@ -459,17 +386,6 @@ public:
     // record after the inserter failed to write the previewed chunk.
     void rollBackFailedInsertion(const AcceptancePreviewRollback& record);
 
-    // Which tap reported a physical key-down first and what that report did, so that one key
-    // changes a suggestion at most once although both taps report it.
-    struct KeyDownReport {
-        enum class Reporter { inputMonitor, acceptTap };
-        uint64_t serial = 0;
-        Reporter firstReporter = Reporter::inputMonitor;
-        // The accept tap's report advanced, ended or brought back a suggestion.
-        bool changedSuggestion = false;
-    };
-    std::optional<KeyDownReport> lastKeyDownReport{};
-
     // ---- Accept tap (AcceptanceTapCoordinating) -------------------------------------------
     bool canAcceptSuggestion() override;
     bool keepsAcceptKey() override;
@@ -483,6 +399,75 @@ public:
 
     // Whether the snapshot's application has a high or host-reserved Tab conflict risk.
     static bool hasTabConflictRisk(const FocusSnapshot& snapshot);
+
+    // ---- Published state -------------------------------------------------------------------
+    foundation::Published<SuggestionDebugState> state{SuggestionDebugState::idle()};
+    // Mirror of the ghost-text panel's state.
+    foundation::Published<OverlayState> overlayState{OverlayState::hidden("Overlay idle.")};
+    // The unconsumed text of the active suggestion.
+    foundation::Published<std::optional<std::string>> latestSuggestionPreview{};
+    // The whole text of the active suggestion.
+    foundation::Published<std::optional<std::string>> latestFullSuggestionPreview{};
+    // The unconsumed text again.
+    foundation::Published<std::optional<std::string>> latestRemainingSuggestionPreview{};
+    foundation::Published<std::optional<int64_t>> latestAcceptedCharacterCount{};
+    foundation::Published<std::optional<int64_t>> latestRemainingCharacterCount{};
+    // What the last accept key (or held anchor) did, as a sentence.
+    foundation::Published<std::optional<std::string>> latestAcceptanceAction{};
+    foundation::Published<std::optional<int64_t>> latestLatencyMilliseconds{};
+    foundation::Published<std::string> latestStageMessage{"Idle"};
+    // A hide reason or the presenter's display message.
+    foundation::Published<std::string> latestOverlayMessage{"Overlay idle."};
+    foundation::Published<std::optional<std::string>> latestPromptPreview{};
+    foundation::Published<std::optional<std::string>> latestRawModelOutput{};
+    // The generation of the last request or accepted chunk.
+    foundation::Published<std::optional<uint64_t>> latestGenerationNumber{};
+    foundation::Published<SuggestionPipelineDiagnostics> latestPipelineDiagnostics{};
+    // Mirrors of the screen-context state.
+    foundation::Published<VisualContextStatus> visualContextStatus{VisualContextStatus::idle()};
+    foundation::Published<std::optional<std::string>> latestVisualContextText{};
+
+    // The accept tap the coordinator owns; the application connects and starts it.
+    const std::shared_ptr<SuggestionAcceptanceController>& acceptanceController() const
+    {
+        return acceptanceController_;
+    }
+    const std::shared_ptr<PredictionDiagnosticWriting>& predictionDiagnosticWriter() const
+    {
+        return predictionDiagnosticWriter_;
+    }
+    const SuggestionDebugLogger& logger() const { return logger_; }
+    const SuggestionOverlayPresenter& overlayPresenter() const { return overlayPresenter_; }
+
+    // ---- Working state --------------------------------------------------------------------
+    // What the operations above keep between events, open for reading to tests and the
+    // benchmarks; what only the coordinator's own files use is private.
+    SuggestionInteractionState interactionState;
+    const std::shared_ptr<SuggestionWorkController> workController = SuggestionWorkController::create();
+    const SuggestionConfiguration configuration{};
+    SuggestionSettingsSnapshot settingsSnapshot{};
+    uint64_t cacheResetSequence = 0;
+    std::optional<PendingCacheReset> pendingCacheReset{};
+    std::optional<std::string> lastFocusedSignature{};
+    // End of the accept-key ownership window; moved later by ghost text shown, and ended by a
+    // click, after which an accept key belongs to wherever the click went.
+    foundation::WallTime acceptKeyOwnedUntil = foundation::WallTime::distantPast();
+    std::optional<ScreenCaptureHold> screenCaptureHold{};
+    // The scheduling key of the field the last request was built for (see schedulingKey).
+    std::optional<std::string> lastScheduledContextKey{};
+    std::optional<foundation::Rect> lastScheduledCaretRect{};
+    // Set after an accepted chunk that does not end the suggestion: the next cycle for the
+    // field as the acceptance left it re-shows the rest instead of generating.
+    bool holdAnchor = false;
+    uint64_t hostPublishSettleGeneration = 0;
+    // Runs an action on the main executor once the delay (seconds) has passed.
+    std::function<void(double delay, foundation::Job action)> settleScheduler{};
+    std::optional<foundation::Task<void>> focusPrefillTask{};
+    std::optional<PostExhaustionAcceptanceWindow::Arm> postExhaustionArm{};
+    std::optional<std::string> pendingQueuedAcceptSuffix{};
+    // Asks the local runtime to release a model held for a local engine; set by the
+    // application right after construction.
+    std::function<void()> localRuntimeReleaseRequester{};
 
 private:
     SuggestionCoordinator(Services services, Environment environment);
@@ -610,6 +595,28 @@ private:
     bool adoptShownPartial(const FocusedInputSnapshot& input);
     // Rules of canAcceptSuggestion that do not look at the suggestion itself.
     bool acceptKeyMayAct();
+
+    // At most 5 entries.
+    std::vector<foundation::WallTime> keystrokeTimestamps_{};
+    std::optional<FrozenPromptSideContext> frozenSideContext_{};
+    // Damps a field that vanishes for one snapshot: one snapshot without a field right after
+    // one with a field in the same application is ignored, the second is taken.
+    FocusCapabilityFlickerGate focusFlickerGate{.requiredConsecutiveDropoutReads = 2};
+    // When the last text-changing key went down (uptime seconds), and the work of the cycle its
+    // settle check scheduled: the debug output times that key's road to its ghost text.
+    std::optional<double> settlingKeystrokeAt{};
+    bool settledKeystroke = false;
+    std::optional<std::pair<uint64_t, double>> keystrokeOfWork{};
+    // Which tap reported a physical key-down first and what that report did, so that one key
+    // changes a suggestion at most once although both taps report it.
+    struct KeyDownReport {
+        enum class Reporter { inputMonitor, acceptTap };
+        uint64_t serial = 0;
+        Reporter firstReporter = Reporter::inputMonitor;
+        // The accept tap's report advanced, ended or brought back a suggestion.
+        bool changedSuggestion = false;
+    };
+    std::optional<KeyDownReport> lastKeyDownReport{};
 
     // Services.
     const std::shared_ptr<SuggestionPermissionProviding> permissionManager_;

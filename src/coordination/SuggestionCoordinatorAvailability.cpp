@@ -109,7 +109,7 @@ FrozenPromptSideContext::SideTexts SuggestionCoordinator::frozenSideContextTexts
         return sanitized;
     };
     const auto gatherScreen = [&]() { return visualContextCoordinator_->visualContextExcerpt(context); };
-    return FrozenPromptSideContext::resolve(frozenSideContext, context, settingsSnapshot, historyEnabled, now,
+    return FrozenPromptSideContext::resolve(frozenSideContext_, context, settingsSnapshot, historyEnabled, now,
                                             gatherClipboard, gatherScreen);
 }
 

@@ -122,7 +122,7 @@ void SuggestionCoordinator::forgetSideStateAndWork()
     // Work goes first, so that a task resuming later finds itself superseded before it can
     // read the state cleared below.
     invalidateWork();
-    frozenSideContext.reset();
+    frozenSideContext_.reset();
     lastScheduledContextKey.reset();
     holdAnchor = false;
 }

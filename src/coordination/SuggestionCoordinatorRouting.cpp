@@ -270,18 +270,18 @@ int64_t SuggestionCoordinator::effectiveDebounceMilliseconds(foundation::WallTim
                                                              int64_t elapsedMilliseconds) const
 {
     return quillora::effectiveDebounceMilliseconds(
-        settingsSnapshot.effectiveDebounceMilliseconds(), keystrokeTimestamps,
+        settingsSnapshot.effectiveDebounceMilliseconds(), keystrokeTimestamps_,
         latestPipelineDiagnostics.value().generationMilliseconds, now, elapsedMilliseconds);
 }
 
 std::vector<int64_t> SuggestionCoordinator::recentKeystrokeIntervals() const
 {
-    return quillora::recentKeystrokeIntervals(keystrokeTimestamps);
+    return quillora::recentKeystrokeIntervals(keystrokeTimestamps_);
 }
 
 void SuggestionCoordinator::recordKeystrokeTimestamp()
 {
-    quillora::recordKeystrokeTimestamp(keystrokeTimestamps, executor_.now());
+    quillora::recordKeystrokeTimestamp(keystrokeTimestamps_, executor_.now());
 }
 
 }  // namespace quillora

@@ -19,15 +19,6 @@ namespace {
 constexpr ModifierFlags pasteFlags = modifierFlag::command;
 constexpr ModifierFlags pasteAndMatchStyleFlags = modifierFlag::command | modifierFlag::option | modifierFlag::shift;
 
-// An empty snapshot is put back as an empty pasteboard.
-void restoreSnapshot(platform::Pasteboard& pasteboard, const std::vector<platform::PasteboardItem>& snapshot)
-{
-    pasteboard.clearContents();
-    if (!snapshot.empty()) {
-        pasteboard.writeItems(snapshot);
-    }
-}
-
 }  // namespace
 
 std::shared_ptr<SuggestionInserter> SuggestionInserter::create(
@@ -48,7 +39,6 @@ SuggestionInserter::SuggestionInserter(platform::Accessibility& accessibility,
 {
 }
 
-// A pending restore outlives the inserter on purpose: the user's contents still come back.
 SuggestionInserter::~SuggestionInserter() = default;
 
 bool SuggestionInserter::insert(const SuggestionInsertionPlan& plan, const FocusedInputContext& context)
@@ -274,13 +264,13 @@ bool SuggestionInserter::insertByPasteFallback(const SuggestionInsertionPlan& pl
 bool SuggestionInserter::paste(std::string_view value, bool matchStyle, bool trailingBackspace,
                                std::vector<KeyPress> leadingBackspaces)
 {
-    if (!writeToPasteboard(value)) {
-        return false;
+    // The pasteboard puts the user's contents back once the paste is done.
+    if (!pasteboard_.lendForPaste(value)) {
+        return fail("Failed to write text to the clipboard.");
     }
-    const int64_t writtenChangeCount = pasteboard_.changeCount();
     std::optional<KeyPress> pastePress = makeKeyPress(keyCode::v, matchStyle ? pasteAndMatchStyleFlags : pasteFlags);
     if (!pastePress) {
-        restorePasteboardNow();
+        pasteboard_.returnLoan();
         return fail("Unable to create paste event.");
     }
     // A trailing backspace that cannot be made is left out, and not counted: a count armed
@@ -297,48 +287,8 @@ bool SuggestionInserter::paste(std::string_view value, bool matchStyle, bool tra
     if (backspace) {
         post(std::move(*backspace));
     }
-
-    if (pendingPasteboardRestore_) {
-        pendingPasteboardRestore_->cancel();
-    }
-    pendingPasteboardRestore_ = foundation::MainExecutor::current().runAfter(
-        pasteboardRestoreDelaySeconds,
-        [weak = weak_from_this(), &pasteboard = pasteboard_, writtenChangeCount, snapshot = savedPasteboard_] {
-            // Someone who wrote to the pasteboard since keeps what they wrote.
-            if (pasteboard.changeCount() == writtenChangeCount) {
-                restoreSnapshot(pasteboard, snapshot);
-            }
-            if (const auto self = weak.lock()) {
-                self->pendingPasteboardRestore_.reset();
-                self->savedPasteboard_.clear();
-            }
-        });
     lastErrorMessage.reset();
     return true;
-}
-
-bool SuggestionInserter::writeToPasteboard(std::string_view value)
-{
-    // While a restore is pending the pasteboard holds the program's last text; the user's
-    // own contents are the ones saved then.
-    if (!pendingPasteboardRestore_) {
-        savedPasteboard_ = pasteboard_.items();
-    }
-    if (!pasteboard_.clearContents() || !pasteboard_.setString(value, platform::Pasteboard::plainTextType)) {
-        restorePasteboardNow();
-        return fail("Failed to write text to the clipboard.");
-    }
-    return true;
-}
-
-void SuggestionInserter::restorePasteboardNow()
-{
-    if (pendingPasteboardRestore_) {
-        pendingPasteboardRestore_->cancel();
-        pendingPasteboardRestore_.reset();
-    }
-    restoreSnapshot(pasteboard_, savedPasteboard_);
-    savedPasteboard_.clear();
 }
 
 // --- Key events ---------------------------------------------------------------------------------

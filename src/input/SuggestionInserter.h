@@ -27,7 +27,8 @@ namespace quillora {
 // it; never a rewrite of its whole value); a paste while a
 // composing input method is selected, which would swallow typed text into its composition;
 // then the plan's fallback, key events that carry the text or a paste whose previous
-// pasteboard contents come back 0.12 s later unless someone wrote meanwhile.
+// pasteboard contents come back once the paste is done, unless someone wrote meanwhile
+// (Pasteboard::lendForPaste).
 //
 // Every key event it posts carries the synthetic-event tag, and the shared suppression
 // controller is armed with the key-downs to come just before they are posted, so neither key
@@ -35,14 +36,10 @@ namespace quillora {
 // caret goes only into the field it was made for: when the focused element is another one,
 // nothing is sent.
 //
-// Main thread only. Made by create(): a pending pasteboard restore holds the inserter weakly.
-// The accessibility service, the synthetic events and the pasteboard must outlive it and
-// its pending restore.
+// Main thread only. Made by create(). The accessibility service, the synthetic events and the
+// pasteboard must outlive it.
 class SuggestionInserter final : public SuggestionInserting, public std::enable_shared_from_this<SuggestionInserter> {
 public:
-    // How long after a paste the user's pasteboard contents are put back.
-    static constexpr double pasteboardRestoreDelaySeconds = 0.12;
-
     static std::shared_ptr<SuggestionInserter> create(platform::Accessibility& accessibility,
                                                       platform::SyntheticEvents& syntheticEvents,
                                                       platform::Pasteboard& pasteboard,
@@ -108,17 +105,9 @@ private:
     void post(KeyPress press);
     bool fail(std::string message);
 
-    // Takes the user's contents when no restore is pending (a burst keeps the first one),
-    // then replaces them with the text; false, with the contents put back, when refused.
-    bool writeToPasteboard(std::string_view text);
-    void restorePasteboardNow();
-
     platform::Accessibility& accessibility_;
     platform::SyntheticEvents& syntheticEvents_;
     platform::Pasteboard& pasteboard_;
-    // The pasteboard's contents before the program's paste.
-    std::vector<platform::PasteboardItem> savedPasteboard_;
-    std::optional<foundation::TimerHandle> pendingPasteboardRestore_;
 };
 
 }  // namespace quillora

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "foundation/Bytes.h"
+#include "foundation/MainExecutor.h"
 #include "platform/SharedService.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,8 +58,12 @@ public:
     static constexpr const char* concealedType = "org.nspasteboard.ConcealedType";
     static constexpr const char* transientType = "org.nspasteboard.TransientType";
 
+    // How long after the last paste of the program's own the contents it borrowed come back, on a
+    // pasteboard that cannot tell when the pasting application has fetched the text.
+    static constexpr double pasteRestoreSeconds = 0.12;
+
     Pasteboard() = default;
-    virtual ~Pasteboard() = default;
+    virtual ~Pasteboard();
     Pasteboard(const Pasteboard&) = delete;
     Pasteboard& operator=(const Pasteboard&) = delete;
 
@@ -88,6 +94,23 @@ public:
     // Adds items after the present ones; false, with nothing changed, when the pasteboard
     // refused.
     virtual bool writeItems(const std::vector<PasteboardItem>& items) = 0;
+
+    // Offers `text` (plain text) for a paste of the program's own in place of the contents, which
+    // come back on their own once the paste is done, unless another write replaced the text
+    // first: here pasteRestoreSeconds after the last offer; a pasteboard that sees the pasting
+    // application fetch the text puts them back after that. Offers in a burst keep the contents
+    // from before the first. False, with the contents as they were, when the text cannot be
+    // offered. Needs the main executor.
+    virtual bool lendForPaste(std::string_view text);
+    // Puts the borrowed contents back at once: the paste did not go out.
+    virtual void returnLoan();
+
+private:
+    // The contents before a paste of the program's own and their restore, while one is pending.
+    bool lending_ = false;
+    std::vector<PasteboardItem> borrowed_;
+    std::optional<foundation::TimerHandle> loanRestore_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace quillora::platform

@@ -248,8 +248,8 @@ TEST(SuggestionCoordinatorFrozenSideContextTest, SwitchingTheWritingHistoryOnReb
     const auto second = fixture->frozenSideContextTexts(context, fixture.executor.now());
     EXPECT_FALSE(second.reused);
     EXPECT_EQ(second.clipboardContext, "Second copy");
-    ASSERT_TRUE(fixture->frozenSideContext.has_value());
-    EXPECT_TRUE(fixture->frozenSideContext->historyEnabled);
+    ASSERT_TRUE(fixture->frozenSideContext().has_value());
+    EXPECT_TRUE(fixture->frozenSideContext()->historyEnabled);
 }
 
 // A word of the suggestion " quick reply" accepted: " qu" is in the field, "ick reply" remains.

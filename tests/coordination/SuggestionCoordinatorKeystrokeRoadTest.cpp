@@ -53,8 +53,8 @@ TEST(SuggestionCoordinatorKeystrokeRoadTest, OneTypedCharacterBecomesGhostText)
     fixture.executor.advance(0.2);
 
     EXPECT_EQ(looks, (std::vector<int64_t>{12, 28}));
-    ASSERT_EQ(coordinator.keystrokeTimestamps.size(), 1U);
-    EXPECT_EQ(millisecondsSince(fixture.executor, coordinator.keystrokeTimestamps[0]), 200 - 28);
+    ASSERT_EQ(coordinator.keystrokeTimestamps().size(), 1U);
+    EXPECT_EQ(millisecondsSince(fixture.executor, coordinator.keystrokeTimestamps()[0]), 200 - 28);
     ASSERT_EQ(fixture.engine->requests().size(), 1U);
     EXPECT_EQ(fixture.engine->requests()[0].prefixText, "Hello there");
 

@@ -158,7 +158,8 @@ TEST(SuggestionCoordinatorLifecycleTest, ASettingsChangeStartsOverUnderTheNewSet
         int releases = 0;
         fixture->localRuntimeReleaseRequester = [&releases] { ++releases; };
         fixture.presentSuggestion(" world");
-        fixture->frozenSideContext = FrozenPromptSideContext{};
+        fixture->frozenSideContextTexts(fixture.liveContext(), fixture.executor.now());
+        ASSERT_TRUE(fixture->frozenSideContext());
         fixture->holdAnchor = true;
         const uint64_t workID = fixture->workController->latestWorkID;
         fixture.visualContext->resets.clear();
@@ -181,7 +182,7 @@ TEST(SuggestionCoordinatorLifecycleTest, ASettingsChangeStartsOverUnderTheNewSet
         EXPECT_EQ(fixture->latestOverlayMessage.value(), settingsChangedMessage);
         EXPECT_EQ(fixture->settingsSnapshot, changed);
         EXPECT_GT(fixture->workController->latestWorkID, workID);
-        EXPECT_FALSE(fixture->frozenSideContext);
+        EXPECT_FALSE(fixture->frozenSideContext());
         EXPECT_FALSE(fixture->holdAnchor);
         EXPECT_FALSE(fixture->interactionState.activeSession);
         EXPECT_FALSE(fixture->latestSuggestionPreview.value());
@@ -241,7 +242,7 @@ TEST(SuggestionCoordinatorLifecycleTest, StopLetsGoOfTheKeysAndTheCallbacksButKe
     EXPECT_FALSE(fixture.visualContext->onStateChange);
     EXPECT_FALSE(fixture.visualContext->onInjectedContextReady);
     EXPECT_EQ(fixture->state.value(), ready);
-    EXPECT_FALSE(fixture->frozenSideContext);
+    EXPECT_FALSE(fixture->frozenSideContext());
     EXPECT_FALSE(fixture->holdAnchor);
 
     // The subscriptions stay.

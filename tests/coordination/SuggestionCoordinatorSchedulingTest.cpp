@@ -105,8 +105,13 @@ TEST(SuggestionCoordinatorSchedulingTest, TheTimeSpentWaitingForTheHostShortensT
     // timed when the check settles; intervals are truncated, so each is half a millisecond over.
     CoordinatorFixture fixture;
     SuggestionCoordinator& coordinator = *fixture;
-    const foundation::WallTime now = fixture.executor.now();
-    coordinator.keystrokeTimestamps = {now - 0.2405, now - 0.16, now - 0.0795};
+    // Three keys before it, 80.5 ms apart, the last 79.5 ms before it.
+    coordinator.recordKeystrokeTimestamp();
+    fixture.executor.advance(0.0805);
+    coordinator.recordKeystrokeTimestamp();
+    fixture.executor.advance(0.0805);
+    coordinator.recordKeystrokeTimestamp();
+    fixture.executor.advance(0.0795);
     fixture.executor.runAfter(0.02, [&] { fixture.field->type("s"); });
     fixture.engine->script(testing::ScriptedSuggestionEngine::answerText(" and more", 0.1));
     fixture.press(Kind::textMutation, "s");
@@ -187,9 +192,9 @@ TEST(SuggestionCoordinatorSchedulingTest, OnlyTheLastOfTwoQuickKeysSchedules)
     fixture.executor.advance(0.2);
 
     EXPECT_EQ(schedules, 1);
-    ASSERT_EQ(coordinator.keystrokeTimestamps.size(), 1U);
+    ASSERT_EQ(coordinator.keystrokeTimestamps().size(), 1U);
     EXPECT_EQ(millisecondsSince(fixture.executor, second) -
-                  millisecondsSince(fixture.executor, coordinator.keystrokeTimestamps[0]),
+                  millisecondsSince(fixture.executor, coordinator.keystrokeTimestamps()[0]),
               60);
 }
 

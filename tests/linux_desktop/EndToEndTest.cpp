@@ -272,13 +272,13 @@ protected:
         return *ghost;
     }
 
-    // Tab, pressed the moment it is called, inserts at the caret of "single" the next word of
-    // what the ghost panel showed when the program took the key (heard over AT-SPI, as a screen
-    // reader hears it): the field then holds its text before and that chunk, and the panel shows
-    // the rest or is gone. The field's text afterwards.
-    std::string acceptShownWord()
+    // Tab, pressed the moment it is called, inserts at the caret of "single", which holds
+    // `before`, the next word of what the ghost panel showed when the program took the key (heard
+    // over AT-SPI, as a screen reader hears it): the field then holds `before` and that chunk, and
+    // the panel shows the rest or is gone. The field's text afterwards. `before` is the text typed,
+    // not the field's last report read: the ghost can be seen before the reports of the last keys.
+    std::string acceptShownWord(const std::string& before)
     {
-        const std::string before = field->text("single").value_or("");
         const long long pressed = GhostPanelWatch::now();
         keyboard.type("\t");
         const bool accepted = waitUntil(
@@ -364,7 +364,7 @@ TEST_F(EndToEndTest, TypingInAQtFieldShowsTheGhostAndTabInsertsIt)
 {
     startField(TestFieldToolkit::qt);
     typeUntilGhost("The quick brown", "end-to-end-qt-ghost");
-    const std::string accepted = acceptShownWord();
+    const std::string accepted = acceptShownWord("The quick brown");
 
     keyboard.press("Escape");
     keyboard.release("Escape");
@@ -411,7 +411,7 @@ TEST_F(EndToEndTest, TypingInAGtkFieldShowsTheGhostAndTabInsertsIt)
 {
     startField(TestFieldToolkit::gtk);
     typeUntilGhost("The quick brown", "end-to-end-gtk-ghost");
-    acceptShownWord();
+    acceptShownWord("The quick brown");
     expectCaretAtEnd();
     expectKeysHeldAsTheyShouldBe();
 }
@@ -423,7 +423,7 @@ TEST_F(EndToEndTest, TabTheInstantTheGhostAppearsAcceptsIt)
         startField(toolkit);
         keyboard.type("The quick brown");
         ASSERT_TRUE(waitUntil([&] { return window(ghostTitle).has_value(); }, firstGhostSeconds)) << program->tail(40);
-        acceptShownWord();
+        acceptShownWord("The quick brown");
         field.reset();
         ASSERT_TRUE(waitUntil([&] { return !window(ghostTitle).has_value(); }, 5.0));
     }
@@ -558,7 +558,7 @@ TEST_F(EndToEndAccessibilityLaterTest, TheGhostReachesAScreenReaderWhenAccessibi
     keyboard.type("The quick brown");
     ASSERT_TRUE(waitUntil([&] { return window(ghostTitle).has_value(); }, firstGhostSeconds)) << program->tail(40);
     EXPECT_TRUE(shown->waitForShown(5.0)) << "the ghost never reached assistive technology";
-    acceptShownWord();
+    acceptShownWord("The quick brown");
 }
 
 TEST_F(EndToEndWithoutATrayHostTest, WithoutATrayHostTheProgramOpensItsWindow)

@@ -1,5 +1,7 @@
 #include "platform/linux/QtPasteboard.h"
 
+#include "platform/linux/GLibMainExecutor.h"
+
 #include "support/desktop/DesktopSuite.h"
 #include "support/desktop/TestField.h"
 #include "support/desktop/XTestKeyboard.h"
@@ -13,10 +15,13 @@
 #include <QImage>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <poll.h>
 
@@ -77,6 +82,8 @@ class QtPasteboardTest : public ::testing::Test {
 protected:
     void SetUp() override { testing::ensureX11QtApplication(); }
 
+    GLibMainExecutor executor;
+    foundation::MainExecutor::Scope scope{executor};
     QtPasteboard pasteboard;
 };
 
@@ -140,15 +147,17 @@ TEST_F(QtPasteboardTest, CountsEachClearEachWriteAndAnotherProgramsCopy)
 }
 
 // Another program that owns the clipboard with a text, on a connection and thread of its own,
-// and counts the requests for it.
+// and counts the requests for it; one that does not answer them is stuck.
 class ClipboardOwner {
 public:
-    explicit ClipboardOwner(std::string text) : text_(std::move(text)), display_(XOpenDisplay(nullptr))
+    explicit ClipboardOwner(std::string text, bool answers = true)
+        : text_(std::move(text)), answers_(answers), display_(XOpenDisplay(nullptr))
     {
         window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
         clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
         targets_ = XInternAtom(display_, "TARGETS", False);
         utf8_ = XInternAtom(display_, "UTF8_STRING", False);
+        numbers_ = XInternAtom(display_, numbersTarget, False);
         XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
         XSync(display_, False);
         thread_ = std::thread([this] { answer(); });
@@ -162,7 +171,18 @@ public:
     ClipboardOwner(const ClipboardOwner&) = delete;
     ClipboardOwner& operator=(const ClipboardOwner&) = delete;
 
+    // A target of 32-bit items besides the text, and its items (Xlib's longs).
+    static constexpr const char* numbersTarget = "QUILLORA_TEST_NUMBERS";
+    static inline const std::vector<long> numbers{7, 70000, -1};
+
     int requests() const { return requests_; }
+    bool owns() const
+    {
+        Display* display = XOpenDisplay(nullptr);
+        const bool owns = XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False)) == window_;
+        XCloseDisplay(display);
+        return owns;
+    }
 
 private:
     void answer()
@@ -178,6 +198,9 @@ private:
                 continue;
             }
             ++requests_;
+            if (!answers_) {
+                continue;
+            }
             const XSelectionRequestEvent& request = event.xselectionrequest;
             XSelectionEvent reply{};
             reply.type = SelectionNotify;
@@ -187,12 +210,16 @@ private:
             reply.time = request.time;
             reply.property = request.property;
             if (request.target == targets_) {
-                const Atom offered[] = {targets_, utf8_};
+                const Atom offered[] = {targets_, utf8_, numbers_};
                 XChangeProperty(display_, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(offered), 2);
+                                reinterpret_cast<const unsigned char*>(offered), 3);
             } else if (request.target == utf8_) {
                 XChangeProperty(display_, request.requestor, request.property, utf8_, 8, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(text_.data()), static_cast<int>(text_.size()));
+            } else if (request.target == numbers_) {
+                XChangeProperty(display_, request.requestor, request.property, XA_INTEGER, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(numbers.data()),
+                                static_cast<int>(numbers.size()));
             } else {
                 reply.property = 0;
             }
@@ -202,11 +229,13 @@ private:
     }
 
     std::string text_;
+    bool answers_ = true;
     Display* display_;
     Window window_ = 0;
     Atom clipboard_ = 0;
     Atom targets_ = 0;
     Atom utf8_ = 0;
+    Atom numbers_ = 0;
     std::atomic<bool> stop_ = false;
     std::atomic<int> requests_ = 0;
     std::thread thread_;
@@ -233,6 +262,114 @@ TEST_F(QtPasteboardTest, ReadsAnotherProgramsClipboardOncePerCopy)
     }
     EXPECT_EQ(owner.requests(), afterTypes) << "asked again though nothing changed";
     EXPECT_LE(afterTypes - asked, 4) << "the first look at the types asks for them once";
+}
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// The items of a 32-bit target of the clipboard as another program reads them; none when its
+// owner refused them or did not answer within a second.
+std::optional<std::vector<long>> clipboardItems(const char* target)
+{
+    Display* display = XOpenDisplay(nullptr);
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    const Atom property = XInternAtom(display, "QUILLORA_TEST_READ", False);
+    XConvertSelection(display, XInternAtom(display, "CLIPBOARD", False), XInternAtom(display, target, False), property,
+                      window, CurrentTime);
+    XFlush(display);
+    std::optional<std::vector<long>> items;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    XEvent event{};
+    bool notified = false;
+    while (!notified && std::chrono::steady_clock::now() < deadline) {
+        pollfd socket{ConnectionNumber(display), POLLIN, 0};
+        if (XPending(display) == 0 && poll(&socket, 1, 20) <= 0) {
+            continue;
+        }
+        XNextEvent(display, &event);
+        notified = event.type == SelectionNotify;
+    }
+    if (notified && event.xselection.property != 0) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, property, 0, 1024, True, AnyPropertyType, &type, &format, &count,
+                               &after, &data) == Success &&
+            format == 32) {
+            const auto* longs = reinterpret_cast<const long*>(data);
+            items = std::vector<long>(longs, longs + count);
+        }
+        XFree(data);
+    }
+    XCloseDisplay(display);
+    return items;
+}
+
+// The program's own paste: the text is offered in place of another program's copy for as long as
+// the pasting program takes to fetch it, whoever else reads the clipboard meanwhile, and the copy
+// comes back, every target of it, once the paste has fetched the text.
+TEST_F(QtPasteboardTest, APasteOffersTheTextUntilTheFieldFetchedItThenTheCopyComesBack)
+{
+    auto reader = startField(TestFieldToolkit::qt);
+    auto field = startField(TestFieldToolkit::gtk);
+    field->send("set multi ");
+    field->send("focus multi");
+    ASSERT_TRUE(field->waitFor([&] { return field->focused() == "multi"; }));
+    const ClipboardOwner owner("copied elsewhere");
+    ASSERT_TRUE(waitUntil([&] { return owner.owns(); }));
+    const int64_t before = pasteboard.changeCount();
+
+    ASSERT_TRUE(pasteboard.lendForPaste("pasted text"));
+    EXPECT_EQ(pasteboard.changeCount(), before + 2) << "a clear and a write";
+    // Another program that reads the clipboard is not the paste; the paste key comes late, as to
+    // a busy program.
+    EXPECT_EQ(reportedFormat(*reader, "text/plain"), bytesOf("pasted text"));
+    waitUntil([] { return false; }, 0.5);
+    EXPECT_EQ(reportedFormat(*reader, "text/plain"), bytesOf("pasted text"));
+    testing::XTestKeyboard keyboard;
+    keyboard.press("Control_L");
+    keyboard.type("v");
+    keyboard.release("Control_L");
+    EXPECT_TRUE(field->waitFor([&] { return field->text("multi") == "pasted text"; }))
+        << field->text("multi").value_or("(none)");
+
+    EXPECT_TRUE(waitUntil([&] { return reportedFormat(*reader, "text/plain") == bytesOf("copied elsewhere"); }));
+    EXPECT_EQ(pasteboard.plainText(), "copied elsewhere");
+    EXPECT_EQ(clipboardItems(ClipboardOwner::numbersTarget), ClipboardOwner::numbers) << "a target of 32-bit items";
+    EXPECT_EQ(pasteboard.changeCount(), before + 4) << "and a clear and a write back";
+    keyboard.press("Control_L");
+    keyboard.type("v");
+    keyboard.release("Control_L");
+    EXPECT_TRUE(field->waitFor([&] { return field->text("multi") == "pasted textcopied elsewhere"; }))
+        << field->text("multi").value_or("(none)");
+}
+
+TEST_F(QtPasteboardTest, ACopyMadeDuringAPasteIsKeptAndAStuckOwnerRefusesThePasteAtOnce)
+{
+    auto reader = startField(TestFieldToolkit::qt);
+    {
+        const ClipboardOwner owner("copied before");
+        ASSERT_TRUE(waitUntil([&] { return owner.owns(); }));
+        ASSERT_TRUE(pasteboard.lendForPaste("pasted text"));
+        const ClipboardOwner later("copied meanwhile");
+        ASSERT_TRUE(waitUntil([&] { return later.owns(); }));
+        // The paste did not go out after all: what was copied meanwhile stays.
+        pasteboard.returnLoan();
+        EXPECT_TRUE(later.owns());
+        EXPECT_EQ(reportedFormat(*reader, "text/plain"), bytesOf("copied meanwhile"));
+    }
+
+    // An owner that never answers: the paste is refused within the bound, and its copy stays.
+    const ClipboardOwner stuck("never given", false);
+    ASSERT_TRUE(waitUntil([&] { return stuck.owns(); }));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(pasteboard.lendForPaste("pasted text"));
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("a paste over a stuck owner was refused after %.0f ms\n", waited * 1000);
+    EXPECT_LT(waited, 1.0) << "the main thread waited for the stuck owner";
+    EXPECT_GT(stuck.requests(), 0);
+    EXPECT_TRUE(stuck.owns());
 }
 
 TEST(QtPasteboardWithoutApplicationTest, RefusesWritesAndKeepsTheCount)

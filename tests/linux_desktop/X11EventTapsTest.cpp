@@ -2,6 +2,7 @@
 
 #include "platform/KeyCodes.h"
 #include "platform/linux/GLibMainExecutor.h"
+#include "platform/linux/XTestSyntheticEvents.h"
 #include "support/desktop/DesktopSuite.h"
 #include "support/desktop/ServerGrab.h"
 #include "support/desktop/TestField.h"
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -106,6 +108,19 @@ std::unique_ptr<TestField> focusedField(const std::string& name)
     return field;
 }
 
+// How long after `since` (the steady clock in microseconds) the field got its first press of
+// `keysym` among the keys after the first `keysBefore`; none when it got none.
+std::optional<double> millisecondsUntilKey(const TestField& field, std::size_t keysBefore, unsigned long keysym,
+                                           long long since)
+{
+    const auto key = std::find_if(field.keys().begin() + static_cast<std::ptrdiff_t>(keysBefore), field.keys().end(),
+                                  [&](const testing::FieldKey& candidate) { return candidate.keysym == keysym; });
+    if (key == field.keys().end()) {
+        return std::nullopt;
+    }
+    return (key->microseconds - since) / 1000.0;
+}
+
 TEST(X11EventTapsTest, KeysAndClicksPassTheTapsLastCreatedFirst)
 {
     X11EventTapsFixture fixture;
@@ -162,28 +177,53 @@ TEST(X11EventTapsTest, AHeldChordReachesTheFieldOnlyWhenNoTapSwallowsIt)
             return seen.type == InputEventType::keyDown && seen.event.keyCode == keyCode::tab;
         });
     };
+    const auto handledUp = [&](std::uint16_t code) {
+        return std::ranges::any_of(taps.seen, [&](const RecordingTaps::Seen& seen) {
+            return seen.type == InputEventType::keyUp && seen.event.keyCode == code;
+        });
+    };
     struct Case {
         const char* description;
         const char* locks;  // keysym names pressed once before and after
+        // Said ahead: whether the taps would swallow Tab, as said once they handled "a" or,
+        // for a burst, before it.
+        bool saidAhead;
         bool swallow;
+        bool burst;
         std::string text;
     };
     const std::vector<Case> cases{
-        {"swallowed", nullptr, true, "a"},
-        {"passed", nullptr, false, "a\t"},
-        {"swallowed with Caps Lock", "Caps_Lock", true, "A"},
-        {"passed with Num Lock", "Num_Lock", false, "a\t"},
+        {"swallowed", nullptr, true, true, false, "a"},
+        {"passed", nullptr, false, false, false, "a\t"},
+        {"swallowed with Caps Lock", "Caps_Lock", true, true, false, "A"},
+        {"passed with Num Lock", "Num_Lock", false, false, false, "a\t"},
+        // What was said before the keys of a burst, often in the same millisecond as them, says
+        // nothing about the Tab: it waits for the taps to catch up.
+        {"passed in a burst after saying it would be swallowed", nullptr, true, false, true, "a\t"},
+        {"passed in a burst with Num Lock after saying it would be swallowed", "Num_Lock", true, false, true, "a\t"},
     };
     for (const Case& c : cases) {
         field->send("set multi ");
-        ASSERT_TRUE(field->waitFor([&] { return field->text("multi") == ""; }));
+        ASSERT_TRUE(field->sync() && field->text("multi") == "");
         if (c.locks) {
             keyboard.press(c.locks);
             keyboard.release(c.locks);
         }
         taps.seen.clear();
-        taps.swallowing = c.swallow ? std::set<std::uint16_t>{keyCode::tab} : std::set<std::uint16_t>{};
-        keyboard.type("a\t");
+        const auto swallowing = [](bool swallow) {
+            return swallow ? std::set<std::uint16_t>{keyCode::tab} : std::set<std::uint16_t>{};
+        };
+        taps.swallowing = swallowing(c.saidAhead);
+        if (c.burst) {
+            fixture.eventTaps.publishHeldChordReadiness();
+            taps.swallowing = swallowing(c.swallow);
+            keyboard.type("a\t");
+        } else {
+            keyboard.type("a");
+            ASSERT_TRUE(waitUntil([&] { return handledUp(keyCode::a); })) << c.description;
+            fixture.eventTaps.publishHeldChordReadiness();
+            keyboard.type("\t");
+        }
         const bool typed = field->waitFor([&] { return field->text("multi") == c.text && tabDowns() == 1; });
         field->sync();
         EXPECT_TRUE(typed && field->text("multi") == c.text)
@@ -198,7 +238,7 @@ TEST(X11EventTapsTest, AHeldChordReachesTheFieldOnlyWhenNoTapSwallowsIt)
     fixture.lines.clear();
     taps.swallowing = {keyCode::tab, 12};
     field->send("set multi ");
-    ASSERT_TRUE(field->waitFor([&] { return field->text("multi") == ""; }));
+    ASSERT_TRUE(field->sync() && field->text("multi") == "");
     keyboard.type("\tq");
     EXPECT_TRUE(field->waitFor([&] { return field->text("multi") == "\tq"; }))
         << "an unheld key cannot be withheld: " << field->text("multi").value_or("(none)");
@@ -219,7 +259,7 @@ TEST(X11EventTapsTest, TheKeyboardStaysFreeWhileTheMainThreadIsBusy)
         SCOPED_TRACE(ready ? "ready to take Tab" : "not ready");
         taps.swallowing = ready ? std::set<std::uint16_t>{keyCode::tab} : std::set<std::uint16_t>{};
         field->send("set multi ");
-        ASSERT_TRUE(field->waitFor([&] { return field->text("multi") == ""; }));
+        ASSERT_TRUE(field->sync() && field->text("multi") == "");
         // One turn of this thread's loop publishes what it would swallow.
         g_main_context_iteration(nullptr, FALSE);
         taps.seen.clear();
@@ -254,13 +294,10 @@ TEST(X11EventTapsTest, TheKeyboardStaysFreeWhileTheMainThreadIsBusy)
         const std::string expected = ready ? "x" : "\tx";
         EXPECT_TRUE(field->waitFor([&] { return field->text("multi") == expected; }))
             << field->text("multi").value_or("(none)");
-        const auto x = std::find_if(field->keys().begin() + static_cast<std::ptrdiff_t>(keysBefore),
-                                    field->keys().end(),
-                                    [](const testing::FieldKey& key) { return key.keysym == XK_x; });
-        ASSERT_NE(x, field->keys().end());
-        const double freeze = (x->microseconds - typedAt) / 1000.0;
-        std::printf("x reached the field %.1f ms after it was typed\n", freeze);
-        EXPECT_LT(freeze, 100) << "the keyboard waited for the busy thread";
+        const std::optional<double> freeze = millisecondsUntilKey(*field, keysBefore, XK_x, typedAt);
+        ASSERT_TRUE(freeze);
+        std::printf("x reached the field %.1f ms after it was typed\n", *freeze);
+        EXPECT_LT(*freeze, 100) << "the keyboard waited for the busy thread";
         // The taps hear of the Tab afterwards, as a key the field has or as one they may swallow.
         ASSERT_TRUE(waitUntil([&] {
             return std::ranges::any_of(taps.seen, [](const RecordingTaps::Seen& seen) {
@@ -272,6 +309,114 @@ TEST(X11EventTapsTest, TheKeyboardStaysFreeWhileTheMainThreadIsBusy)
         });
         EXPECT_EQ(tabDown->event.reachedApplication, !ready);
     }
+}
+
+// Whether another client could grab the key with no modifiers now: not while the taps hold it.
+bool keyIsFree(Display* display, KeyCode code)
+{
+    static bool refused = false;
+    refused = false;
+    XSync(display, False);
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent* error) {
+        refused = refused || error->error_code == BadAccess;
+        return 0;
+    });
+    XGrabKey(display, code, 0, DefaultRootWindow(display), True, GrabModeAsync, GrabModeAsync);
+    XSync(display, False);
+    if (!refused) {
+        XUngrabKey(display, code, 0, DefaultRootWindow(display));
+        XSync(display, False);
+    }
+    XSetErrorHandler(previous);
+    return !refused;
+}
+
+long long steadyMicroseconds()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Should the connection that holds the accept keys end (the server closed it, an X error broke
+// it), the keyboard is free at once: a Tab pressed afterwards goes to the field, and one that
+// the server had handed to the ended connection, which reached no application, is typed again
+// for the field as no tap swallowed it. A new connection holds the keys again.
+TEST(X11EventTapsTest, AnEndedGrabConnectionLetsTheKeysThroughUntilANewOneHoldsThem)
+{
+    X11EventTapsFixture fixture;
+    // What no tap swallows of a taken press is typed again through it.
+    XTestSyntheticEvents poster{fixture.executor, fixture.eventTaps};
+    RecordingTaps& taps = fixture.recording;
+    taps.add("accept", eventMask::keyDownAndUp, EventTapOptions::filtering);
+    auto field = focusedField("multi");
+    ASSERT_TRUE(fixture.eventTaps.holdKeyChords({tab}).empty());
+    X11HeldKeyGrabs& grabs = *fixture.eventTaps.heldKeyGrabs();
+    Display* user = XOpenDisplay(nullptr);
+    ASSERT_NE(user, nullptr);
+    const KeyCode tabCode = XKeysymToKeycode(user, XK_Tab);
+    const auto tabDowns = [&] {
+        return std::count_if(taps.seen.begin(), taps.seen.end(), [](const auto& seen) {
+            return seen.type == InputEventType::keyDown && seen.event.keyCode == keyCode::tab;
+        });
+    };
+
+    struct Case {
+        const char* description;
+        // Tab pressed first, held by the server for the connection when it ends.
+        bool pressedFirst;
+    };
+    for (const Case& c : {Case{"ended, then Tab pressed", false}, Case{"ended while the server held a Tab", true}}) {
+        SCOPED_TRACE(c.description);
+        ASSERT_TRUE(waitUntil([&] { return grabs.isHolding() && !keyIsFree(user, tabCode); }, 10)) << "Tab is held";
+        field->send("set multi ");
+        ASSERT_TRUE(field->sync() && field->text("multi") == "");
+        taps.swallowing = {};
+        fixture.eventTaps.publishHeldChordReadiness();
+        taps.seen.clear();
+        const std::size_t keysBefore = field->keys().size();
+        long long pressedAt = 0;
+        if (c.pressedFirst) {
+            pressedAt = steadyMicroseconds();
+            XTestFakeKeyEvent(user, tabCode, True, CurrentTime);
+            XSync(user, False);
+            grabs.shutDownConnection();
+        } else {
+            grabs.shutDownConnection();
+            ASSERT_TRUE(waitUntil([&] { return keyIsFree(user, tabCode); })) << "the server let go of Tab";
+            pressedAt = steadyMicroseconds();
+            XTestFakeKeyEvent(user, tabCode, True, CurrentTime);
+        }
+        XTestFakeKeyEvent(user, tabCode, False, CurrentTime);
+        XSync(user, False);
+        EXPECT_TRUE(field->waitFor([&] { return field->text("multi") == "\t"; }))
+            << field->text("multi").value_or("(none)");
+        const std::optional<double> delay = millisecondsUntilKey(*field, keysBefore, XK_Tab, pressedAt);
+        ASSERT_TRUE(delay);
+        std::printf("%s: Tab reached the field %.1f ms after it was pressed\n", c.description, *delay);
+        EXPECT_LT(*delay, 50);
+        // The taps hear of it once, and the field gets it once.
+        EXPECT_TRUE(waitUntil([&] { return tabDowns() >= 1; }));
+        field->sync();
+        EXPECT_EQ(tabDowns(), 1);
+        EXPECT_EQ(field->text("multi"), "\t");
+        EXPECT_TRUE(std::ranges::any_of(fixture.lines, [](const std::string& line) {
+            return line.find("connection that holds the accept keys ended") != std::string::npos;
+        }));
+        fixture.lines.clear();
+    }
+
+    // Held again: a Tab that the taps say they would swallow never reaches the field.
+    ASSERT_TRUE(waitUntil([&] { return grabs.isHolding() && !keyIsFree(user, tabCode); }, 10)) << "Tab is held again";
+    field->send("set multi ");
+    ASSERT_TRUE(field->sync() && field->text("multi") == "");
+    taps.swallowing = {keyCode::tab};
+    fixture.eventTaps.publishHeldChordReadiness();
+    XTestKeyboard keyboard;
+    keyboard.type("\tx");
+    EXPECT_TRUE(field->waitFor([&] { return field->text("multi") == "x"; })) << field->text("multi").value_or("(none)");
+    field->sync();
+    EXPECT_EQ(field->text("multi"), "x");
+    XCloseDisplay(user);
 }
 
 TEST(X11EventTapsTest, InputAfterATakenPressOvertakesItAndAClickBeforeItComesFirst)

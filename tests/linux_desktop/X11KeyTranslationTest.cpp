@@ -1,7 +1,9 @@
 #include "platform/linux/X11KeyTranslation.h"
 
 #include "platform/KeyCodes.h"
+#include "platform/linux/GLibMainExecutor.h"
 #include "platform/linux/X11Display.h"
+#include "platform/linux/X11KeymapReader.h"
 #include "platform/linux/X11XkbReads.h"
 #include "support/desktop/DesktopSuite.h"
 #include "support/desktop/ServerGrab.h"
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Last: Xlib defines macros (None, Bool, Status) that GoogleTest uses as names.
@@ -113,16 +116,25 @@ TEST(X11KeyTranslationTest, FollowsTheLayoutAndItsGroup)
     setLayout("us");
 }
 
-// The key map read within the display's reply limit, against Xlib's own reading and
-// translation: every key at every group and at the levels the modifiers choose, in layouts of
-// one to three groups.
+// The key map read within the display's reply limit, and on a connection of its own that waits
+// as long as the server takes, against Xlib's own reading and translation: every key at every
+// group and at the levels the modifiers choose, in layouts of one to three groups.
 TEST(X11KeyTranslationTest, ReadsTheKeyMapAsXlibTranslatesIt)
 {
     X11Display display;
-    for (const char* layout : {"us", "de", "fr", "us,ru", "de,gr,il"}) {
-        SCOPED_TRACE(layout);
+    xcb_connection_t* own = xcb_connect(nullptr, nullptr);
+    ASSERT_TRUE(useXkb(own));
+    for (const auto& [layout, waiting] : std::vector<std::pair<const char*, bool>>{{"us", false},
+                                                                                   {"de", false},
+                                                                                   {"fr", false},
+                                                                                   {"us,ru", false},
+                                                                                   {"de,gr,il", false},
+                                                                                   {"de", true},
+                                                                                   {"us,ru", true}}) {
+        SCOPED_TRACE(std::string(layout) + (waiting ? ", own connection" : ", bounded"));
         setLayout(layout);
-        const std::optional<XkbKeyboardMap> read = readXkbKeyboardMap(display);
+        const std::optional<XkbKeyboardMap> read = waiting ? readXkbKeyboardMapWaiting(own)
+                                                           : readXkbKeyboardMap(display);
         XkbDescPtr xlib = XkbGetMap(display.native(), XkbAllClientInfoMask, XkbUseCoreKbd);
         ASSERT_TRUE(read);
         ASSERT_NE(xlib, nullptr);
@@ -148,6 +160,7 @@ TEST(X11KeyTranslationTest, ReadsTheKeyMapAsXlibTranslatesIt)
         EXPECT_EQ(differences, 0);
         XkbFreeKeyboard(xlib, XkbAllComponentsMask, True);
     }
+    xcb_disconnect(own);
     setLayout("us");
 }
 
@@ -232,6 +245,68 @@ TEST(X11KeyTranslationTest, AKeyMapChangedWhileTheServerAnswersNobodyIsReadOnceI
     }
     EXPECT_TRUE(waitUntil([&] { return translation.keysym(spare, 0, 0) == lent; })) << "read once it answers";
     EXPECT_GT(translation.keymapGeneration(), before);
+    setLayout("us");
+}
+
+// The key poster's reader waits on a thread and a connection of its own for as long as the server
+// takes: while another client holds the server, a read asked for (twice) neither holds the main
+// thread nor gives up after the reply limit, and once the server answers the one map handed over
+// is the one the server has now.
+TEST(X11KeyTranslationTest, TheKeymapReaderHandsOverTheServersMapOnceItAnswers)
+{
+    setLayout("us");
+    GLibMainExecutor executor;
+    foundation::MainExecutor::Scope scope{executor};
+    X11Display display;
+    X11KeymapReader reader(executor);
+    int handedOver = 0;
+    std::optional<XkbKeyboardMap> handed;
+    const auto read = [&] {
+        reader.read([&](std::optional<XkbKeyboardMap> map) {
+            ++handedOver;
+            handed = std::move(map);
+        });
+    };
+    read();
+    ASSERT_TRUE(waitUntil([&] { return handedOver == 1; }));
+    ASSERT_TRUE(handed);
+    std::uint32_t spare = 0;
+    for (std::uint32_t code = handed->maxKeyCode; code >= handed->minKeyCode && spare == 0; --code) {
+        if (handed->keysym(code, 0) == 0 && handed->keysym(code, ShiftMask) == 0) {
+            spare = code;
+        }
+    }
+    ASSERT_NE(spare, 0U);
+    const KeySym lent = XStringToKeysym("eacute");
+
+    {
+        testing::ServerGrab grab([&](Display* other) {
+            KeySym levels[] = {lent, lent};
+            XChangeKeyboardMapping(other, static_cast<int>(spare), 2, levels, 1);
+        });
+        const auto started = std::chrono::steady_clock::now();
+        read();
+        read();
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 1.0)
+            << "asking held the main thread";
+        // Twice the limit a bounded read waits: the reader is still waiting, not failed.
+        EXPECT_FALSE(waitUntil([&] { return handedOver > 1; },
+                               2 * std::chrono::duration<double>(X11Display::replyLimit).count()));
+        EXPECT_TRUE(reader.isReading());
+    }
+    ASSERT_TRUE(waitUntil([&] { return handedOver == 2; })) << "handed over once the server answers";
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(handed->keysym(spare, 0), lent);
+    EXPECT_FALSE(reader.isReading());
+    const std::optional<XkbKeyboardMap> bounded = readXkbKeyboardMap(display);
+    ASSERT_TRUE(bounded);
+    for (std::uint32_t code = bounded->minKeyCode; code <= bounded->maxKeyCode; ++code) {
+        EXPECT_EQ(handed->keysym(code, 0), bounded->keysym(code, 0)) << code;
+    }
+    // Handed over in order: a map for the first of the two reads would have come before this one's.
+    read();
+    ASSERT_TRUE(waitUntil([&] { return handedOver >= 3; }));
+    EXPECT_EQ(handedOver, 3) << "one map for both reads";
     setLayout("us");
 }
 

@@ -12,10 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,7 +105,7 @@ std::unique_ptr<TestField> focusedField(TestFieldToolkit toolkit, const std::str
     field->send("focus " + name);
     EXPECT_TRUE(field->waitFor([&] { return field->focused() == name; }));
     field->send("set " + name + " ");
-    EXPECT_TRUE(field->waitFor([&] { return field->text(name) == ""; }));
+    EXPECT_TRUE(field->sync() && field->text(name) == "");
     return field;
 }
 
@@ -171,6 +178,111 @@ TEST(XTestSyntheticEventsTest, TextTypesExactlyAndReachesTheTapsOnceTagged)
     EXPECT_EQ(untagged, (std::vector<std::u16string>{u"x", u"y"}));
 }
 
+// One busy child process per core while it lives: the work of other programs on a loaded
+// machine, which delays every client's handling of its events.
+class BusyCores {
+public:
+    BusyCores()
+    {
+        const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+        for (long core = 0; core < cores; ++core) {
+            const pid_t child = fork();
+            if (child == 0) {
+                for (volatile unsigned long turn = 0;; turn = turn + 1) {}
+            }
+            if (child > 0) {
+                children_.push_back(child);
+            }
+        }
+    }
+    ~BusyCores()
+    {
+        for (const pid_t child : children_) {
+            kill(child, SIGKILL);
+        }
+        for (const pid_t child : children_) {
+            waitpid(child, nullptr, 0);
+        }
+    }
+    BusyCores(const BusyCores&) = delete;
+    BusyCores& operator=(const BusyCores&) = delete;
+
+private:
+    std::vector<pid_t> children_;
+};
+
+long long steadyMicroseconds()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Characters the layout lacks go out through key codes mapped for them, and a busy client reads
+// the new key map late, when it handles the key: every character must arrive all the same, in
+// GTK and in Qt, while every core of the machine is busy.
+TEST(XTestSyntheticEventsTest, CharactersTheLayoutLacksArriveWhileEveryCoreIsBusy)
+{
+    Fixture fixture;
+    struct Text {
+        const char* description;
+        std::string text;
+    };
+    const std::vector<Text> texts{
+        {"Greek", "αβγδεζηθικλμνξοπρστυ"},
+        {"CJK", "日本語の文章"},
+        {"emoji", "👍🎉🙂🚀"},
+        {"typographic punctuation", "é ñ — “ ” ‘ ’ …"},
+    };
+    // More characters than the spare key codes can carry at once: they take the places of the
+    // ones above once those are old enough.
+    const Text more{"more CJK than there are places",
+                    "一二三四五六七八九十百千万円日月火水木金土年時分秒上下左右中大小山川田人口目耳手足"};
+    constexpr int rounds = 20;
+    for (const TestFieldToolkit toolkit : {TestFieldToolkit::gtk, TestFieldToolkit::qt}) {
+        const std::string name = toolkit == TestFieldToolkit::gtk ? "GTK" : "Qt";
+        auto field = focusedField(toolkit, "single");
+        // From when the field is up, which on a loaded machine takes long and is not the point.
+        const BusyCores busy;
+        std::map<std::string, int> arrived;
+        double longest = 0;
+        const auto type = [&](const Text& text, int round) {
+            field->send("set single ");
+            ASSERT_TRUE(field->sync() && field->text("single") == "") << name;
+            const std::size_t keysBefore = field->keys().size();
+            const long long postedAt = steadyMicroseconds();
+            fixture.postText(text.text);
+            if (!field->waitFor([&] { return field->text("single") == text.text; }, 10)) {
+                std::string keysyms;
+                for (std::size_t index = keysBefore; index < field->keys().size(); ++index) {
+                    char hex[16];
+                    std::snprintf(hex, sizeof hex, " %lx", field->keys()[index].keysym);
+                    keysyms += hex;
+                }
+                ADD_FAILURE() << name << ", " << text.description << ", round " << round << ": "
+                              << field->text("single").value_or("(none)") << "; the field got the keysyms" << keysyms;
+                return;
+            }
+            ++arrived[text.description];
+            longest = std::max(longest, (field->keys().back().microseconds - postedAt) / 1000.0);
+        };
+        for (int round = 0; round < rounds; ++round) {
+            for (const Text& text : texts) {
+                type(text, round);
+            }
+        }
+        for (const Text& text : texts) {
+            EXPECT_EQ(arrived[text.description], rounds) << name << ", " << text.description;
+        }
+        type(more, 0);
+        EXPECT_EQ(arrived[more.description], 1) << name;
+        // Shift, pressed for the characters on a shifted level, is up again once the keys came
+        // back: none was taken for the user's and pressed again.
+        EXPECT_TRUE(waitUntil([] { return (modifiersNow() & ShiftMask) == 0; })) << name;
+        std::printf("%s: the last key of a text reached the field %.0f ms after the post at the longest\n",
+                    name.c_str(), longest);
+    }
+}
+
 TEST(XTestSyntheticEventsTest, ModifiersTheUserHoldsDoNotChangeThePostedText)
 {
     Fixture fixture;
@@ -181,14 +293,21 @@ TEST(XTestSyntheticEventsTest, ModifiersTheUserHoldsDoNotChangeThePostedText)
         bool lock;  // pressed and released before and after, instead of held
         unsigned int modifier;
     };
+    // The user's keys reach the program some time after the server handled them: a post made
+    // before would not know of them, as it would not for a real keyboard.
+    const auto handled = [&](std::size_t events) {
+        ASSERT_TRUE(waitUntil([&] { return fixture.seen.size() >= events; })) << fixture.seen.size();
+    };
     for (const Case& c :
          {Case{"Shift_L", false, ShiftMask}, Case{"Alt_L", false, Mod1Mask}, Case{"Caps_Lock", true, LockMask}}) {
         field->send("set single ");
-        ASSERT_TRUE(field->waitFor([&] { return field->text("single") == ""; }));
+        ASSERT_TRUE(field->sync() && field->text("single") == "");
+        fixture.seen.clear();
         keyboard.press(c.key);
         if (c.lock) {
             keyboard.release(c.key);
         }
+        handled(c.lock ? 2 : 1);
         fixture.postText("fox");
         EXPECT_TRUE(field->waitFor([&] { return field->text("single") == "fox"; }))
             << c.key << ": " << field->text("single").value_or("(none)");
@@ -201,8 +320,10 @@ TEST(XTestSyntheticEventsTest, ModifiersTheUserHoldsDoNotChangeThePostedText)
 
     // Shift still held after the post types the user's next letter in capitals.
     field->send("set single ");
-    ASSERT_TRUE(field->waitFor([&] { return field->text("single") == ""; }));
+    ASSERT_TRUE(field->sync() && field->text("single") == "");
+    fixture.seen.clear();
     keyboard.press("Shift_L");
+    handled(1);
     fixture.postText("fox");
     ASSERT_TRUE(field->waitFor([&] { return field->text("single") == "fox"; }));
     ASSERT_TRUE(waitUntil([&] { return (modifiersNow() & ShiftMask) != 0; })) << "Shift is pressed again";
@@ -213,8 +334,10 @@ TEST(XTestSyntheticEventsTest, ModifiersTheUserHoldsDoNotChangeThePostedText)
 
     // Shift let go while the post is under way is not pressed again.
     field->send("set single ");
-    ASSERT_TRUE(field->waitFor([&] { return field->text("single") == ""; }));
+    ASSERT_TRUE(field->sync() && field->text("single") == "");
+    fixture.seen.clear();
     keyboard.press("Shift_L");
+    handled(1);
     fixture.seen.clear();
     fixture.onEvent = [&](InputEventType type, const InputEvent& event) {
         fixture.seen.push_back(event);
@@ -231,6 +354,30 @@ TEST(XTestSyntheticEventsTest, ModifiersTheUserHoldsDoNotChangeThePostedText)
     EXPECT_TRUE(field->waitFor([&] { return field->text("single") == "foxa"; }))
         << field->text("single").value_or("(none)");
     EXPECT_EQ(modifiersNow() & (ShiftMask | Mod1Mask), 0U);
+
+    // A text posted once the taps have seen the Shift of the text before go down, and not yet
+    // come up: that Shift is the poster's, not one the user holds, and nothing presses it again.
+    field->send("set single ");
+    ASSERT_TRUE(field->sync() && field->text("single") == "");
+    bool postedMore = false;
+    fixture.onEvent = [&](InputEventType type, const InputEvent& event) {
+        if (type == InputEventType::keyDown && event.sourceUserData == syntheticEventTag && !postedMore) {
+            postedMore = true;
+            fixture.postText("b");
+        }
+        return event;
+    };
+    fixture.postText("A");
+    ASSERT_TRUE(field->waitFor([&] { return field->text("single") == "Ab"; }))
+        << field->text("single").value_or("(none)");
+    fixture.onEvent = nullptr;
+    // A Shift pressed again would follow once the keys have come back to the taps.
+    EXPECT_FALSE(
+        waitUntil([] { return (modifiersNow() & ShiftMask) != 0; }, XTestSyntheticEvents::keyReturnSeconds + 0.5))
+        << "Shift is down after the post";
+    keyboard.type("c");
+    EXPECT_TRUE(field->waitFor([&] { return field->text("single") == "Abc"; }))
+        << field->text("single").value_or("(none)");
 }
 
 TEST(XTestSyntheticEventsTest, KeysPostedForAHeldPressLandAfterIt)
@@ -256,7 +403,7 @@ TEST(XTestSyntheticEventsTest, KeysPostedForAHeldPressLandAfterIt)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.description);
         field->send("set multi ");
-        ASSERT_TRUE(field->waitFor([&] { return field->text("multi") == ""; }));
+        ASSERT_TRUE(field->sync() && field->text("multi") == "");
         fixture.taps.setHeldChordReadiness([&](KeyChord) { return test.ready; });
         fixture.taps.publishHeldChordReadiness();
         fixture.onEvent = [&](InputEventType type, const InputEvent& event) -> std::optional<InputEvent> {
@@ -309,7 +456,7 @@ TEST(XTestSyntheticEventsTest, HeldPressesInQuickSuccessionAreEachToldOfOnce)
             SCOPED_TRACE("gap " + std::to_string(gap) + " ms, answers " + std::to_string(static_cast<int>(test.first)) +
                          std::to_string(static_cast<int>(test.second)) + (test.shiftedFirst ? " after Shift-Tab" : ""));
             field->send("set multi ");
-            ASSERT_TRUE(field->waitFor([&] { return field->text("multi") == ""; }));
+            ASSERT_TRUE(field->sync() && field->text("multi") == "");
             fixture.taps.publishHeldChordReadiness();
             std::string expected;
             int presses = 0;

@@ -54,6 +54,8 @@ constexpr std::array<std::pair<const char*, const char*>, 6> kMimeTypes{{
 QtPasteboard::QtPasteboard() = default;
 QtPasteboard::~QtPasteboard()
 {
+    *alive_ = false;
+    loanCheck_.cancel();
     // The signal outlives this object.
     QObject::disconnect(connection_);
 }
@@ -65,7 +67,8 @@ void QtPasteboard::connectIfNeeded() const
     }
     connected_ = true;
     connection_ = QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [this] {
-        if (writing_) {
+        // The paste route's own changes count where they are made.
+        if (writing_ || (pasteRoute_ && pasteRoute_->owns())) {
             return;
         }
         ++changeCount_;
@@ -309,6 +312,138 @@ std::optional<PasteboardImage> QtPasteboard::imageOfFile(const std::string& path
         return std::nullopt;
     }
     return pasteboardImage(std::move(image));
+}
+
+X11Clipboard* QtPasteboard::pasteRoute()
+{
+    if (!pasteRouteTried_) {
+        pasteRouteTried_ = true;
+        auto route = std::make_unique<X11Clipboard>(foundation::MainExecutor::current(), [this] { checkLoan(); });
+        if (route->isAvailable()) {
+            pasteRoute_ = std::move(route);
+        }
+    }
+    return pasteRoute_.get();
+}
+
+std::optional<X11Clipboard::Contents> QtPasteboard::takeContents()
+{
+    // Contents this process offers through Qt are here already; asking for them through the
+    // server would wait for this very thread.
+    if (QGuiApplication::clipboard()->ownsClipboard()) {
+        X11Clipboard::Contents contents;
+        if (const QMimeData* data = clipboardData()) {
+            for (const QString& format : data->formats()) {
+                if (format.startsWith(QStringLiteral("application/x-qt"))) {
+                    continue;
+                }
+                if (format == QStringLiteral("text/plain")) {
+                    const X11Clipboard::Contents text = X11Clipboard::text(data->text().toStdString());
+                    contents.insert(contents.end(), text.begin(), text.end());
+                    continue;
+                }
+                const QByteArray bytes = data->data(format);
+                const std::string name = format.toStdString();
+                contents.push_back({name, name, 8, foundation::Bytes(bytes.begin(), bytes.end())});
+            }
+        }
+        return contents;
+    }
+    return pasteRoute_->read();
+}
+
+bool QtPasteboard::lendForPaste(std::string_view text)
+{
+    if (QGuiApplication::instance() == nullptr) {
+        return false;
+    }
+    connectIfNeeded();
+    if (pasteRoute() == nullptr) {
+        return Pasteboard::lendForPaste(text);
+    }
+    if (!loan_) {
+        // A burst of pastes keeps the contents from before the first.
+        std::optional<X11Clipboard::Contents> borrowed = takeContents();
+        if (!borrowed) {
+            // Their owner did not answer in time: they stay as they are, and nothing is pasted.
+            return false;
+        }
+        loan_ = Loan{std::move(*borrowed), 0, false};
+    }
+    const X11Clipboard::Owning owning = pasteRoute_->own(X11Clipboard::text(text));
+    if (owning != X11Clipboard::Owning::refused) {
+        // Taken late or not, the clipboard holds the text in the end.
+        loan_->offered = true;
+    }
+    if (owning != X11Clipboard::Owning::owned) {
+        returnLoan();
+        return false;
+    }
+    loan_->lentAt = foundation::MainExecutor::current().uptime();
+    // A clear and a write.
+    changeCount_ += 2;
+    written_.clear();
+    writtenOrder_.clear();
+    checkLoan();
+    return true;
+}
+
+void QtPasteboard::returnLoan()
+{
+    if (pasteRoute_ == nullptr) {
+        Pasteboard::returnLoan();
+        return;
+    }
+    loanCheck_.cancel();
+    if (!loan_) {
+        return;
+    }
+    const Loan loan = std::exchange(loan_, std::nullopt).value();
+    // Another program that took the clipboard meanwhile keeps what it copied.
+    if (!loan.offered || pasteRoute_->usage().lost) {
+        return;
+    }
+    // Contents that were empty come back as a clipboard that nobody owns; the thread puts them
+    // back even when it does so late.
+    if (pasteRoute_->replace(loan.borrowed) != X11Clipboard::Owning::refused) {
+        changeCount_ += 2;
+    }
+}
+
+double QtPasteboard::restoreWait(const X11Clipboard::Usage& usage, double sinceOffer,
+                                 std::optional<double> sinceLastRequest)
+{
+    if (!sinceLastRequest || usage.requests == 0) {
+        return unrequestedSeconds - sinceOffer;
+    }
+    return (usage.textFetched ? fetchedQuietSeconds : afterRequestSeconds) - *sinceLastRequest;
+}
+
+void QtPasteboard::checkLoan()
+{
+    if (!loan_ || !loan_->offered) {
+        return;
+    }
+    const X11Clipboard::Usage usage = pasteRoute_->usage();
+    if (usage.lost) {
+        loan_.reset();
+        loanCheck_.cancel();
+        return;
+    }
+    // The route reports on the monotonic clock, which need not be the executor's.
+    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const double wait = restoreWait(usage, foundation::MainExecutor::current().uptime() - loan_->lentAt,
+                                    usage.lastRequestAt ? std::optional(now - *usage.lastRequestAt) : std::nullopt);
+    if (wait <= 0) {
+        returnLoan();
+        return;
+    }
+    loanCheck_.cancel();
+    loanCheck_ = foundation::MainExecutor::current().runAfter(wait, [this, alive = alive_] {
+        if (*alive) {
+            checkLoan();
+        }
+    });
 }
 
 }  // namespace quillora::platform

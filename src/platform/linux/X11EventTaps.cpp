@@ -150,6 +150,12 @@ X11EventTaps::X11EventTaps(foundation::MainExecutor& executor, ScreenSpace scree
         hasXInput22_ = XIQueryVersion(native, &major, &minor) == Success && (major > 2 || minor >= 2);
     }
     translation_ = std::make_unique<X11KeyTranslation>(*display_);
+    translation_->setKeymapNoticeHandler([this](const X11KeyTranslation::KeymapNotice& keys) {
+        // The poster lends spare key codes for every post: the user's keys did not change.
+        if (!keys || !postedKeys_ || !postedKeys_->isOwnKeymapChange(keys->first, keys->second)) {
+            translation_->reloadKeymap();
+        }
+    });
     int opcode = 0;
     int major = XkbMajorVersion;
     int minor = XkbMinorVersion;
@@ -333,6 +339,9 @@ bool X11EventTaps::isXTestDevice(int deviceId)
 
 void X11EventTaps::rawKey(std::uint32_t xKeyCode, bool down, bool fromXTest, std::uint32_t time)
 {
+    // Read before the decisions: once the grabs' connection has ended, every press it decided
+    // is among the decisions taken next.
+    const bool holding = heldGrabs_ && heldGrabs_->isHolding();
     // Decisions that came first belong before this key.
     pressAfterDecisions_ = down;
     takeDecided();
@@ -340,7 +349,7 @@ void X11EventTaps::rawKey(std::uint32_t xKeyCode, bool down, bool fromXTest, std
     const X11PostedKeys::Claim claim = postedKeys_ ? postedKeys_->claim(xKeyCode, down, fromXTest)
                                                    : X11PostedKeys::Claim{};
     std::optional<InputEvent> event = keyEvent(xKeyCode, modifiers_, down);
-    handledTime_ = time;
+    handled_.next(time);
     if (xKeyCode < 256) {
         const auto bit = static_cast<std::uint8_t>(1U << (xKeyCode % 8));
         keysDown_[xKeyCode / 8] = down ? (keysDown_[xKeyCode / 8] | bit) : (keysDown_[xKeyCode / 8] & ~bit);
@@ -352,7 +361,10 @@ void X11EventTaps::rawKey(std::uint32_t xKeyCode, bool down, bool fromXTest, std
         publishReadiness();
         return;
     }
-    if (down && isHeld(xKeyCode, modifiers_)) {
+    const bool decided = down && std::ranges::any_of(decided_, [&](const auto& decision) {
+                             return decision.first.time == time && decision.first.grab.xKeyCode == xKeyCode;
+                         });
+    if (down && (decided || (holding && holdsChord(xKeyCode, modifiers_)))) {
         // The grabs decide this press on their own thread and tell of it afterwards; the keys
         // after it wait for that in the taps, not in the server.
         finishRepeat(time);
@@ -397,6 +409,11 @@ void X11EventTaps::deliverPendingEvents()
 
 bool X11EventTaps::isHeld(std::uint32_t xKeyCode, std::uint32_t state) const
 {
+    return heldGrabs_ && heldGrabs_->isHolding() && holdsChord(xKeyCode, state);
+}
+
+bool X11EventTaps::holdsChord(std::uint32_t xKeyCode, std::uint32_t state) const
+{
     const std::uint32_t modifiers = state & 0xFF & ~static_cast<std::uint32_t>(LockMask | Mod2Mask);
     return std::ranges::any_of(held_, [&](const X11HeldKeyGrabs::Grab& grab) {
         return grab.xKeyCode == xKeyCode && grab.xState == modifiers;
@@ -408,12 +425,28 @@ void X11EventTaps::takeDecided()
     if (!heldGrabs_) {
         return;
     }
+    const bool holding = heldGrabs_->isHolding();
     const double now = monotonicSeconds();
     for (X11HeldKeyGrabs::Press& press : heldGrabs_->takeDecided()) {
         decided_.emplace_back(std::move(press), now);
     }
     armDecidedTimeout();
     deliverDecided(false);
+    if (holding == !heldGrabsEnded_) {
+        return;
+    }
+    heldGrabsEnded_ = !holding;
+    if (holding) {
+        debugSink_("[X11EventTaps] The held keys are grabbed again on a new connection.");
+        return;
+    }
+    debugSink_("[X11EventTaps] The connection that holds the accept keys ended: they reach the applications until "
+               "a new one holds them.");
+    // Every press the ended connection decided is among the decisions now: the held presses
+    // handled without one went to the application.
+    while (!undecided_.empty()) {
+        settleUndecided();
+    }
 }
 
 void X11EventTaps::awaitDecisions()
@@ -614,7 +647,7 @@ void X11EventTaps::publishReadiness()
             takeable.push_back(grab.chord);
         }
     }
-    heldGrabs_->publish(handledTime_, takeable);
+    heldGrabs_->publish(handled_.last(), takeable);
 }
 
 void X11EventTaps::rawButton(std::uint32_t button)

@@ -52,6 +52,9 @@ public:
     // Whether posted keys have not come back from the server yet: the server has them behind a
     // held press that it keeps until the press is decided.
     virtual bool isPosting() const = 0;
+    // Whether a change of the keysyms of these key codes (first to last) is the poster's own:
+    // spare codes it lends, through which no key of the user's types.
+    virtual bool isOwnKeymapChange(std::uint32_t firstCode, std::uint32_t lastCode) const = 0;
 };
 
 class X11EventTaps final : public EventTaps {
@@ -83,6 +86,8 @@ public:
     // Whether an X key pressed with these core modifiers (locks aside) is held back: the
     // poster types such keys through a key code of its own instead.
     bool isHeld(std::uint32_t xKeyCode, std::uint32_t state) const;
+    // Whether the chord is among those held, whether or not the grabs' connection holds it now.
+    bool holdsChord(std::uint32_t xKeyCode, std::uint32_t state) const;
     // Whether the taps are handing an event over now: what is posted for it goes out at once.
     bool isDelivering() const { return delivering_ > 0; }
     // Whether keys typed or buttons pressed after the last key handled (the one being delivered,
@@ -95,6 +100,8 @@ public:
     // Whether anything waits that the taps would hand to a tap: key or button events, held
     // presses decided or not. With none, catching up only reads the keyboard's state.
     bool inputWaiting() const;
+    // The grabs of the held chords on their own connection; null without them.
+    X11HeldKeyGrabs* heldKeyGrabs() const { return heldGrabs_.get(); }
     // The keys down on the server's keyboard now (one bit per X key code), as the raw key events
     // since the taps were made tell.
     const std::array<std::uint8_t, 32>& keysDown() const { return keysDown_; }
@@ -172,7 +179,10 @@ private:
     };
     std::deque<Undecided> undecided_;
     std::deque<std::pair<X11HeldKeyGrabs::Press, double>> decided_;
-    std::uint32_t handledTime_ = 0;
+    // The raw key events handled, in the server's order.
+    KeyEventStamper handled_;
+    // Whether the grabs' connection was found ended and not yet back.
+    bool heldGrabsEnded_ = false;
     std::array<std::uint8_t, 32> keysDown_{};
     int delivering_ = 0;
     // While the decisions that came before a raw press are delivered: that press is later.

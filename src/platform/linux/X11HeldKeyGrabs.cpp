@@ -10,9 +10,11 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 #include <xcb/xinput.h>
 
 namespace quillora::platform {
@@ -28,8 +30,10 @@ double monotonicSeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Server times are milliseconds that wrap around after 49 days.
-bool notBefore(std::uint32_t time, std::uint32_t reference) { return static_cast<std::int32_t>(time - reference) >= 0; }
+int millisecondsUntil(double deadline, double now)
+{
+    return std::max(0, static_cast<int>(std::ceil((deadline - now) * 1000.0)));
+}
 
 void signal(int descriptor)
 {
@@ -45,6 +49,20 @@ void drain(int descriptor)
 
 }  // namespace
 
+bool KeyEventStamp::notBefore(const KeyEventStamp& other) const
+{
+    // Server times are milliseconds that wrap around after 49 days.
+    const auto difference = static_cast<std::int32_t>(time - other.time);
+    return difference > 0 || (difference == 0 && ordinal >= other.ordinal);
+}
+
+KeyEventStamp KeyEventStamper::next(std::uint32_t time)
+{
+    const std::uint32_t ordinal = last_ && last_->time == time ? last_->ordinal + 1 : 0;
+    last_ = KeyEventStamp{time, ordinal};
+    return *last_;
+}
+
 struct X11HeldKeyGrabs::Command {
     std::vector<Grab> grabs;
     // Probing: the grabs are let go of at once and the held ones stay.
@@ -52,53 +70,39 @@ struct X11HeldKeyGrabs::Command {
     std::promise<std::vector<KeyChord>> taken;
 };
 
-X11HeldKeyGrabs::X11HeldKeyGrabs(const char* displayName)
+std::optional<X11HeldKeyGrabs::Verdict> X11HeldKeyGrabs::verdict(const HeldPress& press, const Readiness& readiness,
+                                                                 bool lastTaken, double now)
 {
-    int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(displayName, &screenNumber);
-    if (xcb_connection_has_error(connection) != 0) {
-        xcb_disconnect(connection);
-        return;
+    const bool takeable = std::ranges::find(readiness.takeable, press.grab.chord) != readiness.takeable.end();
+    if (press.repeat) {
+        // A repeat goes where its press went, while the main thread would still take it.
+        return Verdict{lastTaken && takeable, false};
     }
-    const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(connection, &xcb_input_id);
-    xcb_input_xi_query_version_reply_t* version =
-        xinput != nullptr && xinput->present != 0
-            ? xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 2), nullptr)
-            : nullptr;
-    const bool hasRawEvents = version != nullptr && (version->major_version > 2 ||
-                                                     (version->major_version == 2 && version->minor_version >= 2));
-    std::free(version);
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int index = 0; index < screenNumber && screens.rem > 0; ++index) {
-        xcb_screen_next(&screens);
+    // Every key before the press handled, and the press published as one to take: the main
+    // thread would take it, busy or not. A press it would not take waits until the main thread
+    // has handled the press itself, for a ghost shown a moment before may not be published yet;
+    // past the deadline it goes to the application. Only the events' places in the server's
+    // order tell how far the main thread is: several keys share a millisecond in a burst, and
+    // a readiness published before the last of them says nothing about the press.
+    const bool handledBefore = readiness.published &&
+                               (!press.before || (readiness.handled && readiness.handled->notBefore(*press.before)));
+    const bool handledPress = readiness.handled && readiness.handled->notBefore(press.stamp);
+    const bool caughtUp = (handledBefore && takeable) || handledPress;
+    if (!caughtUp && now < press.deadline) {
+        return std::nullopt;
     }
-    if (!hasRawEvents || screens.rem == 0) {
-        xcb_disconnect(connection);
-        return;
-    }
-    root_ = screens.data->root;
-    xinputOpcode_ = xinput->major_opcode;
+    return Verdict{caughtUp && takeable, !caughtUp};
+}
 
-    // Raw key events tell a key's press from its autorepeats, which only the grab reports.
-    struct {
-        xcb_input_event_mask_t head;
-        std::uint32_t bits;
-    } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
-           XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
-    xcb_generic_error_t* error =
-        xcb_request_check(connection, xcb_input_xi_select_events_checked(connection, root_, 1, &mask.head));
-    if (error != nullptr) {
-        std::free(error);
-        xcb_disconnect(connection);
-        return;
-    }
+X11HeldKeyGrabs::X11HeldKeyGrabs(const char* displayName) : displayName_(displayName != nullptr ? displayName : "")
+{
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     decidedFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd_ < 0 || decidedFd_ < 0) {
-        xcb_disconnect(connection);
+    if (wakeFd_ < 0 || decidedFd_ < 0 || !connect()) {
         return;
     }
-    connection_ = connection;
+    available_ = true;
+    holding_ = true;
     thread_ = std::thread([this] { run(); });
 }
 
@@ -122,6 +126,71 @@ X11HeldKeyGrabs::~X11HeldKeyGrabs()
     if (decidedFd_ >= 0) {
         close(decidedFd_);
     }
+}
+
+bool X11HeldKeyGrabs::connect()
+{
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(displayName_.empty() ? nullptr : displayName_.c_str(), &screenNumber);
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(connection, &xcb_input_id);
+    xcb_input_xi_query_version_reply_t* version =
+        xinput != nullptr && xinput->present != 0
+            ? xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 2), nullptr)
+            : nullptr;
+    const bool hasRawEvents = version != nullptr && (version->major_version > 2 ||
+                                                     (version->major_version == 2 && version->minor_version >= 2));
+    std::free(version);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int index = 0; index < screenNumber && screens.rem > 0; ++index) {
+        xcb_screen_next(&screens);
+    }
+    if (!hasRawEvents || screens.rem == 0) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    // Raw key events tell a key's press from its autorepeats, which only the grab reports.
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t bits;
+    } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+           XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
+    xcb_generic_error_t* error = xcb_request_check(
+        connection, xcb_input_xi_select_events_checked(connection, screens.data->root, 1, &mask.head));
+    if (error != nullptr) {
+        std::free(error);
+        xcb_disconnect(connection);
+        return false;
+    }
+    connection_ = connection;
+    root_ = screens.data->root;
+    xinputOpcode_ = xinput->major_opcode;
+    {
+        const std::lock_guard lock(mutex_);
+        socket_ = xcb_get_file_descriptor(connection);
+    }
+    // The events of this connection are counted from here, as it sees them.
+    stamper_.reset();
+    downSince_.clear();
+    rawBefore_.clear();
+    return true;
+}
+
+void X11HeldKeyGrabs::shutDownConnection()
+{
+    const std::lock_guard lock(mutex_);
+    if (socket_ >= 0) {
+        shutdown(socket_, SHUT_RDWR);
+    }
+}
+
+bool X11HeldKeyGrabs::isHolding() const
+{
+    const std::lock_guard lock(mutex_);
+    return holding_;
 }
 
 std::optional<std::vector<KeyChord>> X11HeldKeyGrabs::hold(const std::vector<Grab>& grabs)
@@ -154,19 +223,23 @@ std::optional<std::vector<KeyChord>> X11HeldKeyGrabs::request(const std::vector<
     return taken.get();
 }
 
-void X11HeldKeyGrabs::publish(std::uint32_t handledTime, const std::vector<KeyChord>& takeable)
+void X11HeldKeyGrabs::publish(std::optional<KeyEventStamp> handled, const std::vector<KeyChord>& takeable)
 {
     bool wake = false;
     {
         const std::lock_guard lock(mutex_);
-        wake = !handledAny_ || handledTime != handledTime_ || takeable != takeable_;
-        handledTime_ = handledTime;
-        handledAny_ = true;
-        takeable_ = takeable;
+        wake = !readiness_.published || handled != readiness_.handled || takeable != readiness_.takeable;
+        readiness_ = {true, handled, takeable};
     }
     if (wake && isAvailable()) {
         signal(wakeFd_);
     }
+}
+
+X11HeldKeyGrabs::Readiness X11HeldKeyGrabs::readiness() const
+{
+    const std::lock_guard lock(mutex_);
+    return readiness_;
 }
 
 bool X11HeldKeyGrabs::hasDecided() const
@@ -186,6 +259,7 @@ std::vector<X11HeldKeyGrabs::Press> X11HeldKeyGrabs::takeDecided()
 
 void X11HeldKeyGrabs::run()
 {
+    double reconnectPause = reconnectFirstSeconds;
     while (true) {
         {
             const std::lock_guard lock(mutex_);
@@ -193,26 +267,111 @@ void X11HeldKeyGrabs::run()
                 return;
             }
         }
+        if (connection_ == nullptr) {
+            if (!pause(reconnectPause)) {
+                return;
+            }
+            if (!connect()) {
+                reconnectPause = std::min(reconnectPause * 2, reconnectLongestSeconds);
+                continue;
+            }
+            reconnectPause = reconnectFirstSeconds;
+            {
+                // Presses from here on are this connection's; one made before its grab is in
+                // place goes to the application, which the main thread learns in time.
+                const std::lock_guard lock(mutex_);
+                holding_ = true;
+            }
+            std::vector<Grab> grabs = std::exchange(grabs_, {});
+            applyGrabs(grabs, true);
+            signal(decidedFd_);
+        }
         handleCommands();
         handleEvents();
+        tellDecided();
         if (xcb_connection_has_error(connection_) != 0) {
-            // The server is gone: nothing is held any more and nothing can be decided.
-            return;
+            endConnection();
+            continue;
         }
         const double now = monotonicSeconds();
         decideIfReady(now);
-        int timeout = -1;
-        if (pending_) {
-            timeout = std::max(0, static_cast<int>(std::ceil((pending_->deadline - now) * 1000.0)));
-        }
+        const int timeout = pending_ ? millisecondsUntil(pending_->deadline, now) : -1;
         pollfd descriptors[2] = {{xcb_get_file_descriptor(connection_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-        if (poll(descriptors, 2, timeout) < 0 && errno != EINTR) {
-            return;
+        if (poll(descriptors, 2, timeout) < 0 && errno != EINTR && errno != EAGAIN) {
+            endConnection();
+            continue;
         }
         if ((descriptors[1].revents & POLLIN) != 0) {
             drain(wakeFd_);
         }
     }
+}
+
+bool X11HeldKeyGrabs::pause(double seconds)
+{
+    const double until = monotonicSeconds() + seconds;
+    while (true) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (stopping_) {
+                return false;
+            }
+        }
+        // Without a connection nothing is taken; the chords are grabbed on the next one.
+        handleCommands();
+        const double now = monotonicSeconds();
+        if (now >= until) {
+            return true;
+        }
+        pollfd wake{wakeFd_, POLLIN, 0};
+        if (poll(&wake, 1, millisecondsUntil(until, now)) > 0) {
+            drain(wakeFd_);
+        }
+    }
+}
+
+void X11HeldKeyGrabs::endConnection()
+{
+    if (xcb_connection_has_error(connection_) == 0) {
+        // Waiting on the connection failed while it still works: the frozen press goes to the
+        // application, and the replays the server confirms in a moment were done.
+        if (pending_) {
+            decide(*pending_, {false, true});
+            pending_.reset();
+        }
+        const double until = monotonicSeconds() + requestSeconds;
+        while (!outgoing_.empty() && xcb_connection_has_error(connection_) == 0) {
+            handleEvents();
+            tellDecided();
+            const double now = monotonicSeconds();
+            pollfd socket{xcb_get_file_descriptor(connection_), POLLIN, 0};
+            if (outgoing_.empty() || now >= until || poll(&socket, 1, millisecondsUntil(until, now)) <= 0) {
+                break;
+            }
+        }
+    }
+    // The server let go of the grabs and thawed the keyboard without a replay: a press it had
+    // handed over and whose replay it did not confirm reached no application.
+    std::vector<Press> lost;
+    for (Outgoing& outgoing : outgoing_) {
+        outgoing.press.taken = true;
+        lost.push_back(outgoing.press);
+    }
+    outgoing_.clear();
+    if (pending_) {
+        lost.push_back({pending_->grab, pending_->state, pending_->time, true, pending_->repeat, false});
+        pending_.reset();
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        // Closing the connection lets go of whatever the server still holds for it.
+        xcb_disconnect(connection_);
+        connection_ = nullptr;
+        socket_ = -1;
+        decided_.insert(decided_.end(), lost.begin(), lost.end());
+        holding_ = false;
+    }
+    signal(decidedFd_);
 }
 
 void X11HeldKeyGrabs::handleCommands()
@@ -223,7 +382,12 @@ void X11HeldKeyGrabs::handleCommands()
         commands.swap(commands_);
     }
     for (const std::shared_ptr<Command>& command : commands) {
-        std::vector<KeyChord> taken = applyGrabs(command->grabs, !command->probe);
+        std::vector<KeyChord> taken;
+        if (connection_ != nullptr) {
+            taken = applyGrabs(command->grabs, !command->probe);
+        } else if (!command->probe) {
+            grabs_ = command->grabs;
+        }
         command->taken.set_value(std::move(taken));
     }
 }
@@ -303,19 +467,48 @@ void X11HeldKeyGrabs::handleEvents()
             if (generic->extension == xinputOpcode_ &&
                 (generic->event_type == XCB_INPUT_RAW_KEY_PRESS || generic->event_type == XCB_INPUT_RAW_KEY_RELEASE)) {
                 const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event);
+                const std::optional<KeyEventStamp> previous = stamper_.last();
+                const KeyEventStamp stamp = stamper_.next(raw->time);
                 if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS) {
-                    downSince_[raw->detail] = raw->time;
-                    rawBefore_[raw->detail] = lastRawTime_;
+                    downSince_[raw->detail] = stamp;
+                    rawBefore_[raw->detail] = previous;
                 } else {
                     downSince_.erase(raw->detail);
                 }
-                lastRawTime_ = raw->time;
             }
         } else if (type == XCB_KEY_PRESS) {
             const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
             keyPress(press->detail, press->state, press->time);
         }
         std::free(event);
+    }
+}
+
+void X11HeldKeyGrabs::tellDecided()
+{
+    bool told = false;
+    while (!outgoing_.empty()) {
+        if (const std::optional<unsigned int> sequence = outgoing_.front().sequence) {
+            void* reply = nullptr;
+            xcb_generic_error_t* error = nullptr;
+            const int answered = xcb_poll_for_reply(connection_, *sequence, &reply, &error);
+            // A broken connection answers at once, with neither: the replay stays unconfirmed.
+            const bool confirmed = answered != 0 && (reply != nullptr || error != nullptr);
+            std::free(reply);
+            std::free(error);
+            if (!confirmed) {
+                break;
+            }
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            decided_.push_back(outgoing_.front().press);
+        }
+        outgoing_.pop_front();
+        told = true;
+    }
+    if (told) {
+        signal(decidedFd_);
     }
 }
 
@@ -333,19 +526,21 @@ void X11HeldKeyGrabs::keyPress(std::uint32_t xKeyCode, std::uint32_t state, std:
     if (pending_) {
         // The keyboard is frozen until a press is decided, so this cannot happen; should the
         // server report two, the first one goes to the window it was meant for.
-        decide(*pending_, true);
+        decide(*pending_, {false, true});
         pending_.reset();
     }
     const auto down = downSince_.find(xKeyCode);
     const auto before = rawBefore_.find(xKeyCode);
-    Pending pending{*grab,
-                    state,
-                    time,
-                    before != rawBefore_.end() ? before->second : lastRawTime_,
-                    down == downSince_.end() || down->second != time,
-                    monotonicSeconds() + decisionSeconds};
-    if (pending.repeat) {
-        decide(pending, false);
+    const bool repeat = down == downSince_.end() || down->second.time != time;
+    HeldPress pending{*grab,
+                      state,
+                      time,
+                      repeat ? KeyEventStamp{time, 0} : down->second,
+                      before != rawBefore_.end() ? before->second : stamper_.last(),
+                      repeat,
+                      monotonicSeconds() + decisionSeconds};
+    if (repeat) {
+        decide(pending, *verdict(pending, readiness(), lastTaken_[xKeyCode], monotonicSeconds()));
         return;
     }
     pending_ = pending;
@@ -357,51 +552,33 @@ void X11HeldKeyGrabs::decideIfReady(double now)
     if (!pending_) {
         return;
     }
-    bool caughtUp = false;
-    {
-        const std::lock_guard lock(mutex_);
-        // Every key before the press handled, and the press published as one to take: the main
-        // thread would take it, busy or not. A press it would not take waits until the main
-        // thread has seen the press itself, for a ghost shown a moment before may not be
-        // published yet; past the deadline it goes to the application.
-        const bool takeable = std::ranges::find(takeable_, pending_->grab.chord) != takeable_.end();
-        const bool handledBefore = handledAny_ && (!pending_->before || notBefore(handledTime_, *pending_->before));
-        caughtUp = (handledBefore && takeable) || (handledAny_ && notBefore(handledTime_, pending_->time));
-    }
-    if (!caughtUp && now < pending_->deadline) {
+    const std::optional<Verdict> decision = verdict(*pending_, readiness(), false, now);
+    if (!decision) {
         return;
     }
-    const Pending pending = *pending_;
+    const HeldPress pending = *pending_;
     pending_.reset();
-    decide(pending, !caughtUp);
+    decide(pending, *decision);
 }
 
-void X11HeldKeyGrabs::decide(const Pending& pending, bool late)
+void X11HeldKeyGrabs::decide(const HeldPress& pending, Verdict verdict)
 {
-    const bool taken = !late && isTakeable(pending.grab.chord);
-    const bool repeatTaken = pending.repeat && lastTaken_[pending.grab.xKeyCode];
-    const bool take = pending.repeat ? repeatTaken && isTakeable(pending.grab.chord) : taken;
     if (!pending.repeat) {
-        lastTaken_[pending.grab.xKeyCode] = take;
+        lastTaken_[pending.grab.xKeyCode] = verdict.take;
     }
-    {
-        const std::lock_guard lock(mutex_);
-        decided_.push_back({pending.grab, pending.state, pending.time, take, pending.repeat, late});
-    }
-    // The main thread hears of the press before any key typed after it reaches the server.
-    signal(decidedFd_);
-    if (take) {
+    const Press press{pending.grab, pending.state, pending.time, verdict.take, pending.repeat, verdict.late};
+    if (verdict.take) {
+        // The main thread hears of the press before any key typed after it reaches the server.
+        outgoing_.push_back({press, std::nullopt});
+        tellDecided();
         xcb_ungrab_keyboard(connection_, pending.time);
     } else {
         xcb_allow_events(connection_, XCB_ALLOW_REPLAY_KEYBOARD, pending.time);
+        // Should the connection end before the server answers a request sent after the replay,
+        // the press may have reached no application.
+        outgoing_.push_back({press, xcb_get_input_focus(connection_).sequence});
     }
     xcb_flush(connection_);
-}
-
-bool X11HeldKeyGrabs::isTakeable(const KeyChord& chord) const
-{
-    const std::lock_guard lock(mutex_);
-    return std::ranges::find(takeable_, chord) != takeable_.end();
 }
 
 }  // namespace quillora::platform

@@ -10,12 +10,39 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 struct xcb_connection_t;
 
 namespace quillora::platform {
+
+// A raw key event's place in the server's order, the same for every client that selected raw
+// key events: its time, and how many raw key events of the same time came before it. Server
+// times are milliseconds, and a burst of keys (a fast typist, posted keys) puts several events
+// in one.
+struct KeyEventStamp {
+    std::uint32_t time = 0;
+    std::uint32_t ordinal = 0;
+
+    bool operator==(const KeyEventStamp&) const = default;
+    // Whether this event is `other` or came after it (times wrap around after 49 days).
+    bool notBefore(const KeyEventStamp& other) const;
+};
+
+// Stamps the raw key events of one connection as they come, in the server's order.
+class KeyEventStamper {
+public:
+    KeyEventStamp next(std::uint32_t time);
+    // The last event's stamp; none before the first.
+    const std::optional<KeyEventStamp>& last() const { return last_; }
+    // Starts over, for a connection that sees the events from now on.
+    void reset() { last_.reset(); }
+
+private:
+    std::optional<KeyEventStamp> last_;
+};
 
 // The key chords held back from the applications, on a thread and an X connection of their
 // own, so that the keyboard of the whole desktop never waits for the main thread.
@@ -26,12 +53,20 @@ namespace quillora::platform {
 // usually has when the press comes, a chord it published as takeable is taken at once (the
 // application never sees it); any other press waits until the main thread has handled the
 // press itself and is then taken or replayed to the focused window as the main thread says.
-// When that does not happen within decisionSeconds, the press is replayed. Either way the keyboard is free again within
-// milliseconds, and the main thread learns of the press afterwards (takeDecided()). Autorepeats of a held key are
-// decided at once, from the published state.
+// When that does not happen within decisionSeconds, the press is replayed. Either way the
+// keyboard is free again within milliseconds, and the main thread learns of the press
+// afterwards (takeDecided()); of a replayed press once the server has done the replay. Autorepeats
+// of a held key are decided at once, from the published state.
 //
 // Taking the press ends the grab in one request (UngrabKeyboard), so no key typed or posted
 // while the keyboard was frozen can reach the grab instead of the focused window.
+//
+// Should the connection end (the server closed it, an X error broke it, waiting on it failed),
+// the thread closes it, which lets go of every grab and of a frozen keyboard, and tells the main
+// thread: isHolding() turns false, and a press the server had handed over and that reached no
+// application is told of as taken, for the main thread to type again when no tap wants it. The
+// thread then opens a new connection, after a pause that grows while opening fails, and grabs
+// the chords again.
 //
 // hold(), probe(), publish() and takeDecided() may be called from any one thread (the main
 // thread); the decisions are made on the object's own thread.
@@ -64,10 +99,44 @@ public:
         bool operator==(const Press&) const = default;
     };
 
+    // A held press while it is being decided.
+    struct HeldPress {
+        Grab grab;
+        std::uint32_t state = 0;
+        std::uint32_t time = 0;
+        // Its raw press, and the raw key event before it when there was one.
+        KeyEventStamp stamp;
+        std::optional<KeyEventStamp> before;
+        bool repeat = false;
+        // When it is replayed at the latest (the monotonic clock, in seconds).
+        double deadline = 0;
+    };
+    // What the main thread last published: how far it has handled the raw key events (none
+    // before it published) and the held chords whose press it would take.
+    struct Readiness {
+        bool published = false;
+        std::optional<KeyEventStamp> handled;
+        std::vector<KeyChord> takeable;
+    };
+    struct Verdict {
+        bool take = false;
+        bool late = false;
+
+        bool operator==(const Verdict&) const = default;
+    };
+    // How a held press is decided at `now`, or none while it waits for the main thread.
+    // `lastTaken` tells, for an autorepeat, whether the key's press was taken.
+    static std::optional<Verdict> verdict(const HeldPress& press, const Readiness& readiness, bool lastTaken,
+                                          double now);
+
     // How long a press waits for the main thread to catch up before it is replayed.
     static constexpr double decisionSeconds = 0.04;
     // How long hold() and probe() wait for the server.
     static constexpr double requestSeconds = 0.25;
+    // The pauses before opening a new connection after one ended: the first, and the longest
+    // as failures double it.
+    static constexpr double reconnectFirstSeconds = 0.1;
+    static constexpr double reconnectLongestSeconds = 5.0;
 
     // Opens `displayName` (the DISPLAY variable's by default). Without a display, or without
     // XInput 2.2 (raw key events), nothing can be held.
@@ -76,20 +145,29 @@ public:
     X11HeldKeyGrabs(const X11HeldKeyGrabs&) = delete;
     X11HeldKeyGrabs& operator=(const X11HeldKeyGrabs&) = delete;
 
-    bool isAvailable() const { return connection_ != nullptr; }
-    // Becomes readable when presses were decided; takeDecided() empties it.
+    bool isAvailable() const { return available_; }
+    // Whether the thread's connection is open and the chords of the last hold() are grabbed
+    // on it (or being grabbed). False from the connection's end until a new one is open; the
+    // main thread has then been told of every press the ended connection decided.
+    bool isHolding() const;
+    // Shuts the socket of the thread's connection down, as a server that ends the connection
+    // (an X error that breaks it, XKillClient) would see it: for tests of what follows.
+    void shutDownConnection();
+    // Becomes readable when presses were decided or the connection ended; takeDecided()
+    // empties it.
     int decidedDescriptor() const { return decidedFd_; }
 
     // Grabs these chords instead of the ones held before: the chords another client holds
     // (nothing of them stays grabbed), or none when the server did not answer within
-    // requestSeconds (the grabs are then made once it does).
+    // requestSeconds (the grabs are then made once it does). Without a connection, none are
+    // taken and the chords are grabbed on the next one.
     std::optional<std::vector<KeyChord>> hold(const std::vector<Grab>& grabs);
     // The chords another client holds, grabbing none for long; none without an answer in time.
     std::optional<std::vector<KeyChord>> probe(const std::vector<Grab>& grabs);
 
-    // What the main thread knows now: the server time of the last key event it handled, and
-    // the held chords whose press it would take.
-    void publish(std::uint32_t handledTime, const std::vector<KeyChord>& takeable);
+    // What the main thread knows now: the last raw key event it handled, and the held chords
+    // whose press it would take.
+    void publish(std::optional<KeyEventStamp> handled, const std::vector<KeyChord>& takeable);
     // The presses decided since the last call, in the order of the server.
     std::vector<Press> takeDecided();
     // Whether presses were decided that takeDecided() has not handed over yet.
@@ -97,53 +175,63 @@ public:
 
 private:
     struct Command;
-    struct Pending {
-        Grab grab;
-        std::uint32_t state = 0;
-        std::uint32_t time = 0;
-        // The server time of the raw key event before this press, when there was one.
-        std::optional<std::uint32_t> before;
-        bool repeat = false;
-        double deadline = 0;
+    // A decided press on its way to the main thread, which hears of the presses in the server's
+    // order: a replay once the server has done it, that is answered the request `sequence` sent
+    // after it; a taken press in its turn.
+    struct Outgoing {
+        Press press;
+        std::optional<unsigned int> sequence;
     };
 
     // Hands the grab thread a hold or a probe and waits requestSeconds at most for its answer.
     std::optional<std::vector<KeyChord>> request(const std::vector<Grab>& grabs, bool probe);
     void run();
+    // Opens the thread's connection and selects raw key events on it: false when it cannot.
+    bool connect();
+    // Closes the ended connection and tells the main thread what became of its presses.
+    void endConnection();
+    // Waits `seconds` at most, answering commands meanwhile: false when stopping.
+    bool pause(double seconds);
     void handleEvents();
     void handleCommands();
+    // Tells the main thread of the decided presses up to the first replay not yet confirmed.
+    void tellDecided();
     std::vector<KeyChord> applyGrabs(const std::vector<Grab>& grabs, bool keep);
     bool grabAll(const Grab& grab);
     void ungrabAll(const Grab& grab);
     void keyPress(std::uint32_t xKeyCode, std::uint32_t state, std::uint32_t time);
     // Decides the pending press when the main thread caught up or its time is up.
     void decideIfReady(double now);
-    void decide(const Pending& pending, bool late);
-    bool isTakeable(const KeyChord& chord) const;
+    void decide(const HeldPress& pending, Verdict verdict);
+    Readiness readiness() const;
 
-    xcb_connection_t* connection_ = nullptr;
-    std::uint32_t root_ = 0;
-    std::uint8_t xinputOpcode_ = 0;
+    std::string displayName_;
+    bool available_ = false;
     int wakeFd_ = -1;
     int decidedFd_ = -1;
     std::thread thread_;
 
     mutable std::mutex mutex_;
     bool stopping_ = false;
+    bool holding_ = false;
+    // The socket of the thread's connection, -1 while none is open.
+    int socket_ = -1;
     std::deque<std::shared_ptr<Command>> commands_;
-    std::uint32_t handledTime_ = 0;
-    bool handledAny_ = false;
-    std::vector<KeyChord> takeable_;
+    Readiness readiness_;
     std::vector<Press> decided_;
 
     // The thread's own state.
+    xcb_connection_t* connection_ = nullptr;
+    std::uint32_t root_ = 0;
+    std::uint8_t xinputOpcode_ = 0;
     std::vector<Grab> grabs_;
-    std::optional<Pending> pending_;
-    // The server time of each key's last raw press while it is down.
-    std::map<std::uint32_t, std::uint32_t> downSince_;
-    // The server time of the last raw key event, and for each key down the one before its press.
-    std::optional<std::uint32_t> lastRawTime_;
-    std::map<std::uint32_t, std::optional<std::uint32_t>> rawBefore_;
+    std::optional<HeldPress> pending_;
+    std::deque<Outgoing> outgoing_;
+    KeyEventStamper stamper_;
+    // The raw press of each key while it is down.
+    std::map<std::uint32_t, KeyEventStamp> downSince_;
+    // For each key down, the raw key event before its press.
+    std::map<std::uint32_t, std::optional<KeyEventStamp>> rawBefore_;
     // The last decision for each key, for its autorepeats.
     std::map<std::uint32_t, bool> lastTaken_;
 };

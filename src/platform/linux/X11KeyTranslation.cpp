@@ -7,6 +7,8 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
+
 namespace quillora::platform {
 
 X11KeyTranslation::X11KeyTranslation(X11Display& display) : display_(display)
@@ -27,7 +29,11 @@ X11KeyTranslation::X11KeyTranslation(X11Display& display) : display_(display)
             if (event.type == xkbEventBase_) {
                 const auto& xkb = reinterpret_cast<const XkbEvent&>(event);
                 if (xkb.any.xkb_type == XkbNewKeyboardNotify || xkb.any.xkb_type == XkbMapNotify) {
-                    reloadKeymap();
+                    if (noticeHandler_) {
+                        noticeHandler_(xkb.any.xkb_type == XkbMapNotify ? changedKeys(xkb.map) : std::nullopt);
+                    } else {
+                        reloadKeymap();
+                    }
                 } else if (xkb.any.xkb_type == XkbStateNotify) {
                     group_ = static_cast<std::uint32_t>(xkb.state.group);
                     lockedModifiers_ = xkb.state.locked_mods;
@@ -40,6 +46,36 @@ X11KeyTranslation::X11KeyTranslation(X11Display& display) : display_(display)
         }
     }
     reloadKeymap();
+}
+
+X11KeyTranslation::KeymapNotice X11KeyTranslation::changedKeys(const XkbMapNotifyEvent& notice)
+{
+    if (notice.num_types > 0 || (notice.changed & (XkbKeyTypesMask | XkbVirtualModsMask)) != 0) {
+        return std::nullopt;
+    }
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> keys;
+    const auto add = [&](unsigned int first, unsigned int count) {
+        if (count == 0) {
+            return;
+        }
+        const std::uint32_t last = first + count - 1;
+        keys = keys ? std::pair{std::min<std::uint32_t>(keys->first, first), std::max(keys->second, last)}
+                    : std::pair<std::uint32_t, std::uint32_t>{first, last};
+    };
+    add(notice.first_key_sym, notice.num_key_syms);
+    add(notice.first_key_act, notice.num_key_acts);
+    add(notice.first_key_behavior, notice.num_key_behaviors);
+    add(notice.first_key_explicit, notice.num_key_explicit);
+    add(notice.first_modmap_key, notice.num_modmap_keys);
+    add(notice.first_vmodmap_key, notice.num_vmodmap_keys);
+    return keys;
+}
+
+void X11KeyTranslation::replaceKeymap(XkbKeyboardMap keymap)
+{
+    keymap_ = std::move(keymap);
+    keymapStale_ = false;
+    ++keymapGeneration_;
 }
 
 X11KeyTranslation::~X11KeyTranslation() { events_.cancel(); }

@@ -6,8 +6,11 @@
 #include "platform/linux/X11XkbReads.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
+
+struct _XkbMapNotifyEvent;
 
 namespace quillora::platform {
 
@@ -17,8 +20,9 @@ class X11Display;
 // group and shift level goes through KeyTranslationTable, and the opposite direction finds the
 // X key that types a key code in the current group. Follows key-map changes (setxkbmap, a new
 // keyboard, a key code lent to a character for a moment) as the display delivers them, reading
-// the new map within the display's reply limit; when the server does not answer in time, the
-// map before serves until the server answers again.
+// the new map within the display's reply limit (or leaving it to a notice handler, which may
+// read it off the main thread); when the server does not answer in time, the map before serves
+// until the server answers again.
 //
 // Main thread only. The display must outlive it.
 class X11KeyTranslation {
@@ -55,8 +59,22 @@ public:
     // The keyboard's effective group and its locked modifiers now, as the server last told.
     std::uint32_t currentGroup() const { return group_; }
     std::uint32_t lockedModifiers() const { return lockedModifiers_; }
-    // Reads the key map again.
+    // Reads the key map again, waiting the display's reply limit at most; a map the server did
+    // not give in time is read at its next use once the server answers.
     void reloadKeymap();
+    // Translates with `keymap` from now on (read elsewhere, off the main thread).
+    void replaceKeymap(XkbKeyboardMap keymap);
+
+    // The key codes whose keysyms a key-map notice changed, first and last; none for a new
+    // keyboard, or a change beyond keys (key types, modifiers).
+    using KeymapNotice = std::optional<std::pair<std::uint32_t, std::uint32_t>>;
+    // Hands every key-map notice to `handler` instead of reading the key map again at once: for
+    // a user that knows of changes it made itself, or reads the map off the main thread. Null
+    // reads it again at each notice.
+    void setKeymapNoticeHandler(std::function<void(const KeymapNotice&)> handler)
+    {
+        noticeHandler_ = std::move(handler);
+    }
     // Counts the key maps read: it changes whenever a new key map the server told of has been
     // read (a layout set with setxkbmap tells only XKB clients, with no core MappingNotify).
     std::uint64_t keymapGeneration() const
@@ -66,6 +84,7 @@ public:
     }
 
 private:
+    static KeymapNotice changedKeys(const _XkbMapNotifyEvent& notice);
     std::optional<std::uint32_t> findKey(std::uint32_t keysym, std::uint32_t group) const;
     // The key map, read again first when the last reading failed and the server answers now.
     const XkbKeyboardMap* keymap() const;
@@ -79,6 +98,7 @@ private:
     std::uint32_t lockedModifiers_ = 0;
     mutable std::uint64_t keymapGeneration_ = 0;
     foundation::Subscription events_;
+    std::function<void(const KeymapNotice&)> noticeHandler_;
 };
 
 }  // namespace quillora::platform

@@ -12,12 +12,15 @@ namespace quillora::platform {
 namespace {
 
 // XKB's requests, as its protocol numbers them.
+constexpr std::uint8_t useExtensionRequest = 0;
 constexpr std::uint8_t getStateRequest = 4;
 constexpr std::uint8_t getControlsRequest = 6;
 constexpr std::uint8_t getMapRequest = 8;
 constexpr std::uint16_t coreKeyboard = 0x0100;
 constexpr std::uint16_t keyTypesComponent = 1U << 0;
 constexpr std::uint16_t keySymsComponent = 1U << 1;
+// What a key map is read with: the key types and every key's keysyms.
+constexpr std::uint16_t mapComponents = keyTypesComponent | keySymsComponent;
 constexpr std::uint32_t repeatKeysControl = 1U << 0;
 constexpr std::uint8_t clampIntoRange = 0x40;
 constexpr std::uint8_t redirectIntoRange = 0x80;
@@ -61,14 +64,11 @@ private:
     bool failed_ = false;
 };
 
-// Sends an XKB request whose bytes after the header are `body` and returns its whole reply.
-std::optional<std::vector<std::uint8_t>> ask(X11Display& display, std::uint8_t request,
-                                             const std::vector<std::uint8_t>& body)
+// Sends an XKB request whose bytes after the header are `body`: its sequence number, 0 when it
+// could not be sent. The extension's opcode must be known to the connection, as sending would
+// otherwise ask the server for it first, and close the connection when the server lacks XKB.
+unsigned int send(xcb_connection_t* connection, std::uint8_t request, const std::vector<std::uint8_t>& body)
 {
-    // The extension's opcode is then known, so sending asks the server nothing first.
-    if (!display.isConnected() || display.extension(xkbExtension) == nullptr) {
-        return std::nullopt;
-    }
     // The connection fills the header: the opcodes and the length.
     std::vector<std::uint8_t> bytes(4 + body.size());
     std::memcpy(bytes.data() + 4, body.data(), body.size());
@@ -77,7 +77,26 @@ std::optional<std::vector<std::uint8_t>> ask(X11Display& display, std::uint8_t r
     iovec parts[3] = {};
     parts[2] = {bytes.data(), bytes.size()};
     xcb_protocol_request_t protocol = {1, &xkbExtension, request, 0};
-    const unsigned int sequence = xcb_send_request(display.connection(), XCB_REQUEST_CHECKED, parts + 2, &protocol);
+    return xcb_send_request(connection, XCB_REQUEST_CHECKED, parts + 2, &protocol);
+}
+
+// A whole reply, from its first byte.
+std::vector<std::uint8_t> replyBytes(const void* answered)
+{
+    const auto* reply = static_cast<const std::uint8_t*>(answered);
+    std::uint32_t length = 0;
+    std::memcpy(&length, reply + 4, sizeof length);
+    return std::vector<std::uint8_t>(reply, reply + 32 + 4 * static_cast<std::size_t>(length));
+}
+
+// The reply to an XKB request, waited for the display's reply limit at most.
+std::optional<std::vector<std::uint8_t>> ask(X11Display& display, std::uint8_t request,
+                                             const std::vector<std::uint8_t>& body)
+{
+    if (!display.isConnected() || display.extension(xkbExtension) == nullptr) {
+        return std::nullopt;
+    }
+    const unsigned int sequence = send(display.connection(), request, body);
     if (sequence == 0) {
         return std::nullopt;
     }
@@ -85,10 +104,31 @@ std::optional<std::vector<std::uint8_t>> ask(X11Display& display, std::uint8_t r
     if (!answered) {
         return std::nullopt;
     }
-    const auto* reply = reinterpret_cast<const std::uint8_t*>(answered.get());
-    std::uint32_t length = 0;
-    std::memcpy(&length, reply + 4, sizeof length);
-    return std::vector<std::uint8_t>(reply, reply + 32 + 4 * static_cast<std::size_t>(length));
+    return replyBytes(answered.get());
+}
+
+// The reply to an XKB request, waited for as long as the server takes.
+std::optional<std::vector<std::uint8_t>> askWaiting(xcb_connection_t* connection, std::uint8_t request,
+                                                    const std::vector<std::uint8_t>& body)
+{
+    if (xcb_connection_has_error(connection) != 0) {
+        return std::nullopt;
+    }
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xkbExtension);
+    if (extension == nullptr || extension->present == 0) {
+        return std::nullopt;
+    }
+    const unsigned int sequence = send(connection, request, body);
+    if (sequence == 0) {
+        return std::nullopt;
+    }
+    xcb_generic_error_t* error = nullptr;
+    const XcbPointer<void> answered(xcb_wait_for_reply(connection, sequence, &error));
+    const XcbPointer<xcb_generic_error_t> refused(error);
+    if (!answered) {
+        return std::nullopt;
+    }
+    return replyBytes(answered.get());
 }
 
 std::vector<std::uint8_t> coreKeyboardBody(std::size_t size)
@@ -134,12 +174,19 @@ std::uint32_t XkbKeyboardMap::keysym(std::uint32_t xKeyCode, std::uint32_t coreS
     return column < key.keysyms.size() ? key.keysyms[column] : 0;
 }
 
-std::optional<XkbKeyboardMap> readXkbKeyboardMap(X11Display& display)
+namespace {
+
+// The request for the key map.
+std::vector<std::uint8_t> keyboardMapBody()
 {
     std::vector<std::uint8_t> body = coreKeyboardBody(24);
-    const std::uint16_t full = keyTypesComponent | keySymsComponent;
-    std::memcpy(body.data() + 2, &full, sizeof full);
-    const auto reply = ask(display, getMapRequest, body);
+    std::memcpy(body.data() + 2, &mapComponents, sizeof mapComponents);
+    return body;
+}
+
+// The key map of a reply to that request; none for a reply that is not a whole map.
+std::optional<XkbKeyboardMap> keyboardMapOf(const std::optional<std::vector<std::uint8_t>>& reply)
+{
     if (!reply || reply->size() < 40) {
         return std::nullopt;
     }
@@ -154,7 +201,8 @@ std::optional<XkbKeyboardMap> readXkbKeyboardMap(X11Display& display)
     const auto firstKey = header.take<std::uint8_t>();
     header.skip(2);
     const auto keyCount = header.take<std::uint8_t>();
-    if (header.failed() || (present & full) != full || map.maxKeyCode < map.minKeyCode || firstKey < map.minKeyCode) {
+    if (header.failed() || (present & mapComponents) != mapComponents || map.maxKeyCode < map.minKeyCode ||
+        firstKey < map.minKeyCode) {
         return std::nullopt;
     }
 
@@ -202,6 +250,28 @@ std::optional<XkbKeyboardMap> readXkbKeyboardMap(X11Display& display)
         return std::nullopt;
     }
     return map;
+}
+
+}  // namespace
+
+std::optional<XkbKeyboardMap> readXkbKeyboardMap(X11Display& display)
+{
+    return keyboardMapOf(ask(display, getMapRequest, keyboardMapBody()));
+}
+
+bool useXkb(xcb_connection_t* connection)
+{
+    // The version the requests here are made for, 1.0.
+    std::vector<std::uint8_t> body(4);
+    const std::uint16_t major = 1;
+    std::memcpy(body.data(), &major, sizeof major);
+    const auto reply = askWaiting(connection, useExtensionRequest, body);
+    return reply && reply->size() >= 32 && (*reply)[1] != 0;
+}
+
+std::optional<XkbKeyboardMap> readXkbKeyboardMapWaiting(xcb_connection_t* connection)
+{
+    return keyboardMapOf(askWaiting(connection, getMapRequest, keyboardMapBody()));
 }
 
 std::optional<XkbRepeatControls> readXkbRepeatControls(X11Display& display)

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include <xcb/xcb.h>
+
 namespace quillora::platform {
 
 class X11Display;
@@ -66,5 +68,11 @@ struct XkbKeyboardState {
 std::optional<XkbKeyboardMap> readXkbKeyboardMap(X11Display& display);
 std::optional<XkbRepeatControls> readXkbRepeatControls(X11Display& display);
 std::optional<XkbKeyboardState> readXkbKeyboardState(X11Display& display);
+
+// For a thread of its own that may wait, on a connection of its own (xcb_connect): sets XKB up
+// for the connection (false when the server lacks it), then reads the key map as above, each
+// waiting for the server as long as it takes.
+bool useXkb(xcb_connection_t* connection);
+std::optional<XkbKeyboardMap> readXkbKeyboardMapWaiting(xcb_connection_t* connection);
 
 }  // namespace quillora::platform

@@ -88,10 +88,21 @@ XTestSyntheticEvents::XTestSyntheticEvents(foundation::MainExecutor& executor, X
         return;
     }
     translation_ = std::make_unique<X11KeyTranslation>(*display_);
+    keymapReader_ = std::make_unique<X11KeymapReader>(executor_, displayName);
+    translation_->setKeymapNoticeHandler([this](const X11KeyTranslation::KeymapNotice& keys) { keymapNotice(keys); });
     mappingEvents_ = display_->addEventHandler([this](const XEvent& event) {
-        if (event.type == MappingNotify) {
-            mappingStale_ = true;
+        if (event.type != MappingNotify) {
+            return;
         }
+        const XMappingEvent& notice = event.xmapping;
+        // Lending a code changes the map as this object already knows it.
+        if (notice.request == MappingPointer ||
+            (notice.request == MappingKeyboard && notice.count > 0 &&
+             ownCodes(static_cast<std::uint32_t>(notice.first_keycode),
+                      static_cast<std::uint32_t>(notice.first_keycode + notice.count - 1)))) {
+            return;
+        }
+        mappingStale_ = true;
     });
     taps_.setPostedKeys(this);
 }
@@ -101,15 +112,18 @@ XTestSyntheticEvents::~XTestSyntheticEvents()
     *alive_ = false;
     ledgerCheck_.cancel();
     giveBack_.cancel();
+    lendRetry_.cancel();
+    keymapWait_.cancel();
     if (!available_) {
         return;
     }
     taps_.setPostedKeys(nullptr);
     if (display_->isConnected()) {
-        for (const auto& [code, lent] : lent_) {
-            KeySym none[2] = {NoSymbol, NoSymbol};
-            XChangeKeyboardMapping(display_->native(), static_cast<int>(code), 2, none, 1);
+        std::map<std::uint32_t, SpareKeyCodes::Keysyms> none;
+        for (const std::uint32_t code : spareCodes_.lentCodes()) {
+            none[code] = {NoSymbol, NoSymbol};
         }
+        mapCodes(none, nullptr);
         XFlush(display_->native());
     }
 }
@@ -216,6 +230,17 @@ void XTestSyntheticEvents::flush(bool catchUp)
             return;
         }
     }
+    if (keymapReader_->isReading() && executor_.uptime() < keymapReadUntil_) {
+        // A new layout: its keys type the text once its map is known (the read schedules the
+        // flush), or a moment later with the map known so far.
+        keymapWait_.cancel();
+        keymapWait_ = executor_.runAfter(keymapReadUntil_ - executor_.uptime(), [this, alive = alive_] {
+            if (*alive) {
+                scheduleFlush();
+            }
+        });
+        return;
+    }
     Keyboard keyboard = readKeyboard();
     while (!queue_.empty() && sendHead(keyboard)) {
         queue_.pop_front();
@@ -281,11 +306,18 @@ XTestSyntheticEvents::Keyboard XTestSyntheticEvents::readKeyboard()
     keyboard.keysymsPerCode = mapping_.keysymsPerCode;
     keyboard.keysyms = mapping_.keysyms;
     keyboard.keysDown = taps_.keysDown();
+    // The keys sent that have not come back yet leave the keyboard as they say: a Shift pressed
+    // for a character on a shifted level is not the user's while the taps still see it down
+    // (taking it for the user's would release it now and press it again for good), and a
+    // modifier of the user's released around posted keys is up already.
+    for (const Sent& sent : ledger_) {
+        setDown(keyboard.keysDown, sent.xKeyCode, sent.down);
+    }
     // The unshifted level first, so that a character on both levels needs no Shift.
     const auto [lowest, highest] = translation_->keyCodeRange();
     for (const std::uint32_t level : {0U, static_cast<std::uint32_t>(ShiftMask)}) {
         for (std::uint32_t code = lowest; code != 0 && code <= highest; ++code) {
-            if (everLent_.contains(code)) {
+            if (spareCodes_.wasLent(code)) {
                 continue;
             }
             const std::uint32_t keysym = translation_->keysym(code, level | keyboard.lockedModifiers, keyboard.group);
@@ -361,27 +393,52 @@ bool XTestSyntheticEvents::sendHead(Keyboard& keyboard)
         return true;
     }
     std::vector<Stroke> strokes = strokesOf(event, keyboard);
-    std::size_t count = 0;
-    for (; count < strokes.size(); ++count) {
-        Stroke& stroke = strokes[count];
-        std::array<unsigned long, 2> keysyms{};
+    // What goes through a spare key code: a character the layout lacks, a key the taps hold back.
+    std::vector<std::optional<SpareKeyCodes::Keysyms>> spare(strokes.size());
+    std::vector<SpareKeyCodes::Keysyms> wanted;
+    for (std::size_t index = 0; index < strokes.size(); ++index) {
+        const Stroke& stroke = strokes[index];
         if (stroke.spare != 0) {
-            keysyms = {keysymOf(stroke.spare), keysymOf(stroke.spare)};
+            spare[index] = {keysymOf(stroke.spare), keysymOf(stroke.spare)};
         } else if (stroke.xKeyCode != 0 && taps_.isHeld(stroke.xKeyCode, stroke.state)) {
-            keysyms = {translation_->keysym(stroke.xKeyCode, 0, keyboard.group),
-                       translation_->keysym(stroke.xKeyCode, ShiftMask, keyboard.group)};
-        } else {
+            spare[index] = {translation_->keysym(stroke.xKeyCode, 0, keyboard.group),
+                            translation_->keysym(stroke.xKeyCode, ShiftMask, keyboard.group)};
+        }
+        if (spare[index]) {
+            wanted.push_back(*spare[index]);
+        }
+    }
+    const SpareKeyCodes::Lending lending = lend(wanted, keyboard);
+    std::vector<std::optional<SpareKeyCodes::Place>> places(strokes.size());
+    std::size_t count = 0;
+    std::size_t lent = 0;
+    for (; count < strokes.size(); ++count) {
+        if (!spare[count]) {
             continue;
         }
-        const std::optional<std::uint32_t> code = lend(keysyms, keyboard);
-        if (!code) {
-            if (lent_.empty()) {
+        if (lent == lending.places.size()) {
+            if (!lending.retryAt) {
                 // No key code at all can type it.
+                strokes[count].xKeyCode = 0;
                 continue;
             }
             break;
         }
-        stroke.xKeyCode = *code;
+        const SpareKeyCodes::Place place = lending.places[lent++];
+        places[count] = place;
+        strokes[count].xKeyCode = place.code;
+        if (strokes[count].spare != 0) {
+            // A held key keeps the modifiers it was asked with.
+            strokes[count].state = place.shifted ? ShiftMask : 0;
+        }
+    }
+    if (count < strokes.size() && lending.retryAt) {
+        lendRetry_.cancel();
+        lendRetry_ = executor_.runAfter(*lending.retryAt - executor_.uptime(), [this, alive = alive_] {
+            if (*alive) {
+                scheduleFlush();
+            }
+        });
     }
     if (count == 0 && !strokes.empty()) {
         return false;
@@ -418,10 +475,11 @@ bool XTestSyntheticEvents::sendHead(Keyboard& keyboard)
         for (auto code = pressed.rbegin(); code != pressed.rend(); ++code) {
             sendKey({.xKeyCode = *code, .down = false});
         }
-        if (const auto lent = lent_.find(stroke.xKeyCode); lent != lent_.end()) {
-            lent->second.until = now + spareKeyCodeHoldSeconds;
+        if (places[index]) {
+            spareCodes_.used(*places[index], now);
         }
     }
+    scheduleGiveBack();
     headProgress_ += count;
     if (count < strokes.size()) {
         return false;
@@ -429,73 +487,110 @@ bool XTestSyntheticEvents::sendHead(Keyboard& keyboard)
     return true;
 }
 
-std::optional<std::uint32_t> XTestSyntheticEvents::lend(std::array<unsigned long, 2> keysyms, Keyboard& keyboard)
+SpareKeyCodes::Lending XTestSyntheticEvents::lend(const std::vector<SpareKeyCodes::Keysyms>& wanted, Keyboard& keyboard)
 {
-    const auto map = [&](std::uint32_t code) {
-        KeySym levels[2] = {keysyms[0], keysyms[1]};
-        XChangeKeyboardMapping(display_->native(), static_cast<int>(code), 2, levels, 1);
-        if (code >= keyboard.firstCode && code <= keyboard.lastCode) {
-            keyboard.keysyms[(code - keyboard.firstCode) * keyboard.keysymsPerCode] = levels[0];
+    if (wanted.empty()) {
+        return {};
+    }
+    const SpareKeyCodes::KeyMap map{keyboard.firstCode, keyboard.lastCode,
+                                    [&](std::uint32_t code) { return keyboard.isSpare(code); },
+                                    [&](std::uint32_t code) { return keyboard.keysym(code, 0); }};
+    SpareKeyCodes::Lending lending = spareCodes_.lend(wanted, map, executor_.uptime());
+    mapCodes(lending.toMap, &keyboard);
+    return lending;
+}
+
+void XTestSyntheticEvents::mapCodes(const std::map<std::uint32_t, SpareKeyCodes::Keysyms>& codes, Keyboard* keyboard)
+{
+    std::vector<std::uint32_t> listed;
+    for (const auto& [code, keysyms] : codes) {
+        listed.push_back(code);
+    }
+    const auto note = [](std::vector<unsigned long>& keysyms, std::uint32_t first, std::uint32_t last, int perCode,
+                         std::uint32_t code, const SpareKeyCodes::Keysyms& levels) {
+        if (code < first || code > last || perCode < 2) {
+            return;
         }
-        // The server tells of the change too; until then the copy of its mapping holds it.
-        if (code >= mapping_.firstCode && code <= mapping_.lastCode) {
-            mapping_.keysyms[(code - mapping_.firstCode) * mapping_.keysymsPerCode] = levels[0];
-        }
+        keysyms[(code - first) * perCode] = levels[0];
+        keysyms[(code - first) * perCode + 1] = levels[1];
     };
-    for (const auto& [code, lent] : lent_) {
-        if (lent.keysyms == keysyms) {
-            // A new key map (setxkbmap) may have taken the keysyms away.
-            if (keyboard.keysym(code, 0) != keysyms[0]) {
-                map(code);
+    for (const auto& [first, count] : SpareKeyCodes::runs(listed)) {
+        std::vector<KeySym> levels;
+        for (std::uint32_t code = first; code < first + count; ++code) {
+            const SpareKeyCodes::Keysyms& keysyms = codes.at(code);
+            levels.insert(levels.end(), {keysyms[0], keysyms[1]});
+            // The server tells of the change too; until then (and for a change of this object's
+            // own, from then on) the copies of its map hold it.
+            note(mapping_.keysyms, mapping_.firstCode, mapping_.lastCode, mapping_.keysymsPerCode, code, keysyms);
+            if (keyboard != nullptr) {
+                note(keyboard->keysyms, keyboard->firstCode, keyboard->lastCode, keyboard->keysymsPerCode, code,
+                     keysyms);
             }
-            return code;
         }
+        XChangeKeyboardMapping(display_->native(), static_cast<int>(first), 2, levels.data(), static_cast<int>(count));
     }
-    for (std::uint32_t code = keyboard.lastCode; code >= keyboard.firstCode && code != 0; --code) {
-        if (lent_.contains(code) || !keyboard.isSpare(code)) {
-            continue;
-        }
-        map(code);
-        lent_[code] = Lent{keysyms, executor_.uptime() + spareKeyCodeHoldSeconds};
-        everLent_.insert(code);
-        if (lent_.size() == 1) {
-            giveBack_.cancel();
-            giveBack_ = executor_.runAfter(spareKeyCodeHoldSeconds, [this, alive = alive_] {
-                if (*alive) {
-                    giveBackDue();
-                }
-            });
-        }
-        return code;
+}
+
+void XTestSyntheticEvents::scheduleGiveBack()
+{
+    const std::optional<double> due = spareCodes_.nextTakeBack();
+    giveBack_.cancel();
+    if (!due) {
+        return;
     }
-    return std::nullopt;
+    giveBack_ = executor_.runAfter(*due - executor_.uptime(), [this, alive = alive_] {
+        if (*alive) {
+            giveBackDue();
+        }
+    });
 }
 
 void XTestSyntheticEvents::giveBackDue()
 {
-    const double now = executor_.uptime();
-    double next = std::numeric_limits<double>::infinity();
-    for (auto lent = lent_.begin(); lent != lent_.end();) {
-        if (lent->second.until <= now) {
-            KeySym none[2] = {NoSymbol, NoSymbol};
-            XChangeKeyboardMapping(display_->native(), static_cast<int>(lent->first), 2, none, 1);
-            lent = lent_.erase(lent);
-        } else {
-            next = std::min(next, lent->second.until);
-            ++lent;
+    std::map<std::uint32_t, SpareKeyCodes::Keysyms> none;
+    for (const std::uint32_t code : spareCodes_.takeBack(executor_.uptime())) {
+        none[code] = {NoSymbol, NoSymbol};
+    }
+    if (display_->isConnected()) {
+        mapCodes(none, nullptr);
+        XFlush(display_->native());
+    }
+    scheduleGiveBack();
+}
+
+bool XTestSyntheticEvents::ownCodes(std::uint32_t first, std::uint32_t last) const
+{
+    for (std::uint32_t code = first; code <= last && code >= first; ++code) {
+        if (!spareCodes_.wasLent(code)) {
+            return false;
         }
     }
-    XFlush(display_->native());
-    if (!lent_.empty()) {
-        giveBack_ = executor_.runAfter(next - now, [this, alive = alive_] {
-            if (*alive) {
-                giveBackDue();
-            }
-        });
+    return true;
+}
+
+void XTestSyntheticEvents::keymapNotice(const std::optional<std::pair<std::uint32_t, std::uint32_t>>& keys)
+{
+    if (keys && ownCodes(keys->first, keys->second)) {
+        // The translation never types through a lent code, and the copy of the core map holds
+        // the change already.
+        return;
     }
-    if (!queue_.empty()) {
-        scheduleFlush();
-    }
+    keymapReadUntil_ = executor_.uptime() + keyMapReadSeconds;
+    keymapReader_->read([this, alive = alive_](std::optional<XkbKeyboardMap> keymap) {
+        if (!*alive) {
+            return;
+        }
+        if (keymap) {
+            translation_->replaceKeymap(std::move(*keymap));
+        } else {
+            // The reader's own connection failed: this display's read, bounded, serves.
+            translation_->reloadKeymap();
+        }
+        keymapWait_.cancel();
+        if (!queue_.empty()) {
+            scheduleFlush();
+        }
+    });
 }
 
 void XTestSyntheticEvents::releaseUserModifiers(Keyboard& keyboard, std::uint32_t wanted)

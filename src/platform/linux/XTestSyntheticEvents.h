@@ -3,7 +3,9 @@
 #include "foundation/MainExecutor.h"
 #include "foundation/Subscription.h"
 #include "platform/SyntheticEvents.h"
+#include "platform/linux/SpareKeyCodes.h"
 #include "platform/linux/X11EventTaps.h"
+#include "platform/linux/X11KeymapReader.h"
 
 #include <array>
 #include <cstdint>
@@ -28,14 +30,16 @@ class X11KeyTranslation;
 // has nothing left to do):
 // - key 0 carrying a string types the string: each character through the key and Shift level
 //   that type it in the current group (Caps Lock included), else through a spare key code (one
-//   without keysyms), mapped to that character alone before the event's first key and given
-//   back a second after its last key that used it. A string that needs more spare key codes
-//   than there are waits for the first one to come back;
+//   without keysyms), mapped to that character before the event's first key, all the event's
+//   codes at once (SpareKeyCodes tells for how long a code keeps its character, and which one
+//   a new character gets). A string that needs a code while none can be lent waits for one;
 // - the paste key (V with Command) is Control-V whatever its other modifiers, as the clipboard
 //   holds plain text only; any other key is its X key with the modifiers of its flags.
 // A key that the taps hold back (an accept key while a suggestion shows) goes through a spare
 // key code given that key's keysyms, so that it reaches the focused window and never the
 // program's own grab.
+// The key map is read again off the main thread after the server told of a change that is not
+// this object's own, and a flush waits for it (keyMapReadSeconds at most).
 // Modifiers the user holds and an event does not ask for are released before its keys and
 // pressed again once the taps have seen the last of them, unless the user let go meanwhile.
 //
@@ -47,10 +51,10 @@ class X11KeyTranslation;
 // Main thread only. The taps and the executor must outlive it.
 class XTestSyntheticEvents final : public SyntheticEvents, private X11PostedKeys {
 public:
-    // How long a sent key may take to come back through the taps before it is forgotten, and
-    // how long a spare key code keeps its character after its last key.
+    // How long a sent key may take to come back through the taps before it is forgotten.
     static constexpr double keyReturnSeconds = 1.0;
-    static constexpr double spareKeyCodeHoldSeconds = 1.0;
+    // How long a flush waits for the key map after a change.
+    static constexpr double keyMapReadSeconds = 0.5;
 
     // Opens `displayName` (the DISPLAY variable's by default) and installs itself in the taps.
     XTestSyntheticEvents(foundation::MainExecutor& executor, X11EventTaps& taps, const char* displayName = nullptr);
@@ -109,6 +113,10 @@ private:
     void sendPosted() override;
     void repost(const InputEvent& keyDown) override;
     bool isPosting() const override { return !ledger_.empty() || !queue_.empty(); }
+    bool isOwnKeymapChange(std::uint32_t firstCode, std::uint32_t lastCode) const override
+    {
+        return ownCodes(firstCode, lastCode);
+    }
 
     void scheduleFlush();
     // Sends the queue; `catchUp` first hands the events that have come to the taps.
@@ -119,10 +127,17 @@ private:
     // Sends what it can of the head event: false when the rest waits for a spare key code.
     bool sendHead(Keyboard& keyboard);
     std::vector<Stroke> strokesOf(const InputEvent& event, const Keyboard& keyboard) const;
-    // A spare key code for the keysyms of the unshifted and the shifted level, mapped to them
-    // now if it is not already; none when every spare key code is lent.
-    std::optional<std::uint32_t> lend(std::array<unsigned long, 2> keysyms, Keyboard& keyboard);
+    // Spare key codes for these keysyms (of the unshifted and the shifted level), mapped to them
+    // now as far as they are not already.
+    SpareKeyCodes::Lending lend(const std::vector<SpareKeyCodes::Keysyms>& wanted, Keyboard& keyboard);
+    // Maps the codes on the server (NoSymbol gives one back), a request per run of codes.
+    void mapCodes(const std::map<std::uint32_t, SpareKeyCodes::Keysyms>& codes, Keyboard* keyboard);
+    void scheduleGiveBack();
     void giveBackDue();
+    // A key-map notice of the server's: read again unless it told of this object's own change.
+    void keymapNotice(const std::optional<std::pair<std::uint32_t, std::uint32_t>>& keys);
+    // Whether the codes first to last (a notice's) are all ones this object lent.
+    bool ownCodes(std::uint32_t first, std::uint32_t last) const;
     void releaseUserModifiers(Keyboard& keyboard, std::uint32_t wanted);
     void sendKey(const Sent& key);
     void dropExpired();
@@ -161,15 +176,14 @@ private:
     bool flushing_ = false;
     std::deque<Sent> ledger_;
     foundation::TimerHandle ledgerCheck_;
-    // Spare key codes lent to a character, with the time after which they go back; every key
-    // code ever lent (the layout never types through them).
-    struct Lent {
-        std::array<unsigned long, 2> keysyms{};
-        double until = 0;
-    };
-    std::map<std::uint32_t, Lent> lent_;
-    std::set<std::uint32_t> everLent_;
+    SpareKeyCodes spareCodes_;
     foundation::TimerHandle giveBack_;
+    // The flush again once a code can be lent.
+    foundation::TimerHandle lendRetry_;
+    std::unique_ptr<X11KeymapReader> keymapReader_;
+    // Until when a flush waits for the key map being read.
+    double keymapReadUntil_ = 0;
+    foundation::TimerHandle keymapWait_;
     // Modifier keys of the user's that were released around posted keys and are still held.
     std::set<std::uint32_t> releasedModifiers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

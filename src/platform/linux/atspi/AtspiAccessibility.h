@@ -44,6 +44,12 @@ namespace quillora::platform {
 // of them on the main executor afterwards.
 //
 // The executor, workspace, display and screens must outlive it. Main thread only.
+//
+// Its parts: AtspiAccessibility.cpp connects and keeps the applications met and the calls into
+// them, AtspiAccessibilityAttributes.cpp answers an element's attributes, ...Text.cpp its text
+// (read, written, by range), ...Geometry.cpp places things on the screen (extents, ranges of text,
+// hit tests), ...Focus.cpp finds the focused element and ...Events.cpp hands the library's
+// events to observers; AtspiAccessibilityParts.h holds what they share.
 class AtspiAccessibility final : public Accessibility {
 public:
     AtspiAccessibility(foundation::MainExecutor& executor, Workspace& workspace, X11Display& display,
@@ -116,6 +122,8 @@ private:
     // negative range or ends inside a surrogate pair.
     AccessibilityResult<TextRange> readTextRange(Call& call, const AccessibilityValue& range);
     AccessibilityResult<AccessibilityValue> readObjectAttribute(Call& call, std::string_view attribute);
+    // The value, selection, length and font of the object's text.
+    AccessibilityResult<AccessibilityValue> readTextAttribute(Call& call, std::string_view attribute);
     AccessibilityResult<AccessibilityValue> boundsForRange(Call& call, const Text& text, std::int64_t start,
                                                            std::int64_t end);
     std::optional<AccessibilityDictionary> fontAt(Call& call, const Text& text, std::int64_t offset,
