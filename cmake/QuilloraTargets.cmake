@@ -95,3 +95,74 @@ function(quillora_link target)
     target_link_libraries(${target} PUBLIC ${ARGN})
   endif()
 endfunction()
+
+# Precompiled headers. Most of the time of compiling one of our files goes to reading the standard
+# library's headers (and Qt's in the views, GoogleTest's in the tests), the same in every file;
+# compiled once into a precompiled header, they are loaded instead. The compiler takes a
+# precompiled header only with the flags it was made with (optimisation, position-independent
+# code, sanitizers) and brings the macros defined when it was made into every file that uses it,
+# so each kind of target reuses the header of a target of its own made for that purpose, which
+# has the flags of its kind and no macros its users lack. Only headers that are not ours go in:
+# a change to one of ours must not recompile everything, and the layering check and the
+# compiler see our includes as they are.
+# Made for clang (GCC's would need other options, and a compiler cache that hashes them).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(pch_default ON)
+else()
+  set(pch_default OFF)
+endif()
+option(QUILLORA_PRECOMPILED_HEADERS "Compile the standard library's, Qt's, GoogleTest's and JSON headers once per kind of target" ${pch_default})
+set(QUILLORA_PCH_STANDARD <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <coroutine> <cstddef>
+    <cstdint> <cstdlib> <cstring> <deque> <exception> <filesystem> <functional> <limits> <map> <memory> <mutex>
+    <optional> <set> <span> <sstream> <stdexcept> <string> <string_view> <system_error> <thread> <tuple>
+    <unordered_map> <utility> <variant> <vector> <nlohmann/json.hpp>)
+set(QUILLORA_PCH_WIDGETS <QAbstractButton> <QApplication> <QColor> <QComboBox> <QEvent> <QFont> <QFontMetricsF>
+    <QGuiApplication> <QHBoxLayout> <QIcon> <QImage> <QLabel> <QLineEdit> <QPainter> <QPainterPath> <QPalette>
+    <QPixmap> <QPointer> <QPushButton> <QRectF> <QScreen> <QScrollArea> <QString> <QTimer> <QToolButton>
+    <QVBoxLayout> <QWidget> <QWindow>)
+set(QUILLORA_PCH_TESTS <gtest/gtest.h>)
+
+# Gives the target the precompiled header of its kind:
+#   library       our libraries without a desktop library
+#   desktop       what links Qt's GUI library (position-independent code) but draws no widgets
+#   widgets       the Qt views and what composes them
+#   test          test programs without a desktop library (their own files are compiled with
+#                 QUILLORA_TEST_PROGRAM_OPTIMIZATION)
+#   desktop_test  test programs with one
+function(quillora_precompile_headers target kind)
+  get_target_property(type ${target} TYPE)
+  if(NOT QUILLORA_PRECOMPILED_HEADERS OR type STREQUAL "INTERFACE_LIBRARY")
+    return()
+  endif()
+  set(owner quillora_pch_${kind})
+  if(NOT TARGET ${owner})
+    set(source "${PROJECT_BINARY_DIR}/pch/${owner}.cpp")
+    file(CONFIGURE OUTPUT "${source}" CONTENT "// Compiled for its precompiled header only.\n")
+    add_library(${owner} OBJECT "${source}")
+    quillora_configure_target(${owner})
+    target_compile_options(${owner} PRIVATE -Xclang -fno-pch-timestamp)
+    set(headers ${QUILLORA_PCH_STANDARD})
+    if(kind STREQUAL "library")
+      target_link_libraries(${owner} PRIVATE nlohmann_json::nlohmann_json)
+    elseif(kind STREQUAL "desktop")
+      # Qt makes the code position-independent, GLib's flags bring threads (-pthread).
+      target_link_libraries(${owner} PRIVATE nlohmann_json::nlohmann_json Qt6::Gui PkgConfig::GLIB)
+    elseif(kind STREQUAL "widgets")
+      target_link_libraries(${owner} PRIVATE nlohmann_json::nlohmann_json Qt6::Widgets PkgConfig::GLIB)
+      list(APPEND headers ${QUILLORA_PCH_WIDGETS})
+    elseif(kind STREQUAL "test" OR kind STREQUAL "desktop_test")
+      # The test programs' usage requirements: GoogleTest's and the support library's macros.
+      target_link_libraries(${owner} PRIVATE quillora_test_support GTest::gtest GTest::gmock)
+      if(kind STREQUAL "desktop_test")
+        target_link_libraries(${owner} PRIVATE quillora_test_support_linux)
+      endif()
+      target_compile_options(${owner} PRIVATE ${QUILLORA_TEST_PROGRAM_OPTIMIZATION})
+      list(APPEND headers ${QUILLORA_PCH_TESTS})
+    else()
+      message(FATAL_ERROR "quillora_precompile_headers: unknown kind ${kind}")
+    endif()
+    target_precompile_headers(${owner} PRIVATE ${headers})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${owner})
+  target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
+endfunction()
