@@ -74,13 +74,18 @@ TEST(QuilloraWholeLoopTest, ADictionaryExpansionShowsAsGhostTextAndTheWholeAccep
     app->appDelegate()->applicationDidFinishLaunching();
     executor.advance(1);
 
+    // Parts of the road run on the work queue's threads, which a loaded machine slows in real
+    // time: what they post back is waited for, virtual time standing.
     user.typeText("brb");
     executor.advance(2);
+    executor.runUntil([&] { return shownGhostText(platform.panels).has_value(); });
     EXPECT_EQ(shownGhostText(platform.panels), "be right back");
 
     user.pressKey(keyCode::tab, modifierFlag::command);
     executor.advance(2);
     const platform::SimulatedDesktop& desktop = platform.sim.desktop;
+    executor.runUntil(
+        [&] { return desktop.textField(platform.sim.standard->textEdit.textArea).text == "be right back"; });
     EXPECT_EQ(desktop.textField(platform.sim.standard->textEdit.textArea).text, "be right back");
 
     app->appDelegate()->applicationWillTerminate();
