@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -58,7 +59,8 @@ private:
 
     int program_ = 0;
     void* listener_ = nullptr;
-    std::vector<Heard> heard_;
+    // A deque: the bus calls made while resolving dispatch events, which add to it.
+    std::deque<Heard> heard_;
     std::size_t resolved_ = 0;
     // Whether an object (its bus name and path) is the program's panel.
     std::map<std::string, bool> panels_;
