@@ -14,25 +14,29 @@ namespace text = foundation::text;
 struct ModifierName {
     ModifierFlags flag;
     std::string_view name;
-    // The glyph older versions wrote for it.
-    std::string_view glyph;
 };
 
-// In the order the desktop writes them.
+// The names shown, in the order the desktop writes them.
 constexpr std::array<ModifierName, 4> modifierNames{{
-    {modifierFlag::control, "Super", "\u2303"},
-    {modifierFlag::command, "Ctrl", "\u2318"},
-    {modifierFlag::option, "Alt", "\u2325"},
-    {modifierFlag::shift, "Shift", "\u21E7"},
+    {modifierFlag::control, "Super"},
+    {modifierFlag::command, "Ctrl"},
+    {modifierFlag::option, "Alt"},
+    {modifierFlag::shift, "Shift"},
 }};
 
-// The modifier glyph or "<name>+" the text starts with; empty when none.
+// Only read, never shown: the symbols labels stored by earlier versions start with (Control,
+// Command, Option, Shift in that order of the flags above), which a stored label is converted from.
+constexpr std::array<std::string_view, 4> storedLabelSymbols{"\u2303", "\u2318", "\u2325", "\u21E7"};
+
+// The stored symbol or "<name>+" the text starts with; empty when none.
 std::string_view leadingModifier(std::string_view label)
 {
-    for (const ModifierName& modifier : modifierNames) {
-        if (label.starts_with(modifier.glyph)) {
-            return label.substr(0, modifier.glyph.size());
+    for (const std::string_view symbol : storedLabelSymbols) {
+        if (label.starts_with(symbol)) {
+            return label.substr(0, symbol.size());
         }
+    }
+    for (const ModifierName& modifier : modifierNames) {
         // "Shift+" and also "Shift + ", but a key named "+" after the last one stays.
         if (label.starts_with(modifier.name) && label.size() > modifier.name.size()) {
             std::string_view rest = label.substr(modifier.name.size());
