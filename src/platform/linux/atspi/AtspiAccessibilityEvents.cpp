@@ -110,9 +110,10 @@ void AtspiAccessibility::onEvent(AtspiEvent* event, void* self)
         // at a stopped one hold the main thread again; one that speaks up has its answers back at
         // once: a busy machine slows an application's answer, and two seconds without the field
         // took the ghost away and let Tab through while the user typed on.
-        if (const auto found = accessibility.applications_.find(busName);
-            found != accessibility.applications_.end() && found->second->unansweredUntil >= 0) {
-            found->second->unansweredUntil = -1;
+        const auto application = accessibility.applications_.find(busName);
+        const bool known = application != accessibility.applications_.end();
+        if (known) {
+            application->second->unansweredUntil = -1;
         }
         if (type.starts_with(focusedEvent) && event->detail1 == 1) {
             // Another focus may bring other elements around it.
@@ -131,9 +132,8 @@ void AtspiAccessibility::onEvent(AtspiEvent* event, void* self)
         }
         if (type.starts_with(activateEvent)) {
             accessibility.forgetAnswers();
-            if (const auto found = accessibility.applications_.find(busName);
-                found != accessibility.applications_.end()) {
-                found->second->correction.reset();
+            if (known) {
+                application->second->correction.reset();
             }
         }
         auto queued = std::make_shared<QueuedEvent>();
