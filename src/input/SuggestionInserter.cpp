@@ -59,6 +59,12 @@ bool SuggestionInserter::insert(const SuggestionInsertionPlan& plan, const Focus
         case DirectEdit::failed: return false;
         case DirectEdit::declined: break;
         }
+        // The edit read the field, which on a busy desktop takes long enough for the user's
+        // next key to reach it meanwhile (often the very reason the edit was declined): the
+        // keys below would land after it.
+        if (syntheticEvents_.keysTypedSinceHandledKey()) {
+            return fail("Keys typed after the accept key reached the field first.");
+        }
     }
     if (imeMonitor && imeMonitor->isComposingIMEActive.value()) {
         return insertWhileComposing(plan);

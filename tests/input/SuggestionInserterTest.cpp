@@ -513,6 +513,23 @@ TEST(SuggestionInserterTest, NothingGoesOutOnceTheUserTypedPastTheAcceptKey)
         EXPECT_EQ(fixture.suppression->remainingKeyDownSuppressions, 0);
         EXPECT_EQ(fixture.fieldWithCaret(), "I like pye|");
     }
+    // The user's next key reaches the field while the direct edit reads it, so the edit declines
+    // (the text before the caret is not the accept's any more): the fallback's keys would follow
+    // the user's.
+    for (const Plan& plan : {directEditPlan(keyEventsPlan(" pie")), directEditPlan(pastePlan(" pie"))}) {
+        InserterFixture fixture;
+        fixture.setField("I like x|");
+        FocusedInputContext context = fixture.context();
+        context.precedingText = "I like";
+        fixture.syntheticEvents.setKeysTypedFromQuery(2);
+
+        EXPECT_FALSE(fixture.insert(plan, context));
+        fixture.executor.runUntilIdle();
+        EXPECT_EQ(fixture.inserter->lastErrorMessage, "Keys typed after the accept key reached the field first.");
+        EXPECT_THAT(fixture.syntheticEvents.postedEvents(), IsEmpty());
+        EXPECT_THAT(fixture.accessibility.textEdits(), IsEmpty());
+        EXPECT_EQ(fixture.fieldWithCaret(), "I like x|");
+    }
 }
 
 TEST(SuggestionInserterTest, TheBackspaceAndTextWayPostsNothingWhenAnyEventCannotBeMade)
