@@ -28,10 +28,14 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+// Last: Xlib defines macros (None, Bool, Status) that other headers use as names.
+#include <X11/Xlib.h>
 
 namespace quillora::platform {
 namespace {
@@ -542,6 +546,35 @@ TEST_P(AtspiUnderAWindowManagerTest, FramesAndCaretsStandWhereTheProgramShowsThe
     ASSERT_TRUE(waitUntil([&] { return selection(single) == AccessibilityRange{9, 0}; }));
     expectFrameMatches(*field, single, "single", 1);
     expectCaretMatches(*field, single, "single", 9);
+}
+
+// While another client grabs the keyboard (this program grabs it at each press of an accept
+// key), the toolkit takes the focused state from its window: the field it focused is still the
+// focus, and its text still reads.
+TEST_P(AtspiUnderAWindowManagerTest, AKeyboardGrabOfAnotherClientLeavesTheFocusWhereItWas)
+{
+    auto field = start(GetParam());
+    AccessibilityElement single = focus(*field, "single");
+    keyboard.type("The quick");
+    ASSERT_TRUE(field->waitFor([&] { return field->text("single") == "The quick"; }));
+
+    const std::unique_ptr<Display, std::function<void(Display*)>> grabber(XOpenDisplay(nullptr), [](Display* display) {
+        XUngrabKeyboard(display, CurrentTime);
+        XCloseDisplay(display);
+    });
+    ASSERT_TRUE(grabber);
+    ASSERT_EQ(XGrabKeyboard(grabber.get(), DefaultRootWindow(grabber.get()), False, GrabModeAsync, GrabModeAsync,
+                            CurrentTime),
+              GrabSuccess);
+    XSync(grabber.get(), False);
+    // The toolkit has heard of the grab once the field no longer says it is focused.
+    ASSERT_TRUE(waitUntil([&] { return read(single, "AXFocused") == AccessibilityValue(false); }))
+        << "the grab never took the focused state from the field";
+
+    const auto focused = focusedElement();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(*focused, single);
+    EXPECT_EQ(textOf(*focused, "AXValue"), "The quick");
 }
 
 INSTANTIATE_TEST_SUITE_P(Toolkits, AtspiUnderAWindowManagerTest,

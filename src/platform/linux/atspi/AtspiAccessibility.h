@@ -136,7 +136,7 @@ private:
     // `focused` itself when it embeds none that does.
     AccessibilityElement caretHolderWithin(const AccessibilityElement& focused);
     // The application's active window, else its first showing one (a new reference).
-    _AtspiAccessible* activeFrame(Call& call);
+    _AtspiAccessible* activeFrame(Call& call, bool* marked = nullptr);
     double dotsPerInch();
 
     static void onEvent(_AtspiEvent* event, void* self);

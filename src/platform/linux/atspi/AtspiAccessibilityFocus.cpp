@@ -23,8 +23,11 @@ constexpr int caretHolderDepth = 8;
 
 // --- Windows
 
-AtspiAccessible* AtspiAccessibility::activeFrame(Call& call)
+AtspiAccessible* AtspiAccessibility::activeFrame(Call& call, bool* marked)
 {
+    if (marked != nullptr) {
+        *marked = false;
+    }
     AtspiAccessible* root = call.application->root ? call.application->root.get() : call.object;
     const auto count = invoke(call, [&](GError** error) { return atspi_accessible_get_child_count(root, error); });
     if (!count) {
@@ -46,6 +49,9 @@ AtspiAccessible* AtspiAccessibility::activeFrame(Call& call)
         if (active) {
             if (showing != nullptr) {
                 g_object_unref(showing);
+            }
+            if (marked != nullptr) {
+                *marked = true;
             }
             return *child;
         }
@@ -73,6 +79,8 @@ std::optional<AccessibilityElement> AtspiAccessibility::focusedElement()
     }
     Call call{application->root.get(), application};
     struct States {
+        // Whether the application told its states at all.
+        bool answered = false;
         bool showing = false;
         // Focused and shown: Qt leaves the focused state on the current item of a hidden list.
         bool focused = false;
@@ -87,6 +95,7 @@ std::optional<AccessibilityElement> AtspiAccessibility::focusedElement()
         if (!states || *states == nullptr) {
             return result;
         }
+        result.answered = true;
         result.showing = atspi_state_set_contains(*states, ATSPI_STATE_SHOWING);
         result.focused = result.showing && atspi_state_set_contains(*states, ATSPI_STATE_FOCUSED);
         result.editable = atspi_state_set_contains(*states, ATSPI_STATE_EDITABLE);
@@ -118,12 +127,28 @@ std::optional<AccessibilityElement> AtspiAccessibility::focusedElement()
         return false;
     };
     const std::string& busName = application->busName;
-    if (const auto last = lastFocused_.find(busName); last != lastFocused_.end() && statesOf(last->second).focused) {
-        if (!checkedFocus_.contains(busName) && inShownWindow(last->second)) {
-            checkedFocus_.insert(busName);
-        }
-        if (checkedFocus_.contains(busName)) {
-            return handle(last->second);
+    if (const auto last = lastFocused_.find(busName); last != lastFocused_.end()) {
+        const States states = statesOf(last->second);
+        if (states.focused) {
+            if (!checkedFocus_.contains(busName) && inShownWindow(last->second)) {
+                checkedFocus_.insert(busName);
+            }
+            if (checkedFocus_.contains(busName)) {
+                return handle(last->second);
+            }
+        } else if (!states.answered || (states.showing && states.editable)) {
+            // A toolkit takes the focused state from its window's focus while another client
+            // grabs the keyboard, and this program grabs it at each press of an accept key: for
+            // that instant the whole window reads as inactive, the field as unfocused. The
+            // window manager still has the application in front, so with no window of it active
+            // the field it last focused still holds the window's focus. The same goes for a
+            // field that did not tell its states: not knowing is no loss of the focus.
+            bool marked = false;
+            Owned<AtspiAccessible> frame(activeFrame(call, &marked));
+            if ((!states.answered || !marked) && (checkedFocus_.contains(busName) || inShownWindow(last->second))) {
+                checkedFocus_.insert(busName);
+                return handle(last->second);
+            }
         }
     }
     // An application that reported its focus before we listened still reports its caret as the
