@@ -584,6 +584,16 @@ private:
         std::string text;
     };
     std::optional<ShownPartial> shownPartial_;
+    // The field whose suggestion was on its way or on the screen when the field went out of
+    // reach (an application slow to answer, a dropped read): that field coming back a moment
+    // later, as it was, gets its suggestion, though nobody typed.
+    struct InterruptedField {
+        int32_t processIdentifier = 0;
+        std::string elementIdentifier;
+        std::string identityKey;
+        double at = 0;
+    };
+    std::optional<InterruptedField> interruptedField_;
     // When the latest engine call began.
     foundation::WallTime engineCallStartedAt_{};
     // The streaming partial on the screen as a suggestion session of the field, while an accept

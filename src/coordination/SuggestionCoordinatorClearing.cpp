@@ -53,6 +53,15 @@ void SuggestionCoordinator::enterDisabledStateKeepingVisualContext(const std::st
 
 void SuggestionCoordinator::disable(const std::string& reason, bool resettingVisualContext)
 {
+    const SuggestionDebugState::Kind kind = state.value().kind();
+    const std::optional<FocusedInputContext>& field = interactionState.contextBuffer.currentContext();
+    if (field && (overlayState.value().isVisible() || kind == SuggestionDebugState::Kind::debouncing ||
+                  kind == SuggestionDebugState::Kind::generating || kind == SuggestionDebugState::Kind::ready)) {
+        interruptedField_ = InterruptedField{.processIdentifier = field->processIdentifier,
+                                             .elementIdentifier = field->elementIdentifier,
+                                             .identityKey = field->identityKey(),
+                                             .at = executor_.uptime()};
+    }
     cancelFocusPrefill();
     postExhaustionArm.reset();
     pendingQueuedAcceptSuffix.reset();

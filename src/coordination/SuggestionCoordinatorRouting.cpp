@@ -19,6 +19,9 @@ constexpr std::string_view screenshotLauncherBundleIdentifier = "com.apple.scree
 const std::string typingInvalidated = "Overlay hidden because typing invalidated the current suggestion.";
 const std::string navigationInvalidated = "Overlay hidden because caret navigation invalidated the current suggestion.";
 const std::string dismissalPressed = "Overlay hidden because a dismissal key was pressed.";
+// How long after the field went out of reach its return still counts as the same moment: an
+// application that did not answer in time is left alone for 2 s.
+constexpr double interruptedFieldResumeSeconds = 3.0;
 
 }  // namespace
 
@@ -226,6 +229,12 @@ void SuggestionCoordinator::handleFocusedFieldChange(const FocusSnapshot& snapsh
     const std::string key = input.identityKey();
     const bool signatureChanged = lastFocusedSignature && *lastFocusedSignature != key;
     lastFocusedSignature = key;
+    // Back after a gap that was not the user's doing: the suggestion the gap took away comes.
+    const bool resumes = interruptedField_ && interruptedField_->processIdentifier == input.processIdentifier &&
+                         interruptedField_->elementIdentifier == input.elementIdentifier &&
+                         interruptedField_->identityKey == key &&
+                         executor_.uptime() - interruptedField_->at <= interruptedFieldResumeSeconds;
+    interruptedField_.reset();
 
     if (interactionState.activeSession) {
         refreshActiveSession(snapshot);
@@ -258,7 +267,7 @@ void SuggestionCoordinator::handleFocusedFieldChange(const FocusSnapshot& snapsh
     }
     // An unchanged text state, or the first snapshot after focus had left text input, does not
     // start generation by itself.
-    if (!signatureChanged) {
+    if (!signatureChanged && !resumes) {
         return;
     }
     if (state.value().kind() == SuggestionDebugState::Kind::idle) {

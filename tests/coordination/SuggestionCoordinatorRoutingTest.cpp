@@ -281,6 +281,52 @@ TEST(SuggestionCoordinatorRoutingTest, AFieldThatVanishesOnceIsKeptAndAFieldThat
     EXPECT_EQ(coordinator.workController->latestWorkID, work + 1);
 }
 
+// A field that goes out of reach while its suggestion is on the way (an application too busy to
+// answer for a moment) gets that suggestion once it is back as it was, though nobody typed. Back
+// after a longer absence, changed, or after the user dismissed the suggestion, it waits for
+// typing as any field does.
+TEST(SuggestionCoordinatorRoutingTest, AFieldBackFromAGapGetsTheSuggestionTheGapTookAway)
+{
+    struct Case {
+        const char* description;
+        double gap;
+        bool dismissed;
+        bool changed;
+        bool resumes;
+    };
+    for (const Case& test :
+         {Case{"back at once", 0.5, false, false, true}, Case{"back after a longer absence", 5.0, false, false, false},
+          Case{"dismissed before the gap", 0.5, true, false, false},
+          Case{"back with other text", 0.5, false, true, false}}) {
+        SCOPED_TRACE(test.description);
+        CoordinatorFixture fixture;
+        SuggestionCoordinator& coordinator = *fixture;
+        fixture.engine->script(ScriptedSuggestionEngine::answerText(" and more", 1.0));
+        fixture.engine->script(ScriptedSuggestionEngine::answerText(" and more"));
+        coordinator.scheduleGeneration(0);
+        fixture.executor.advance(0.1);
+        if (test.dismissed) {
+            fixture.press(CapturedInputEvent::Kind::dismissal);
+        }
+        fixture.focus->publish(snapshotWithoutField());
+        fixture.focus->publish(snapshotWithoutField());
+        ASSERT_EQ(coordinator.state.value().kind(), SuggestionDebugState::Kind::disabled);
+        fixture.executor.advance(test.gap);
+        if (test.changed) {
+            fixture.field->input().precedingText = "Hello";
+        }
+        const uint64_t work = coordinator.workController->latestWorkID;
+
+        fixture.publishField();
+        EXPECT_EQ(coordinator.workController->latestWorkID, test.resumes ? work + 1 : work);
+        fixture.executor.runAll();
+        EXPECT_EQ(!fixture.overlay->shows.empty(), test.resumes);
+        if (test.resumes) {
+            EXPECT_EQ(fixture.overlay->shows.back().text, " and more");
+        }
+    }
+}
+
 TEST(SuggestionCoordinatorRoutingTest, MovingToAnotherFieldDropsTheWorkAndPrefillsTheNewField)
 {
     struct Case {
