@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Geometry.h"
+#include "foundation/Polymorphic.h"
 #include "platform/ProcessIdentifier.h"
 #include "platform/RGBABitmap.h"
 
@@ -58,13 +59,8 @@ using CaptureImageCompletion =
 //
 // Contract: called on the main thread. Each completion is called exactly once, on any thread,
 // possibly after the call returned; a caller that must touch main-thread state hops back first.
-class ScreenCapture {
+class ScreenCapture : public foundation::Polymorphic {
 public:
-    ScreenCapture() = default;
-    virtual ~ScreenCapture() = default;
-    ScreenCapture(const ScreenCapture&) = delete;
-    ScreenCapture& operator=(const ScreenCapture&) = delete;
-
     // Whether the user allowed this program to record the screen; never prompts.
     virtual bool hasScreenCaptureAccess() = 0;
     // Asks the system for the access (which may show its own prompt once) and answers whether
