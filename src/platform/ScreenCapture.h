@@ -13,6 +13,8 @@
 
 namespace quillora::platform {
 
+struct WindowListEntry;
+
 // One window that screen capture can record.
 struct ShareableWindow {
     std::uint32_t windowID = 0;
@@ -30,6 +32,10 @@ struct ShareableWindow {
 
     bool operator==(const ShareableWindow&) const = default;
 };
+
+// The window list's entry as screen capture lists it: an entry owned by no process (number 0)
+// has no owning application.
+ShareableWindow shareableWindow(const WindowListEntry& entry);
 
 // What can be captured at one moment: the on-screen windows, front to back, without desktop
 // elements.
