@@ -4,14 +4,13 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "menubar/views/MenuColors.h"
 #include "menubar/views/PaletteFollower.h"
+#include "menubar/views/RoundedFill.h"
 #include "settings/SettingsView.h"
 #include "settings/views/ApplicationIconView.h"
 #include "settings/views/DirectionAwareTextFields.h"
@@ -28,26 +27,6 @@ void setTextIfChanged(QLineEdit& field, const QString& text)
         field.setText(text);
     }
 }
-
-// The list's backing: a rounded rectangle in the secondary colour at 0.08 under a hairline
-// border at 0.2.
-class ResultListFrame final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF frame = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
-        QPainterPath path;
-        path.addRoundedRect(frame, 8, 8);
-        painter.fillPath(path, MenuColors::color(MenuColor::secondaryLabel, palette(), 0.08));
-        painter.setPen(QPen(MenuColors::color(MenuColor::secondaryLabel, palette(), 0.2), 0.5));
-        painter.drawPath(path);
-    }
-};
 
 }  // namespace
 
@@ -130,7 +109,11 @@ AppProfileApplicationPickerWidget::AppProfileApplicationPickerWidget(SettingsVie
     noMatch_ = makeSettingsCaption(qs(AppProfileApplicationPicker::noMatchText), this);
     layout->addWidget(noMatch_);
 
-    list_ = new ResultListFrame(this);
+    // The list's backing: a rounded rectangle in the secondary colour at 0.08 under a hairline
+    // border at 0.2.
+    auto* list = new RoundedFill(MenuColor::secondaryLabel, 0.08, 8, this);
+    list->setBorder(0.2, 0.5);
+    list_ = list;
     listLayout_ = new QVBoxLayout(list_);
     listLayout_->setContentsMargins(0, 0, 0, 0);
     listLayout_->setSpacing(0);
