@@ -14,6 +14,7 @@
 #include "settings/SettingsView.h"
 #include "settings/views/ApplicationIconView.h"
 #include "settings/views/DirectionAwareTextFields.h"
+#include "settings/views/LayoutWidgets.h"
 #include "settings/views/SettingsForm.h"
 
 namespace quillora {
@@ -225,13 +226,7 @@ void AppProfileApplicationPickerWidget::rebuildRows(const std::vector<InstalledA
 
 std::vector<ApplicationPickerResultRow*> AppProfileApplicationPickerWidget::resultRows() const
 {
-    std::vector<ApplicationPickerResultRow*> rows;
-    for (int index = 0; index < listLayout_->count(); ++index) {
-        if (auto* row = dynamic_cast<ApplicationPickerResultRow*>(listLayout_->itemAt(index)->widget())) {
-            rows.push_back(row);
-        }
-    }
-    return rows;
+    return layoutWidgets<ApplicationPickerResultRow>(*listLayout_);
 }
 
 int AppProfileApplicationPickerWidget::dividerCount() const
