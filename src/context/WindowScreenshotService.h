@@ -5,6 +5,7 @@
 #include "core/FocusedInputContext.h"
 #include "core/FocusedInputSnapshot.h"
 #include "foundation/Geometry.h"
+#include "foundation/Polymorphic.h"
 #include "foundation/Task.h"
 #include "platform/RGBABitmap.h"
 #include "platform/Screens.h"
@@ -27,13 +28,8 @@ struct FrontmostWindowRegion {
 // Captures the frontmost window, or a region of it, without the program's own overlay panels
 // and without the cursor. It also owns the flip between the two global screen spaces that its
 // captures and focus tracking share.
-class WindowScreenshotService {
+class WindowScreenshotService : public foundation::Polymorphic {
 public:
-    WindowScreenshotService() = default;
-    virtual ~WindowScreenshotService() = default;
-    WindowScreenshotService(const WindowScreenshotService&) = delete;
-    WindowScreenshotService& operator=(const WindowScreenshotService&) = delete;
-
     // The region around the field's caret, for the ghost-text placement calibration: line
     // height max(caret height, 16); the field frame's width (240 without a frame) clamped to
     // 160 ... 420 and centred on the caret's horizontal middle; from the caret's vertical

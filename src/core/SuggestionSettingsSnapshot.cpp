@@ -18,4 +18,10 @@ int64_t SuggestionSettingsSnapshot::effectiveDebounceMilliseconds(platform::Chip
     return debounceMilliseconds;
 }
 
+const ApplicationProfileRule* SuggestionSettingsSnapshot::applicationProfile(const std::string& bundleIdentifier) const
+{
+    const auto found = applicationProfilesByBundleIdentifier.find(bundleIdentifier);
+    return found == applicationProfilesByBundleIdentifier.end() ? nullptr : &found->second;
+}
+
 }  // namespace quillora

@@ -51,6 +51,8 @@ struct SuggestionSettingsSnapshot {
     // least 180 ms in low-power mode; with neither mode on, at most 40 ms on an Intel
     // machine (whose chip family the build fixes).
     int64_t effectiveDebounceMilliseconds(platform::ChipFamily chipFamily = platform::buildChipFamily()) const;
+    // The user's profile of the application, pointing into this snapshot; none without one.
+    const ApplicationProfileRule* applicationProfile(const std::string& bundleIdentifier) const;
 
     bool operator==(const SuggestionSettingsSnapshot&) const = default;
 };

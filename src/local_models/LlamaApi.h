@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/Polymorphic.h"
+
 namespace quillora {
 
 // The llama.cpp calls of the runtime core that allocate or free a handle, change a context's
@@ -12,13 +14,8 @@ namespace quillora {
 // function of the same name and nothing else; tests derive from it to watch these calls or
 // to make one of them fail (a refused memory trim, a failed decode). Every other llama.cpp
 // call (vocabulary queries, tokenization, logits) is made directly.
-class LlamaApi {
+class LlamaApi : public foundation::Polymorphic {
 public:
-    LlamaApi() = default;
-    virtual ~LlamaApi() = default;
-    LlamaApi(const LlamaApi&) = delete;
-    LlamaApi& operator=(const LlamaApi&) = delete;
-
     virtual void logSet(ggml_log_callback callback, void* userData);
     // The backend belongs to the process: llama_backend_init runs at the first of these calls
     // and llama_backend_free at the last matching backendFree, whichever core makes them, so

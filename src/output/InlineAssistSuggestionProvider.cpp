@@ -42,13 +42,6 @@ SpellChecker::DocumentTag spellDocumentTag()
     return tag;
 }
 
-const ApplicationProfileRule* applicationProfile(const SuggestionSettingsSnapshot& settings,
-                                                 const std::string& bundleIdentifier)
-{
-    const auto found = settings.applicationProfilesByBundleIdentifier.find(bundleIdentifier);
-    return found == settings.applicationProfilesByBundleIdentifier.end() ? nullptr : &found->second;
-}
-
 std::string withoutHyphens(std::string value)
 {
     std::erase(value, '-');
@@ -167,7 +160,7 @@ std::optional<InlineAssistSuggestion> InlineAssistSuggestionProvider::suggestion
     std::string_view textBeforeCaret, const std::string& bundleIdentifier, SuggestionContextMode contextMode,
     const SuggestionSettingsSnapshot& settings) const
 {
-    const ApplicationProfileRule* profile = applicationProfile(settings, bundleIdentifier);
+    const ApplicationProfileRule* profile = settings.applicationProfile(bundleIdentifier);
     const auto switchedOn = [&](std::optional<bool> ApplicationProfileRule::*override, bool setting) {
         return profile && (profile->*override) ? *(profile->*override) : setting;
     };
@@ -409,18 +402,14 @@ std::optional<InlineAssistSuggestion> inlineAssistSuggestion(const FocusedInputC
                                                              const SuggestionConfiguration& configuration,
                                                              const InlineAssistSuggestionProvider& assists)
 {
-    const ApplicationProfileRule* profile = applicationProfile(settings, context.bundleIdentifier);
-    SuggestionContextMode contextMode{};
-    if (profile && profile->contextModeOverride) {
-        contextMode = *profile->contextModeOverride;
-    } else if (settings.contextModeOverride) {
-        contextMode = *settings.contextModeOverride;
-    } else {
+    const ApplicationProfileRule* profile = settings.applicationProfile(context.bundleIdentifier);
+    std::optional<SuggestionContextMode> contextMode = overriddenContextMode(profile, settings);
+    if (!contextMode) {
         const std::string window = precedingContextWindow(context.precedingText, configuration);
         const auto suffixCharacters = static_cast<size_t>(std::max<int64_t>(configuration.maxSuffixCharacters, 0));
         contextMode = inferredContextMode(context, window, text::prefix(context.trailingText, suffixCharacters));
     }
-    return assists.suggestion(context.precedingText, context.bundleIdentifier, contextMode, settings);
+    return assists.suggestion(context.precedingText, context.bundleIdentifier, *contextMode, settings);
 }
 
 size_t boundedEditDistance(std::string_view a, std::string_view b, size_t limit)

@@ -15,6 +15,7 @@
 #include "core/SuggestionContextMode.h"
 #include "core/SuggestionRequest.h"
 #include "core/SuggestionSettingsSnapshot.h"
+#include "foundation/Polymorphic.h"
 
 namespace quillora {
 
@@ -40,7 +41,7 @@ struct EmojiAliasCandidate {
 // The members are virtual so that tests of the callers can script the answers; shared() is
 // the provider the application uses. The spell checker is the platform's shared one, asked
 // with one document tag for the whole process. Main thread only.
-class InlineAssistSuggestionProvider {
+class InlineAssistSuggestionProvider : public foundation::Polymorphic {
 public:
     // The shortcode being typed: the token as it stands before the caret (":thumbs_up") and
     // its shortcode without the leading colon ("thumbs_up").
@@ -62,11 +63,6 @@ public:
 
         bool operator==(const CorrectionTarget&) const = default;
     };
-
-    InlineAssistSuggestionProvider() = default;
-    virtual ~InlineAssistSuggestionProvider() = default;
-    InlineAssistSuggestionProvider(const InlineAssistSuggestionProvider&) = delete;
-    InlineAssistSuggestionProvider& operator=(const InlineAssistSuggestionProvider&) = delete;
 
     // The provider the application uses.
     static const InlineAssistSuggestionProvider& shared();

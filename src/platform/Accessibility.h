@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Geometry.h"
+#include "foundation/Polymorphic.h"
 #include "foundation/Subscription.h"
 #include "platform/AccessibilityElement.h"
 #include "platform/AccessibilityObserver.h"
@@ -30,13 +31,8 @@ namespace quillora::platform {
 // calls into other applications; they never throw, and answer a value of the type the
 // application gave it (which may not be the type the caller expects) or an error. While the
 // process is not trusted every request fails. Text positions count UTF-16 units.
-class Accessibility {
+class Accessibility : public foundation::Polymorphic {
 public:
-    Accessibility() = default;
-    virtual ~Accessibility() = default;
-    Accessibility(const Accessibility&) = delete;
-    Accessibility& operator=(const Accessibility&) = delete;
-
     // --- Trust
 
     // Whether this process is a trusted accessibility client; asks nothing of the user.

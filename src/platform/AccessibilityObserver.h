@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Polymorphic.h"
 #include "platform/AccessibilityElement.h"
 #include "platform/AccessibilityResult.h"
 
@@ -18,15 +19,10 @@ namespace quillora::platform {
 // removal, a detach or the observer's destruction no callback of that registration runs,
 // not even for changes that happened before. The context is not owned; it must stay valid
 // until the registration is removed or the observer is detached or destroyed.
-class AccessibilityObserver {
+class AccessibilityObserver : public foundation::Polymorphic {
 public:
     using Callback =
         std::function<void(const AccessibilityElement& element, std::string_view notification, void* context)>;
-
-    AccessibilityObserver() = default;
-    virtual ~AccessibilityObserver() = default;
-    AccessibilityObserver(const AccessibilityObserver&) = delete;
-    AccessibilityObserver& operator=(const AccessibilityObserver&) = delete;
 
     // Fails for an element of another process, a pair registered already, or an element that
     // cannot be reached.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Polymorphic.h"
 #include "platform/ProcessIdentifier.h"
 
 namespace quillora::platform {
@@ -25,13 +26,8 @@ struct ApplicationInstance {
 // implementation and hands it to the single-instance guard.
 //
 // Contract: main thread only; every call is synchronous.
-class ApplicationInstances {
+class ApplicationInstances : public foundation::Polymorphic {
 public:
-    ApplicationInstances() = default;
-    virtual ~ApplicationInstances() = default;
-    ApplicationInstances(const ApplicationInstances&) = delete;
-    ApplicationInstances& operator=(const ApplicationInstances&) = delete;
-
     virtual std::vector<ApplicationInstance> runningInstances() = 0;
     // Asks the copy to quit; false when the request could not be sent (the copy is gone, or
     // is no longer the one listed).

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/Polymorphic.h"
 #include "platform/ActivationPolicy.h"
 #include "platform/SharedService.h"
 
@@ -24,13 +25,8 @@ struct ApplicationWindowInfo {
 //
 // Implementations are chosen by a program's composition function and installed there; a test
 // installs its stand-in for a scope. Contract: main thread only.
-class ApplicationObject {
+class ApplicationObject : public foundation::Polymorphic {
 public:
-    ApplicationObject() = default;
-    virtual ~ApplicationObject() = default;
-    ApplicationObject(const ApplicationObject&) = delete;
-    ApplicationObject& operator=(const ApplicationObject&) = delete;
-
     virtual ActivationPolicy activationPolicy() const = 0;
     virtual void setActivationPolicy(ActivationPolicy policy) = 0;
     // Brings the application to the front, also when another application is active.

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/Polymorphic.h"
 #include "platform/SharedService.h"
 
 namespace quillora::platform {
@@ -34,13 +35,8 @@ struct InstalledApplication {
 //
 // Contract: every call reads the system afresh; nothing is cached. Calls do not fail: what
 // cannot be read is left out.
-class ApplicationRegistry {
+class ApplicationRegistry : public foundation::Polymorphic {
 public:
-    ApplicationRegistry() = default;
-    virtual ~ApplicationRegistry() = default;
-    ApplicationRegistry(const ApplicationRegistry&) = delete;
-    ApplicationRegistry& operator=(const ApplicationRegistry&) = delete;
-
     using Install = SharedService<ApplicationRegistry>::Scope;
     static ApplicationRegistry& shared() { return SharedService<ApplicationRegistry>::get("ApplicationRegistry"); }
 

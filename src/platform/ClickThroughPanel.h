@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/Geometry.h"
+#include "foundation/Polymorphic.h"
 #include "platform/PanelContent.h"
 
 namespace quillora::platform {
@@ -14,13 +15,8 @@ namespace quillora::platform {
 // window cycling.
 //
 // Contract: main thread only.
-class ClickThroughPanel {
+class ClickThroughPanel : public foundation::Polymorphic {
 public:
-    ClickThroughPanel() = default;
-    virtual ~ClickThroughPanel() = default;
-    ClickThroughPanel(const ClickThroughPanel&) = delete;
-    ClickThroughPanel& operator=(const ClickThroughPanel&) = delete;
-
     // Replaces what the panel shows; the panel keeps its frame.
     virtual void setContent(std::shared_ptr<const PanelContent> content) = 0;
     // Moves and sizes the panel: global points, origin at the bottom left of the primary
@@ -42,17 +38,12 @@ public:
 // implementation and hands it to the controllers that own panels.
 //
 // Contract: main thread only.
-class ClickThroughPanels {
+class ClickThroughPanels : public foundation::Polymorphic {
 public:
     // The levels the program's panels stand at: the ghost text and the debug panels two
     // above the status level, the activation indicator at it.
     static constexpr int ghostPanelLevel = 27;
     static constexpr int indicatorPanelLevel = 25;
-
-    ClickThroughPanels() = default;
-    virtual ~ClickThroughPanels() = default;
-    ClickThroughPanels(const ClickThroughPanels&) = delete;
-    ClickThroughPanels& operator=(const ClickThroughPanels&) = delete;
 
     // A new panel at the window level, ordered out, 10 x 10 points at the origin, empty. The
     // title is the window's name for window tools and tests; users never see it.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Polymorphic.h"
 #include "foundation/Published.h"
 #include "platform/InputEvent.h"
 #include "platform/ModifierFlags.h"
@@ -17,13 +18,8 @@ namespace quillora::platform {
 // loop; it starts enabled and detached. Destroying it takes it out of delivery for good.
 //
 // Contract: main thread only.
-class EventTap {
+class EventTap : public foundation::Polymorphic {
 public:
-    EventTap() = default;
-    virtual ~EventTap() = default;
-    EventTap(const EventTap&) = delete;
-    EventTap& operator=(const EventTap&) = delete;
-
     virtual void setEnabled(bool enabled) = 0;
     virtual bool isEnabled() const = 0;
     // Starts and stops delivery through the main executor.
@@ -67,16 +63,11 @@ struct KeyChord {
 // implementation and hands it to the services that watch the keyboard and the mouse.
 //
 // Contract: main thread only; callbacks run on the main loop, one event at a time.
-class EventTaps {
+class EventTaps : public foundation::Polymorphic {
 public:
     // Gets the event's type (or a tap-disabled notice) and the event, and answers the event
     // to pass on (the same or a changed one) or nothing to swallow it.
     using Callback = std::function<std::optional<InputEvent>(InputEventType type, const InputEvent& event)>;
-
-    EventTaps() = default;
-    virtual ~EventTaps() = default;
-    EventTaps(const EventTaps&) = delete;
-    EventTaps& operator=(const EventTaps&) = delete;
 
     // A session tap at the head for the event types of `mask`; none when it cannot be made
     // (a tap for key events needs listen-event access).

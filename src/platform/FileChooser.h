@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Polymorphic.h"
+
 namespace quillora::platform {
 
 // What an open panel asks of the user: one existing file (never a folder) whose extension is
@@ -32,13 +34,8 @@ struct FileSaveRequest {
 
 // Lets the user choose one file in a modal panel. Main thread only; the call returns when the
 // panel has closed.
-class FileChooser {
+class FileChooser : public foundation::Polymorphic {
 public:
-    FileChooser() = default;
-    virtual ~FileChooser() = default;
-    FileChooser(const FileChooser&) = delete;
-    FileChooser& operator=(const FileChooser&) = delete;
-
     // The chosen file; none when the user cancelled.
     virtual std::optional<std::filesystem::path> chooseFile(const FileChooserRequest& request) = 0;
     // Where to save; none when the user cancelled. Replacing a file that exists was agreed to.

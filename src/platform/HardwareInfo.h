@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Polymorphic.h"
 #include "platform/SharedService.h"
 
 #include <cstdint>
@@ -24,14 +25,9 @@ constexpr ChipFamily buildChipFamily()
 // The machine's fixed facts that size the local model runtime.
 //
 // Contract: the values do not change while the process runs; any thread may read them.
-class HardwareInfo {
+class HardwareInfo : public foundation::Polymorphic {
 public:
     using Install = SharedService<HardwareInfo>::Scope;
-
-    HardwareInfo() = default;
-    virtual ~HardwareInfo() = default;
-    HardwareInfo(const HardwareInfo&) = delete;
-    HardwareInfo& operator=(const HardwareInfo&) = delete;
 
     // The installed instance; throws ServiceNotInstalled when none is (SharedService.h).
     static HardwareInfo& shared() { return SharedService<HardwareInfo>::get("HardwareInfo"); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Polymorphic.h"
 #include "foundation/Subscription.h"
 
 #include <functional>
@@ -24,13 +25,8 @@ struct KeyboardInputSource {
 // Contract: currentKeyboardInputSource on the main thread. Each selection of a source, also
 // of the one already selected, calls every observer once, on the thread that made the
 // selection; observe and cancel on any thread.
-class KeyboardInputSources {
+class KeyboardInputSources : public foundation::Polymorphic {
 public:
-    KeyboardInputSources() = default;
-    virtual ~KeyboardInputSources() = default;
-    KeyboardInputSources(const KeyboardInputSources&) = delete;
-    KeyboardInputSources& operator=(const KeyboardInputSources&) = delete;
-
     // None when no keyboard input source is selected.
     virtual std::optional<KeyboardInputSource> currentKeyboardInputSource() = 0;
     virtual foundation::Subscription observeSelectionChanges(std::function<void()> callback) = 0;

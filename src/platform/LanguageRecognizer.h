@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Polymorphic.h"
 #include "platform/SharedService.h"
 
 #include <optional>
@@ -22,14 +23,9 @@ struct LanguageHypothesis {
 // recogniser's confidence in it, or none when it recognises no language (an empty text,
 // digits and punctuation only, text too short to tell). Callers apply their own minimum
 // length and confidence. Thread-safe and stateless: any thread may ask at any time.
-class LanguageRecognizer {
+class LanguageRecognizer : public foundation::Polymorphic {
 public:
     using Install = SharedService<LanguageRecognizer>::Scope;
-
-    LanguageRecognizer() = default;
-    virtual ~LanguageRecognizer() = default;
-    LanguageRecognizer(const LanguageRecognizer&) = delete;
-    LanguageRecognizer& operator=(const LanguageRecognizer&) = delete;
 
     // The installed instance; throws ServiceNotInstalled when none is (SharedService.h).
     static LanguageRecognizer& shared() { return SharedService<LanguageRecognizer>::get("LanguageRecognizer"); }

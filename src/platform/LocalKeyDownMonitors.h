@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Polymorphic.h"
 #include "platform/ModifierFlags.h"
 
 #include <cstdint>
@@ -26,15 +27,10 @@ enum class KeyEventDisposition { pass, swallow };
 // (and their focus navigation) see them. Keys typed into other applications never reach them.
 //
 // Contract: main thread only; a handler may remove its own monitor while it runs.
-class LocalKeyDownMonitors {
+class LocalKeyDownMonitors : public foundation::Polymorphic {
 public:
     using Token = std::uint64_t;
     using Handler = std::function<KeyEventDisposition(const LocalKeyDown& keyDown)>;
-
-    LocalKeyDownMonitors() = default;
-    virtual ~LocalKeyDownMonitors() = default;
-    LocalKeyDownMonitors(const LocalKeyDownMonitors&) = delete;
-    LocalKeyDownMonitors& operator=(const LocalKeyDownMonitors&) = delete;
 
     // None when no monitor can be installed.
     virtual std::optional<Token> addLocalKeyDownMonitor(Handler handler) = 0;

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "foundation/Polymorphic.h"
+
 namespace quillora::platform {
 
 // Whether the application opens at login.
@@ -29,13 +31,8 @@ public:
 // implementation and hands it to the service that switches opening at login.
 //
 // Contract: main thread only; the calls are synchronous and cheap (a file or two).
-class LoginItems {
+class LoginItems : public foundation::Polymorphic {
 public:
-    LoginItems() = default;
-    virtual ~LoginItems() = default;
-    LoginItems(const LoginItems&) = delete;
-    LoginItems& operator=(const LoginItems&) = delete;
-
     virtual LoginItemStatus status() = 0;
     // Registers the application to open at login; throws LoginItemError and changes nothing
     // when that fails.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Polymorphic.h"
 #include "foundation/Publisher.h"
 #include "platform/SharedService.h"
 
@@ -13,14 +14,9 @@ enum class MemoryPressureLevel { warning, critical };
 // Contract: events() delivers on the main thread, once each time the system's memory
 // pressure changes to the warning or the critical level (a return to normal is not an
 // event); nothing on subscription. Subscribe on the main thread.
-class MemoryPressureSource {
+class MemoryPressureSource : public foundation::Polymorphic {
 public:
     using Install = SharedService<MemoryPressureSource>::Scope;
-
-    MemoryPressureSource() = default;
-    virtual ~MemoryPressureSource() = default;
-    MemoryPressureSource(const MemoryPressureSource&) = delete;
-    MemoryPressureSource& operator=(const MemoryPressureSource&) = delete;
 
     // The installed instance; throws ServiceNotInstalled when none is (SharedService.h).
     static MemoryPressureSource& shared() { return SharedService<MemoryPressureSource>::get("MemoryPressureSource"); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Polymorphic.h"
 #include "foundation/Publisher.h"
 #include "platform/SharedService.h"
 
@@ -47,14 +48,9 @@ struct PowerSourceSnapshot {
 // main thread and deliver there, the new value with each change (a publisher delivers
 // nothing on subscription). A machine without power-source information (a desktop without
 // battery, a container) reports mains power or none, never a battery.
-class PowerState {
+class PowerState : public foundation::Polymorphic {
 public:
     using Install = SharedService<PowerState>::Scope;
-
-    PowerState() = default;
-    virtual ~PowerState() = default;
-    PowerState(const PowerState&) = delete;
-    PowerState& operator=(const PowerState&) = delete;
 
     // The installed instance; throws ServiceNotInstalled when none is (SharedService.h).
     static PowerState& shared() { return SharedService<PowerState>::get("PowerState"); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Geometry.h"
+#include "foundation/Polymorphic.h"
 #include "platform/ProcessIdentifier.h"
 #include "platform/RGBABitmap.h"
 
@@ -11,6 +12,8 @@
 #include <vector>
 
 namespace quillora::platform {
+
+struct WindowListEntry;
 
 // One window that screen capture can record.
 struct ShareableWindow {
@@ -29,6 +32,10 @@ struct ShareableWindow {
 
     bool operator==(const ShareableWindow&) const = default;
 };
+
+// The window list's entry as screen capture lists it: an entry owned by no process (number 0)
+// has no owning application.
+ShareableWindow shareableWindow(const WindowListEntry& entry);
 
 // What can be captured at one moment: the on-screen windows, front to back, without desktop
 // elements.
@@ -58,13 +65,8 @@ using CaptureImageCompletion =
 //
 // Contract: called on the main thread. Each completion is called exactly once, on any thread,
 // possibly after the call returned; a caller that must touch main-thread state hops back first.
-class ScreenCapture {
+class ScreenCapture : public foundation::Polymorphic {
 public:
-    ScreenCapture() = default;
-    virtual ~ScreenCapture() = default;
-    ScreenCapture(const ScreenCapture&) = delete;
-    ScreenCapture& operator=(const ScreenCapture&) = delete;
-
     // Whether the user allowed this program to record the screen; never prompts.
     virtual bool hasScreenCaptureAccess() = 0;
     // Asks the system for the access (which may show its own prompt once) and answers whether

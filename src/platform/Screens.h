@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Geometry.h"
+#include "foundation/Polymorphic.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,13 +28,8 @@ struct Screen {
 // implementation and hands it to the services that place things on screen.
 //
 // Contract: main thread only. Every call reads the current arrangement.
-class Screens {
+class Screens : public foundation::Polymorphic {
 public:
-    Screens() = default;
-    virtual ~Screens() = default;
-    Screens(const Screens&) = delete;
-    Screens& operator=(const Screens&) = delete;
-
     // The screens in the system's order, the primary screen first.
     virtual std::vector<Screen> screens() = 0;
     // The screen that holds the window the user works in; none without screens.

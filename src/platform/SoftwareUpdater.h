@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "foundation/Polymorphic.h"
 #include "foundation/Subscription.h"
 #include "platform/SharedService.h"
 
@@ -20,13 +21,8 @@ public:
 // Implementations are chosen by a program's composition function and installed there; a test
 // installs its stand-in for a scope. Contract: start() and checkForUpdates() on the main
 // thread; the can-check reports may come on any thread.
-class SoftwareUpdater {
+class SoftwareUpdater : public foundation::Polymorphic {
 public:
-    SoftwareUpdater() = default;
-    virtual ~SoftwareUpdater() = default;
-    SoftwareUpdater(const SoftwareUpdater&) = delete;
-    SoftwareUpdater& operator=(const SoftwareUpdater&) = delete;
-
     // Starts the updater; the delegate, held weakly, hears of a relaunch.
     virtual void start(std::weak_ptr<SoftwareUpdaterDelegate> delegate) = 0;
     // Whether a check may start now: false while a check or an installation runs.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Polymorphic.h"
 #include "foundation/Utf8.h"
 #include "platform/SharedService.h"
 
@@ -29,7 +30,7 @@ namespace quillora::platform {
 //   correction; it is never an error per word.
 // - Document tags group the calls of one document; every call passes the tag it got from
 //   uniqueSpellDocumentTag(); a checker never hands out the same tag twice.
-class SpellChecker {
+class SpellChecker : public foundation::Polymorphic {
 public:
     using DocumentTag = std::int64_t;
     using Install = SharedService<SpellChecker>::Scope;
@@ -41,11 +42,6 @@ public:
 
         bool operator==(const Range&) const = default;
     };
-
-    SpellChecker() = default;
-    virtual ~SpellChecker() = default;
-    SpellChecker(const SpellChecker&) = delete;
-    SpellChecker& operator=(const SpellChecker&) = delete;
 
     // The installed instance; throws ServiceNotInstalled when none is (SharedService.h).
     static SpellChecker& shared() { return SharedService<SpellChecker>::get("SpellChecker"); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Polymorphic.h"
 #include "platform/InputEvent.h"
 
 #include <cstdint>
@@ -15,13 +16,8 @@ namespace quillora::platform {
 // Contract: main thread only. A posted event is queued: it is delivered later, on the main
 // loop, in posting order and behind the events queued before it, through every event tap
 // (like a typed key) and then to the frontmost application.
-class SyntheticEvents {
+class SyntheticEvents : public foundation::Polymorphic {
 public:
-    SyntheticEvents() = default;
-    virtual ~SyntheticEvents() = default;
-    SyntheticEvents(const SyntheticEvents&) = delete;
-    SyntheticEvents& operator=(const SyntheticEvents&) = delete;
-
     // A keyboard event without an event source: the key-down or key-up of a virtual key,
     // carrying the characters that key types without modifiers, no flags and user data 0;
     // none when it cannot be made. Its fields may be changed before it is posted.

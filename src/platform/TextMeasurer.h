@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Geometry.h"
+#include "foundation/Polymorphic.h"
 #include "platform/Color.h"
 #include "platform/Font.h"
 #include "platform/RGBABitmap.h"
@@ -35,14 +36,9 @@ struct FontMetrics {
 // top-left corner of the line in pixels from the bitmap's top-left corner (y grows
 // downwards), and the baseline lies the font's ascender below it. Ink outside the bitmap is
 // clipped; an empty text or bitmap draws nothing.
-class TextMeasurer {
+class TextMeasurer : public foundation::Polymorphic {
 public:
     using Install = SharedService<TextMeasurer>::Scope;
-
-    TextMeasurer() = default;
-    virtual ~TextMeasurer() = default;
-    TextMeasurer(const TextMeasurer&) = delete;
-    TextMeasurer& operator=(const TextMeasurer&) = delete;
 
     // The installed instance; throws ServiceNotInstalled when none is (SharedService.h).
     static TextMeasurer& shared() { return SharedService<TextMeasurer>::get("TextMeasurer"); }

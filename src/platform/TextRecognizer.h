@@ -2,6 +2,7 @@
 
 #include "foundation/CancellationToken.h"
 #include "foundation/Geometry.h"
+#include "foundation/Polymorphic.h"
 #include "platform/RGBABitmap.h"
 
 #include <optional>
@@ -61,13 +62,8 @@ public:
 // long), possibly on several at once. It answers the observations in the recognizer's order,
 // or throws TextRecognitionError. Once `cancellation` is cancelled it ends promptly by
 // throwing (foundation::CancellationError or TextRecognitionError).
-class TextRecognizer {
+class TextRecognizer : public foundation::Polymorphic {
 public:
-    TextRecognizer() = default;
-    virtual ~TextRecognizer() = default;
-    TextRecognizer(const TextRecognizer&) = delete;
-    TextRecognizer& operator=(const TextRecognizer&) = delete;
-
     virtual std::vector<RecognizedTextObservation> recognize(const RGBABitmap& image,
                                                              const TextRecognitionOptions& options,
                                                              foundation::CancellationToken cancellation) = 0;

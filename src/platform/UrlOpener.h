@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/Polymorphic.h"
+
 namespace quillora::platform {
 
 // Opens a URL the way the desktop would: a settings link opens the settings panel it names, a
@@ -11,13 +13,8 @@ namespace quillora::platform {
 //
 // There is no process-wide instance: the program's composition root creates the
 // implementation and hands it to the services that open links. Main thread only.
-class UrlOpener {
+class UrlOpener : public foundation::Polymorphic {
 public:
-    UrlOpener() = default;
-    virtual ~UrlOpener() = default;
-    UrlOpener(const UrlOpener&) = delete;
-    UrlOpener& operator=(const UrlOpener&) = delete;
-
     // Whether something was started to open it; false when nothing on this desktop can open it.
     virtual bool open(const std::string& url) = 0;
 

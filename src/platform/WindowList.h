@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Polymorphic.h"
 #include "platform/ProcessIdentifier.h"
 
 #include <cstdint>
@@ -42,13 +43,8 @@ struct WindowListEntry {
 // implementation and hands it to the services that look for windows.
 //
 // Contract: main thread only. Every call copies the list afresh.
-class WindowList {
+class WindowList : public foundation::Polymorphic {
 public:
-    WindowList() = default;
-    virtual ~WindowList() = default;
-    WindowList(const WindowList&) = delete;
-    WindowList& operator=(const WindowList&) = delete;
-
     // The on-screen windows front to back, without desktop elements; none when the list
     // cannot be copied.
     virtual std::optional<std::vector<WindowListEntry>> onScreenWindows() = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/Geometry.h"
+#include "foundation/Polymorphic.h"
 #include "platform/SharedService.h"
 
 namespace quillora::platform {
@@ -94,13 +95,8 @@ public:
 //
 // Implementations are chosen by a program's composition function and installed there; a test
 // installs its stand-in for a scope. Contract: main thread only.
-class WindowSystem {
+class WindowSystem : public foundation::Polymorphic {
 public:
-    WindowSystem() = default;
-    virtual ~WindowSystem() = default;
-    WindowSystem(const WindowSystem&) = delete;
-    WindowSystem& operator=(const WindowSystem&) = delete;
-
     // A window hosting `view`, made as `configuration` says, not yet shown. The delegate is
     // held weakly.
     virtual std::shared_ptr<Window> makeWindow(WindowConfiguration configuration, std::unique_ptr<HostedView> view,

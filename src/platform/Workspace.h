@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Polymorphic.h"
 #include "foundation/Publisher.h"
 #include "platform/ActivationPolicy.h"
 #include "platform/ProcessIdentifier.h"
@@ -32,13 +33,8 @@ struct RunningApplication {
 //
 // Contract: main thread only. Notices are delivered on the main executor, never inside the
 // call that caused them; a publisher delivers nothing on subscription.
-class Workspace {
+class Workspace : public foundation::Polymorphic {
 public:
-    Workspace() = default;
-    virtual ~Workspace() = default;
-    Workspace(const Workspace&) = delete;
-    Workspace& operator=(const Workspace&) = delete;
-
     // The application that receives the keyboard, if any.
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
     // The running applications in launch order.

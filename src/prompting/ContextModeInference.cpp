@@ -226,4 +226,13 @@ SuggestionContextMode inferredContextMode(const FocusedInputContext& context, st
     return Mode::generalWriting;
 }
 
+std::optional<SuggestionContextMode> overriddenContextMode(const ApplicationProfileRule* profile,
+                                                           const SuggestionSettingsSnapshot& settings)
+{
+    if (profile && profile->contextModeOverride) {
+        return profile->contextModeOverride;
+    }
+    return settings.contextModeOverride;
+}
+
 }  // namespace quillora

@@ -4,10 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "core/ApplicationProfileRule.h"
 #include "core/FocusedInputContext.h"
 #include "core/SuggestionContextMode.h"
+#include "core/SuggestionSettingsSnapshot.h"
 
 namespace quillora {
+
+// The mode an override names for a field: its application profile's, else the settings' one;
+// none when neither names one, and the mode is inferred.
+std::optional<SuggestionContextMode> overriddenContextMode(const ApplicationProfileRule* profile,
+                                                           const SuggestionSettingsSnapshot& settings);
 
 // The writing mode of a field when no override names one, from the application and from
 // cues in the last 800 characters of the prefix window followed by the suffix, tried in this

@@ -49,13 +49,6 @@ struct AuxiliaryPromptContext {
     bool operator==(const AuxiliaryPromptContext&) const = default;
 };
 
-const ApplicationProfileRule* applicationProfile(const SuggestionSettingsSnapshot& settings,
-                                                 const std::string& bundleIdentifier)
-{
-    const auto found = settings.applicationProfilesByBundleIdentifier.find(bundleIdentifier);
-    return found == settings.applicationProfilesByBundleIdentifier.end() ? nullptr : &found->second;
-}
-
 std::string_view completionLengthInstruction(SuggestionWordCountPreset preset)
 {
     switch (preset) {
@@ -244,7 +237,7 @@ Task<SuggestionRequestBuildResult> buildRequest(
     std::optional<std::string> screenText, std::vector<std::string> previousUserInputs, TokenCounter tokenCounter)
 {
     foundation::assertMainThread();
-    const ApplicationProfileRule* profile = applicationProfile(settings, context.bundleIdentifier);
+    const ApplicationProfileRule* profile = settings.applicationProfile(context.bundleIdentifier);
     const SuggestionWordCountPreset preset = profile && profile->wordCountPresetOverride
                                                  ? *profile->wordCountPresetOverride
                                                  : settings.selectedWordCountPreset;
@@ -264,14 +257,9 @@ Task<SuggestionRequestBuildResult> buildRequest(
         tokenCounter);
 
     const std::optional<std::string> detectedLanguageCode = detectedWritingLanguage(prefixWindow, suffix, settings);
-    SuggestionContextMode contextMode{};
-    if (profile && profile->contextModeOverride) {
-        contextMode = *profile->contextModeOverride;
-    } else if (settings.contextModeOverride) {
-        contextMode = *settings.contextModeOverride;
-    } else {
-        contextMode = inferredContextMode(context, prefixWindow, suffix, sideTexts.visualContextSummary);
-    }
+    const std::optional<SuggestionContextMode> overridden = overriddenContextMode(profile, settings);
+    const SuggestionContextMode contextMode =
+        overridden ? *overridden : inferredContextMode(context, prefixWindow, suffix, sideTexts.visualContextSummary);
 
     // The prompt texts are cut from the redacted field text, never redacted after the cut.
     const std::string promptPrefixText =

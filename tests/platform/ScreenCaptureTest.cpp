@@ -97,6 +97,40 @@ TEST(ScreenCaptureTest, ContentListsTheWindowListsWindowsAndFailsAnswersNothingO
     EXPECT_EQ(capture.contentRequestCount(), 4U);
 }
 
+TEST(ScreenCaptureTest, AListedWindowKeepsTheEntrysFactsAndHasAnOwnerOnlyForAProcessNumber)
+{
+    struct Case {
+        ProcessIdentifier owner;
+        WindowListBounds bounds;
+        std::optional<ProcessIdentifier> owningProcess;
+        foundation::Rect frame;
+    };
+    for (const Case& testCase : std::vector<Case>{
+             {4242, {10, 20, 300, 200}, 4242, {10, 20, 300, 200}},
+             // No process: the window has no owning application, not the process numbered 0.
+             {0, {10, 20, 300, 200}, std::nullopt, {10, 20, 300, 200}},
+             {-1, {10, 20, 300, 200}, std::nullopt, {10, 20, 300, 200}},
+             // Bounds the window server did not give count as 0.
+             {4242, {std::nullopt, 20, std::nullopt, 200}, 4242, {0, 20, 0, 200}},
+         }) {
+        const WindowListEntry entry{.number = 0x2a00007,
+                                    .ownerProcessIdentifier = testCase.owner,
+                                    .layer = 3,
+                                    .bounds = testCase.bounds,
+                                    .title = "Inbox",
+                                    .isOnScreen = true,
+                                    .isActive = true};
+        const ShareableWindow expected{.windowID = 0x2a00007,
+                                       .frame = testCase.frame,
+                                       .isOnScreen = true,
+                                       .isActive = true,
+                                       .layer = 3,
+                                       .owningProcessIdentifier = testCase.owningProcess,
+                                       .title = "Inbox"};
+        EXPECT_EQ(shareableWindow(entry), expected) << "owner " << testCase.owner;
+    }
+}
+
 TEST(ScreenCaptureTest, ImagesAreTheScriptedPixelsUnderTheSourceRectangleScaledToTheOutputSize)
 {
     SimulatedDesktopFixture fixture;

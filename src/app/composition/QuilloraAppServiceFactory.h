@@ -30,6 +30,7 @@
 #include "focus/FocusTracker.h"
 #include "focus/FocusTrackingModel.h"
 #include "foundation/MainExecutor.h"
+#include "foundation/Polymorphic.h"
 #include "foundation/ProcessInfo.h"
 #include "input/AcceptKeyHoldPolicy.h"
 #include "input/InputMonitor.h"
@@ -57,13 +58,8 @@ namespace quillora {
 // Builds each long-lived service of the application environment, one operation per service,
 // from exactly what the environment hands it. The defaults make the real services; a test
 // derives from it to see the order of the operations and what each is given, or to replace one.
-class QuilloraAppServiceFactory {
+class QuilloraAppServiceFactory : public foundation::Polymorphic {
 public:
-    QuilloraAppServiceFactory() = default;
-    virtual ~QuilloraAppServiceFactory() = default;
-    QuilloraAppServiceFactory(const QuilloraAppServiceFactory&) = delete;
-    QuilloraAppServiceFactory& operator=(const QuilloraAppServiceFactory&) = delete;
-
     virtual bool testHarnessFlag(const foundation::ProcessInfo& process);
     virtual SuggestionConfiguration suggestionConfiguration();
     virtual std::shared_ptr<PermissionManager> makePermissionManager(PermissionManager::Checks checks,

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "foundation/Polymorphic.h"
 #include "menubar/MenuBarStatus.h"
 #include "menubar/MenuBarView.h"
 
@@ -27,13 +28,8 @@ struct QuilloraScene {
 enum class QuilloraSceneForm { trayItem, window };
 
 // Shows the scene; the program's is Qt's, tests record it. Main thread only.
-class QuilloraScenePresenter {
+class QuilloraScenePresenter : public foundation::Polymorphic {
 public:
-    QuilloraScenePresenter() = default;
-    virtual ~QuilloraScenePresenter() = default;
-    QuilloraScenePresenter(const QuilloraScenePresenter&) = delete;
-    QuilloraScenePresenter& operator=(const QuilloraScenePresenter&) = delete;
-
     // Builds and shows the scene, once; returns the form chosen.
     virtual QuilloraSceneForm present(QuilloraScene scene) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "app/QuilloraPermissionKind.h"
 #include "foundation/Geometry.h"
+#include "foundation/Polymorphic.h"
 #include "menubar/guidance/PermissionHostApp.h"
 #include "menubar/guidance/PermissionOverlayForm.h"
 
@@ -15,13 +16,8 @@ namespace quillora {
 // The application's is the Qt overlay panel; tests use one that records what it was told.
 //
 // Main thread only.
-class PermissionOverlayWindow {
+class PermissionOverlayWindow : public foundation::Polymorphic {
 public:
-    PermissionOverlayWindow() = default;
-    virtual ~PermissionOverlayWindow() = default;
-    PermissionOverlayWindow(const PermissionOverlayWindow&) = delete;
-    PermissionOverlayWindow& operator=(const PermissionOverlayWindow&) = delete;
-
     virtual foundation::Rect frame() const = 0;
     // `display`: draw the new frame at once rather than with the next repaint.
     virtual void setFrame(const foundation::Rect& frame, bool display) = 0;

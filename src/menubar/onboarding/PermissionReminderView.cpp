@@ -9,9 +9,8 @@ PermissionReminderView::PermissionReminderView(
     std::shared_ptr<PermissionManager> permissionManager,
     std::shared_ptr<PermissionGuidanceController> permissionGuidanceController, std::function<void()> onDismiss,
     std::shared_ptr<SuggestionSettingsModel> suggestionSettings)
-    : permissionManager_(std::move(permissionManager)),
-      permissionGuidanceController_(std::move(permissionGuidanceController)), onDismiss_(std::move(onDismiss)),
-      suggestionSettings_(std::move(suggestionSettings)), refresh_([this] {
+    : PermissionGuideButtons(std::move(permissionGuidanceController)), permissionManager_(std::move(permissionManager)),
+      onDismiss_(std::move(onDismiss)), suggestionSettings_(std::move(suggestionSettings)), refresh_([this] {
           if (onChange_) {
               onChange_();
           }
@@ -38,24 +37,6 @@ ReminderCardPresentation PermissionReminderView::card(QuilloraPermissionKind per
 std::string_view PermissionReminderView::bottomButtonTitle() const
 {
     return permissionManager_ && permissionManager_->areRequiredPermissionsGranted() ? doneTitle : laterTitle;
-}
-
-foundation::Rect PermissionReminderView::actionButtonFrame(QuilloraPermissionKind permission) const
-{
-    const auto found = actionButtonFrames_.find(permission);
-    return found == actionButtonFrames_.end() ? foundation::Rect{} : found->second;
-}
-
-void PermissionReminderView::setActionButtonFrame(QuilloraPermissionKind permission, foundation::Rect frame)
-{
-    actionButtonFrames_[permission] = frame;
-}
-
-void PermissionReminderView::allow(QuilloraPermissionKind permission) const
-{
-    if (permissionGuidanceController_) {
-        permissionGuidanceController_->request(permission, actionButtonFrame(permission));
-    }
 }
 
 void PermissionReminderView::dismiss() const

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string_view>
 
@@ -10,6 +9,7 @@
 #include "foundation/Geometry.h"
 #include "menubar/ViewRefreshScheduler.h"
 #include "menubar/guidance/PermissionGuidanceController.h"
+#include "menubar/onboarding/PermissionGuideButtons.h"
 #include "platform/WindowSystem.h"
 
 namespace quillora {
@@ -33,7 +33,7 @@ struct ReminderCardPresentation {
 // that button, and one button that closes the reminder through the dismiss callback. It keeps no
 // state but the measured button frames, follows the manager's published grants through the
 // views' refresh rule and never refreshes the manager itself. Main thread only.
-class PermissionReminderView final : public platform::HostedView {
+class PermissionReminderView final : public platform::HostedView, public PermissionGuideButtons {
 public:
     static constexpr std::string_view headerSymbol = "exclamationmark.shield.fill";
     static constexpr std::string_view headerTitle = "Permissions needed";
@@ -55,21 +55,15 @@ public:
     PermissionReminderView& operator=(const PermissionReminderView&) = delete;
 
     const std::shared_ptr<PermissionManager>& permissionManager() const { return permissionManager_; }
-    const std::shared_ptr<PermissionGuidanceController>& permissionGuidanceController() const
-    {
-        return permissionGuidanceController_;
-    }
     const std::shared_ptr<SuggestionSettingsModel>& suggestionSettings() const { return suggestionSettings_; }
 
     ReminderCardPresentation card(QuilloraPermissionKind permission) const;
     // "Done" once both required permissions are granted, else "I'll do this later".
     std::string_view bottomButtonTitle() const;
 
-    foundation::Rect actionButtonFrame(QuilloraPermissionKind permission) const;
-    void setActionButtonFrame(QuilloraPermissionKind permission, foundation::Rect frame);
     // A card's "Allow": the guide starts from the button's measured frame, all zeros when it was
     // never measured.
-    void allow(QuilloraPermissionKind permission) const;
+    void allow(QuilloraPermissionKind permission) const { startGuide(permission); }
     // The bottom button, in either of its forms.
     void dismiss() const;
 
@@ -78,11 +72,9 @@ public:
 
 private:
     std::shared_ptr<PermissionManager> permissionManager_;
-    std::shared_ptr<PermissionGuidanceController> permissionGuidanceController_;
     std::function<void()> onDismiss_;
     std::shared_ptr<SuggestionSettingsModel> suggestionSettings_;
     std::function<void()> onChange_;
-    std::map<QuilloraPermissionKind, foundation::Rect> actionButtonFrames_;
     ViewRefreshScheduler refresh_;
 };
 

@@ -10,9 +10,8 @@ WelcomePermissionStepView::WelcomePermissionStepView(
     std::shared_ptr<PermissionManager> permissionManager,
     std::shared_ptr<PermissionGuidanceController> permissionGuidanceController, std::function<void()> onBack,
     std::function<void()> onContinue)
-    : permissionManager_(std::move(permissionManager)),
-      permissionGuidanceController_(std::move(permissionGuidanceController)), onBack_(std::move(onBack)),
-      onContinue_(std::move(onContinue))
+    : PermissionGuideButtons(std::move(permissionGuidanceController)), permissionManager_(std::move(permissionManager)),
+      onBack_(std::move(onBack)), onContinue_(std::move(onContinue))
 {
 }
 
@@ -54,37 +53,19 @@ WelcomeNavigation WelcomePermissionStepView::navigation() const
             .onContinue = onContinue_};
 }
 
-foundation::Rect WelcomePermissionStepView::actionButtonFrame(QuilloraPermissionKind permission) const
-{
-    const auto found = actionButtonFrames_.find(permission);
-    return found == actionButtonFrames_.end() ? foundation::Rect{} : found->second;
-}
-
-void WelcomePermissionStepView::setActionButtonFrame(QuilloraPermissionKind permission, foundation::Rect frame)
-{
-    actionButtonFrames_[permission] = frame;
-}
-
-void WelcomePermissionStepView::pressAction(QuilloraPermissionKind permission) const
-{
-    if (permissionGuidanceController_) {
-        permissionGuidanceController_->request(permission, actionButtonFrame(permission));
-    }
-}
-
 void WelcomePermissionStepView::openKeyboardSettings() const
 {
-    if (permissionGuidanceController_) {
-        permissionGuidanceController_->urlOpener().open(std::string(keyboardSettingsLink));
+    if (const auto& guidance = permissionGuidanceController()) {
+        guidance->urlOpener().open(std::string(keyboardSettingsLink));
     }
 }
 
 void WelcomePermissionStepView::disappeared()
 {
     // A card's measured frame lives as long as its place on the screen.
-    actionButtonFrames_.clear();
-    if (permissionGuidanceController_) {
-        permissionGuidanceController_->dismiss();
+    forgetActionButtonFrames();
+    if (const auto& guidance = permissionGuidanceController()) {
+        guidance->dismiss();
     }
 }
 

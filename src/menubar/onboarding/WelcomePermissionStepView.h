@@ -2,7 +2,6 @@
 
 #include <array>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,6 +9,7 @@
 
 #include "app/QuilloraPermissionKind.h"
 #include "foundation/Geometry.h"
+#include "menubar/onboarding/PermissionGuideButtons.h"
 #include "menubar/onboarding/WelcomeNavigation.h"
 
 namespace quillora {
@@ -43,7 +43,7 @@ struct PermissionCardPresentation {
 // predictive text, and the navigation bar whose Continue waits for both required permissions.
 // It holds no permission logic of its own: it reads the permission manager and hands every
 // request to the guidance controller. Main thread only.
-class WelcomePermissionStepView {
+class WelcomePermissionStepView : public PermissionGuideButtons {
 public:
     static constexpr std::string_view title = "Connect Quillora to your desktop.";
     static constexpr std::string_view explanation =
@@ -85,11 +85,8 @@ public:
     bool canContinue() const;
     WelcomeNavigation navigation() const;
 
-    // The last frame of the card's action button in screen coordinates; zero until reported.
-    foundation::Rect actionButtonFrame(QuilloraPermissionKind permission) const;
-    void setActionButtonFrame(QuilloraPermissionKind permission, foundation::Rect frame);
     // The card's action button: starts the guide from the button's last known frame.
-    void pressAction(QuilloraPermissionKind permission) const;
+    void pressAction(QuilloraPermissionKind permission) const { startGuide(permission); }
     // The "Keyboard" button: asks the desktop to open its keyboard settings; whether it could is
     // not checked, and nothing is shown either way.
     void openKeyboardSettings() const;
@@ -98,10 +95,8 @@ public:
 
 private:
     std::shared_ptr<PermissionManager> permissionManager_;
-    std::shared_ptr<PermissionGuidanceController> permissionGuidanceController_;
     std::function<void()> onBack_;
     std::function<void()> onContinue_;
-    std::map<QuilloraPermissionKind, foundation::Rect> actionButtonFrames_;
 };
 
 }  // namespace quillora

@@ -6,17 +6,14 @@
 #include <functional>
 #include <memory>
 
+#include "foundation/Polymorphic.h"
+
 namespace quillora {
 
 // The item the menu-bar extra shows in the desktop's system tray: its icon, its tooltip, where
 // it is, and its clicks. Main thread only.
-class TrayItem {
+class TrayItem : public foundation::Polymorphic {
 public:
-    TrayItem() = default;
-    virtual ~TrayItem() = default;
-    TrayItem(const TrayItem&) = delete;
-    TrayItem& operator=(const TrayItem&) = delete;
-
     // Whether the desktop has a system tray to show the item in.
     virtual bool isSystemTrayAvailable() const = 0;
     virtual void setIcon(const QIcon& icon) = 0;

@@ -121,18 +121,7 @@ void X11ScreenCapture::shareableContent(ShareableContentCompletion completion)
     }
     ShareableContent content;
     for (const WindowListEntry& entry : *entries) {
-        ShareableWindow window;
-        window.windowID = static_cast<std::uint32_t>(entry.number);
-        window.frame = {entry.bounds.x.value_or(0), entry.bounds.y.value_or(0), entry.bounds.width.value_or(0),
-                        entry.bounds.height.value_or(0)};
-        window.isOnScreen = entry.isOnScreen;
-        window.isActive = entry.isActive;
-        window.layer = entry.layer;
-        if (entry.ownerProcessIdentifier > 0) {
-            window.owningProcessIdentifier = entry.ownerProcessIdentifier;
-        }
-        window.title = entry.title;
-        content.windows.push_back(std::move(window));
+        content.windows.push_back(shareableWindow(entry));
     }
     completion(std::move(content), std::nullopt);
 }

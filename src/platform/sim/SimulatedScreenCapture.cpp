@@ -11,20 +11,6 @@ namespace quillora::platform {
 
 namespace {
 
-ShareableWindow shareableWindow(const WindowListEntry& entry)
-{
-    ShareableWindow window;
-    window.windowID = static_cast<std::uint32_t>(entry.number);
-    window.frame = {entry.bounds.x.value_or(0), entry.bounds.y.value_or(0), entry.bounds.width.value_or(0),
-                    entry.bounds.height.value_or(0)};
-    window.isOnScreen = entry.isOnScreen;
-    window.isActive = entry.isActive;
-    window.layer = entry.layer;
-    window.owningProcessIdentifier = entry.ownerProcessIdentifier;
-    window.title = entry.title;
-    return window;
-}
-
 // The pixels of `image` under `rect` (pixels, clipped to the image); none when nothing is left.
 std::optional<RGBABitmap> cropped(const RGBABitmap& image, double x, double y, double width, double height)
 {

@@ -4,17 +4,17 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "menubar/views/MenuColors.h"
 #include "menubar/views/PaletteFollower.h"
+#include "menubar/views/RoundedFill.h"
 #include "settings/SettingsView.h"
 #include "settings/views/ApplicationIconView.h"
 #include "settings/views/DirectionAwareTextFields.h"
+#include "settings/views/LayoutWidgets.h"
 #include "settings/views/SettingsForm.h"
 
 namespace quillora {
@@ -28,26 +28,6 @@ void setTextIfChanged(QLineEdit& field, const QString& text)
         field.setText(text);
     }
 }
-
-// The list's backing: a rounded rectangle in the secondary colour at 0.08 under a hairline
-// border at 0.2.
-class ResultListFrame final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF frame = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
-        QPainterPath path;
-        path.addRoundedRect(frame, 8, 8);
-        painter.fillPath(path, MenuColors::color(MenuColor::secondaryLabel, palette(), 0.08));
-        painter.setPen(QPen(MenuColors::color(MenuColor::secondaryLabel, palette(), 0.2), 0.5));
-        painter.drawPath(path);
-    }
-};
 
 }  // namespace
 
@@ -130,7 +110,11 @@ AppProfileApplicationPickerWidget::AppProfileApplicationPickerWidget(SettingsVie
     noMatch_ = makeSettingsCaption(qs(AppProfileApplicationPicker::noMatchText), this);
     layout->addWidget(noMatch_);
 
-    list_ = new ResultListFrame(this);
+    // The list's backing: a rounded rectangle in the secondary colour at 0.08 under a hairline
+    // border at 0.2.
+    auto* list = new RoundedFill(MenuColor::secondaryLabel, 0.08, 8, this);
+    list->setBorder(0.2, 0.5);
+    list_ = list;
     listLayout_ = new QVBoxLayout(list_);
     listLayout_->setContentsMargins(0, 0, 0, 0);
     listLayout_->setSpacing(0);
@@ -242,13 +226,7 @@ void AppProfileApplicationPickerWidget::rebuildRows(const std::vector<InstalledA
 
 std::vector<ApplicationPickerResultRow*> AppProfileApplicationPickerWidget::resultRows() const
 {
-    std::vector<ApplicationPickerResultRow*> rows;
-    for (int index = 0; index < listLayout_->count(); ++index) {
-        if (auto* row = dynamic_cast<ApplicationPickerResultRow*>(listLayout_->itemAt(index)->widget())) {
-            rows.push_back(row);
-        }
-    }
-    return rows;
+    return layoutWidgets<ApplicationPickerResultRow>(*listLayout_);
 }
 
 int AppProfileApplicationPickerWidget::dividerCount() const

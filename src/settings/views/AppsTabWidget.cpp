@@ -9,6 +9,8 @@
 #include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <type_traits>
+#include <utility>
 
 #include "core/SuggestionSettingsModel.h"
 #include "focus/FocusTrackingModel.h"
@@ -47,6 +49,19 @@ QComboBox* makePicker(const std::vector<QString>& options, QWidget* parent)
     for (const auto& option : options) {
         picker->addItem(option);
     }
+    return picker;
+}
+
+// A picker of one of the editor's override fields whose options stand for the field's values in
+// their order: choosing the option at an index stores the value of that number.
+template <auto Field>
+QComboBox* makeOverridePicker(const std::vector<QString>& options, QWidget* parent, SettingsView& view)
+{
+    using Value = std::remove_cvref_t<decltype(std::declval<SettingsViewState&>().*Field)>;
+    QComboBox* picker = makePicker(options, parent);
+    QObject::connect(picker, &QComboBox::activated, parent, [&view](int index) {
+        view.updateState([index](SettingsViewState& state) { state.*Field = static_cast<Value>(index); });
+    });
     return picker;
 }
 
@@ -198,12 +213,7 @@ void AppsTabWidget::buildEditor()
                              ProfileWordCountOverride::sevenToTwelve, ProfileWordCountOverride::twelveToTwenty}) {
         lengths.push_back(qs(wordCountOverrideLabel(value)));
     }
-    length_ = makePicker(lengths, card);
-    QObject::connect(length_, &QComboBox::activated, card, [this](int index) {
-        view().updateState([index](SettingsViewState& state) {
-            state.profileWordCountOverride = static_cast<ProfileWordCountOverride>(index);
-        });
-    });
+    length_ = makeOverridePicker<&SettingsViewState::profileWordCountOverride>(lengths, card, view());
     profiles.addRow(new SettingsLabeledRow(qs(AppsTab::lengthOverrideTitle), length_));
 
     std::vector<QString> contexts;
@@ -226,19 +236,9 @@ void AppsTabWidget::buildEditor()
         autocorrectLabels.push_back(qs(autocorrectOverrideLabel(value)));
         emojiLabels.push_back(qs(emojiOverrideLabel(value)));
     }
-    autocorrect_ = makePicker(autocorrectLabels, card);
-    QObject::connect(autocorrect_, &QComboBox::activated, card, [this](int index) {
-        view().updateState([index](SettingsViewState& state) {
-            state.profileAutocorrectOverride = static_cast<ProfileInlineAssistOverride>(index);
-        });
-    });
+    autocorrect_ = makeOverridePicker<&SettingsViewState::profileAutocorrectOverride>(autocorrectLabels, card, view());
     profiles.addRow(new SettingsLabeledRow(qs(AppsTab::autocorrectTitle), autocorrect_));
-    emoji_ = makePicker(emojiLabels, card);
-    QObject::connect(emoji_, &QComboBox::activated, card, [this](int index) {
-        view().updateState([index](SettingsViewState& state) {
-            state.profileEmojiOverride = static_cast<ProfileInlineAssistOverride>(index);
-        });
-    });
+    emoji_ = makeOverridePicker<&SettingsViewState::profileEmojiOverride>(emojiLabels, card, view());
     profiles.addRow(new SettingsLabeledRow(qs(AppsTab::emojiShortcutsTitle), emoji_));
 
     instructions_ = new QPlainTextEdit(card);

@@ -1,13 +1,12 @@
 #include "settings/views/CompletionTabWidget.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "core/SuggestionSettingsModel.h"
+#include "menubar/views/RoundedFill.h"
 #include "menubar/views/SwitchToggle.h"
 #include "settings/SettingsView.h"
 #include "settings/tabs/CompletionTab.h"
@@ -23,9 +22,11 @@ QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static
 
 // The key chip: the shortcut's label, 12 semibold, on a rounded rectangle of radius 6 in the
 // quaternary fill, padded 8 by 4.
-class KeyChip final : public QWidget {
+class KeyChip final : public RoundedFill {
 public:
-    KeyChip() : label(new SettingsLabel({}, SettingsTextStyle::callout, MenuColor::label, this))
+    KeyChip()
+        : RoundedFill(MenuColor::label, 0.1, 6),
+          label(new SettingsLabel({}, SettingsTextStyle::callout, MenuColor::label, this))
     {
         label->setFont(SettingsTextStyles::sized(12, QFont::DemiBold));
         auto* layout = new QHBoxLayout(this);
@@ -34,16 +35,6 @@ public:
     }
 
     SettingsLabel* label;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 6, 6);
-        painter.fillPath(shape, MenuColors::color(MenuColor::label, palette(), 0.1));
-    }
 };
 
 }  // namespace

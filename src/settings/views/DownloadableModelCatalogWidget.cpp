@@ -13,9 +13,9 @@
 #include "local_models/ModelDownloadManager.h"
 #include "local_models/RuntimeBootstrapModel.h"
 #include "menubar/views/MenuColors.h"
-#include "menubar/views/MenuPainters.h"
 #include "menubar/views/MenuSymbols.h"
 #include "menubar/views/PaletteFollower.h"
+#include "menubar/views/RoundedFill.h"
 #include "settings/views/SettingsForm.h"
 #include "settings/views/SettingsTextStyles.h"
 
@@ -35,22 +35,6 @@ MenuColor colorOf(ModelRowColorRole role)
     }
     return MenuColor::secondaryLabel;
 }
-
-// The badge's capsule, painted behind its label. (A style sheet would fix the label's colours
-// when it is polished, so that they no longer follow the theme.)
-class BadgeCapsule final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(MenuPainters::roundedRect(QRectF(rect()), height() / 2.0),
-                         MenuColors::color(MenuColor::tertiaryLabel, palette(), 0.6));
-    }
-};
 
 // A small indeterminate bar standing for the spinning indicator.
 QProgressBar* makeSpinner(QWidget* parent)
@@ -85,7 +69,9 @@ DownloadableModelRowWidget::DownloadableModelRowWidget(QWidget* parent) : QWidge
     auto* badgeLine = new QHBoxLayout(badge_);
     badgeLine->setContentsMargins(0, 0, 0, 0);
     badgeLine->setSpacing(4);
-    auto* capsule = new BadgeCapsule(badge_);
+    // The badge's capsule, painted behind its label. (A style sheet would fix the label's colours
+    // when it is polished, so that they no longer follow the theme.)
+    auto* capsule = new RoundedFill(MenuColor::tertiaryLabel, 0.6, std::nullopt, badge_);
     auto* capsuleLine = new QHBoxLayout(capsule);
     capsuleLine->setContentsMargins(6, 3, 6, 3);
     auto* badgeLabel = new SettingsLabel(qt(DownloadableModelRow::recommendedBadge), SettingsTextStyle::caption2,

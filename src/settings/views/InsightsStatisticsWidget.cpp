@@ -17,6 +17,7 @@
 
 #include "menubar/views/MenuColors.h"
 #include "menubar/views/PaletteFollower.h"
+#include "menubar/views/RoundedFill.h"
 #include "settings/SettingsView.h"
 #include "settings/views/ApplicationIconView.h"
 #include "settings/views/SettingsForm.h"
@@ -65,22 +66,6 @@ protected:
 
 private:
     int64_t percent_;
-};
-
-// The empty chart area: a faint rounded panel with its text centred.
-class EmptyChartPanel final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 10, 10);
-        painter.fillPath(path, MenuColors::color(MenuColor::secondaryLabel, palette(), 0.08));
-    }
 };
 
 }  // namespace
@@ -160,7 +145,8 @@ InsightsStatisticsWidget::InsightsStatisticsWidget(SettingsView& view, QWidget* 
     });
     activityHeader->addWidget(metric_);
     activityColumn->addLayout(activityHeader);
-    noActivityPanel_ = new EmptyChartPanel(activity);
+    // The empty chart area: a faint rounded panel with its text centred.
+    noActivityPanel_ = new RoundedFill(MenuColor::secondaryLabel, 0.08, 10, activity);
     noActivityPanel_->setMinimumHeight(chartMinimumHeight);
     auto* panelLayout = new QVBoxLayout(noActivityPanel_);
     noActivity_ = makeSettingsCaption(qs(StatisticsTab::noActivityText), noActivityPanel_);

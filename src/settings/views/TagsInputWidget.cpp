@@ -5,6 +5,7 @@
 
 #include "menubar/views/MenuColors.h"
 #include "settings/views/FlowBoxLayout.h"
+#include "settings/views/LayoutWidgets.h"
 #include "settings/views/SettingsForm.h"
 #include "settings/views/TagBubbleWidget.h"
 
@@ -53,13 +54,7 @@ void TagsInputWidget::showTypedText()
 
 std::vector<TagBubbleWidget*> TagsInputWidget::bubbles() const
 {
-    std::vector<TagBubbleWidget*> shown;
-    for (int index = 0; index < bubbleLayout_->count(); ++index) {
-        if (auto* bubble = dynamic_cast<TagBubbleWidget*>(bubbleLayout_->itemAt(index)->widget())) {
-            shown.push_back(bubble);
-        }
-    }
-    return shown;
+    return layoutWidgets<TagBubbleWidget>(*bubbleLayout_);
 }
 
 void TagsInputWidget::refresh()

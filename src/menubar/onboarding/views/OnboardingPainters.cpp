@@ -177,26 +177,12 @@ void OnboardingSymbol::paintEvent(QPaintEvent*)
 
 SymbolTile::SymbolTile(OnboardingSymbol* symbol, double side, double radius, MenuColor tint, double opacity,
                        QWidget* parent)
-    : QWidget(parent), symbol_(symbol), radius_(radius), tint_(tint), opacity_(opacity)
+    : RoundedFill(tint, opacity, radius, parent), symbol_(symbol)
 {
     setFixedSize(static_cast<int>(side), static_cast<int>(side));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(symbol, 0, Qt::AlignCenter);
-}
-
-void SymbolTile::setTint(MenuColor tint, double opacity)
-{
-    tint_ = tint;
-    opacity_ = opacity;
-    update();
-}
-
-void SymbolTile::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(MenuPainters::roundedRect(QRectF(rect()), radius_), MenuColors::color(tint_, palette(), opacity_));
 }
 
 }  // namespace quillora

@@ -7,6 +7,7 @@
 
 #include "menubar/onboarding/OnboardingStyle.h"
 #include "menubar/views/MenuColors.h"
+#include "menubar/views/RoundedFill.h"
 
 class QPainter;
 class QRectF;
@@ -89,23 +90,15 @@ private:
 };
 
 // A rounded tile in a named colour at an opacity with a symbol centred on it.
-class SymbolTile final : public QWidget {
+class SymbolTile final : public RoundedFill {
 public:
     SymbolTile(OnboardingSymbol* symbol, double side, double radius, MenuColor tint, double opacity,
                QWidget* parent = nullptr);
 
     OnboardingSymbol* symbol() const { return symbol_; }
-    void setTint(MenuColor tint, double opacity);
-    MenuColor tint() const { return tint_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     OnboardingSymbol* symbol_;
-    double radius_;
-    MenuColor tint_;
-    double opacity_;
 };
 
 // The text of a string of the views' tables.

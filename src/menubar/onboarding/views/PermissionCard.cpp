@@ -9,7 +9,6 @@
 #include "menubar/onboarding/views/OnboardingButton.h"
 #include "menubar/onboarding/views/OnboardingPainters.h"
 #include "menubar/views/MenuPainters.h"
-#include "menubar/views/ScreenFrameReader.h"
 #include "overlay/views/QtClickThroughPanels.h"
 
 namespace quillora {
@@ -78,9 +77,9 @@ PermissionGroupLabel::PermissionGroupLabel(const QString& title, const QString& 
 
 PermissionCard::PermissionCard(const PermissionCardPresentation& presentation, std::function<void()> onAction,
                                std::function<void(foundation::Rect)> onFrame, QWidget* parent)
-    : QWidget(parent), presentation_(presentation), onAction_(std::move(onAction)), onFrame_(std::move(onFrame))
+    : QWidget(parent), presentation_(presentation), row_(cardRow(this)),
+      action_(*row_, std::move(onAction), std::move(onFrame))
 {
-    row_ = cardRow(this);
     badge_ = new PermissionIconBadge(presentation.badgeSymbol, presentation.form == PermissionCardForm::granted);
     row_->addWidget(badge_);
     auto* column = new QVBoxLayout();
@@ -108,37 +107,20 @@ void PermissionCard::setPresentation(const PermissionCardPresentation& presentat
     done_->setTitle(onboardingText(presentation.badgeTitle));
     done_->setVisible(granted);
     const QString actionTitle = onboardingText(presentation.actionTitle);
-    if (action_ != nullptr && (granted || action_->title() != actionTitle)) {
-        // The button and its frame reader go; a new one measures afresh.
-        action_->hide();
-        action_->deleteLater();
-        action_ = nullptr;
-        frameReader_ = nullptr;
+    if (action_.button() != nullptr && (granted || action_.button()->title() != actionTitle)) {
+        action_.remove();
     }
-    if (!granted && action_ == nullptr) {
-        action_ = new OnboardingButton(actionTitle, std::string(WelcomePermissionStepView::actionSymbol),
-                                       OnboardingButton::SymbolPlacement::leading, OnboardingButton::Style::prominent,
-                                       OnboardingButton::ControlSize::regular);
-        row_->addWidget(action_);
-        connect(action_, &QAbstractButton::clicked, this, [this] {
-            if (onAction_) {
-                onAction_();
-            }
-        });
-        frameReader_ = new ScreenFrameReader(action_, onFrame_);
+    if (!granted) {
+        action_.add(actionTitle, std::string(WelcomePermissionStepView::actionSymbol));
     }
-    if (frameReader_ != nullptr) {
-        frameReader_->update();
-    }
+    action_.cardChanged();
     update();
 }
 
 void PermissionCard::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
-    if (frameReader_ != nullptr) {
-        frameReader_->reportFrame();
-    }
+    action_.cardMoved();
 }
 
 QRectF PermissionCard::outlineRect() const { return cardOutline(*this); }

@@ -6,12 +6,12 @@
 
 #include "foundation/Geometry.h"
 #include "menubar/onboarding/WelcomePermissionStepView.h"
+#include "menubar/onboarding/views/CardActionButton.h"
 
 namespace quillora {
 
 class OnboardingButton;
 class OnboardingText;
-class ScreenFrameReader;
 class SymbolTile;
 class OnboardingSymbol;
 
@@ -56,7 +56,7 @@ public:
     PermissionIconBadge* badge() const { return badge_; }
     OnboardingText* titleText() const { return title_; }
     OnboardingText* detailText() const { return detail_; }
-    OnboardingButton* actionButton() const { return action_; }
+    OnboardingButton* actionButton() const { return action_.button(); }
     PermissionDoneBadge* doneBadge() const { return done_; }
     // The card's outline inside the room of its shadow.
     QRectF outlineRect() const;
@@ -68,15 +68,12 @@ protected:
 
 private:
     PermissionCardPresentation presentation_;
+    QHBoxLayout* row_;
     PermissionIconBadge* badge_;
     OnboardingText* title_;
     OnboardingText* detail_;
-    OnboardingButton* action_ = nullptr;
     PermissionDoneBadge* done_;
-    std::function<void()> onAction_;
-    std::function<void(foundation::Rect)> onFrame_;
-    ScreenFrameReader* frameReader_ = nullptr;
-    QHBoxLayout* row_;
+    CardActionButton action_;
 };
 
 // The card that asks to switch off the desktop's own inline predictive text; the same in every

@@ -5,11 +5,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "menubar/onboarding/views/OnboardingButton.h"
 #include "menubar/onboarding/views/OnboardingPainters.h"
 #include "menubar/onboarding/views/WelcomeButton.h"
 #include "menubar/views/MenuPainters.h"
-#include "menubar/views/ScreenFrameReader.h"
 #include "platform/DesktopAppearance.h"
 
 namespace quillora {
@@ -31,10 +29,10 @@ QMargins shadowRoom()
 ReminderPermissionCard::ReminderPermissionCard(const ReminderCardPresentation& presentation,
                                                std::function<void()> onAllow,
                                                std::function<void(foundation::Rect)> onFrame, QWidget* parent)
-    : QWidget(parent), presentation_(presentation), onAllow_(std::move(onAllow)), onFrame_(std::move(onFrame))
+    : QWidget(parent), presentation_(presentation), row_(new QHBoxLayout(this)),
+      allow_(*row_, std::move(onAllow), std::move(onFrame))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    row_ = new QHBoxLayout(this);
     row_->setContentsMargins(shadowRoom() + QMargins(18, 18, 18, 18));
     row_->setSpacing(14);
     badge_ = new SymbolTile(new OnboardingSymbol(presentation.symbol, 15, MenuColor::orange), 32, 8, MenuColor::orange,
@@ -65,35 +63,19 @@ void ReminderPermissionCard::setPresentation(const ReminderCardPresentation& pre
     badge_->setTint(tint, 0.12);
     badge_->symbol()->setColor(tint);
     done_->setVisible(presentation.granted);
-    if (presentation.granted && allow_ != nullptr) {
-        allow_->hide();
-        allow_->deleteLater();
-        allow_ = nullptr;
-        frameReader_ = nullptr;
-    } else if (!presentation.granted && allow_ == nullptr) {
-        allow_ = new OnboardingButton(onboardingText(PermissionReminderView::allowTitle), std::nullopt,
-                                      OnboardingButton::SymbolPlacement::leading, OnboardingButton::Style::prominent,
-                                      OnboardingButton::ControlSize::regular);
-        row_->addWidget(allow_);
-        connect(allow_, &QAbstractButton::clicked, this, [this] {
-            if (onAllow_) {
-                onAllow_();
-            }
-        });
-        frameReader_ = new ScreenFrameReader(allow_, onFrame_);
+    if (presentation.granted) {
+        allow_.remove();
+    } else {
+        allow_.add(onboardingText(PermissionReminderView::allowTitle), std::nullopt);
     }
-    if (frameReader_ != nullptr) {
-        frameReader_->update();
-    }
+    allow_.cardChanged();
     update();
 }
 
 void ReminderPermissionCard::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
-    if (frameReader_ != nullptr) {
-        frameReader_->reportFrame();
-    }
+    allow_.cardMoved();
 }
 
 void ReminderPermissionCard::paintEvent(QPaintEvent*)

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "menubar/onboarding/PermissionReminderView.h"
+#include "menubar/onboarding/views/CardActionButton.h"
 
 class QHBoxLayout;
 
@@ -12,7 +13,6 @@ namespace quillora {
 
 class OnboardingButton;
 class OnboardingText;
-class ScreenFrameReader;
 class SymbolTile;
 class WelcomeButton;
 
@@ -27,7 +27,7 @@ public:
     void setPresentation(const ReminderCardPresentation& presentation);
     const ReminderCardPresentation& presentation() const { return presentation_; }
     SymbolTile* badge() const { return badge_; }
-    OnboardingButton* allowButton() const { return allow_; }
+    OnboardingButton* allowButton() const { return allow_.button(); }
     QWidget* doneMark() const { return done_; }
 
 protected:
@@ -37,13 +37,10 @@ protected:
 
 private:
     ReminderCardPresentation presentation_;
-    std::function<void()> onAllow_;
-    std::function<void(foundation::Rect)> onFrame_;
     QHBoxLayout* row_;
     SymbolTile* badge_;
     QWidget* done_;
-    OnboardingButton* allow_ = nullptr;
-    ScreenFrameReader* frameReader_ = nullptr;
+    CardActionButton allow_;
 };
 
 // The permission reminder window's content drawn: 540 points wide with 36-point margins, the
