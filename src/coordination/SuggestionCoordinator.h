@@ -123,6 +123,12 @@ public:
         // Makes the prediction log of a debug run; empty: the PredictionDiagnosticWriter in
         // the data folder.
         PredictionDiagnosticWriterFactory makePredictionDiagnosticWriter = {};
+        // Runs one look of the settle check on the main executor once `delay` seconds have
+        // passed; empty: the executor's own timer.
+        std::function<void(double delay, foundation::Job action)> settleScheduler = {};
+        // Asks the local runtime to release a model it holds for a local engine once the
+        // settings choose an engine that does not use it; empty: there is nothing to release.
+        std::function<void()> localRuntimeReleaseRequester = {};
     };
 
     // While stored, the visible ghost text survives the screenshot tool taking focus.
@@ -439,9 +445,32 @@ public:
     const SuggestionDebugLogger& logger() const { return logger_; }
     const SuggestionOverlayPresenter& overlayPresenter() const { return overlayPresenter_; }
 
+    // ---- Working state, read only ---------------------------------------------------------
+    // What the operations above keep between events, for the diagnostics, the tests and the
+    // benchmarks to look at; only the operations change it.
+    const SuggestionInteractionState& interaction() const { return interactionState; }
+    const SuggestionWorkController& work() const { return *workController; }
+    const SuggestionConfiguration& suggestionConfiguration() const { return configuration; }
+    // The settings the coordinator took last (handleSettingsChange).
+    const SuggestionSettingsSnapshot& settingsInEffect() const { return settingsSnapshot; }
+    // How many engine-cache resets have started, and the one later work still waits for.
+    uint64_t engineCacheResetCount() const { return cacheResetSequence; }
+    const std::optional<PendingCacheReset>& pendingEngineCacheReset() const { return pendingCacheReset; }
+    // The identity of the field the focus handling saw last.
+    const std::optional<std::string>& focusedFieldSignature() const { return lastFocusedSignature; }
+    foundation::WallTime acceptKeyOwnershipEnd() const { return acceptKeyOwnedUntil; }
+    const std::optional<ScreenCaptureHold>& screenshotHold() const { return screenCaptureHold; }
+    const std::optional<std::string>& scheduledContextKey() const { return lastScheduledContextKey; }
+    const std::optional<foundation::Rect>& scheduledCaretRect() const { return lastScheduledCaretRect; }
+    bool holdsAnchor() const { return holdAnchor; }
+    // How many times a settle check has been armed.
+    uint64_t settleCheckGeneration() const { return hostPublishSettleGeneration; }
+    const std::optional<foundation::Task<void>>& focusPrefill() const { return focusPrefillTask; }
+    const std::optional<PostExhaustionAcceptanceWindow::Arm>& postExhaustionWindow() const { return postExhaustionArm; }
+    // The text before the caret a queued accept key waits for.
+    const std::optional<std::string>& queuedAcceptSuffix() const { return pendingQueuedAcceptSuffix; }
+
     // ---- Working state --------------------------------------------------------------------
-    // What the operations above keep between events, open for reading to tests and the
-    // benchmarks; what only the coordinator's own files use is private.
     SuggestionInteractionState interactionState;
     const std::shared_ptr<SuggestionWorkController> workController = SuggestionWorkController::create();
     const SuggestionConfiguration configuration{};

@@ -84,6 +84,14 @@ CoordinatorFixture::CoordinatorFixture(Options options)
                     predictionLog = std::make_shared<RecordingPredictionDiagnosticWriter>();
                     return predictionLog;
                 },
+            .settleScheduler =
+                [this](double delay, foundation::Job action) {
+                    if (settleScheduler) {
+                        settleScheduler(delay, std::move(action));
+                    } else {
+                        executor.runAfter(delay, std::move(action));
+                    }
+                },
         });
 }
 

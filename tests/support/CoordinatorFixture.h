@@ -109,6 +109,10 @@ public:
     // The prediction log, made by the coordinator only in a debug run.
     std::shared_ptr<RecordingPredictionDiagnosticWriter> predictionLog;
 
+    // Where the coordinator hands each look of its settle check; empty: the executor runs it
+    // after its delay. A test sets it to see when the looks are due.
+    std::function<void(double delay, foundation::Job action)> settleScheduler;
+
     std::shared_ptr<SuggestionCoordinator> coordinator;
 
     SuggestionCoordinator& operator*() const { return *coordinator; }
