@@ -470,34 +470,6 @@ public:
     // The text before the caret a queued accept key waits for.
     const std::optional<std::string>& queuedAcceptSuffix() const { return pendingQueuedAcceptSuffix; }
 
-    // ---- Working state --------------------------------------------------------------------
-    SuggestionInteractionState interactionState;
-    const std::shared_ptr<SuggestionWorkController> workController = SuggestionWorkController::create();
-    const SuggestionConfiguration configuration{};
-    SuggestionSettingsSnapshot settingsSnapshot{};
-    uint64_t cacheResetSequence = 0;
-    std::optional<PendingCacheReset> pendingCacheReset{};
-    std::optional<std::string> lastFocusedSignature{};
-    // End of the accept-key ownership window; moved later by ghost text shown, and ended by a
-    // click, after which an accept key belongs to wherever the click went.
-    foundation::WallTime acceptKeyOwnedUntil = foundation::WallTime::distantPast();
-    std::optional<ScreenCaptureHold> screenCaptureHold{};
-    // The scheduling key of the field the last request was built for (see schedulingKey).
-    std::optional<std::string> lastScheduledContextKey{};
-    std::optional<foundation::Rect> lastScheduledCaretRect{};
-    // Set after an accepted chunk that does not end the suggestion: the next cycle for the
-    // field as the acceptance left it re-shows the rest instead of generating.
-    bool holdAnchor = false;
-    uint64_t hostPublishSettleGeneration = 0;
-    // Runs an action on the main executor once the delay (seconds) has passed.
-    std::function<void(double delay, foundation::Job action)> settleScheduler{};
-    std::optional<foundation::Task<void>> focusPrefillTask{};
-    std::optional<PostExhaustionAcceptanceWindow::Arm> postExhaustionArm{};
-    std::optional<std::string> pendingQueuedAcceptSuffix{};
-    // Asks the local runtime to release a model held for a local engine; set by the
-    // application right after construction.
-    std::function<void()> localRuntimeReleaseRequester{};
-
 private:
     SuggestionCoordinator(Services services, Environment environment);
 
@@ -585,6 +557,33 @@ private:
         change(value);
         property.set(std::move(value));
     }
+
+    // ---- Working state (the read-only view above shows it) --------------------------------
+    SuggestionInteractionState interactionState;
+    const std::shared_ptr<SuggestionWorkController> workController = SuggestionWorkController::create();
+    const SuggestionConfiguration configuration{};
+    SuggestionSettingsSnapshot settingsSnapshot{};
+    uint64_t cacheResetSequence = 0;
+    std::optional<PendingCacheReset> pendingCacheReset{};
+    std::optional<std::string> lastFocusedSignature{};
+    // End of the accept-key ownership window; moved later by ghost text shown, and ended by a
+    // click, after which an accept key belongs to wherever the click went.
+    foundation::WallTime acceptKeyOwnedUntil = foundation::WallTime::distantPast();
+    std::optional<ScreenCaptureHold> screenCaptureHold{};
+    // The scheduling key of the field the last request was built for (see schedulingKey).
+    std::optional<std::string> lastScheduledContextKey{};
+    std::optional<foundation::Rect> lastScheduledCaretRect{};
+    // Set after an accepted chunk that does not end the suggestion: the next cycle for the
+    // field as the acceptance left it re-shows the rest instead of generating.
+    bool holdAnchor = false;
+    uint64_t hostPublishSettleGeneration = 0;
+    // Runs an action on the main executor once the delay (seconds) has passed (see Environment).
+    std::function<void(double delay, foundation::Job action)> settleScheduler{};
+    std::optional<foundation::Task<void>> focusPrefillTask{};
+    std::optional<PostExhaustionAcceptanceWindow::Arm> postExhaustionArm{};
+    std::optional<std::string> pendingQueuedAcceptSuffix{};
+    // Asks the local runtime to release a model held for a local engine (see Environment).
+    std::function<void()> localRuntimeReleaseRequester{};
 
     foundation::MainExecutor& executor_;
     platform::TextMeasurer& textMeasurer_;
