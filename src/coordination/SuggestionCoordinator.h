@@ -628,6 +628,8 @@ private:
     // key may take it as it stands: its work is the latest and the field is the one its request
     // was built for, unchanged.
     std::optional<ActiveSuggestionSession> shownPartialSession(const FocusedInputSnapshot& input);
+    // Whether the ghost on the screen is a streaming partial of the latest work, still streaming.
+    bool isStreamingLatestWork() const;
     // An accept key at a streaming partial: the shown text becomes the active suggestion, as a
     // final one would, and the engine call stops. False when there is no such partial.
     bool adoptShownPartial(const FocusedInputSnapshot& input);

@@ -59,6 +59,12 @@ void SuggestionCoordinator::scheduleGeneration(int64_t elapsedMilliseconds)
             repinVisibleSuggestion(context);
             return;
         }
+        if (lastScheduledContextKey == key && isStreamingLatestWork()) {
+            // The suggestion streaming onto the screen is already for this text: started again,
+            // the text on the screen would belong to no work, and an accept key pressed at it
+            // could take nothing. Its next part or its final text is drawn at the caret then.
+            return;
+        }
     }
 
     std::optional<int64_t> debounce = inlineAssistDebounceOverride();

@@ -107,13 +107,17 @@ std::optional<std::string> SuggestionCoordinator::streamingInvalidationReason(co
     return std::nullopt;
 }
 
-std::optional<ActiveSuggestionSession> SuggestionCoordinator::shownPartialSession(const FocusedInputSnapshot& input)
+bool SuggestionCoordinator::isStreamingLatestWork() const
 {
     const OverlayState& overlay = overlayState.value();
-    if (interactionState.activeSession || !shownPartial_ || !overlay.isVisible() ||
-        overlay.text() != shownPartial_->text || shownPartial_->workID != workController->latestWorkID ||
-        state.value().kind() != SuggestionDebugState::Kind::generating ||
-        streamingInvalidationReason(shownPartial_->context)) {
+    return !interactionState.activeSession && shownPartial_ && overlay.isVisible() &&
+           overlay.text() == shownPartial_->text && shownPartial_->workID == workController->latestWorkID &&
+           state.value().kind() == SuggestionDebugState::Kind::generating;
+}
+
+std::optional<ActiveSuggestionSession> SuggestionCoordinator::shownPartialSession(const FocusedInputSnapshot& input)
+{
+    if (!isStreamingLatestWork() || streamingInvalidationReason(shownPartial_->context)) {
         return std::nullopt;
     }
     const FocusedInputContext live = interactionState.contextBuffer.update(input);

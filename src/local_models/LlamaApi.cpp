@@ -51,6 +51,11 @@ void LlamaApi::free(llama_context* context) { llama_free(context); }
 
 int32_t LlamaApi::decode(llama_context* context, llama_batch batch) { return llama_decode(context, batch); }
 
+void LlamaApi::setThreadCount(llama_context* context, int32_t threads)
+{
+    llama_set_n_threads(context, threads, threads);
+}
+
 bool LlamaApi::memorySeqRm(llama_memory_t memory, llama_seq_id sequence, llama_pos from, llama_pos to)
 {
     return llama_memory_seq_rm(memory, sequence, from, to);

@@ -34,6 +34,8 @@ public:
     virtual llama_context* initFromModel(llama_model* model, llama_context_params params);
     virtual void free(llama_context* context);
     virtual int32_t decode(llama_context* context, llama_batch batch);
+    // The threads the context's next decodes run on (prompt batches and single tokens alike).
+    virtual void setThreadCount(llama_context* context, int32_t threads);
     virtual bool memorySeqRm(llama_memory_t memory, llama_seq_id sequence, llama_pos from, llama_pos to);
     // Makes `target` share the cells of `source` in [from, to) (no copy in a unified memory).
     virtual void memorySeqCp(llama_memory_t memory, llama_seq_id source, llama_seq_id target, llama_pos from,

@@ -40,8 +40,9 @@ Integer clampedTo(int64_t value)
 
 }  // namespace
 
-LlamaRuntimeCore::LlamaRuntimeCore(std::shared_ptr<LlamaApi> api)
-    : api_(std::move(api)), model_(nullptr, {api_.get()}), executor_(std::make_unique<foundation::SerialExecutor>())
+LlamaRuntimeCore::LlamaRuntimeCore(std::shared_ptr<LlamaApi> api, IdleProcessors idleProcessors)
+    : api_(std::move(api)), idleProcessors_(std::move(idleProcessors)), model_(nullptr, {api_.get()}),
+      executor_(std::make_unique<foundation::SerialExecutor>())
 {
 }
 
@@ -131,7 +132,7 @@ LlamaApi::ContextPointer LlamaRuntimeCore::createContext(int64_t contextWindowTo
     parameters.n_batch = clampedTo<uint32_t>(std::max<int64_t>(preparedRuntime_->batchSize, sequenceCount));
     parameters.n_ubatch = parameters.n_batch;
     parameters.n_seq_max = clampedTo<uint32_t>(sequenceCount);
-    parameters.n_threads = clampedTo<int32_t>(preparedRuntime_->threadCount);
+    parameters.n_threads = threadsForNow();
     parameters.n_threads_batch = parameters.n_threads;
     parameters.offload_kqv = true;
     parameters.kv_unified = unifiedMemory;
@@ -209,8 +210,19 @@ std::optional<size_t> LlamaRuntimeCore::reusablePositions(const PromptContextReq
     return wanted.size() > 1 ? std::min(wanted.size() - 1, sharedTokens) : 0;
 }
 
+int32_t LlamaRuntimeCore::threadsForNow() const
+{
+    const int32_t configured = clampedTo<int32_t>(std::max<int64_t>(preparedRuntime_->threadCount, 1));
+    const std::optional<int64_t> idle = idleProcessors_ ? idleProcessors_() : std::nullopt;
+    return idle ? static_cast<int32_t>(std::clamp<int64_t>(*idle, 1, configured)) : configured;
+}
+
 llama_context* LlamaRuntimeCore::prepareContext(const PromptContextRequest& request)
 {
+    if (promptCache_ && preparedRuntime_) {
+        const int32_t threads = threadsForNow();
+        api_->setThreadCount(promptCache_->context.get(), threads);
+    }
     const ContextShape needed = contextShape(request.sequenceCount);
     if (rejectsPartialKVTrims_ || !promptCache_ || promptCache_->shape.cells < needed.cells ||
         promptCache_->shape.sequenceCount < needed.sequenceCount) {

@@ -26,6 +26,7 @@
 #include "local_models/LocalGenerationBranch.h"
 #include "local_models/PreparedLlamaRuntime.h"
 #include "local_models/ResolvedLlamaRuntime.h"
+#include "platform/ProcessorLoad.h"
 #include "profile/MmapAutocompleteProfile.h"
 
 namespace quillora {
@@ -145,7 +146,12 @@ public:
     static constexpr std::string_view partialTrimRejectedLine =
         "[Llama cache] Model memory rejected a partial KV trim; falling back to full rebuilds.";
 
-    explicit LlamaRuntimeCore(std::shared_ptr<LlamaApi> api = std::make_shared<LlamaApi>());
+    // How many processors have nothing else to run now (none: not known); asked as each
+    // generation starts.
+    using IdleProcessors = std::function<std::optional<int64_t>()>;
+
+    explicit LlamaRuntimeCore(std::shared_ptr<LlamaApi> api = std::make_shared<LlamaApi>(),
+                              IdleProcessors idleProcessors = platform::idleProcessorCount);
     // Stops the executor (work that has not started is dropped; running work finishes) and
     // unloads, so a core discarded without unload() still frees every llama.cpp handle.
     // Never destroy the core from inside its own executor.
@@ -513,6 +519,11 @@ private:
     // The loaded model's vocabulary. Throws unavailable "The llama model is not loaded." and
     // generationFailed "Unable to access the model vocabulary.".
     const llama_vocab* loadedVocabulary() const;
+    // The threads a generation starting now runs on: the configured count, but no more than
+    // the processors that have nothing else to run. llama.cpp's threads wait for each other
+    // at every step, so one that waits for a processor held by another program stalls them
+    // all: on a busy machine fewer threads answer sooner.
+    int32_t threadsForNow() const;
     // Samples and decodes tokens after the prompt held in `context` until a stop rule holds;
     // returns the visible text. Decode failures are thrown; the caller cleans the context.
     std::string sampleContinuation(llama_context* context, llama_sampler* chain, size_t promptTokenCount,
@@ -565,6 +576,7 @@ private:
     static std::vector<float> logitsRow(llama_context* context, const llama_vocab* vocabulary, int32_t output);
 
     std::shared_ptr<LlamaApi> api_;
+    IdleProcessors idleProcessors_;
     bool backendInitialized_ = false;
     LlamaApi::ModelPointer model_;
     std::optional<PreparedLlamaRuntime> preparedRuntime_;

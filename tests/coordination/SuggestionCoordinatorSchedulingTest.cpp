@@ -69,6 +69,36 @@ TEST(SuggestionCoordinatorSchedulingTest, TheSameFieldWhileDebouncingOrGeneratin
     }
 }
 
+// A late look at the field (the settle check on a busy machine) after a streaming suggestion
+// came onto the screen: the suggestion is for that very text and keeps streaming, so that an
+// accept key pressed at it takes what is shown. Once the text differs, work starts again.
+TEST(SuggestionCoordinatorSchedulingTest, AStreamingSuggestionForTheSameTextIsNotStartedAgain)
+{
+    for (const bool textChanged : {false, true}) {
+        SCOPED_TRACE(textChanged ? "text changed" : "same text");
+        CoordinatorFixture fixture;
+        fixture.engine->script(ScriptedSuggestionEngine::answer(
+            SuggestionResult{.rawText = " quick reply", .text = " quick reply"}, 1.0, {{.at = 0.1, .text = " quick"}}));
+        fixture.engine->script(ScriptedSuggestionEngine::answerText(" again"));
+        fixture->scheduleGeneration(0);
+        fixture.executor.advance(0.2);
+        ASSERT_EQ(fixture.overlay->state().text(), " quick");
+        const uint64_t work = fixture->workController->latestWorkID;
+        if (textChanged) {
+            fixture.field->type("!");
+            fixture.publishField();
+        }
+
+        fixture->scheduleGeneration(0);
+        EXPECT_EQ(fixture->workController->latestWorkID, textChanged ? work + 1 : work);
+        if (!textChanged) {
+            EXPECT_TRUE(fixture.press(CapturedInputEvent::Kind::acceptance));
+            ASSERT_EQ(fixture.inserter->insertions.size(), 1U);
+            EXPECT_EQ(fixture.inserter->insertions[0].plan.text, " quick");
+        }
+    }
+}
+
 TEST(SuggestionCoordinatorSchedulingTest, InstantResultsShortenTheDebounce)
 {
     struct Case {

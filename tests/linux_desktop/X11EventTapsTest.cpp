@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -560,10 +561,13 @@ TEST(X11EventTapsTest, AHeldKeyRepeatsAtTheServersPace)
         ASSERT_TRUE(field->waitFor([&] { return field->text("single") == text; }));
         taps.seen.clear();
 
+        const auto pressed = std::chrono::steady_clock::now();
         keyboard.press("BackSpace");
         // Held until the field's own repeats have deleted a good part of the text.
         ASSERT_TRUE(field->waitFor([&] { return field->text("single").value_or(text).size() <= 25; }));
         keyboard.release("BackSpace");
+        const double heldMilliseconds =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pressed).count();
         ASSERT_TRUE(waitUntil([&] { return !taps.seen.empty() && taps.seen.back().type == InputEventType::keyUp; }));
         const auto deleted = [&] {
             return static_cast<long>(text.size() - field->text("single").value_or(text).size());
@@ -574,10 +578,17 @@ TEST(X11EventTapsTest, AHeldKeyRepeatsAtTheServersPace)
             }));
         };
         // On a busy machine the field may still be handling the last repeats. The taps count the
-        // repeats by the server's clock, while the server times each repeat from the last one's
-        // firing, so a busy server makes one or two fewer than its pace promises.
+        // repeats by the server's clock at its pace, while the server times each repeat from the
+        // moment the last one fired: each firing a busy server makes late puts every later one
+        // off, so it makes fewer than its pace promises, the more the busier it is. So the taps
+        // miss none of the repeats the server made, and make no more than the pace gives for as
+        // long as the key was held (the press and release as this test sent them; one more for
+        // the instants either took to reach the server).
         field->waitFor([&] { return std::abs(downs() - deleted()) <= 1; });
-        EXPECT_NEAR(downs(), deleted(), 2) << c.interval << " ms: key-downs " << downs() << ", deleted " << deleted();
+        const long paced = 1 + std::max(0L, std::lround(std::floor((heldMilliseconds - c.delay) / c.interval)) + 1);
+        EXPECT_GE(downs(), deleted() - 1) << c.interval << " ms: key-downs " << downs() << ", deleted " << deleted();
+        EXPECT_LE(downs(), paced + 1) << c.interval << " ms: key-downs " << downs() << ", held " << heldMilliseconds
+                                      << " ms";
         EXPECT_GT(downs(), 1);
     }
     XkbSetAutoRepeatRate(native, XkbUseCoreKbd, serverDelay, serverInterval);

@@ -59,6 +59,32 @@ TEST(LlamaRuntimeCoreTest, EveryContextHasTheRuntimesParameters)
     EXPECT_FALSE(parameters.kv_unified);
 }
 
+// A generation runs on no more threads than there are processors with nothing else to run as
+// it starts (at least one), and on the configured count when those are enough or not known:
+// the context made for it and the cached one it reuses alike.
+TEST(LlamaRuntimeCoreTest, AGenerationRunsOnTheProcessorsLeftIdle)
+{
+    struct Case {
+        std::optional<int64_t> idle;
+        int32_t threads;
+    };
+    for (const Case& test : {Case{std::nullopt, 3}, Case{8, 3}, Case{2, 2}, Case{0, 1}, Case{-5, 1}}) {
+        SCOPED_TRACE(test.idle ? std::to_string(*test.idle) : "unknown");
+        LlamaRuntimeConfiguration configuration = testConfiguration();
+        configuration.threadCount = 3;
+        LoadedCore loaded("llama-spm", configuration);
+        loaded.idleProcessors = test.idle;
+        loaded.core.prefill("Hello world", std::nullopt, testOptions());
+        ASSERT_TRUE(loaded.api->lastContextParameters);
+        EXPECT_EQ(loaded.api->lastContextParameters->n_threads, test.threads);
+        EXPECT_EQ(loaded.api->lastContextParameters->n_threads_batch, test.threads);
+
+        loaded.core.prefill("Hello world and more", std::nullopt, testOptions());
+        ASSERT_FALSE(loaded.api->threadCounts.empty());
+        EXPECT_EQ(loaded.api->threadCounts.back(), test.threads);
+    }
+}
+
 TEST(LlamaRuntimeCoreTest, LoadingAnotherFileUnloadsTheFirst)
 {
     LoadedCore loaded("llama-spm");

@@ -45,7 +45,10 @@ struct LoadedCore {
 
     ScriptedMachine machine;
     std::shared_ptr<RecordingLlamaApi> api = std::make_shared<RecordingLlamaApi>();
-    LlamaRuntimeCore core{api};
+    // The processors the core is told are idle as a generation starts; none: not known, so the
+    // configured thread count holds whatever the machine running the test is doing.
+    std::optional<int64_t> idleProcessors;
+    LlamaRuntimeCore core{api, [this] { return idleProcessors; }};
 };
 
 // A core with a copy of a shared test model loaded from a folder of its own, under the given
@@ -64,7 +67,10 @@ struct CoreWithPrivateModel {
     std::filesystem::path modelURL;
     ScriptedMachine machine;
     std::shared_ptr<RecordingLlamaApi> api = std::make_shared<RecordingLlamaApi>();
-    LlamaRuntimeCore core{api};
+    // The processors the core is told are idle as a generation starts; none: not known, so the
+    // configured thread count holds whatever the machine running the test is doing.
+    std::optional<int64_t> idleProcessors;
+    LlamaRuntimeCore core{api, [this] { return idleProcessors; }};
 };
 
 // Steers the loaded model to continue with `script`: after every decode that asks for logits,

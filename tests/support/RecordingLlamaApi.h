@@ -55,6 +55,8 @@ public:
     std::vector<std::string> samplerInits;
     std::optional<llama_model_params> lastModelParameters;
     std::optional<llama_context_params> lastContextParameters;
+    // The thread counts set on contexts already made, in order.
+    std::vector<int32_t> threadCounts;
 
     // Switches.
     bool refuseTrims = false;
@@ -86,6 +88,11 @@ public:
     llama_context* initFromModel(llama_model* model, llama_context_params params) override;
     void free(llama_context* context) override;
     int32_t decode(llama_context* context, llama_batch batch) override;
+    void setThreadCount(llama_context* context, int32_t threads) override
+    {
+        threadCounts.push_back(threads);
+        LlamaApi::setThreadCount(context, threads);
+    }
     bool memorySeqRm(llama_memory_t memory, llama_seq_id sequence, llama_pos from, llama_pos to) override;
     void memoryClear(llama_memory_t memory, bool data) override;
     void memorySeqCp(llama_memory_t memory, llama_seq_id source, llama_seq_id target, llama_pos from,
