@@ -83,14 +83,14 @@ TEST(SuggestionCoordinatorSchedulingTest, AStreamingSuggestionForTheSameTextIsNo
         fixture->scheduleGeneration(0);
         fixture.executor.advance(0.2);
         ASSERT_EQ(fixture.overlay->state().text(), " quick");
-        const uint64_t work = fixture->workController->latestWorkID;
+        const uint64_t work = fixture->work().latestWorkID;
         if (textChanged) {
             fixture.field->type("!");
             fixture.publishField();
         }
 
         fixture->scheduleGeneration(0);
-        EXPECT_EQ(fixture->workController->latestWorkID, textChanged ? work + 1 : work);
+        EXPECT_EQ(fixture->work().latestWorkID, textChanged ? work + 1 : work);
         if (!textChanged) {
             EXPECT_TRUE(fixture.press(CapturedInputEvent::Kind::acceptance));
             ASSERT_EQ(fixture.inserter->insertions.size(), 1U);
