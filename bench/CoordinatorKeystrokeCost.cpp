@@ -85,7 +85,7 @@ int main()
         fixture.press(Kind::textMutation, "s");
         fixture.executor.runAll();
         cycles.push_back(microsecondsSince(start));
-        if (!fixture->interactionState.activeSession) {
+        if (!fixture->interaction().activeSession) {
             std::fprintf(stderr, "No suggestion was shown for keystroke %d: %s\n", index,
                          fixture->latestStageMessage.value().c_str());
             return 1;
@@ -96,7 +96,7 @@ int main()
         fixture.press(Kind::textMutation, " ");
         fixture.executor.runAll();
         typedThrough.push_back(microsecondsSince(start));
-        if (fixture->interactionState.activeSession->consumedCharacterCount != 1) {
+        if (fixture->interaction().activeSession->consumedCharacterCount != 1) {
             std::fprintf(stderr, "The typed-through key did not advance the suggestion at keystroke %d.\n", index);
             return 1;
         }

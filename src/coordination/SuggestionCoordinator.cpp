@@ -98,9 +98,13 @@ SuggestionCoordinator::SuggestionCoordinator(Services services, Environment envi
       acceptanceController_(SuggestionAcceptanceController::create(environment.eventTaps))
 {
     foundation::assertMainThread();
-    settleScheduler = [&executor = executor_](double delay, foundation::Job action) {
-        executor.runAfter(delay, std::move(action));
-    };
+    settleScheduler = std::move(environment.settleScheduler);
+    if (!settleScheduler) {
+        settleScheduler = [&executor = executor_](double delay, foundation::Job action) {
+            executor.runAfter(delay, std::move(action));
+        };
+    }
+    localRuntimeReleaseRequester = std::move(environment.localRuntimeReleaseRequester);
     settingsSnapshot = suggestionSettings_->snapshot();
 
     if (foundation::ProcessInfo::current().hasArgument("-quillora-debug")) {

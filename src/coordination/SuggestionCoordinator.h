@@ -123,6 +123,12 @@ public:
         // Makes the prediction log of a debug run; empty: the PredictionDiagnosticWriter in
         // the data folder.
         PredictionDiagnosticWriterFactory makePredictionDiagnosticWriter = {};
+        // Runs one look of the settle check on the main executor once `delay` seconds have
+        // passed; empty: the executor's own timer.
+        std::function<void(double delay, foundation::Job action)> settleScheduler = {};
+        // Asks the local runtime to release a model it holds for a local engine once the
+        // settings choose an engine that does not use it; empty: there is nothing to release.
+        std::function<void()> localRuntimeReleaseRequester = {};
     };
 
     // While stored, the visible ghost text survives the screenshot tool taking focus.
@@ -439,35 +445,30 @@ public:
     const SuggestionDebugLogger& logger() const { return logger_; }
     const SuggestionOverlayPresenter& overlayPresenter() const { return overlayPresenter_; }
 
-    // ---- Working state --------------------------------------------------------------------
-    // What the operations above keep between events, open for reading to tests and the
-    // benchmarks; what only the coordinator's own files use is private.
-    SuggestionInteractionState interactionState;
-    const std::shared_ptr<SuggestionWorkController> workController = SuggestionWorkController::create();
-    const SuggestionConfiguration configuration{};
-    SuggestionSettingsSnapshot settingsSnapshot{};
-    uint64_t cacheResetSequence = 0;
-    std::optional<PendingCacheReset> pendingCacheReset{};
-    std::optional<std::string> lastFocusedSignature{};
-    // End of the accept-key ownership window; moved later by ghost text shown, and ended by a
-    // click, after which an accept key belongs to wherever the click went.
-    foundation::WallTime acceptKeyOwnedUntil = foundation::WallTime::distantPast();
-    std::optional<ScreenCaptureHold> screenCaptureHold{};
-    // The scheduling key of the field the last request was built for (see schedulingKey).
-    std::optional<std::string> lastScheduledContextKey{};
-    std::optional<foundation::Rect> lastScheduledCaretRect{};
-    // Set after an accepted chunk that does not end the suggestion: the next cycle for the
-    // field as the acceptance left it re-shows the rest instead of generating.
-    bool holdAnchor = false;
-    uint64_t hostPublishSettleGeneration = 0;
-    // Runs an action on the main executor once the delay (seconds) has passed.
-    std::function<void(double delay, foundation::Job action)> settleScheduler{};
-    std::optional<foundation::Task<void>> focusPrefillTask{};
-    std::optional<PostExhaustionAcceptanceWindow::Arm> postExhaustionArm{};
-    std::optional<std::string> pendingQueuedAcceptSuffix{};
-    // Asks the local runtime to release a model held for a local engine; set by the
-    // application right after construction.
-    std::function<void()> localRuntimeReleaseRequester{};
+    // ---- Working state, read only ---------------------------------------------------------
+    // What the operations above keep between events, for the diagnostics, the tests and the
+    // benchmarks to look at; only the operations change it.
+    const SuggestionInteractionState& interaction() const { return interactionState; }
+    const SuggestionWorkController& work() const { return *workController; }
+    const SuggestionConfiguration& suggestionConfiguration() const { return configuration; }
+    // The settings the coordinator took last (handleSettingsChange).
+    const SuggestionSettingsSnapshot& settingsInEffect() const { return settingsSnapshot; }
+    // How many engine-cache resets have started, and the one later work still waits for.
+    uint64_t engineCacheResetCount() const { return cacheResetSequence; }
+    const std::optional<PendingCacheReset>& pendingEngineCacheReset() const { return pendingCacheReset; }
+    // The identity of the field the focus handling saw last.
+    const std::optional<std::string>& focusedFieldSignature() const { return lastFocusedSignature; }
+    foundation::WallTime acceptKeyOwnershipEnd() const { return acceptKeyOwnedUntil; }
+    const std::optional<ScreenCaptureHold>& screenshotHold() const { return screenCaptureHold; }
+    const std::optional<std::string>& scheduledContextKey() const { return lastScheduledContextKey; }
+    const std::optional<foundation::Rect>& scheduledCaretRect() const { return lastScheduledCaretRect; }
+    bool holdsAnchor() const { return holdAnchor; }
+    // How many times a settle check has been armed.
+    uint64_t settleCheckGeneration() const { return hostPublishSettleGeneration; }
+    const std::optional<foundation::Task<void>>& focusPrefill() const { return focusPrefillTask; }
+    const std::optional<PostExhaustionAcceptanceWindow::Arm>& postExhaustionWindow() const { return postExhaustionArm; }
+    // The text before the caret a queued accept key waits for.
+    const std::optional<std::string>& queuedAcceptSuffix() const { return pendingQueuedAcceptSuffix; }
 
 private:
     SuggestionCoordinator(Services services, Environment environment);
@@ -556,6 +557,33 @@ private:
         change(value);
         property.set(std::move(value));
     }
+
+    // ---- Working state (the read-only view above shows it) --------------------------------
+    SuggestionInteractionState interactionState;
+    const std::shared_ptr<SuggestionWorkController> workController = SuggestionWorkController::create();
+    const SuggestionConfiguration configuration{};
+    SuggestionSettingsSnapshot settingsSnapshot{};
+    uint64_t cacheResetSequence = 0;
+    std::optional<PendingCacheReset> pendingCacheReset{};
+    std::optional<std::string> lastFocusedSignature{};
+    // End of the accept-key ownership window; moved later by ghost text shown, and ended by a
+    // click, after which an accept key belongs to wherever the click went.
+    foundation::WallTime acceptKeyOwnedUntil = foundation::WallTime::distantPast();
+    std::optional<ScreenCaptureHold> screenCaptureHold{};
+    // The scheduling key of the field the last request was built for (see schedulingKey).
+    std::optional<std::string> lastScheduledContextKey{};
+    std::optional<foundation::Rect> lastScheduledCaretRect{};
+    // Set after an accepted chunk that does not end the suggestion: the next cycle for the
+    // field as the acceptance left it re-shows the rest instead of generating.
+    bool holdAnchor = false;
+    uint64_t hostPublishSettleGeneration = 0;
+    // Runs an action on the main executor once the delay (seconds) has passed (see Environment).
+    std::function<void(double delay, foundation::Job action)> settleScheduler{};
+    std::optional<foundation::Task<void>> focusPrefillTask{};
+    std::optional<PostExhaustionAcceptanceWindow::Arm> postExhaustionArm{};
+    std::optional<std::string> pendingQueuedAcceptSuffix{};
+    // Asks the local runtime to release a model held for a local engine (see Environment).
+    std::function<void()> localRuntimeReleaseRequester{};
 
     foundation::MainExecutor& executor_;
     platform::TextMeasurer& textMeasurer_;

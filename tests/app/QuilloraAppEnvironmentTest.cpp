@@ -69,6 +69,8 @@ public:
     std::shared_ptr<FoundationModelAvailabilityProviding> availabilityProvider;
     // The core the runtime manager loads models with; llama.cpp when none.
     std::shared_ptr<LlamaRuntimeCoreOperating> runtimeCore;
+    // What the coordinator was given to have the local runtime let go of its model.
+    std::function<void()> localRuntimeReleaseRequester;
 
     bool testHarnessFlag(const foundation::ProcessInfo& process) override
     {
@@ -316,6 +318,7 @@ public:
     {
         steps.push_back("suggestionCoordinator");
         domains["placementCalibrations"] = &environment.standardUserDefaults;
+        localRuntimeReleaseRequester = environment.localRuntimeReleaseRequester;
         return QuilloraAppServiceFactory::makeSuggestionCoordinator(std::move(services), std::move(environment));
     }
     std::shared_ptr<SettingsCoordinator> makeSettingsCoordinator(SettingsView::Services services,
@@ -468,7 +471,8 @@ TEST(QuilloraAppEnvironmentTest, BuildsEveryServiceOnceInOrderWithWhatEachStepIs
                                                  .defaultWordCountPreset = SuggestionWordCountPreset::sevenToTwelve,
                                                  .focusPollIntervalMilliseconds = 80,
                                              }));
-    EXPECT_EQ(fixture.environment->services().suggestionCoordinator->configuration, factory.settingsConfiguration);
+    EXPECT_EQ(fixture.environment->services().suggestionCoordinator->suggestionConfiguration(),
+              factory.settingsConfiguration);
     EXPECT_EQ(factory.visualConfiguration, (VisualContextConfiguration{
                                                .snapshotDimension = 640,
                                                .maxImageDimension = 1100,
@@ -689,8 +693,8 @@ TEST(QuilloraAppEnvironmentTest, TheCoordinatorIsConnectedToTheAcceptTapTheRoute
     fixture.build();
     std::shared_ptr<SuggestionCoordinator> coordinator = fixture.environment->services().suggestionCoordinator;
     EXPECT_EQ(fixture.acceptance().suggestionCoordinator.lock(), coordinator);
-    ASSERT_TRUE(coordinator->localRuntimeReleaseRequester);
-    coordinator->localRuntimeReleaseRequester();
+    ASSERT_TRUE(fixture.factory->localRuntimeReleaseRequester);
+    fixture.factory->localRuntimeReleaseRequester();
 
     // A refinement handed over from a worker thread is judged on the main executor: with no
     // suggestion for it, it is dropped and counted.
@@ -709,7 +713,7 @@ TEST(QuilloraAppEnvironmentTest, TheCoordinatorIsConnectedToTheAcceptTapTheRoute
     // Neither callback keeps its target alive, and each does nothing once it is gone.
     const std::weak_ptr<SuggestionCoordinator> weakCoordinator = coordinator;
     const std::weak_ptr<LlamaRuntimeManager> weakRuntime = fixture.environment->runtimeManager();
-    const std::function<void()> releaseRequester = coordinator->localRuntimeReleaseRequester;
+    const std::function<void()> releaseRequester = fixture.factory->localRuntimeReleaseRequester;
     coordinator.reset();
     fixture.environment.reset();
     // Work the runtime had started on its threads lets go of it when it ends.
@@ -882,7 +886,7 @@ TEST(QuilloraAppEnvironmentTest, TheReleaseRequesterLetsGoOfAStartingLocalModel)
     fixture.executor.runUntilIdle();
     ASSERT_TRUE(runtime.isStartingUp());
 
-    fixture.environment->services().suggestionCoordinator->localRuntimeReleaseRequester();
+    fixture.factory->localRuntimeReleaseRequester();
     EXPECT_FALSE(runtime.isStartingUp());
     EXPECT_EQ(runtime.diagnostics().value().lastLoadStatus,
               "Released: the selected engine does not use the local model");

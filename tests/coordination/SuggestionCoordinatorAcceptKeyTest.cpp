@@ -70,21 +70,21 @@ TEST(SuggestionCoordinatorAcceptKeyTest, WordAcceptsKeepTheTailUntilTheLastWord)
               (std::vector<std::string>{"acceptHintVisible", "finalReadyAcceptable"}));
     EXPECT_EQ(fixture->latestStageMessage.value(), "Inserted next word and kept the remaining tail active.");
     EXPECT_EQ(fixture->latestAcceptanceAction.value(), "Accepted next word with the configured key.");
-    EXPECT_TRUE(fixture->holdAnchor);
-    EXPECT_EQ(fixture->interactionState.pendingInsertionConsumedCount, 6);
+    EXPECT_TRUE(fixture->holdsAnchor());
+    EXPECT_EQ(fixture->interaction().pendingInsertionConsumedCount, 6);
     EXPECT_EQ(fixture->latestRemainingSuggestionPreview.value(), " fox");
 
     // The host shows the chunk; the post-insertion checks find it there.
     fixture.field->type(" quick");
     fixture.publishField();
     fixture.executor.advance(0.2);
-    ASSERT_TRUE(fixture->interactionState.activeSession);
-    EXPECT_EQ(fixture->interactionState.activeSession->remainingText(), " fox");
+    ASSERT_TRUE(fixture->interaction().activeSession);
+    EXPECT_EQ(fixture->interaction().activeSession->remainingText(), " fox");
 
     const StageRecorder stages(*fixture);
     ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
     EXPECT_EQ(fixture.inserter->insertions.back().plan.text, " fox");
-    EXPECT_FALSE(fixture->interactionState.activeSession);
+    EXPECT_FALSE(fixture->interaction().activeSession);
     EXPECT_FALSE(fixture->overlayState.value().isVisible());
     EXPECT_NE(std::find(stages.messages.begin(), stages.messages.end(),
                         "Inserted the final suggestion chunk and queued a refresh."),
@@ -105,14 +105,14 @@ TEST(SuggestionCoordinatorAcceptKeyTest, FullAcceptOfAGeneratedSuggestionLearnsA
     EXPECT_EQ(fixture->latestAcceptanceAction.value(), "Accepted final chunk with the configured key.");
     ASSERT_EQ(fixture.personalization->learned.size(), 1U);
     EXPECT_EQ(fixture.personalization->learned[0].text, " quick fox");
-    ASSERT_TRUE(fixture->postExhaustionArm);
-    EXPECT_EQ(fixture->postExhaustionArm->expectedPrecedingTextSuffix, "Hello there quick fox");
-    EXPECT_NEAR(fixture->postExhaustionArm->expiresAt - fixture.executor.now(), 0.8, 1e-6);
+    ASSERT_TRUE(fixture->postExhaustionWindow());
+    EXPECT_EQ(fixture->postExhaustionWindow()->expectedPrecedingTextSuffix, "Hello there quick fox");
+    EXPECT_NEAR(fixture->postExhaustionWindow()->expiresAt - fixture.executor.now(), 0.8, 1e-6);
     // The final chunk's report, then the next cycle.
     ASSERT_GE(stages.messages.size(), 2U);
     EXPECT_EQ(stages.messages[stages.messages.size() - 2], "Inserted the final suggestion chunk and queued a refresh.");
     EXPECT_EQ(fixture->state.value().kind(), SuggestionDebugState::Kind::debouncing);
-    EXPECT_FALSE(fixture->holdAnchor);
+    EXPECT_FALSE(fixture->holdsAnchor());
     ASSERT_EQ(fixture.statistics->acceptedTexts.size(), 1U);
     EXPECT_EQ(fixture.statistics->acceptedTexts[0].second, "com.apple.Notes");
 }
@@ -156,12 +156,12 @@ TEST(SuggestionCoordinatorAcceptKeyTest, AcceptsAfterTheFinalChunkAreQueuedOnceW
     EXPECT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
     EXPECT_EQ(fixture->latestStageMessage.value(),
               "Accept key swallowed while the follow-up prediction was still regenerating.");
-    EXPECT_FALSE(fixture->pendingQueuedAcceptSuffix);
+    EXPECT_FALSE(fixture->queuedAcceptSuffix());
 
     fixture.field->type(" quick fox");
     fixture.publishField();
     EXPECT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
-    EXPECT_EQ(fixture->pendingQueuedAcceptSuffix, "Hello there quick fox");
+    EXPECT_EQ(fixture->queuedAcceptSuffix(), "Hello there quick fox");
     EXPECT_EQ(fixture->latestStageMessage.value(),
               "Accept key queued; the next ready suggestion will accept its first chunk immediately.");
     EXPECT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
@@ -169,9 +169,9 @@ TEST(SuggestionCoordinatorAcceptKeyTest, AcceptsAfterTheFinalChunkAreQueuedOnceW
               "Additional accept key swallowed while one queued accept was already pending.");
     EXPECT_EQ(fixture.inserter->insertions.size(), 1U);
 
+    // Once the window is over, the queued key holds no more, and nothing owns the next one.
     fixture.executor.advance(0.81);
-    fixture->pendingQueuedAcceptSuffix.reset();
-    fixture->acceptKeyOwnedUntil = foundation::WallTime::distantPast();
+    ASSERT_FALSE(fixture->ownsAcceptKey());
     EXPECT_FALSE(fixture->handleAcceptKey(ShortcutType::word));
     EXPECT_EQ(fixture->latestStageMessage.value(), "Accept key passed through because no valid suggestion was ready.");
 }
@@ -220,12 +220,9 @@ TEST(SuggestionCoordinatorAcceptKeyTest, PlanErrorsFailTheInsertionWithTheirMess
     for (const PlanErrorCase& testCase : cases) {
         SCOPED_TRACE(testCase.message);
         CoordinatorFixture fixture;
-        fixture.presentSuggestion(" placeholder");
-        // The planner sees the stored session's text as accepted.
-        ActiveSuggestionSession session = *fixture->interactionState.activeSession;
-        session.fullText = testCase.suggestion;
-        fixture->interactionState.activeSession = session;
-        fixture.showGhostText(testCase.suggestion);
+        // The engine's text reaches the planner as it came.
+        fixture.presentSuggestion(testCase.suggestion);
+        ASSERT_EQ(fixture->interaction().activeSession->fullText, testCase.suggestion);
 
         fixture->handleAcceptKey(ShortcutType::full);
 
@@ -253,7 +250,7 @@ TEST(SuggestionCoordinatorAcceptKeyTest, AFailedChunkRollsBackAndARetryInsertsTh
     fixture.presentSuggestion(" quick fox");
     const OverlayState overlayBefore = fixture->overlayState.value();
     const SuggestionDebugState stateBefore = fixture->state.value();
-    const ActiveSuggestionSession sessionBefore = *fixture->interactionState.activeSession;
+    const ActiveSuggestionSession sessionBefore = *fixture->interaction().activeSession;
     fixture.inserter->succeeds = false;
 
     // The hint is visible: the key stays swallowed.
@@ -262,10 +259,10 @@ TEST(SuggestionCoordinatorAcceptKeyTest, AFailedChunkRollsBackAndARetryInsertsTh
     EXPECT_EQ(fixture->overlayState.value().text(), overlayBefore.text());
     EXPECT_TRUE(fixture->overlayState.value().geometry().showsAcceptanceHint);
     EXPECT_EQ(fixture->state.value(), stateBefore);
-    EXPECT_EQ(fixture->interactionState.activeSession, sessionBefore);
-    EXPECT_FALSE(fixture->interactionState.pendingInsertionConsumedCount);
-    EXPECT_FALSE(fixture->holdAnchor);
-    EXPECT_GT(fixture->acceptKeyOwnedUntil, fixture.executor.now());
+    EXPECT_EQ(fixture->interaction().activeSession, sessionBefore);
+    EXPECT_FALSE(fixture->interaction().pendingInsertionConsumedCount);
+    EXPECT_FALSE(fixture->holdsAnchor());
+    EXPECT_GT(fixture->acceptKeyOwnershipEnd(), fixture.executor.now());
 
     fixture.inserter->succeeds = true;
     ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
@@ -282,13 +279,13 @@ TEST(SuggestionCoordinatorAcceptKeyTest, ASecondFailedChunkKeepsTheFirstPendingI
 
     EXPECT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
 
-    EXPECT_EQ(fixture->interactionState.pendingInsertionConsumedCount, 6);
-    EXPECT_EQ(fixture->interactionState.activeSession->remainingText(), " brown fox");
+    EXPECT_EQ(fixture->interaction().pendingInsertionConsumedCount, 6);
+    EXPECT_EQ(fixture->interaction().activeSession->remainingText(), " brown fox");
     // The host shows the first chunk: the ghost text survives.
     fixture.field->type(" quick");
     fixture.publishField();
     EXPECT_TRUE(fixture->overlayState.value().isVisible());
-    EXPECT_EQ(fixture->interactionState.activeSession->remainingText(), " brown fox");
+    EXPECT_EQ(fixture->interaction().activeSession->remainingText(), " brown fox");
 }
 
 TEST(SuggestionCoordinatorAcceptKeyTest, AMidLineChunkLandsAtTheAnchoredCaret)
@@ -333,8 +330,8 @@ TEST(SuggestionCoordinatorAcceptKeyTest, AFailedFinalChunkWhileOwnedPublishesThe
     EXPECT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
 
     EXPECT_EQ(fixture.focusProvider()->snapshot().context->precedingText, "Hello there");
-    EXPECT_TRUE(fixture->interactionState.activeSession);
-    EXPECT_FALSE(fixture->holdAnchor);
+    EXPECT_TRUE(fixture->interaction().activeSession);
+    EXPECT_FALSE(fixture->holdsAnchor());
     fixture.executor.runAll();
     EXPECT_EQ(fixture.engine->requests().size(), requestsBefore);
 }
@@ -351,7 +348,7 @@ TEST(SuggestionCoordinatorAcceptKeyTest, AFailedFinalChunkWithoutOwnershipHidesT
     EXPECT_FALSE(fixture->handleAcceptKey(ShortcutType::word));
 
     EXPECT_EQ(fixture->latestOverlayMessage.value(), "Overlay hidden because suggestion insertion failed.");
-    EXPECT_FALSE(fixture->interactionState.activeSession);
+    EXPECT_FALSE(fixture->interaction().activeSession);
     EXPECT_EQ(fixture.focusProvider()->snapshot().context->precedingText, "Hello there");
 }
 
@@ -389,7 +386,7 @@ TEST(SuggestionCoordinatorAcceptKeyTest, DeclinedKeysReportWhyAndAreSwallowedOnl
         if (testCase.ghostText) {
             fixture.showGhostText(" quick", true);
         } else {
-            fixture->acceptKeyOwnedUntil = foundation::WallTime::distantPast();
+            ASSERT_FALSE(fixture->ownsAcceptKey());
         }
 
         EXPECT_EQ(fixture->handleAcceptKey(ShortcutType::phrase), testCase.swallowed);
@@ -412,14 +409,15 @@ TEST(SuggestionCoordinatorAcceptKeyTest, AnInlineAssistInsertsItsWholeTextReplac
 {
     for (const ShortcutType shortcut : {ShortcutType::word, ShortcutType::phrase, ShortcutType::full}) {
         SCOPED_TRACE(static_cast<int>(shortcut));
-        CoordinatorFixture fixture(CoordinatorFixture::Options{.precedingText = "I saw teh"});
-        fixture.presentSuggestion(" big dog");
-        ActiveSuggestionSession session = *fixture->interactionState.activeSession;
-        session.fullText = "the big dog";
-        session.inlineAssistSource = InlineAssistSuggestion::Source::autocorrect;
-        session.prefixReplacementCharacterCount = 3;
-        fixture->interactionState.activeSession = session;
-        fixture.showGhostText("the big dog", true);
+        // A personal-dictionary shortcut just typed, expanded in place.
+        CoordinatorFixture fixture(CoordinatorFixture::Options{.precedingText = "I saw tbd"});
+        fixture.personalization->scriptedDictionaryMatch =
+            InlineAssistSuggestion{.text = "the big dog",
+                                   .prefixReplacementCharacterCount = 3,
+                                   .source = InlineAssistSuggestion::Source::dictionary};
+        fixture.presentSuggestion(" and more");
+        ASSERT_EQ(fixture->interaction().activeSession->inlineAssistSource, InlineAssistSuggestion::Source::dictionary);
+        ASSERT_EQ(fixture.overlay->state().text(), "the big dog");
         const StageRecorder stages(*fixture);
 
         ASSERT_TRUE(fixture->handleAcceptKey(shortcut));
@@ -436,13 +434,12 @@ TEST(SuggestionCoordinatorAcceptKeyTest, AnInlineAssistInsertsItsWholeTextReplac
 
 TEST(SuggestionCoordinatorAcceptKeyTest, AnAcceptedEmojiBecomesTheFirstRecentEmoji)
 {
-    CoordinatorFixture fixture(CoordinatorFixture::Options{.precedingText = "Great "});
-    fixture.presentSuggestion(" job");
-    ActiveSuggestionSession session = *fixture->interactionState.activeSession;
-    session.fullText = "\xF0\x9F\x8E\x89";
-    session.inlineAssistSource = InlineAssistSuggestion::Source::emoji;
-    fixture->interactionState.activeSession = session;
-    fixture.showGhostText(session.fullText, true);
+    // The shortcode typed brings its emoji.
+    CoordinatorFixture fixture(CoordinatorFixture::Options{.precedingText = "Great :tada"});
+    fixture->scheduleGeneration(0);
+    fixture.executor.runAll();
+    ASSERT_EQ(fixture->interaction().activeSession->inlineAssistSource, InlineAssistSuggestion::Source::emoji);
+    ASSERT_EQ(fixture.overlay->state().text(), "\xF0\x9F\x8E\x89");
 
     ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::full));
 
@@ -477,7 +474,7 @@ TEST(SuggestionCoordinatorAcceptKeyTest, TheAcceptedChunkIsPublishedOnceInOrder)
         "stage Inserted next word and kept the remaining tail active.",
     };
     EXPECT_EQ(published, expected);
-    EXPECT_EQ(fixture->interactionState.activeSession->consumedCharacterCount, 6);
+    EXPECT_EQ(fixture->interaction().activeSession->consumedCharacterCount, 6);
     EXPECT_EQ(fixture.overlay->state().text(), " fox");
 }
 
@@ -499,7 +496,7 @@ TEST(SuggestionCoordinatorAcceptKeyTest, AQueuedAcceptTakesTheFirstWordOfTheNext
         ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::full));
         fixture.publishField();
         ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
-        ASSERT_TRUE(fixture->pendingQueuedAcceptSuffix);
+        ASSERT_TRUE(fixture->queuedAcceptSuffix());
         fixture.executor.advance(testCase.wait);
         if (testCase.inlineAssist) {
             fixture.personalization->scriptedDictionaryMatch =
@@ -508,14 +505,14 @@ TEST(SuggestionCoordinatorAcceptKeyTest, AQueuedAcceptTakesTheFirstWordOfTheNext
 
         fixture.presentSuggestion(" jumps high");
 
-        ASSERT_TRUE(fixture->interactionState.activeSession);
-        EXPECT_EQ(fixture->interactionState.activeSession->inlineAssistSource.has_value(), testCase.inlineAssist);
+        ASSERT_TRUE(fixture->interaction().activeSession);
+        EXPECT_EQ(fixture->interaction().activeSession->inlineAssistSource.has_value(), testCase.inlineAssist);
         if (testCase.takes) {
             EXPECT_EQ(fixture.inserter->insertions.back().plan.text, " jumps");
-            EXPECT_FALSE(fixture->pendingQueuedAcceptSuffix);
+            EXPECT_FALSE(fixture->queuedAcceptSuffix());
         } else {
             EXPECT_EQ(fixture.inserter->insertions.size(), 1U);
-            EXPECT_TRUE(fixture->pendingQueuedAcceptSuffix);
+            EXPECT_TRUE(fixture->queuedAcceptSuffix());
         }
     }
 }
@@ -529,7 +526,7 @@ TEST(SuggestionCoordinatorAcceptKeyTest, ARollbackOfHiddenGhostTextHidesIt)
         .overlayState = OverlayState::hidden("Overlay idle."),
         .coordinatorState = SuggestionDebugState::idle(),
         .holdAnchor = true,
-        .session = *fixture->interactionState.activeSession,
+        .session = *fixture->interaction().activeSession,
         .liveContext = live,
         .pendingInsertionConsumedCount = 4,
     };
@@ -538,8 +535,8 @@ TEST(SuggestionCoordinatorAcceptKeyTest, ARollbackOfHiddenGhostTextHidesIt)
 
     EXPECT_EQ(fixture->latestOverlayMessage.value(), "Overlay hidden because suggestion insertion failed.");
     EXPECT_FALSE(fixture->overlayState.value().isVisible());
-    EXPECT_EQ(fixture->interactionState.activeSession, record.session);
-    EXPECT_EQ(fixture->interactionState.pendingInsertionConsumedCount, 4);
+    EXPECT_EQ(fixture->interaction().activeSession, record.session);
+    EXPECT_EQ(fixture->interaction().pendingInsertionConsumedCount, 4);
     EXPECT_EQ(fixture->state.value(), SuggestionDebugState::idle());
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -120,9 +121,11 @@ TEST_P(SuggestionCoordinatorAvailabilityTest, GateGivesTheFirstFailingTestsSente
          std::nullopt},
     };
     for (const Case& test : cases) {
-        coordinator.settingsSnapshot.isGloballyEnabled = test.globallyEnabled;
-        coordinator.settingsSnapshot.disabledAppBundleIdentifiers = test.disabled;
-        coordinator.settingsSnapshot.enabledAppBundleIdentifiers = test.enabled;
+        SuggestionSettingsSnapshot settings = coordinator.settingsInEffect();
+        settings.isGloballyEnabled = test.globallyEnabled;
+        settings.disabledAppBundleIdentifiers = test.disabled;
+        settings.enabledAppBundleIdentifiers = test.enabled;
+        fixture.settings->set(settings);
         fixture.permissions->setInputMonitoringGranted(test.inputMonitoring);
         EXPECT_EQ(coordinator.availabilityBlockReason(test.snapshot), test.reason) << test.name;
     }
@@ -167,7 +170,7 @@ TEST_P(SuggestionCoordinatorAvailabilityTest, ScreenContextNeedsEverySwitchAndNe
         bool screenRecording = true;
         bool inputMonitoring = true;
         test.change(settings, snapshot, screenRecording, inputMonitoring);
-        coordinator.settingsSnapshot = settings;
+        fixture.settings->set(settings);
         fixture.permissions->setScreenRecordingGranted(screenRecording);
         fixture.permissions->setInputMonitoringGranted(inputMonitoring);
         EXPECT_EQ(coordinator.isScreenContextEligible(snapshot), test.eligible) << test.name;
@@ -252,25 +255,22 @@ TEST(SuggestionCoordinatorFrozenSideContextTest, SwitchingTheWritingHistoryOnReb
     EXPECT_TRUE(fixture->frozenSideContext()->historyEnabled);
 }
 
-// A word of the suggestion " quick reply" accepted: " qu" is in the field, "ick reply" remains.
+// The first word of the suggestion " quick reply" accepted and shown by the field: " quick" is
+// in the field, " reply" remains and the anchor is held. The field now reports its caret away
+// from where the typed width puts it, and a font size of its own.
 struct HeldAnchorScene {
     explicit HeldAnchorScene(CoordinatorFixture& fixture) : fixture(fixture)
     {
-        // The field is published before the session exists, so that the focus handling does
-        // not reconcile the session with it.
-        fixture.field->setText("Hello there qu");
         fixture.field->input().observedCharWidth = 8;
-        fixture.field->input().caretRect.x = 124;
+        fixture.publishField();
+        fixture.presentSuggestion(" quick reply");
+        fixture.inserter->writeDelay = 0;
+        EXPECT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
+        fixture.field->input().caretRect.x = 170;
         fixture.field->input().axFontPointSize = 13;
         fixture.publishField();
-        FocusedInputSnapshot base = testing::fieldSnapshot("Hello there");
-        base.observedCharWidth = 8;
-        ActiveSuggestionSession session =
-            testing::generatedSession(FocusedInputContext::fromSnapshot(base, 4), " quick reply", 3);
-        fixture->interactionState.activeSession = session;
-        fixture->holdAnchor = true;
-        fixture->lastScheduledContextKey =
-            SuggestionCoordinator::schedulingKey("Hello there qu", "", "com.apple.Notes");
+        fixture.executor.runAll();
+        EXPECT_TRUE(fixture->holdsAnchor());
     }
 
     CoordinatorFixture& fixture;
@@ -280,67 +280,76 @@ TEST_P(SuggestionCoordinatorAvailabilityTest, HeldAnchorShowsTheRestAtTheBaseCar
 {
     HeldAnchorScene scene(fixture);
     const foundation::WallTime start = fixture.executor.now();
-    const FocusedInputContext live = fixture.liveContext(4);
+    const FocusedInputContext live = fixture.liveContext();
+    const size_t shows = fixture.overlay->shows.size();
 
     EXPECT_TRUE(coordinator.holdAnchorFor(live));
-    EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::ready("ick reply", 0.25));
+    EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::ready(" reply", 0.04));
     EXPECT_EQ(coordinator.latestAcceptanceAction.value(), "Held anchor without regenerating.");
-    EXPECT_EQ(coordinator.latestSuggestionPreview.value(), "ick reply");
-    EXPECT_EQ(coordinator.latestAcceptedCharacterCount.value(), 3);
-    ASSERT_EQ(fixture.overlay->shows.size(), 1U);
+    EXPECT_EQ(coordinator.latestSuggestionPreview.value(), " reply");
+    EXPECT_EQ(coordinator.latestAcceptedCharacterCount.value(), 6);
+    ASSERT_EQ(fixture.overlay->shows.size(), shows + 1);
     const auto& shown = fixture.overlay->shows.back();
-    EXPECT_EQ(shown.text, "ick reply");
-    EXPECT_EQ(shown.geometry.caretRect.x, 100 + 3 * 8);
+    EXPECT_EQ(shown.text, " reply");
+    EXPECT_EQ(shown.geometry.caretRect.x, 100 + 6 * 8);
     EXPECT_TRUE(shown.geometry.showsAcceptanceHint);
     EXPECT_FALSE(shown.geometry.isRightToLeft);
     EXPECT_EQ(shown.geometry.axFontPointSize, 13);
-    EXPECT_EQ(coordinator.latestOverlayMessage.value(), "Displayed ghost text near the caret.");
-    EXPECT_EQ(coordinator.acceptKeyOwnedUntil, start + 0.45);
+    // The rest was on the screen already, at the caret the field reported.
+    EXPECT_EQ(coordinator.latestOverlayMessage.value(), "Updated ghost text layout for the latest input bounds.");
+    EXPECT_EQ(coordinator.acceptKeyOwnershipEnd(), start + 0.45);
     EXPECT_EQ(coordinator.latestPipelineDiagnostics.value().overlayUpdateMilliseconds, 0);
-    EXPECT_TRUE(coordinator.holdAnchor);
+    EXPECT_TRUE(coordinator.holdsAnchor());
 
     // One more typed character: the field is no longer where the acceptance left it.
-    fixture.field->type("i");
-    EXPECT_FALSE(coordinator.holdAnchorFor(fixture.liveContext(5)));
-    EXPECT_FALSE(coordinator.holdAnchor);
-    EXPECT_EQ(fixture.overlay->shows.size(), 1U);
+    fixture.field->type(" ");
+    EXPECT_FALSE(coordinator.holdAnchorFor(fixture.liveContext()));
+    EXPECT_FALSE(coordinator.holdsAnchor());
+    EXPECT_EQ(fixture.overlay->shows.size(), shows + 1);
 }
 
 TEST_P(SuggestionCoordinatorAvailabilityTest, HeldAnchorWithoutAFocusedFieldStillHoldsWithoutPresenting)
 {
     HeldAnchorScene scene(fixture);
-    const FocusedInputContext predicted = fixture.liveContext(4);
+    const FocusedInputContext predicted = fixture.liveContext();
+    const size_t shows = fixture.overlay->shows.size();
     fixture.focus->publish(FocusSnapshot{.applicationName = "Notes", .bundleIdentifier = "com.apple.Notes"});
     ASSERT_FALSE(fixture.focusProvider()->snapshot().context);
 
     EXPECT_TRUE(coordinator.holdAnchorFor(predicted));
-    EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::ready("ick reply", 0.25));
-    EXPECT_TRUE(fixture.overlay->shows.empty());
+    EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::ready(" reply", 0.04));
+    EXPECT_EQ(fixture.overlay->shows.size(), shows);
 }
 
-TEST_P(SuggestionCoordinatorAvailabilityTest, NoHeldAnchorWithoutAHoldOrAnUnexhaustedSession)
+TEST_P(SuggestionCoordinatorAvailabilityTest, NoHeldAnchorWithoutAHoldOrASession)
 {
     struct Case {
         const char* name;
-        void (*change)(SuggestionCoordinator&);
+        std::function<void(CoordinatorFixture&)> arrange;
     };
     const std::vector<Case> cases{
-        {"hold not set", [](SuggestionCoordinator& coordinator) { coordinator.holdAnchor = false; }},
-        {"no session", [](SuggestionCoordinator& coordinator) { coordinator.interactionState.activeSession.reset(); }},
-        {"exhausted session",
-         [](SuggestionCoordinator& coordinator) {
-             coordinator.interactionState.activeSession =
-                 coordinator.interactionState.activeSession->withConsumedCharacterCount(12);
+        // The suggestion is shown for the field as it is, but nothing of it was accepted.
+        {"hold not set",
+         [](CoordinatorFixture& fixture) {
+             fixture.presentSuggestion(" quick reply");
+             ASSERT_TRUE(fixture->interaction().activeSession);
+             ASSERT_FALSE(fixture->holdsAnchor());
+         }},
+        {"no session",
+         [](CoordinatorFixture& fixture) {
+             HeldAnchorScene scene(fixture);
+             fixture->clearActiveSession(false);
+             ASSERT_TRUE(fixture->holdsAnchor());
          }},
     };
     for (const Case& test : cases) {
         CoordinatorFixture local;
-        HeldAnchorScene scene(local);
-        test.change(*local);
-        const bool holdBefore = local->holdAnchor;
-        EXPECT_FALSE(local->holdAnchorFor(local.liveContext(4))) << test.name;
-        EXPECT_EQ(local->holdAnchor, holdBefore) << test.name;
-        EXPECT_TRUE(local.overlay->shows.empty()) << test.name;
+        test.arrange(local);
+        const bool holdBefore = local->holdsAnchor();
+        const size_t shows = local.overlay->shows.size();
+        EXPECT_FALSE(local->holdAnchorFor(local.liveContext())) << test.name;
+        EXPECT_EQ(local->holdsAnchor(), holdBefore) << test.name;
+        EXPECT_EQ(local.overlay->shows.size(), shows) << test.name;
     }
 }
 

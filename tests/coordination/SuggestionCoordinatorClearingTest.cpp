@@ -32,7 +32,7 @@ struct PublishedValues {
     bool operator==(const PublishedValues&) const = default;
 };
 
-// The suggestion " quick reply" shown in a field that read "Hello there" when it was made.
+// The suggestion " quick reply" shown in the field as it reads.
 class SuggestionCoordinatorClearingTest : public ::testing::TestWithParam<bool> {
 protected:
     static CoordinatorFixture::Options options(bool minimal)
@@ -43,16 +43,11 @@ protected:
 
     void showSuggestion(std::string fullText = " quick reply")
     {
-        FocusedInputSnapshot base = fixture.field->input();
-        base.observedCharWidth = 8;
         fixture.field->input().observedCharWidth = 8;
         fixture.publishField();
-        const FocusedInputContext context = coordinator.interactionState.contextBuffer.update(base);
-        coordinator.interactionState.activeSession = testing::generatedSession(context, std::move(fullText));
-        coordinator.latestGenerationNumber.set(context.generation);
+        fixture.presentSuggestion(std::move(fullText));
+        ASSERT_TRUE(coordinator.interaction().activeSession);
         coordinator.latestPromptPreview.set("prompt");
-        coordinator.publishSessionPreviews(*coordinator.interactionState.activeSession, "Generated new suggestion.");
-        coordinator.repinVisibleSuggestion(context);
     }
 
     CoordinatorFixture fixture{options(GetParam())};
@@ -62,43 +57,47 @@ protected:
 INSTANTIATE_TEST_SUITE_P(ServiceSets, SuggestionCoordinatorClearingTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WithoutOptionalServices" : "AllServices"; });
 
-TEST_P(SuggestionCoordinatorClearingTest, SwitchedOffTheCoordinatorStopsAndForgetsEverything)
+TEST_P(SuggestionCoordinatorClearingTest, TheDisabledStateStopsAndForgetsEverything)
 {
+    // An accept key is queued after a final chunk and outlives its window; the next suggestion
+    // is shown, its reuse snapshot kept.
+    fixture.queueAcceptAfterFinalChunk(" and");
+    fixture.executor.advance(0.9);
     showSuggestion();
-    const FocusedInputSnapshot field = fixture.field->input();
-    const uint64_t generation = coordinator.interactionState.contextBuffer.currentContext()->generation;
-    coordinator.interactionState.recordReuseSnapshot(
-        {SuggestionPromotionBranch{
-            .displayText = " quick reply", .logProbability = -0.1, .sourceRank = 0, .tokenCount = 2}},
-        *coordinator.interactionState.contextBuffer.currentContext());
-    ASSERT_FALSE(coordinator.interactionState.reuseHistory.snapshots().empty());
-    coordinator.postExhaustionArm = PostExhaustionAcceptanceWindow::Arm::opening(fixture.executor.now(), "Hello");
-    coordinator.pendingQueuedAcceptSuffix = " next";
-    const uint64_t workBefore = coordinator.workController->latestWorkID;
+    ASSERT_TRUE(coordinator.postExhaustionWindow());
+    ASSERT_TRUE(coordinator.queuedAcceptSuffix());
+    ASSERT_FALSE(coordinator.interaction().reuseHistory.snapshots().empty());
+    const uint64_t generation = coordinator.interaction().contextBuffer.currentContext()->generation;
+    const uint64_t workBefore = coordinator.work().latestWorkID;
     fixture.visualContext->resets.clear();
 
-    coordinator.settingsSnapshot.isGloballyEnabled = false;
-    coordinator.refreshAvailability();
+    // Losing keyboard access closes the availability gate.
+    const std::string reason = "Keyboard access is required before Quillora can react to typing.";
+    fixture.permissions->setInputMonitoringGranted(false);
 
-    EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::disabled("Quillora is turned off."));
-    EXPECT_EQ(coordinator.latestStageMessage.value(), "Disabled: Quillora is turned off.");
-    EXPECT_EQ(coordinator.overlayState.value(), OverlayState::hidden("Quillora is turned off."));
-    EXPECT_EQ(coordinator.latestOverlayMessage.value(), "Quillora is turned off.");
-    EXPECT_TRUE(coordinator.interactionState.reuseHistory.snapshots().empty());
-    EXPECT_FALSE(coordinator.postExhaustionArm);
-    EXPECT_FALSE(coordinator.pendingQueuedAcceptSuffix);
-    EXPECT_FALSE(coordinator.interactionState.activeSession);
+    EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::disabled(reason));
+    EXPECT_EQ(coordinator.latestStageMessage.value(), "Disabled: " + reason);
+    EXPECT_EQ(coordinator.overlayState.value(), OverlayState::hidden(reason));
+    EXPECT_EQ(coordinator.latestOverlayMessage.value(), reason);
+    EXPECT_TRUE(coordinator.interaction().reuseHistory.snapshots().empty());
+    EXPECT_FALSE(coordinator.postExhaustionWindow());
+    EXPECT_FALSE(coordinator.queuedAcceptSuffix());
+    EXPECT_FALSE(coordinator.interaction().activeSession);
     EXPECT_EQ(coordinator.latestSuggestionPreview.value(), std::nullopt);
     EXPECT_EQ(coordinator.latestPromptPreview.value(), std::nullopt);
     EXPECT_EQ(coordinator.latestGenerationNumber.value(), std::nullopt);
-    EXPECT_EQ(coordinator.workController->latestWorkID, workBefore + 1);
+    EXPECT_EQ(coordinator.work().latestWorkID, workBefore + 1);
     EXPECT_EQ(fixture.visualContext->resets, std::vector<bool>{true});
-    EXPECT_EQ(coordinator.interactionState.contextBuffer.update(field).generation, generation + 2);
+    EXPECT_FALSE(coordinator.interaction().contextBuffer.currentContext());
 
-    // The gate passes again: the disabled state gives way to idle.
-    coordinator.settingsSnapshot.isGloballyEnabled = true;
-    coordinator.refreshAvailability();
+    // The gate passes again, long after (so the suggestion taken away does not come back): the
+    // disabled state gives way to idle, and the same field, taken in again, is numbered past the
+    // forgotten one.
+    fixture.executor.advance(5.0);
+    fixture.permissions->setInputMonitoringGranted(true);
     EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::idle());
+    ASSERT_TRUE(coordinator.interaction().contextBuffer.currentContext());
+    EXPECT_EQ(coordinator.interaction().contextBuffer.currentContext()->generation, generation + 2);
 }
 
 TEST_P(SuggestionCoordinatorClearingTest, KeepingTheScreenContextSkipsOnlyItsReset)
@@ -123,18 +122,24 @@ TEST_P(SuggestionCoordinatorClearingTest, ASnapshotWithoutAFieldWaitsForAPending
 {
     showSuggestion();
     const FocusSnapshot withoutField{.applicationName = "Notes", .bundleIdentifier = "com.apple.Notes"};
-    coordinator.interactionState.pendingInsertionConsumedCount = 3;
+    // A word accepted that the field does not show yet.
+    ASSERT_TRUE(coordinator.handleAcceptKey(ShortcutType::word));
+    ASSERT_TRUE(coordinator.interaction().pendingInsertionConsumedCount);
     const PublishedValues before(coordinator);
     coordinator.refreshActiveSession(withoutField);
     EXPECT_EQ(PublishedValues(coordinator), before);
-    EXPECT_TRUE(coordinator.interactionState.activeSession);
+    EXPECT_TRUE(coordinator.interaction().activeSession);
 
-    coordinator.interactionState.pendingInsertionConsumedCount.reset();
+    // The field shows it: nothing is pending any more.
+    fixture.field->type(" quick");
+    fixture.publishField();
+    ASSERT_TRUE(coordinator.interaction().activeSession);
+    ASSERT_FALSE(coordinator.interaction().pendingInsertionConsumedCount);
     coordinator.refreshActiveSession(withoutField);
     EXPECT_EQ(coordinator.overlayState.value(), OverlayState::hidden("Supported"));
     EXPECT_EQ(coordinator.latestOverlayMessage.value(), "Supported");
     EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::idle());
-    EXPECT_FALSE(coordinator.interactionState.activeSession);
+    EXPECT_FALSE(coordinator.interaction().activeSession);
     EXPECT_EQ(coordinator.latestGenerationNumber.value(), std::nullopt);
 
     // A blocked field is dropped with the capability's own reason.
@@ -163,7 +168,7 @@ TEST_P(SuggestionCoordinatorClearingTest, TypedSuggestedCharactersAdvanceTheSess
     EXPECT_EQ(fixture.overlay->shows.back().text, "uick reply");
     EXPECT_EQ(fixture.overlay->shows.back().geometry.caretRect.x, 116);
     EXPECT_EQ(coordinator.latestGenerationNumber.value(),
-              coordinator.interactionState.contextBuffer.currentContext()->generation);
+              coordinator.interaction().contextBuffer.currentContext()->generation);
 }
 
 TEST_P(SuggestionCoordinatorClearingTest, TheWholeSuggestionTypedEndsIt)
@@ -177,7 +182,7 @@ TEST_P(SuggestionCoordinatorClearingTest, TheWholeSuggestionTypedEndsIt)
               OverlayState::hidden("Overlay hidden because the active suggestion was fully consumed."));
     // The next cycle is scheduled at once.
     EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::debouncing());
-    EXPECT_FALSE(coordinator.interactionState.activeSession);
+    EXPECT_FALSE(coordinator.interaction().activeSession);
     EXPECT_EQ(coordinator.latestSuggestionPreview.value(), std::nullopt);
     // The generation details stay for the diagnostics views.
     EXPECT_EQ(coordinator.latestPromptPreview.value(), "prompt");
@@ -187,15 +192,15 @@ TEST_P(SuggestionCoordinatorClearingTest, ADivergingFieldDropsTheSessionWithTheR
 {
     showSuggestion();
     fixture.field->type(" x");
-    const uint64_t workBefore = coordinator.workController->latestWorkID;
+    const uint64_t workBefore = coordinator.work().latestWorkID;
     fixture.publishField();
     coordinator.refreshActiveSession(fixture.focusProvider()->snapshot());
-    EXPECT_FALSE(coordinator.interactionState.activeSession);
+    EXPECT_FALSE(coordinator.interaction().activeSession);
     EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::idle());
     EXPECT_FALSE(coordinator.overlayState.value().isVisible());
     EXPECT_TRUE(coordinator.latestOverlayMessage.value().starts_with("Overlay hidden because"))
         << coordinator.latestOverlayMessage.value();
-    EXPECT_EQ(coordinator.workController->latestWorkID, workBefore + 1);
+    EXPECT_EQ(coordinator.work().latestWorkID, workBefore + 1);
 }
 
 TEST_P(SuggestionCoordinatorClearingTest, WithoutASessionOnlyVisibleGhostTextIsHidden)
@@ -217,30 +222,36 @@ TEST_P(SuggestionCoordinatorClearingTest, RepinningPlacesTheGhostTextPastTheType
         const char* name;
         std::string precedingText;
         std::string suggestion;
+        std::string typed;
         double offset;
     };
     const std::vector<Case> cases{
-        {"left to right", "Hello there", " quick reply", 24},
-        {"right to left", "שלום", " עולם יפה", -24},
+        {"left to right", "Hello there", " quick reply", " qu", 24},
+        {"right to left", "שלום", " עולם יפה", " עו", -24},
     };
     for (const Case& test : cases) {
-        CoordinatorFixture local(options(GetParam()));
-        FocusedInputSnapshot base = testing::fieldSnapshot(test.precedingText);
-        base.observedCharWidth = 8;
-        local->interactionState.activeSession =
-            testing::generatedSession(FocusedInputContext::fromSnapshot(base, 1), test.suggestion, 3);
-        FocusedInputContext moved = FocusedInputContext::fromSnapshot(base, 1);
+        CoordinatorFixture::Options localOptions = options(GetParam());
+        localOptions.precedingText = test.precedingText;
+        CoordinatorFixture local(localOptions);
+        local.field->input().observedCharWidth = 8;
+        local.publishField();
+        local.presentSuggestion(test.suggestion);
+        // The first three characters of the suggestion typed.
+        local.press(CapturedInputEvent::Kind::textMutation, test.typed);
+        ASSERT_EQ(local->interaction().activeSession->consumedCharacterCount, 3) << test.name;
+        FocusedInputContext moved = local.liveContext(1);
         moved.caretRect.x = 300;
+        const size_t shows = local.overlay->shows.size();
         local->repinVisibleSuggestion(moved);
 
-        ASSERT_EQ(local.overlay->shows.size(), 1U) << test.name;
+        ASSERT_EQ(local.overlay->shows.size(), shows + 1) << test.name;
         const auto& shown = local.overlay->shows.back();
         EXPECT_EQ(shown.geometry.caretRect.x, 300 + test.offset) << test.name;
         EXPECT_EQ(shown.geometry.isRightToLeft, test.offset < 0) << test.name;
         EXPECT_TRUE(shown.geometry.showsAcceptanceHint) << test.name;
         EXPECT_EQ(local->latestAcceptanceAction.value(), "Re-pinned visible suggestion after caret move.") << test.name;
         EXPECT_EQ(local->state.value().kind(), SuggestionDebugState::Kind::ready) << test.name;
-        EXPECT_EQ(local->acceptKeyOwnedUntil, local.executor.now() + 0.45) << test.name;
+        EXPECT_EQ(local->acceptKeyOwnershipEnd(), local.executor.now() + 0.45) << test.name;
         EXPECT_EQ(local->latestPipelineDiagnostics.value().overlayUpdateMilliseconds, 0) << test.name;
     }
 }

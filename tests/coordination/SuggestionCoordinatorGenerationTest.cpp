@@ -233,12 +233,12 @@ TEST(SuggestionCoordinatorGenerationTest, AKeyDuringTheRequestBuildStillPublishe
     fixture.engine->script(ScriptedSuggestionEngine::answerText(" and more"));
     // The token count is asked for while the request is built: a key arrives then.
     fixture.runtime->onTokenCount = [&](const std::string&) {
-        if (fixture->workController->latestWorkID == 1) {
+        if (fixture->work().latestWorkID == 1) {
             fixture.press(CapturedInputEvent::Kind::navigation);
         }
     };
     fixture->scheduleGeneration(0);
-    const uint64_t work = fixture->workController->latestWorkID;
+    const uint64_t work = fixture->work().latestWorkID;
     ASSERT_EQ(work, 1U);
     fixture.executor.runAll();
 
@@ -419,7 +419,7 @@ TEST(SuggestionCoordinatorGenerationTest, AResultWithoutALiveFieldIsNotDrawnButC
     EXPECT_TRUE(fixture.overlay->shows.empty());
     EXPECT_EQ(fixture->latestPipelineDiagnostics.value().overlayUpdateMilliseconds, 77);
     EXPECT_EQ(fixture.statistics->calls, (std::vector<std::string>{"recordGenerated", "recordShown"}));
-    EXPECT_TRUE(fixture->interactionState.activeSession);
+    EXPECT_TRUE(fixture->interaction().activeSession);
 }
 
 TEST(SuggestionCoordinatorGenerationTest, TheLatencyBudgetLineOnlyInADebugRun)
@@ -472,8 +472,8 @@ TEST(SuggestionCoordinatorGenerationTest, TheReplacedPrefixIsKeptWithinTheTextBe
             SuggestionResult{.text = "be right back", .prefixReplacementCharacterCount = count}));
         fixture->scheduleGeneration(0);
         fixture.executor.runAll();
-        ASSERT_TRUE(fixture->interactionState.activeSession) << count;
-        EXPECT_EQ(fixture->interactionState.activeSession->prefixReplacementCharacterCount, count < 0 ? 0 : 6) << count;
+        ASSERT_TRUE(fixture->interaction().activeSession) << count;
+        EXPECT_EQ(fixture->interaction().activeSession->prefixReplacementCharacterCount, count < 0 ? 0 : 6) << count;
     }
 }
 
@@ -486,17 +486,28 @@ TEST(SuggestionCoordinatorGenerationTest, StreamedPartials)
         std::function<void(CoordinatorFixture&)> midway;
         std::vector<std::string> drawn;
         std::optional<std::string> hideReason;
+        // Runs before the cycle is scheduled.
+        std::function<void(CoordinatorFixture&)> before = [](CoordinatorFixture&) {};
+        bool useFocusTrackingModel = false;
     };
     const auto none = [](CoordinatorFixture&) {};
-    // The screenshot launcher takes focus while a capture hold keeps the ghost text: the
-    // coordinator ignores that snapshot, the stream does not.
+    // The screenshot shortcut was pressed at visible ghost text, and a cycle began while its hold
+    // lasts (the focus model publishes only a field that changed, so reading the same field keeps
+    // the hold). The screenshot launcher then takes focus: the coordinator ignores that
+    // snapshot, the stream does not.
+    const auto holdForScreenshot = [](CoordinatorFixture& fixture) {
+        fixture.showGhostText(" earlier", false);
+        fixture->holdForScreenshotShortcut();
+        ASSERT_TRUE(fixture->screenshotHold());
+    };
     const auto moveFocus = [](CoordinatorFixture& fixture) {
-        fixture->screenCaptureHold = SuggestionCoordinator::ScreenCaptureHold{"com.apple.Notes"};
+        ASSERT_TRUE(fixture->screenshotHold());
         FocusedInputSnapshot launcher = testing::fieldSnapshot("");
         launcher.bundleIdentifier = "com.apple.screenshot.launcher";
         launcher.processIdentifier = 777;
         fixture.field->snapshot = testing::focusSnapshotOf(launcher);
-        fixture.focus->publish(fixture.field->snapshot);
+        fixture.publishField();
+        EXPECT_TRUE(fixture->screenshotHold());
     };
     const std::vector<Case> cases{
         {"drawn once the gate is open, throttled",
@@ -509,12 +520,16 @@ TEST(SuggestionCoordinatorGenerationTest, StreamedPartials)
          {{0.02, " a"}, {0.04, " ab"}},
          moveFocus,
          {" a"},
-         "Overlay hidden because streaming focus moved to another field."},
+         "Overlay hidden because streaming focus moved to another field.",
+         holdForScreenshot,
+         true},
     };
     for (const Case& test : cases) {
-        CoordinatorFixture fixture;
+        CoordinatorFixture fixture(CoordinatorFixture::Options{.useFocusTrackingModel = test.useFocusTrackingModel});
         fixture.engine->script(
             ScriptedSuggestionEngine::answer(SuggestionResult{.text = " abcd", .latency = 0.1}, 0.1, test.partials));
+        test.before(fixture);
+        const size_t showsBefore = fixture.overlay->shows.size();
         fixture->scheduleGeneration(0);
         fixture.executor.advance(0.025);
         test.midway(fixture);
@@ -522,7 +537,8 @@ TEST(SuggestionCoordinatorGenerationTest, StreamedPartials)
         fixture.executor.advance(0.06);
 
         std::vector<std::string> drawn;
-        for (const auto& show : fixture.overlay->shows) {
+        for (size_t index = showsBefore; index < fixture.overlay->shows.size(); ++index) {
+            const auto& show = fixture.overlay->shows[index];
             EXPECT_FALSE(show.geometry.showsAcceptanceHint) << test.name;
             drawn.push_back(show.text);
         }
@@ -530,7 +546,7 @@ TEST(SuggestionCoordinatorGenerationTest, StreamedPartials)
         if (!test.hideReason && !test.drawn.empty()) {
             EXPECT_EQ(fixture->state.value(), state) << test.name;
         }
-        EXPECT_FALSE(fixture->interactionState.activeSession) << test.name;
+        EXPECT_FALSE(fixture->interaction().activeSession) << test.name;
         EXPECT_TRUE(fixture.statistics->calls.empty()) << test.name;
         if (test.hideReason) {
             ASSERT_FALSE(fixture.overlay->hideReasons.empty()) << test.name;
@@ -545,7 +561,7 @@ TEST(SuggestionCoordinatorGenerationTest, PartialsOfOldWorkOrAnotherFieldStopThe
     const std::weak_ptr<SuggestionCoordinator> weak = fixture.coordinator;
     fixture.engine->script(ScriptedSuggestionEngine::held(SuggestionResult{.text = " and more"}));
     fixture->scheduleGeneration(0);
-    const uint64_t work = fixture->workController->latestWorkID;
+    const uint64_t work = fixture->work().latestWorkID;
     fixture.executor.advance(0.02);
     const std::string message = fixture->latestOverlayMessage.value();
     const size_t hides = fixture.overlay->hideReasons.size();

@@ -24,15 +24,23 @@ CoordinatorFixture::Options hybridOptions()
     return options;
 }
 
-// The fixture showing the local suggestion " world" and a refinement of it started now.
+// The fixture showing the local suggestion " world again" and a refinement of it started now.
+// `typed` goes into the field first; `local` is the local engine's answer.
 struct HybridScene {
     CoordinatorFixture fixture{hybridOptions()};
     HybridSuggestionRefinement refinement;
 
-    HybridScene()
+    explicit HybridScene(const std::string& typed = {},
+                         SuggestionResult local = SuggestionResult{.text = " world again"})
     {
-        fixture.presentSuggestion(" world again");
-        const FocusedInputContext& base = fixture->interactionState.activeSession->baseContext;
+        if (!typed.empty()) {
+            fixture.field->type(typed);
+            fixture.publishField();
+        }
+        fixture.engine->script(testing::ScriptedSuggestionEngine::answer(std::move(local)));
+        fixture->scheduleGeneration(0);
+        fixture.executor.runAll();
+        const FocusedInputContext& base = fixture->interaction().activeSession->baseContext;
         refinement = HybridSuggestionRefinement{
             .result = SuggestionResult{.generation = base.generation,
                                        .rawText = " there, friend",
@@ -66,6 +74,9 @@ TEST(SuggestionCoordinatorHybridTest, ARefinementReplacesOnlyAnUntouchedLocalSug
         // Accepted: the milliseconds it took; refused: the stage message.
         std::optional<int64_t> acceptedAfterMilliseconds;
         std::string dropMessage;
+        // What the scene is built with (see HybridScene).
+        std::string typed{};
+        SuggestionResult local{.text = " world again"};
     };
     const auto nothing = [](HybridScene&) {};
     const std::vector<Case> cases{
@@ -88,17 +99,22 @@ TEST(SuggestionCoordinatorHybridTest, ARefinementReplacesOnlyAnUntouchedLocalSug
          "Dropped cloud refinement because the local suggestion was already partially or fully accepted."},
         {"emoji assist", 0.2,
          [](HybridScene& scene) {
-             scene.fixture->interactionState.activeSession->inlineAssistSource = InlineAssistSuggestion::Source::emoji;
+             ASSERT_EQ(scene.fixture->interaction().activeSession->inlineAssistSource,
+                       InlineAssistSuggestion::Source::emoji);
          },
-         std::nullopt, "Dropped cloud refinement because the local suggestion is a deterministic inline assist."},
+         std::nullopt, "Dropped cloud refinement because the local suggestion is a deterministic inline assist.",
+         " :rocket"},
         {"autocorrection", 0.2,
-         [](HybridScene& scene) { scene.fixture->interactionState.activeSession->prefixReplacementCharacterCount = 2; },
-         std::nullopt, "Dropped cloud refinement because the local suggestion is a deterministic inline assist."},
+         [](HybridScene& scene) {
+             ASSERT_EQ(scene.fixture->interaction().activeSession->prefixReplacementCharacterCount, 2);
+         },
+         std::nullopt, "Dropped cloud refinement because the local suggestion is a deterministic inline assist.", "",
+         SuggestionResult{.text = " world again", .prefixReplacementCharacterCount = 2}},
         {"selected text in the very state it was asked for", 0.2,
          [](HybridScene& scene) {
              scene.fixture.field->input().selection = {0, 5};
              scene.fixture.publishField();
-             scene.refinement.generation = scene.fixture->interactionState.contextBuffer.currentContext()->generation;
+             scene.refinement.generation = scene.fixture->interaction().contextBuffer.currentContext()->generation;
          },
          std::nullopt, "Dropped cloud refinement because the focused field has selected text."},
         {"another local text", 0.2, [](HybridScene& scene) { scene.refinement.localText = " word"; }, std::nullopt,
@@ -106,11 +122,11 @@ TEST(SuggestionCoordinatorHybridTest, ARefinementReplacesOnlyAnUntouchedLocalSug
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        HybridScene scene;
+        HybridScene scene(test.typed, test.local);
         CoordinatorFixture& fixture = scene.fixture;
         fixture.executor.advance(test.delay);
         test.before(scene);
-        const std::optional<ActiveSuggestionSession> sessionBefore = fixture->interactionState.activeSession;
+        const std::optional<ActiveSuggestionSession> sessionBefore = fixture->interaction().activeSession;
         const std::optional<std::string> visibleBefore =
             fixture.overlay->state().isVisible() ? std::optional(fixture.overlay->state().text()) : std::nullopt;
 
@@ -120,7 +136,7 @@ TEST(SuggestionCoordinatorHybridTest, ARefinementReplacesOnlyAnUntouchedLocalSug
         if (test.acceptedAfterMilliseconds) {
             EXPECT_EQ(diagnostics.hybridRefinementMilliseconds, test.acceptedAfterMilliseconds);
             EXPECT_EQ(diagnostics.hybridRefinementDropCount, 0);
-            EXPECT_EQ(fixture->interactionState.activeSession->fullText, " there, friend");
+            EXPECT_EQ(fixture->interaction().activeSession->fullText, " there, friend");
             EXPECT_EQ(fixture.overlay->shows.back().text, " there, friend");
             EXPECT_EQ(fixture->latestStageMessage.value(), "Accepted a non-empty normalized suggestion.");
         } else {
@@ -130,7 +146,7 @@ TEST(SuggestionCoordinatorHybridTest, ARefinementReplacesOnlyAnUntouchedLocalSug
             const std::optional<std::string> visibleAfter =
                 fixture.overlay->state().isVisible() ? std::optional(fixture.overlay->state().text()) : std::nullopt;
             EXPECT_EQ(visibleAfter, visibleBefore);
-            EXPECT_EQ(fixture->interactionState.activeSession, sessionBefore);
+            EXPECT_EQ(fixture->interaction().activeSession, sessionBefore);
         }
     }
 }
@@ -138,7 +154,7 @@ TEST(SuggestionCoordinatorHybridTest, ARefinementReplacesOnlyAnUntouchedLocalSug
 TEST(SuggestionCoordinatorHybridTest, AfterASwitchToAHostedEngineARefinementIsIgnored)
 {
     HybridScene scene;
-    SuggestionSettingsSnapshot hosted = scene.fixture->settingsSnapshot;
+    SuggestionSettingsSnapshot hosted = scene.fixture->settingsInEffect();
     hosted.selectedEngine = SuggestionEngineKind::openAICloud;
     scene.fixture.settings->set(hosted);
     scene.fixture.executor.runAll();
@@ -160,13 +176,13 @@ TEST(SuggestionCoordinatorHybridTest, ARefinementFromAnotherThreadIsJudgedOnTheM
     router.join();
     // Nothing was read or changed on the router's thread.
     EXPECT_EQ(scene.fixture->latestPipelineDiagnostics.value().hybridRefinementMilliseconds, std::nullopt);
-    EXPECT_EQ(scene.fixture->interactionState.activeSession->fullText, " world again");
+    EXPECT_EQ(scene.fixture->interaction().activeSession->fullText, " world again");
 
     scene.fixture.executor.runAll();
 
     ASSERT_TRUE(task && task->isFinished());
     EXPECT_EQ(scene.fixture->latestPipelineDiagnostics.value().hybridRefinementMilliseconds, 300);
-    EXPECT_EQ(scene.fixture->interactionState.activeSession->fullText, " there, friend");
+    EXPECT_EQ(scene.fixture->interaction().activeSession->fullText, " there, friend");
 }
 
 }  // namespace

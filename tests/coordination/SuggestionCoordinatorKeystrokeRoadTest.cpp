@@ -21,7 +21,7 @@ using Kind = CapturedInputEvent::Kind;
 // the moment it will run, in milliseconds since `start`.
 void recordSettleLooks(CoordinatorFixture& fixture, foundation::WallTime start, std::vector<int64_t>& looks)
 {
-    fixture->settleScheduler = [&fixture, start, &looks](double delay, foundation::Job action) {
+    fixture.settleScheduler = [&fixture, start, &looks](double delay, foundation::Job action) {
         looks.push_back(millisecondsSince(fixture.executor, start) + static_cast<int64_t>(std::llround(delay * 1000)));
         fixture.executor.runAfter(delay, std::move(action));
     };
@@ -71,8 +71,8 @@ TEST(SuggestionCoordinatorKeystrokeRoadTest, OneTypedCharacterBecomesGhostText)
     };
     EXPECT_EQ(stageMessages, expectedStages);
 
-    ASSERT_TRUE(coordinator.interactionState.activeSession);
-    EXPECT_EQ(coordinator.interactionState.activeSession->fullText, " Talk soon.");
+    ASSERT_TRUE(coordinator.interaction().activeSession);
+    EXPECT_EQ(coordinator.interaction().activeSession->fullText, " Talk soon.");
     EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::ready(" Talk soon.", 0.04));
     EXPECT_EQ(coordinator.latestLatencyMilliseconds.value(), 40);
     EXPECT_EQ(coordinator.latestAcceptanceAction.value(), "Generated new suggestion.");
@@ -138,7 +138,7 @@ TEST(SuggestionCoordinatorKeystrokeRoadTest, OptimisticTypingRunsTheFocusHandlin
                                 fixture.focusTrackingModel->optimisticPrecedingText.value_or("nothing"));
             }
         });
-    fixture->settleScheduler = [&](double delay, foundation::Job action) {
+    fixture.settleScheduler = [&](double delay, foundation::Job action) {
         order.emplace_back("settle check");
         fixture.executor.runAfter(delay, std::move(action));
     };

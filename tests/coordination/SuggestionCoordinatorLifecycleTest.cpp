@@ -42,7 +42,7 @@ TEST(SuggestionCoordinatorLifecycleTest, BuiltWithoutInputMonitoringItIsDisabled
 TEST(SuggestionCoordinatorLifecycleTest, AGrantStartsTheTapAndHandlesTheFocusedFieldAtOnce)
 {
     CoordinatorFixture fixture(withoutInputMonitoring());
-    ASSERT_FALSE(fixture->interactionState.contextBuffer.currentContext());
+    ASSERT_FALSE(fixture->interaction().contextBuffer.currentContext());
 
     fixture.permissions->setInputMonitoringGranted(true);
 
@@ -52,9 +52,9 @@ TEST(SuggestionCoordinatorLifecycleTest, AGrantStartsTheTapAndHandlesTheFocusedF
     EXPECT_EQ(fixture->acceptanceController()->suggestionCoordinator.lock().get(),
               static_cast<AcceptanceTapCoordinating*>(fixture.coordinator.get()));
     // The focused field was taken in; its unchanged text starts no cycle by itself.
-    ASSERT_TRUE(fixture->interactionState.contextBuffer.currentContext());
-    EXPECT_EQ(fixture->interactionState.contextBuffer.currentContext()->precedingText, "Hello there");
-    EXPECT_EQ(fixture->lastFocusedSignature, fixture.field->input().identityKey());
+    ASSERT_TRUE(fixture->interaction().contextBuffer.currentContext());
+    EXPECT_EQ(fixture->interaction().contextBuffer.currentContext()->precedingText, "Hello there");
+    EXPECT_EQ(fixture->focusedFieldSignature(), fixture.field->input().identityKey());
 }
 
 TEST(SuggestionCoordinatorLifecycleTest, ALossStopsTheTapEvenWithoutAFocusedField)
@@ -90,7 +90,7 @@ TEST(SuggestionCoordinatorLifecycleTest, AnEqualSettingsSnapshotChangesNothing)
 {
     CoordinatorFixture fixture;
     fixture.presentSuggestion(" world");
-    const uint64_t workID = fixture->workController->latestWorkID;
+    const uint64_t workID = fixture->work().latestWorkID;
     const SuggestionDebugState ready = fixture->state.value();
     const std::string stage = fixture->latestStageMessage.value();
     const size_t hides = fixture.overlay->hideReasons.size();
@@ -99,7 +99,7 @@ TEST(SuggestionCoordinatorLifecycleTest, AnEqualSettingsSnapshotChangesNothing)
     // The first snapshot was not delivered at construction: the coordinator already holds it.
     fixture.settings->set(fixture.settings->snapshot());
 
-    EXPECT_EQ(fixture->workController->latestWorkID, workID);
+    EXPECT_EQ(fixture->work().latestWorkID, workID);
     EXPECT_EQ(fixture->latestStageMessage.value(), stage);
     EXPECT_EQ(fixture.overlay->hideReasons.size(), hides);
     EXPECT_EQ(fixture.visualContext->resets.size(), resets);
@@ -149,19 +149,21 @@ TEST(SuggestionCoordinatorLifecycleTest, ASettingsChangeStartsOverUnderTheNewSet
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
+        int releases = 0;
         CoordinatorFixture::Options options;
         test.before(options.settings);
         options.settings.isScreenContextEnabled = true;
         options.screenRecordingGranted = true;
         options.precedingText = "Hello";
+        options.localRuntimeReleaseRequester = [&releases] { ++releases; };
         CoordinatorFixture fixture(options);
-        int releases = 0;
-        fixture->localRuntimeReleaseRequester = [&releases] { ++releases; };
-        fixture.presentSuggestion(" world");
+        fixture.presentSuggestion(" world again");
         fixture->frozenSideContextTexts(fixture.liveContext(), fixture.executor.now());
         ASSERT_TRUE(fixture->frozenSideContext());
-        fixture->holdAnchor = true;
-        const uint64_t workID = fixture->workController->latestWorkID;
+        // A chunk accepted short of the end holds the anchor for the rest.
+        ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
+        ASSERT_TRUE(fixture->holdsAnchor());
+        const uint64_t workID = fixture->work().latestWorkID;
         fixture.visualContext->resets.clear();
         fixture.visualContext->updates.clear();
         fixture.journal->clear();
@@ -180,11 +182,11 @@ TEST(SuggestionCoordinatorLifecycleTest, ASettingsChangeStartsOverUnderTheNewSet
         EXPECT_EQ(releases, test.releasesTheLocalRuntime ? 1 : 0);
         EXPECT_EQ(fixture.overlay->hideReasons.back(), settingsChangedMessage);
         EXPECT_EQ(fixture->latestOverlayMessage.value(), settingsChangedMessage);
-        EXPECT_EQ(fixture->settingsSnapshot, changed);
-        EXPECT_GT(fixture->workController->latestWorkID, workID);
+        EXPECT_EQ(fixture->settingsInEffect(), changed);
+        EXPECT_GT(fixture->work().latestWorkID, workID);
         EXPECT_FALSE(fixture->frozenSideContext());
-        EXPECT_FALSE(fixture->holdAnchor);
-        EXPECT_FALSE(fixture->interactionState.activeSession);
+        EXPECT_FALSE(fixture->holdsAnchor());
+        EXPECT_FALSE(fixture->interaction().activeSession);
         EXPECT_FALSE(fixture->latestSuggestionPreview.value());
         EXPECT_EQ(fixture.visualContext->resets, std::vector<bool>{true});
         ASSERT_EQ(fixture.visualContext->updates.size(), 1U);
@@ -243,10 +245,10 @@ TEST(SuggestionCoordinatorLifecycleTest, StopLetsGoOfTheKeysAndTheCallbacksButKe
     EXPECT_FALSE(fixture.visualContext->onInjectedContextReady);
     EXPECT_EQ(fixture->state.value(), ready);
     EXPECT_FALSE(fixture->frozenSideContext());
-    EXPECT_FALSE(fixture->holdAnchor);
+    EXPECT_FALSE(fixture->holdsAnchor());
 
     // The subscriptions stay.
-    SuggestionSettingsSnapshot changed = fixture->settingsSnapshot;
+    SuggestionSettingsSnapshot changed = fixture->settingsInEffect();
     changed.isAutocorrectEnabled = false;
     fixture.settings->set(changed);
     EXPECT_EQ(fixture.overlay->hideReasons.back(), settingsChangedMessage);
@@ -260,18 +262,18 @@ TEST(SuggestionCoordinatorLifecycleTest, ARuntimeModelReloadForgetsEverySuggesti
 {
     CoordinatorFixture fixture(CoordinatorFixture::Options{.precedingText = "Hello"});
     fixture.presentSuggestion(" world");
-    ASSERT_FALSE(fixture->interactionState.reuseHistory.snapshots().empty());
-    const uint64_t workID = fixture->workController->latestWorkID;
+    ASSERT_FALSE(fixture->interaction().reuseHistory.snapshots().empty());
+    const uint64_t workID = fixture->work().latestWorkID;
 
     fixture->handleRuntimeModelReload();
 
     EXPECT_EQ(fixture.overlay->hideReasons.back(), "Overlay hidden because the runtime model is switching.");
     EXPECT_EQ(fixture->state.value(), SuggestionDebugState::idle());
     EXPECT_EQ(fixture->latestStageMessage.value(), "Idle: runtime model switching reset active suggestion state.");
-    EXPECT_GT(fixture->workController->latestWorkID, workID);
-    EXPECT_TRUE(fixture->interactionState.reuseHistory.snapshots().empty());
-    EXPECT_FALSE(fixture->interactionState.activeSession);
-    EXPECT_FALSE(fixture->interactionState.contextBuffer.currentContext());
+    EXPECT_GT(fixture->work().latestWorkID, workID);
+    EXPECT_TRUE(fixture->interaction().reuseHistory.snapshots().empty());
+    EXPECT_FALSE(fixture->interaction().activeSession);
+    EXPECT_FALSE(fixture->interaction().contextBuffer.currentContext());
     EXPECT_FALSE(fixture->latestGenerationNumber.value());
 
     // Typing the suggestion's first character would have brought it back; now the engine is

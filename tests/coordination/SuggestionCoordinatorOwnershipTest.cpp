@@ -37,13 +37,13 @@ TEST(SuggestionCoordinatorOwnershipTest, AKeyWithinTheWindowIsSwallowedAndAfterI
 
     fixture.executor.advance(0.02);
     coordinator.state.set(SuggestionDebugState::generating());
-    const uint64_t workBefore = coordinator.workController->latestWorkID;
+    const uint64_t workBefore = coordinator.work().latestWorkID;
     EXPECT_FALSE(coordinator.passAcceptKeyThrough(notReady, "activeSessionMissing"));
     EXPECT_EQ(coordinator.latestStageMessage.value(), notReady);
     EXPECT_EQ(fixture.overlay->hideReasons, std::vector<std::string>{notReady});
     EXPECT_EQ(coordinator.latestOverlayMessage.value(), notReady);
     EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::idle());
-    EXPECT_EQ(coordinator.workController->latestWorkID, workBefore + 1);
+    EXPECT_EQ(coordinator.work().latestWorkID, workBefore + 1);
 }
 
 TEST(SuggestionCoordinatorOwnershipTest, AVisibleHintOwnsTheKeyButMissingInputMonitoringNeverDoes)
@@ -73,7 +73,7 @@ TEST(SuggestionCoordinatorOwnershipTest, TheWindowOnlyMovesLater)
     const foundation::WallTime start = fixture.executor.now();
     coordinator.extendAcceptKeyOwnership(0.45);
     coordinator.extendAcceptKeyOwnership(0.1);
-    EXPECT_EQ(coordinator.acceptKeyOwnedUntil, start + 0.45);
+    EXPECT_EQ(coordinator.acceptKeyOwnershipEnd(), start + 0.45);
     fixture.executor.advance(0.45);
     EXPECT_TRUE(coordinator.ownsAcceptKey());
     fixture.executor.advance(0.001);
@@ -103,24 +103,24 @@ TEST(SuggestionCoordinatorOwnershipTest, VisibleGhostTextThatCannotBeAcceptedIsH
     for (const Case& test : cases) {
         CoordinatorFixture fixture;
         SuggestionCoordinator& coordinator = *fixture;
+        if (test.withSession) {
+            fixture.presentSuggestion(" quick reply");
+            ASSERT_TRUE(coordinator.interaction().activeSession) << test.name;
+        }
         fixture.overlay->show("quick reply", SuggestionOverlayGeometry{}, {});
         if (test.generating) {
             coordinator.state.set(SuggestionDebugState::generating());
         }
-        if (test.withSession) {
-            coordinator.interactionState.activeSession =
-                testing::generatedSession(testing::fieldContext("Hello there"), " quick reply");
-        }
-        const uint64_t workBefore = coordinator.workController->latestWorkID;
+        const uint64_t workBefore = coordinator.work().latestWorkID;
         EXPECT_TRUE(coordinator.handleAcceptWithoutReadySession("Refused.", test.stage)) << test.name;
         EXPECT_EQ(coordinator.latestPipelineDiagnostics.value().acceptanceGateStages, test.gateStages) << test.name;
-        EXPECT_EQ(coordinator.workController->latestWorkID, workBefore + 1) << test.name;
+        EXPECT_EQ(coordinator.work().latestWorkID, workBefore + 1) << test.name;
         EXPECT_EQ(coordinator.overlayState.value(),
                   OverlayState::hidden("Overlay hidden because the visible suggestion was no longer acceptable."))
             << test.name;
         EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::idle()) << test.name;
         EXPECT_EQ(coordinator.latestStageMessage.value(), "Refused.") << test.name;
-        EXPECT_FALSE(coordinator.interactionState.activeSession) << test.name;
+        EXPECT_FALSE(coordinator.interaction().activeSession) << test.name;
     }
 
     // Nothing visible: the key passes through.

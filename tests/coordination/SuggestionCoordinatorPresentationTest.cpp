@@ -83,13 +83,16 @@ TEST(SuggestionCoordinatorPresentationTest, PredictedCaretMovesWithTheDirectionO
 TEST(SuggestionCoordinatorPresentationTest, ThePresenterPlacesGhostTextByTheFieldsPolicy)
 {
     CoordinatorFixture fixture;
-    ActiveSuggestionSession session = testing::generatedSession(testing::fieldContext("Hello there"), " quick reply");
-    fixture->interactionState.activeSession = session;
+    fixture.presentSuggestion(" quick reply");
+    ASSERT_TRUE(fixture->interaction().activeSession);
+    const size_t showsBefore = fixture.overlay->shows.size();
 
+    // The caret moved, in a field of another application.
     FocusedInputContext safari = testing::fieldContext("Hello there");
     safari.bundleIdentifier = "com.apple.Safari";
+    safari.caretRect.x += 10;
     fixture->repinVisibleSuggestion(safari);
-    ASSERT_EQ(fixture.overlay->shows.size(), 1U);
+    ASSERT_EQ(fixture.overlay->shows.size(), showsBefore + 1);
     const SuggestionOverlayPlacement& placement = fixture.overlay->shows.back().placement;
     EXPECT_EQ(placement.mode, SuggestionOverlayMode::inline_);
     EXPECT_EQ(placement.verticalAlignmentOffset, VerticalAlignmentOffset::constant(1.0));
@@ -100,7 +103,7 @@ TEST(SuggestionCoordinatorPresentationTest, ThePresenterPlacesGhostTextByTheFiel
     FocusedInputContext excel = testing::fieldContext("Hello there");
     excel.bundleIdentifier = "com.microsoft.Excel";
     fixture->repinVisibleSuggestion(excel);
-    EXPECT_EQ(fixture.overlay->shows.size(), 1U);
+    EXPECT_EQ(fixture.overlay->shows.size(), showsBefore + 1);
     const std::string hidden = "Overlay hidden because compatibility policy disables inline display.";
     EXPECT_EQ(fixture->overlayState.value(), OverlayState::hidden(hidden));
     EXPECT_EQ(fixture->latestOverlayMessage.value(), hidden);
@@ -159,39 +162,50 @@ TEST(SuggestionCoordinatorPresentationTest, OptimisticFocusActsOnlyOnTheFocusTra
 TEST(SuggestionCoordinatorPresentationTest, PostInsertionChecksLookAt30And100Milliseconds)
 {
     CoordinatorFixture fixture;
-    fixture->interactionState.pendingInsertionConsumedCount = 3;
+    fixture.presentSuggestion(" quick reply");
+    ASSERT_TRUE(fixture->interaction().activeSession);
+    const int before = fixture.focus->refreshCount;
     fixture->schedulePostInsertionChecks();
     fixture.executor.advance(0.029);
-    EXPECT_EQ(fixture.focus->refreshCount, 0);
+    EXPECT_EQ(fixture.focus->refreshCount, before);
     fixture.executor.advance(0.001);
-    EXPECT_EQ(fixture.focus->refreshCount, 1);
+    EXPECT_EQ(fixture.focus->refreshCount, before + 1);
     fixture.executor.advance(0.069);
-    EXPECT_EQ(fixture.focus->refreshCount, 1);
+    EXPECT_EQ(fixture.focus->refreshCount, before + 1);
     fixture.executor.advance(0.001);
-    EXPECT_EQ(fixture.focus->refreshCount, 2);
+    EXPECT_EQ(fixture.focus->refreshCount, before + 2);
+    EXPECT_TRUE(fixture->interaction().activeSession);
 
     // Without a session and a pending insertion neither check refreshes the focus.
-    fixture->interactionState.pendingInsertionConsumedCount.reset();
+    fixture->handlePointerPress();
+    ASSERT_FALSE(fixture->interaction().activeSession);
+    ASSERT_FALSE(fixture->interaction().pendingInsertionConsumedCount);
+    fixture.executor.runAll();
+    const int afterClick = fixture.focus->refreshCount;
     fixture->schedulePostInsertionChecks();
     fixture.executor.advance(0.2);
-    EXPECT_EQ(fixture.focus->refreshCount, 2);
+    EXPECT_EQ(fixture.focus->refreshCount, afterClick);
 
     // A released coordinator's checks do nothing.
-    fixture->interactionState.pendingInsertionConsumedCount = 3;
+    fixture.presentSuggestion(" quick reply");
+    ASSERT_TRUE(fixture->interaction().activeSession);
+    const int released = fixture.focus->refreshCount;
     fixture->schedulePostInsertionChecks();
     fixture.coordinator.reset();
     fixture.executor.advance(0.2);
-    EXPECT_EQ(fixture.focus->refreshCount, 2);
+    EXPECT_EQ(fixture.focus->refreshCount, released);
 }
 
 TEST(SuggestionCoordinatorPresentationTest, EndingASuggestionKeepsTheGenerationDetails)
 {
     CoordinatorFixture fixture;
     SuggestionCoordinator& coordinator = *fixture;
-    coordinator.interactionState.activeSession =
-        testing::generatedSession(testing::fieldContext("Hello there"), " quick reply", 3);
-    coordinator.interactionState.pendingInsertionConsumedCount = 3;
-    coordinator.publishSessionPreviews(*coordinator.interactionState.activeSession, "Accepted a chunk.");
+    // A chunk accepted, its insertion not yet seen in the field.
+    fixture.presentSuggestion(" quick reply");
+    ASSERT_TRUE(coordinator.handleAcceptKey(ShortcutType::word));
+    ASSERT_TRUE(coordinator.interaction().activeSession);
+    ASSERT_EQ(coordinator.interaction().pendingInsertionConsumedCount, 6);
+    coordinator.publishSessionPreviews(*coordinator.interaction().activeSession, "Accepted a chunk.");
     coordinator.latestPromptPreview.set("prompt");
     coordinator.latestGenerationNumber.set(5);
     fixture.overlay->show("ick reply", SuggestionOverlayGeometry{}, {});
@@ -200,8 +214,8 @@ TEST(SuggestionCoordinatorPresentationTest, EndingASuggestionKeepsTheGenerationD
                                     "typed-through", "Typed through.",
                                     "User typed through the rest of the suggestion.");
 
-    EXPECT_FALSE(coordinator.interactionState.activeSession);
-    EXPECT_FALSE(coordinator.interactionState.pendingInsertionConsumedCount);
+    EXPECT_FALSE(coordinator.interaction().activeSession);
+    EXPECT_FALSE(coordinator.interaction().pendingInsertionConsumedCount);
     EXPECT_EQ(coordinator.latestSuggestionPreview.value(), std::nullopt);
     EXPECT_EQ(coordinator.latestAcceptanceAction.value(), "User typed through the rest of the suggestion.");
     EXPECT_EQ(coordinator.latestPromptPreview.value(), "prompt");

@@ -61,12 +61,12 @@ TEST(SuggestionCoordinatorRoutingTest, EachKindOfKeyWithAndWithoutASession)
         SuggestionCoordinator& coordinator = *fixture;
         if (test.withSession) {
             fixture.presentSuggestion(" quick reply");
-            ASSERT_TRUE(coordinator.interactionState.activeSession) << name;
+            ASSERT_TRUE(coordinator.interaction().activeSession) << name;
         }
         coordinator.state.set(SuggestionDebugState::generating());
         coordinator.latestPromptPreview.set("prompt");
-        const uint64_t work = coordinator.workController->latestWorkID;
-        const uint64_t settle = coordinator.hostPublishSettleGeneration;
+        const uint64_t work = coordinator.work().latestWorkID;
+        const uint64_t settle = coordinator.settleCheckGeneration();
         const size_t hides = fixture.overlay->hideReasons.size();
 
         EXPECT_FALSE(fixture.press(test.kind, test.kind == Kind::textMutation ? "x" : "")) << name;
@@ -75,13 +75,13 @@ TEST(SuggestionCoordinatorRoutingTest, EachKindOfKeyWithAndWithoutASession)
             ASSERT_EQ(fixture.overlay->hideReasons.size(), hides + 1) << name;
             EXPECT_EQ(fixture.overlay->hideReasons.back(), *test.hideReason) << name;
             EXPECT_EQ(coordinator.latestOverlayMessage.value(), *test.hideReason) << name;
-            EXPECT_EQ(coordinator.workController->latestWorkID, work + 1) << name;
-            EXPECT_FALSE(coordinator.interactionState.activeSession) << name;
+            EXPECT_EQ(coordinator.work().latestWorkID, work + 1) << name;
+            EXPECT_FALSE(coordinator.interaction().activeSession) << name;
             EXPECT_EQ(coordinator.latestSuggestionPreview.value(), std::nullopt) << name;
         } else {
             EXPECT_EQ(fixture.overlay->hideReasons.size(), hides) << name;
-            EXPECT_EQ(coordinator.workController->latestWorkID, work) << name;
-            EXPECT_EQ(coordinator.interactionState.activeSession.has_value(), test.withSession) << name;
+            EXPECT_EQ(coordinator.work().latestWorkID, work) << name;
+            EXPECT_EQ(coordinator.interaction().activeSession.has_value(), test.withSession) << name;
         }
         EXPECT_EQ(coordinator.state.value(),
                   test.becomesIdle ? SuggestionDebugState::idle() : SuggestionDebugState::generating())
@@ -89,7 +89,7 @@ TEST(SuggestionCoordinatorRoutingTest, EachKindOfKeyWithAndWithoutASession)
         EXPECT_EQ(coordinator.latestPromptPreview.value(),
                   test.keepsGenerationDetails ? std::optional<std::string>("prompt") : std::nullopt)
             << name;
-        EXPECT_EQ(coordinator.hostPublishSettleGeneration, settle + (test.armsSettleCheck ? 1 : 0)) << name;
+        EXPECT_EQ(coordinator.settleCheckGeneration(), settle + (test.armsSettleCheck ? 1 : 0)) << name;
     }
 }
 
@@ -120,7 +120,7 @@ TEST(SuggestionCoordinatorRoutingTest, AKeyInAFieldTheGateRefusesDisablesTheCoor
     EXPECT_FALSE(fixture->handleInputEvent(CoordinatorFixture::key(Kind::textMutation, "x")));
     EXPECT_EQ(fixture->state.value(),
               SuggestionDebugState::disabled("Keyboard access is required before Quillora can react to typing."));
-    EXPECT_EQ(fixture->hostPublishSettleGeneration, 0U);
+    EXPECT_EQ(fixture->settleCheckGeneration(), 0U);
 }
 
 TEST(SuggestionCoordinatorRoutingTest, WhetherKeysAreWantedAtAll)
@@ -144,10 +144,23 @@ TEST(SuggestionCoordinatorRoutingTest, WhetherKeysAreWantedAtAll)
     const std::vector<Case> cases{
         {"a field the gate accepts", true, [](CoordinatorFixture&) {}, true},
         {"a field the gate refuses", false, [](CoordinatorFixture&) {}, false},
-        {"an active session", false,
+        // The field flickers away behind a secure-input block just as the suggestion opens: the
+        // coordinator waits for a second such snapshot and has nowhere to draw.
+        {"an active session, the gate refusing", true,
          [](CoordinatorFixture& fixture) {
-             fixture->interactionState.activeSession =
-                 testing::generatedSession(testing::fieldContext("Hello there"), " quick reply");
+             const foundation::Subscription flicker =
+                 fixture->state.publisher().sink([&](const SuggestionDebugState& state) {
+                     if (state.kind() == SuggestionDebugState::Kind::ready) {
+                         fixture.focus->publish(
+                             FocusSnapshot{.applicationName = "Notes",
+                                           .bundleIdentifier = "com.apple.Notes",
+                                           .capability = FocusCapability::blocked("Secure text input is active.")});
+                     }
+                 });
+             fixture.presentSuggestion(" quick reply");
+             ASSERT_TRUE(fixture->interaction().activeSession);
+             ASSERT_FALSE(fixture->overlayState.value().isVisible());
+             ASSERT_TRUE(fixture->availabilityBlockReason(fixture.focus->snapshot()));
          },
          true},
         {"visible ghost text", false, [](CoordinatorFixture& fixture) { fixture.overlay->show("text", {}, {}); }, true},
@@ -169,13 +182,13 @@ TEST(SuggestionCoordinatorRoutingTest, OwnSyntheticInputIsOnlyReported)
 {
     CoordinatorFixture fixture;
     fixture.presentSuggestion(" quick reply");
-    const uint64_t work = fixture->workController->latestWorkID;
+    const uint64_t work = fixture->work().latestWorkID;
     const size_t hides = fixture.overlay->hideReasons.size();
 
     fixture.inputMonitor->deliverSuppressedSyntheticInput();
 
     EXPECT_EQ(fixture->latestStageMessage.value(), "Ignored Quillora's own synthetic key event.");
-    EXPECT_EQ(fixture->workController->latestWorkID, work);
+    EXPECT_EQ(fixture->work().latestWorkID, work);
     EXPECT_EQ(fixture.overlay->hideReasons.size(), hides);
     EXPECT_TRUE(fixture.overlay->state().isVisible());
 }
@@ -230,7 +243,8 @@ TEST(SuggestionCoordinatorRoutingTest, TheScreenshotLauncherKeepsTheGhostTextWhi
     CoordinatorFixture fixture;
     SuggestionCoordinator& coordinator = *fixture;
     fixture.presentSuggestion(" quick reply");
-    coordinator.screenCaptureHold = SuggestionCoordinator::ScreenCaptureHold{"com.apple.Notes"};
+    coordinator.holdForScreenshotShortcut();
+    ASSERT_EQ(coordinator.screenshotHold(), SuggestionCoordinator::ScreenCaptureHold{"com.apple.Notes"});
     FocusedInputSnapshot launcher = testing::fieldSnapshot("");
     launcher.applicationName = "Screenshot";
     launcher.bundleIdentifier = "com.apple.screenshot.launcher";
@@ -238,9 +252,9 @@ TEST(SuggestionCoordinatorRoutingTest, TheScreenshotLauncherKeepsTheGhostTextWhi
     const size_t hides = fixture.overlay->hideReasons.size();
 
     fixture.focus->publish(testing::focusSnapshotOf(launcher));
-    EXPECT_TRUE(coordinator.screenCaptureHold);
+    EXPECT_TRUE(coordinator.screenshotHold());
     EXPECT_EQ(fixture.overlay->hideReasons.size(), hides);
-    EXPECT_TRUE(coordinator.interactionState.activeSession);
+    EXPECT_TRUE(coordinator.interaction().activeSession);
 
     // Another application: the hold ends and the snapshot is handled.
     FocusedInputSnapshot other = testing::fieldSnapshot("Dear Sam");
@@ -248,37 +262,37 @@ TEST(SuggestionCoordinatorRoutingTest, TheScreenshotLauncherKeepsTheGhostTextWhi
     other.bundleIdentifier = "com.apple.mail";
     other.processIdentifier = 888;
     fixture.focus->publish(testing::focusSnapshotOf(other));
-    EXPECT_FALSE(coordinator.screenCaptureHold);
+    EXPECT_FALSE(coordinator.screenshotHold());
     EXPECT_FALSE(coordinator.overlayState.value().isVisible());
-    EXPECT_FALSE(coordinator.interactionState.activeSession);
+    EXPECT_FALSE(coordinator.interaction().activeSession);
 }
 
 TEST(SuggestionCoordinatorRoutingTest, AFieldThatVanishesOnceIsKeptAndAFieldThatIsGoneIsLeft)
 {
     CoordinatorFixture fixture;
     SuggestionCoordinator& coordinator = *fixture;
-    ASSERT_TRUE(coordinator.lastFocusedSignature);
+    ASSERT_TRUE(coordinator.focusedFieldSignature());
 
     fixture.focus->publish(snapshotWithoutField());
     EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::idle());
-    EXPECT_TRUE(coordinator.lastFocusedSignature);
+    EXPECT_TRUE(coordinator.focusedFieldSignature());
 
     fixture.focus->publish(snapshotWithoutField());
     EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::disabled("No focused text input."));
     EXPECT_EQ(coordinator.latestStageMessage.value(), "Disabled: No focused text input.");
-    EXPECT_FALSE(coordinator.lastFocusedSignature);
+    EXPECT_FALSE(coordinator.focusedFieldSignature());
 
     // The next field's first snapshot has no signature to differ from: no cycle.
-    const uint64_t work = coordinator.workController->latestWorkID;
+    const uint64_t work = coordinator.work().latestWorkID;
     fixture.publishField();
     EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::idle());
-    EXPECT_EQ(coordinator.workController->latestWorkID, work);
+    EXPECT_EQ(coordinator.work().latestWorkID, work);
 
     // Its second snapshot, with changed text, schedules one.
     fixture.field->type("!");
     fixture.publishField();
     EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::debouncing());
-    EXPECT_EQ(coordinator.workController->latestWorkID, work + 1);
+    EXPECT_EQ(coordinator.work().latestWorkID, work + 1);
 }
 
 // A field that goes out of reach while its suggestion is on the way (an application too busy to
@@ -315,10 +329,10 @@ TEST(SuggestionCoordinatorRoutingTest, AFieldBackFromAGapGetsTheSuggestionTheGap
         if (test.changed) {
             fixture.field->input().precedingText = "Hello";
         }
-        const uint64_t work = coordinator.workController->latestWorkID;
+        const uint64_t work = coordinator.work().latestWorkID;
 
         fixture.publishField();
-        EXPECT_EQ(coordinator.workController->latestWorkID, test.resumes ? work + 1 : work);
+        EXPECT_EQ(coordinator.work().latestWorkID, test.resumes ? work + 1 : work);
         fixture.executor.runAll();
         EXPECT_EQ(!fixture.overlay->shows.empty(), test.resumes);
         if (test.resumes) {
@@ -342,23 +356,24 @@ TEST(SuggestionCoordinatorRoutingTest, MovingToAnotherFieldDropsTheWorkAndPrefil
         options.settings.selectedEngine = test.engine;
         CoordinatorFixture fixture(options);
         SuggestionCoordinator& coordinator = *fixture;
-        coordinator.postExhaustionArm = PostExhaustionAcceptanceWindow::Arm::opening(fixture.executor.now(), "x");
-        coordinator.pendingQueuedAcceptSuffix = "x";
-        const uint64_t work = coordinator.workController->latestWorkID;
-        const uint64_t resets = coordinator.cacheResetSequence;
+        fixture.queueAcceptAfterFinalChunk(" quick");
+        ASSERT_TRUE(coordinator.postExhaustionWindow()) << name;
+        ASSERT_TRUE(coordinator.queuedAcceptSuffix()) << name;
+        const uint64_t work = coordinator.work().latestWorkID;
+        const uint64_t resets = coordinator.engineCacheResetCount();
 
         // The same text in another field: nothing schedules after the move.
         fixture.field->input().focusChangeSequence = 8;
         fixture.publishField();
 
-        EXPECT_EQ(coordinator.workController->latestWorkID, work + 1) << name;
-        EXPECT_EQ(coordinator.cacheResetSequence, resets + 1) << name;
+        EXPECT_EQ(coordinator.work().latestWorkID, work + 1) << name;
+        EXPECT_EQ(coordinator.engineCacheResetCount(), resets + 1) << name;
         EXPECT_EQ(fixture.overlay->hideReasons.back(), fieldChanged) << name;
         EXPECT_EQ(coordinator.latestOverlayMessage.value(), fieldChanged) << name;
         EXPECT_EQ(coordinator.state.value(), SuggestionDebugState::idle()) << name;
-        EXPECT_FALSE(coordinator.postExhaustionArm) << name;
-        EXPECT_FALSE(coordinator.pendingQueuedAcceptSuffix) << name;
-        EXPECT_EQ(coordinator.focusPrefillTask.has_value(), test.prefills) << name;
+        EXPECT_FALSE(coordinator.postExhaustionWindow()) << name;
+        EXPECT_FALSE(coordinator.queuedAcceptSuffix()) << name;
+        EXPECT_EQ(coordinator.focusPrefill().has_value(), test.prefills) << name;
 
         fixture.executor.runUntilIdle();
         const auto& engine = static_cast<testing::ScriptedPrefillingSuggestionEngine&>(*fixture.engine);
@@ -373,11 +388,11 @@ TEST(SuggestionCoordinatorRoutingTest, OnlyLaterPersonalizationChangesSchedule)
 {
     CoordinatorFixture fixture;
     EXPECT_EQ(fixture->state.value(), SuggestionDebugState::idle());
-    const uint64_t work = fixture->workController->latestWorkID;
+    const uint64_t work = fixture->work().latestWorkID;
 
     fixture.personalization->fireChange();
     EXPECT_EQ(fixture->state.value(), SuggestionDebugState::debouncing());
-    EXPECT_EQ(fixture->workController->latestWorkID, work + 1);
+    EXPECT_EQ(fixture->work().latestWorkID, work + 1);
 }
 
 }  // namespace

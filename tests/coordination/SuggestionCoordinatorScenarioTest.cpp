@@ -184,7 +184,7 @@ TEST(SuggestionCoordinatorScenarioTest, TextPastedByAnotherProgramWhileTheEngine
         fixture.desktop.setText(fixture.standard.textEdit.textArea, "Thanks, will send a copy");
         fixture.wait(0.5);
 
-        const uint64_t liveGeneration = fixture->interactionState.contextBuffer.currentContext()->generation;
+        const uint64_t liveGeneration = fixture->interaction().contextBuffer.currentContext()->generation;
         const std::string staleDrop = "Dropped stale result because live generation is ";
         const auto dropped = std::ranges::find_if(
             fixture.stageMessages, [&](const std::string& message) { return message.starts_with(staleDrop); });

@@ -38,17 +38,17 @@ TEST(SuggestionCoordinatorSchedulingTest, AVisibleReadySuggestionIsOnlyRepinnedW
         ASSERT_EQ(coordinator.state.value().kind(), SuggestionDebugState::Kind::ready);
         fixture.field->input().caretRect.x += test.move;
         fixture.publishField();
-        const uint64_t work = coordinator.workController->latestWorkID;
+        const uint64_t work = coordinator.work().latestWorkID;
         const std::string stage = coordinator.latestStageMessage.value();
         coordinator.latestAcceptanceAction.set(std::nullopt);
 
         coordinator.scheduleGeneration(0);
 
-        EXPECT_EQ(coordinator.workController->latestWorkID, work) << test.move;
+        EXPECT_EQ(coordinator.work().latestWorkID, work) << test.move;
         EXPECT_EQ(coordinator.latestStageMessage.value(), stage) << test.move;
         EXPECT_EQ(coordinator.state.value().kind(), SuggestionDebugState::Kind::ready) << test.move;
-        ASSERT_TRUE(coordinator.lastScheduledCaretRect) << test.move;
-        EXPECT_EQ(coordinator.lastScheduledCaretRect->x, test.repins ? 102.0 : 100.0) << test.move;
+        ASSERT_TRUE(coordinator.scheduledCaretRect()) << test.move;
+        EXPECT_EQ(coordinator.scheduledCaretRect()->x, test.repins ? 102.0 : 100.0) << test.move;
         EXPECT_EQ(coordinator.latestAcceptanceAction.value(),
                   test.repins ? std::optional<std::string>("Re-pinned visible suggestion after caret move.")
                               : std::nullopt)
@@ -62,9 +62,9 @@ TEST(SuggestionCoordinatorSchedulingTest, TheSameFieldWhileDebouncingOrGeneratin
         CoordinatorFixture fixture;
         fixture.presentSuggestion(" quick reply");
         fixture->state.set(state);
-        const uint64_t work = fixture->workController->latestWorkID;
+        const uint64_t work = fixture->work().latestWorkID;
         fixture->scheduleGeneration(0);
-        EXPECT_EQ(fixture->workController->latestWorkID, work + 1);
+        EXPECT_EQ(fixture->work().latestWorkID, work + 1);
         EXPECT_EQ(fixture->state.value(), SuggestionDebugState::debouncing());
     }
 }
@@ -83,14 +83,14 @@ TEST(SuggestionCoordinatorSchedulingTest, AStreamingSuggestionForTheSameTextIsNo
         fixture->scheduleGeneration(0);
         fixture.executor.advance(0.2);
         ASSERT_EQ(fixture.overlay->state().text(), " quick");
-        const uint64_t work = fixture->workController->latestWorkID;
+        const uint64_t work = fixture->work().latestWorkID;
         if (textChanged) {
             fixture.field->type("!");
             fixture.publishField();
         }
 
         fixture->scheduleGeneration(0);
-        EXPECT_EQ(fixture->workController->latestWorkID, textChanged ? work + 1 : work);
+        EXPECT_EQ(fixture->work().latestWorkID, textChanged ? work + 1 : work);
         if (!textChanged) {
             EXPECT_TRUE(fixture.press(CapturedInputEvent::Kind::acceptance));
             ASSERT_EQ(fixture.inserter->insertions.size(), 1U);
@@ -176,7 +176,7 @@ TEST(SuggestionCoordinatorSchedulingTest, TheSettleCheckLooksUntilTheHostShowsTh
         SuggestionCoordinator& coordinator = *fixture;
         const foundation::WallTime start = fixture.executor.now();
         std::vector<int64_t> looks;
-        coordinator.settleScheduler = [&](double delay, foundation::Job action) {
+        fixture.settleScheduler = [&](double delay, foundation::Job action) {
             looks.push_back(millisecondsSince(fixture.executor, start) + std::llround(delay * 1000));
             fixture.executor.runAfter(delay, std::move(action));
         };
@@ -184,7 +184,7 @@ TEST(SuggestionCoordinatorSchedulingTest, TheSettleCheckLooksUntilTheHostShowsTh
         const foundation::Subscription subscription =
             coordinator.state.publisher().sink([&](const SuggestionDebugState& state) {
                 if (state.kind() == SuggestionDebugState::Kind::debouncing && !scheduledAt &&
-                    coordinator.hostPublishSettleGeneration > 0) {
+                    coordinator.settleCheckGeneration() > 0) {
                     scheduledAt = millisecondsSince(fixture.executor, start);
                 }
             });
@@ -232,14 +232,14 @@ TEST(SuggestionCoordinatorSchedulingTest, ACycleLeavesANewerCacheResetToItsOwnWa
 {
     CoordinatorFixture fixture;
     SuggestionCoordinator& coordinator = *fixture;
-    const uint64_t sequence = coordinator.cacheResetSequence;
+    const uint64_t sequence = coordinator.engineCacheResetCount();
     fixture.engine->script(testing::ScriptedSuggestionEngine::answerText(" and more"));
 
     // Two resets in a row: the first is replaced before it reaches the engine.
     coordinator.resetEngineCache();
     coordinator.resetEngineCache();
     fixture.executor.runUntilIdle();
-    EXPECT_EQ(coordinator.cacheResetSequence, sequence + 2);
+    EXPECT_EQ(coordinator.engineCacheResetCount(), sequence + 2);
     EXPECT_EQ(fixture.engine->resetCount(), 1);
 
     // A cycle waits for a reset that a newer one replaces meanwhile: the newer pair stays.
@@ -247,15 +247,15 @@ TEST(SuggestionCoordinatorSchedulingTest, ACycleLeavesANewerCacheResetToItsOwnWa
     coordinator.scheduleGeneration(0);
     fixture.executor.post([&] { coordinator.resetEngineCache(); });
     fixture.executor.runUntilIdle();
-    EXPECT_EQ(coordinator.cacheResetSequence, sequence + 4);
-    ASSERT_TRUE(coordinator.pendingCacheReset);
-    EXPECT_EQ(coordinator.pendingCacheReset->sequence, sequence + 4);
+    EXPECT_EQ(coordinator.engineCacheResetCount(), sequence + 4);
+    ASSERT_TRUE(coordinator.pendingEngineCacheReset());
+    EXPECT_EQ(coordinator.pendingEngineCacheReset()->sequence, sequence + 4);
     EXPECT_EQ(fixture.engine->requests().size(), 1U);
 
     // The next cycle waits for that one and clears it.
     coordinator.scheduleGeneration(0);
     fixture.executor.runUntilIdle();
-    EXPECT_FALSE(coordinator.pendingCacheReset);
+    EXPECT_FALSE(coordinator.pendingEngineCacheReset());
 }
 
 TEST(SuggestionCoordinatorSchedulingTest, APrefillNeedsAPrefillingEngineAndAnEligibleText)
@@ -275,7 +275,7 @@ TEST(SuggestionCoordinatorSchedulingTest, APrefillNeedsAPrefillingEngineAndAnEli
         CoordinatorFixture fixture(CoordinatorFixture::Options{.engineSupportsPrefill = test.engineSupportsPrefill,
                                                                .precedingText = test.precedingText});
         fixture->prefillFocusedPrompt(fixture.liveContext(1));
-        EXPECT_EQ(fixture->focusPrefillTask.has_value(), test.prefills) << test.name;
+        EXPECT_EQ(fixture->focusPrefill().has_value(), test.prefills) << test.name;
         fixture.executor.runUntilIdle();
         if (auto* engine = dynamic_cast<ScriptedPrefillingSuggestionEngine*>(fixture.engine.get())) {
             EXPECT_EQ(engine->prefills.size(), test.prefills ? 1U : 0U) << test.name;
@@ -289,7 +289,7 @@ TEST(SuggestionCoordinatorSchedulingTest, APrefillForAFieldThatLostFocusIsDroppe
     auto& engine = static_cast<ScriptedPrefillingSuggestionEngine&>(*fixture.engine);
     fixture.field->input().focusChangeSequence = 8;
     fixture.publishField();
-    ASSERT_TRUE(fixture->focusPrefillTask);
+    ASSERT_TRUE(fixture->focusPrefill());
 
     // Before the cache reset is done another field, with nothing typed, has focus.
     fixture.field->input().focusChangeSequence = 9;
@@ -305,11 +305,16 @@ TEST(SuggestionCoordinatorSchedulingTest, TheDisabledStateCancelsThePrefill)
     CoordinatorFixture fixture(CoordinatorFixture::Options{.engineSupportsPrefill = true});
     auto& engine = static_cast<ScriptedPrefillingSuggestionEngine&>(*fixture.engine);
     fixture->prefillFocusedPrompt(fixture.liveContext(1));
-    const foundation::Task<void> prefill = *fixture->focusPrefillTask;
+    const foundation::Task<void> prefill = *fixture->focusPrefill();
 
-    fixture->settingsSnapshot.isGloballyEnabled = false;
+    // Switching suggestions off leaves the prefill to the availability check.
+    SuggestionSettingsSnapshot off = fixture->settingsInEffect();
+    off.isGloballyEnabled = false;
+    fixture.settings->set(off);
+    ASSERT_TRUE(fixture->focusPrefill());
+    ASSERT_FALSE(prefill.isCancelled());
     fixture->refreshAvailability();
-    EXPECT_FALSE(fixture->focusPrefillTask);
+    EXPECT_FALSE(fixture->focusPrefill());
     EXPECT_TRUE(prefill.isCancelled());
     fixture.executor.runUntilIdle();
     EXPECT_TRUE(engine.prefills.empty());
@@ -344,10 +349,10 @@ TEST(SuggestionCoordinatorSchedulingTest, ReadyScreenContextSchedulesOnlyForTheS
         test.change(fixture);
         fixture.publishField();
         fixture->state.set(SuggestionDebugState::idle());
-        const uint64_t work = fixture->workController->latestWorkID;
+        const uint64_t work = fixture->work().latestWorkID;
         ASSERT_TRUE(fixture.visualContext->onInjectedContextReady) << test.name;
         fixture.visualContext->onInjectedContextReady(identity);
-        EXPECT_EQ(fixture->workController->latestWorkID > work, test.schedules) << test.name;
+        EXPECT_EQ(fixture->work().latestWorkID > work, test.schedules) << test.name;
         EXPECT_EQ(fixture->state.value() == SuggestionDebugState::debouncing(), test.schedules) << test.name;
     }
 }

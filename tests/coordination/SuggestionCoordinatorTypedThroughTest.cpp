@@ -23,11 +23,11 @@ TEST(SuggestionCoordinatorTypedThroughTest, TypingTheNextLetterAdvancesByOneChar
     CoordinatorFixture fixture;
     fixture.presentSuggestion(" quick");
     const double caretBefore = fixture.overlay->shows.back().geometry.caretRect.x;
-    const ActiveSuggestionSession session = *fixture->interactionState.activeSession;
+    const ActiveSuggestionSession session = *fixture->interaction().activeSession;
 
     ASSERT_TRUE(fixture->advanceTypedThrough(" ", session));
 
-    EXPECT_EQ(fixture->interactionState.activeSession->consumedCharacterCount, 1);
+    EXPECT_EQ(fixture->interaction().activeSession->consumedCharacterCount, 1);
     EXPECT_EQ(fixture.overlay->shows.back().text, "quick");
     EXPECT_GT(fixture.overlay->shows.back().geometry.caretRect.x, caretBefore);
     EXPECT_EQ(fixture->latestStageMessage.value(), "User typing matched the active suggestion tail exactly.");
@@ -37,12 +37,12 @@ TEST(SuggestionCoordinatorTypedThroughTest, TypingTheRestEndsTheSuggestionAndSch
 {
     CoordinatorFixture fixture;
     fixture.presentSuggestion(" ok");
-    ASSERT_TRUE(fixture->advanceTypedThrough(" ok", *fixture->interactionState.activeSession));
+    ASSERT_TRUE(fixture->advanceTypedThrough(" ok", *fixture->interaction().activeSession));
 
     EXPECT_EQ(fixture->latestOverlayMessage.value(),
               "Overlay hidden because the user typed through the rest of the suggestion.");
     EXPECT_EQ(fixture->latestAcceptanceAction.value(), "User typed through the rest of the suggestion.");
-    EXPECT_FALSE(fixture->interactionState.activeSession);
+    EXPECT_FALSE(fixture->interaction().activeSession);
     // The next cycle is scheduled.
     EXPECT_EQ(fixture->state.value().kind(), SuggestionDebugState::Kind::debouncing);
 }
@@ -51,34 +51,40 @@ TEST(SuggestionCoordinatorTypedThroughTest, NonMatchingTypingChangesNothing)
 {
     CoordinatorFixture fixture;
     fixture.presentSuggestion(" quick");
-    const ActiveSuggestionSession session = *fixture->interactionState.activeSession;
+    const ActiveSuggestionSession session = *fixture->interaction().activeSession;
     ActiveSuggestionSession other = session;
     other.fullText = " quack";
-    ActiveSuggestionSession replacing = session;
-    replacing.prefixReplacementCharacterCount = 2;
 
     EXPECT_FALSE(fixture->advanceTypedThrough("x", session));
     EXPECT_FALSE(fixture->advanceTypedThrough(" ", other));
-    fixture->interactionState.activeSession = replacing;
-    EXPECT_FALSE(fixture->advanceTypedThrough(" ", replacing));
-    EXPECT_EQ(fixture->interactionState.activeSession, replacing);
+    EXPECT_EQ(fixture->interaction().activeSession, session);
+
+    // A suggestion that replaces text before the caret is not typed through.
+    CoordinatorFixture replacingFixture;
+    replacingFixture.engine->script(testing::ScriptedSuggestionEngine::answer(
+        SuggestionResult{.text = " quick", .prefixReplacementCharacterCount = 2}));
+    replacingFixture->scheduleGeneration(0);
+    replacingFixture.executor.runAll();
+    ASSERT_TRUE(replacingFixture->interaction().activeSession);
+    const ActiveSuggestionSession replacing = *replacingFixture->interaction().activeSession;
+    ASSERT_EQ(replacing.prefixReplacementCharacterCount, 2);
+    EXPECT_FALSE(replacingFixture->advanceTypedThrough(" ", replacing));
+    EXPECT_EQ(replacingFixture->interaction().activeSession, replacing);
 }
 
 TEST(SuggestionCoordinatorTypedThroughTest, AFocusChangeBringsBackARecentSuggestion)
 {
     CoordinatorFixture fixture;
     SuggestionCoordinator& coordinator = *fixture;
-    fixture.publishField();
-    const FocusedInputContext context = *coordinator.interactionState.contextBuffer.currentContext();
-    coordinator.interactionState.recordReuseSnapshot(
-        {SuggestionPromotionBranch{
-            .displayText = " quick reply", .logProbability = -0.1, .sourceRank = 0, .tokenCount = 2}},
-        context);
+    // A suggestion the user clicked away.
+    fixture.presentSuggestion(" quick reply");
+    coordinator.handlePointerPress();
+    ASSERT_FALSE(coordinator.interaction().activeSession);
 
     fixture.field->type(" qu");
     fixture.publishField();
 
-    ASSERT_TRUE(coordinator.interactionState.activeSession);
+    ASSERT_TRUE(coordinator.interaction().activeSession);
     EXPECT_EQ(coordinator.latestStageMessage.value(),
               "Reused a recent suggestion after the user typed 3 matching characters.");
     EXPECT_EQ(coordinator.latestPipelineDiagnostics.value().requestBuildMilliseconds, 0);
@@ -87,7 +93,7 @@ TEST(SuggestionCoordinatorTypedThroughTest, AFocusChangeBringsBackARecentSuggest
     EXPECT_EQ(fixture.overlay->shows.back().geometry.caretRect, fixture.field->input().caretRect);
 
     // Not while a session is active.
-    EXPECT_FALSE(coordinator.reuseRecentSuggestion(*coordinator.interactionState.contextBuffer.currentContext(),
+    EXPECT_FALSE(coordinator.reuseRecentSuggestion(*coordinator.interaction().contextBuffer.currentContext(),
                                                    "cached-reuse-focus", false));
 }
 
@@ -100,16 +106,18 @@ TEST(SuggestionCoordinatorTypedThroughTest, CanAcceptFollowsItsRules)
     EXPECT_TRUE(fixture->canAcceptSuggestion());
     EXPECT_TRUE(fixture->keepsAcceptKey());
 
-    const uint64_t work = fixture->workController->latestWorkID;
+    const uint64_t work = fixture->work().latestWorkID;
     fixture->holdForScreenshotShortcut();
-    EXPECT_EQ(fixture->workController->latestWorkID, work + 1);
-    EXPECT_EQ(fixture->screenCaptureHold,
+    EXPECT_EQ(fixture->work().latestWorkID, work + 1);
+    EXPECT_EQ(fixture->screenshotHold(),
               SuggestionCoordinator::ScreenCaptureHold{.originalBundleIdentifier = "com.apple.Notes"});
     EXPECT_EQ(fixture->latestStageMessage.value(), "Preserving visible suggestion during screenshot shortcut.");
     EXPECT_TRUE(fixture->overlayState.value().isVisible());
     EXPECT_FALSE(fixture->canAcceptSuggestion());
     EXPECT_FALSE(fixture->keepsAcceptKey());
-    fixture->screenCaptureHold.reset();
+    // The field itself is published again: the hold is over.
+    fixture.publishField();
+    EXPECT_FALSE(fixture->screenshotHold());
 
     fixture.permissions->setInputMonitoringGranted(false);
     EXPECT_FALSE(fixture->canAcceptSuggestion());
@@ -137,7 +145,11 @@ TEST(SuggestionCoordinatorTypedThroughTest, TheCoordinatorKeepsAcceptKeysAtGhost
     // Nothing on the screen, right after the last chunk of a suggestion, and once that is over.
     fixture.overlay->hide("Overlay hidden because the suggestion tail was exhausted.");
     EXPECT_FALSE(fixture->keepsAcceptKey());
-    fixture->postExhaustionArm = PostExhaustionAcceptanceWindow::Arm::opening(fixture.executor.now(), "Hello there");
+    fixture.presentSuggestion(" quick");
+    fixture.inserter->writeDelay = 0;
+    ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::full));
+    ASSERT_FALSE(fixture->overlayState.value().isVisible());
+    ASSERT_TRUE(fixture->postExhaustionWindow());
     EXPECT_TRUE(fixture->keepsAcceptKey());
     fixture.executor.advance(PostExhaustionAcceptanceWindow::kDurationSeconds + 0.01);
     EXPECT_FALSE(fixture->keepsAcceptKey());
@@ -163,15 +175,17 @@ TEST(SuggestionCoordinatorTypedThroughTest, PassThroughKeysDropStaleGhostText)
     for (const DropCase& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         CoordinatorFixture fixture(CoordinatorFixture::Options{.precedingText = testCase.precedingText});
-        fixture.presentSuggestion(" quick");
+        // Its first word accepted, the field not showing it yet: the rest is held.
+        fixture.presentSuggestion(" quick brown");
+        ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
         ASSERT_TRUE(fixture->overlayState.value().isVisible());
-        fixture->holdAnchor = true;
+        ASSERT_TRUE(fixture->holdsAnchor());
 
         fixture->handlePassThroughKey(testCase.action);
 
         EXPECT_EQ(fixture->latestOverlayMessage.value(), testCase.reason);
-        EXPECT_FALSE(fixture->interactionState.activeSession);
-        EXPECT_FALSE(fixture->holdAnchor);
+        EXPECT_FALSE(fixture->interaction().activeSession);
+        EXPECT_FALSE(fixture->holdsAnchor());
         // Hidden ghost text: nothing more happens.
         const std::string message = fixture->latestStageMessage.value();
         fixture->handlePassThroughKey(testCase.action);
@@ -183,19 +197,17 @@ TEST(SuggestionCoordinatorTypedThroughTest, ABackspaceBringsBackTheBranchOfTheSh
 {
     CoordinatorFixture fixture;
     SuggestionCoordinator& coordinator = *fixture;
-    fixture.publishField();
-    coordinator.interactionState.recordReuseSnapshot(
-        {SuggestionPromotionBranch{.displayText = " quick", .logProbability = -0.1, .sourceRank = 0, .tokenCount = 1}},
-        *coordinator.interactionState.contextBuffer.currentContext());
+    // A suggestion for the field, dropped by a letter it did not continue with.
+    fixture.presentSuggestion(" quick");
     fixture.field->type("x");
     fixture.publishField();
     fixture.showGhostText("yz");
-    coordinator.interactionState.activeSession.reset();
+    ASSERT_FALSE(coordinator.interaction().activeSession);
 
     coordinator.handlePassThroughKey(KeystrokeEditAction::deleteBackward());
 
-    ASSERT_TRUE(coordinator.interactionState.activeSession);
-    EXPECT_EQ(coordinator.interactionState.activeSession->remainingText(), " quick");
+    ASSERT_TRUE(coordinator.interaction().activeSession);
+    EXPECT_EQ(coordinator.interaction().activeSession->remainingText(), " quick");
     EXPECT_TRUE(coordinator.latestStageMessage.value().starts_with("Reused a recent suggestion after the user typed "));
     EXPECT_EQ(fixture.overlay->state().text(), " quick");
 }
@@ -217,25 +229,24 @@ TEST(SuggestionCoordinatorTypedThroughTest, KeysThatCannotContinueFromTheFieldDr
         SCOPED_TRACE(testCase.name);
         CoordinatorFixture fixture;
         SuggestionCoordinator& coordinator = *fixture;
-        fixture.publishField();
-        coordinator.interactionState.recordReuseSnapshot(
-            {SuggestionPromotionBranch{
-                .displayText = " quick", .logProbability = -0.1, .sourceRank = 0, .tokenCount = 1}},
-            *coordinator.interactionState.contextBuffer.currentContext());
+        // The first word of a suggestion accepted (the rest held); then the field reads otherwise,
+        // which drops the suggestion.
+        fixture.presentSuggestion(" quick brown");
+        ASSERT_TRUE(coordinator.handleAcceptKey(ShortcutType::word));
         fixture.field->setText(testCase.precedingText, " tail");
         fixture.field->input().selection.length = testCase.selectionLength;
         fixture.publishField();
         // Ghost text left on screen without a session.
         fixture.showGhostText(" quick");
-        coordinator.interactionState.activeSession.reset();
-        coordinator.holdAnchor = true;
+        ASSERT_FALSE(coordinator.interaction().activeSession);
+        ASSERT_TRUE(coordinator.holdsAnchor());
 
         coordinator.handlePassThroughKey(testCase.action);
 
         EXPECT_EQ(coordinator.latestOverlayMessage.value(),
                   "Overlay hidden because the visible suggestion became stale.");
-        EXPECT_FALSE(coordinator.interactionState.activeSession);
-        EXPECT_FALSE(coordinator.holdAnchor);
+        EXPECT_FALSE(coordinator.interaction().activeSession);
+        EXPECT_FALSE(coordinator.holdsAnchor());
     }
 }
 
@@ -269,9 +280,9 @@ TEST_P(SuggestionCoordinatorDoubleReportTest, OneKeyChangesTheSuggestionOnce)
         SCOPED_TRACE(testCase.name);
         CoordinatorFixture fixture(CoordinatorFixture::Options{.useFocusTrackingModel = true});
         fixture.presentSuggestion(testCase.suggestion);
-        ASSERT_TRUE(fixture->interactionState.activeSession);
+        ASSERT_TRUE(fixture->interaction().activeSession);
         int settleChecks = 0;
-        fixture->settleScheduler = [&](double delay, foundation::Job action) {
+        fixture.settleScheduler = [&](double delay, foundation::Job action) {
             ++settleChecks;
             fixture.executor.runAfter(delay, std::move(action));
         };
@@ -293,10 +304,10 @@ TEST_P(SuggestionCoordinatorDoubleReportTest, OneKeyChangesTheSuggestionOnce)
         }
 
         if (testCase.consumed) {
-            ASSERT_TRUE(fixture->interactionState.activeSession);
-            EXPECT_EQ(fixture->interactionState.activeSession->consumedCharacterCount, *testCase.consumed);
+            ASSERT_TRUE(fixture->interaction().activeSession);
+            EXPECT_EQ(fixture->interaction().activeSession->consumedCharacterCount, *testCase.consumed);
         } else {
-            EXPECT_FALSE(fixture->interactionState.activeSession);
+            EXPECT_FALSE(fixture->interaction().activeSession);
         }
         if (testCase.typed == "x") {
             EXPECT_EQ(settleChecks, 1);
@@ -313,11 +324,11 @@ TEST(SuggestionCoordinatorTypedThroughTest, WithoutASerialBothReportsAct)
     fixture.presentSuggestion(" quick");
 
     fixture.press(Kind::textMutation, " ");
-    ASSERT_TRUE(fixture->interactionState.activeSession);
-    EXPECT_EQ(fixture->interactionState.activeSession->consumedCharacterCount, 1);
+    ASSERT_TRUE(fixture->interaction().activeSession);
+    EXPECT_EQ(fixture->interaction().activeSession->consumedCharacterCount, 1);
     // The second report types the space again, which the rest "quick" does not continue.
     fixture->handlePassThroughKey(KeystrokeEditAction::insert(" "));
-    EXPECT_FALSE(fixture->interactionState.activeSession);
+    EXPECT_FALSE(fixture->interaction().activeSession);
 }
 
 TEST(SuggestionCoordinatorTypedThroughTest, TheAcceptTapAndTheMonitorReportOneKeyDownOnce)
@@ -333,8 +344,8 @@ TEST(SuggestionCoordinatorTypedThroughTest, TheAcceptTapAndTheMonitorReportOneKe
         const KeyDownDeliveryScope monitorDelivery(5);
         EXPECT_FALSE(fixture.press(Kind::textMutation, " "));
     }
-    ASSERT_TRUE(fixture->interactionState.activeSession);
-    EXPECT_EQ(fixture->interactionState.activeSession->consumedCharacterCount, 1);
+    ASSERT_TRUE(fixture->interaction().activeSession);
+    EXPECT_EQ(fixture->interaction().activeSession->consumedCharacterCount, 1);
 
     // The host shows the space; the accept key is swallowed by the tap and takes the next word.
     fixture.field->type(" ");

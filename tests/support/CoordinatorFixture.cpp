@@ -84,6 +84,15 @@ CoordinatorFixture::CoordinatorFixture(Options options)
                     predictionLog = std::make_shared<RecordingPredictionDiagnosticWriter>();
                     return predictionLog;
                 },
+            .settleScheduler =
+                [this](double delay, foundation::Job action) {
+                    if (settleScheduler) {
+                        settleScheduler(delay, std::move(action));
+                    } else {
+                        executor.runAfter(delay, std::move(action));
+                    }
+                },
+            .localRuntimeReleaseRequester = std::move(options.localRuntimeReleaseRequester),
         });
 }
 
@@ -147,6 +156,16 @@ void CoordinatorFixture::presentSuggestion(std::string text)
     engine->script(ScriptedSuggestionEngine::answerText(std::move(text)));
     coordinator->scheduleGeneration(0);
     executor.runAll();
+}
+
+void CoordinatorFixture::queueAcceptAfterFinalChunk(std::string text)
+{
+    presentSuggestion(std::move(text));
+    const std::optional<double> writeDelay = std::exchange(inserter->writeDelay, 0.0);
+    coordinator->handleAcceptKey(ShortcutType::full);
+    inserter->writeDelay = writeDelay;
+    publishField();
+    coordinator->handleAcceptKey(ShortcutType::word);
 }
 
 }  // namespace quillora::testing

@@ -57,6 +57,9 @@ public:
         std::optional<foundation::ProcessInfo> processInfo{};
         // Runs once the fakes exist, before the coordinator is created.
         std::function<void(CoordinatorFixture&)> prepare{};
+        // What the coordinator calls to have the local runtime let go of its model (none: there
+        // is no local runtime to release).
+        std::function<void()> localRuntimeReleaseRequester{};
     };
 
     // Options with or without the three optional services, for tests that must behave the
@@ -109,6 +112,10 @@ public:
     // The prediction log, made by the coordinator only in a debug run.
     std::shared_ptr<RecordingPredictionDiagnosticWriter> predictionLog;
 
+    // Where the coordinator hands each look of its settle check; empty: the executor runs it
+    // after its delay. A test sets it to see when the looks are due.
+    std::function<void(double delay, foundation::Job action)> settleScheduler;
+
     std::shared_ptr<SuggestionCoordinator> coordinator;
 
     SuggestionCoordinator& operator*() const { return *coordinator; }
@@ -131,6 +138,11 @@ public:
     // Runs one whole cycle for the field as the focus provider publishes it, the engine
     // answering `text` at once, so that the suggestion is shown and ready.
     void presentSuggestion(std::string text);
+    // Shows `text` as a ready suggestion and accepts all of it, the field showing it at once,
+    // then presses the accept key again: the window after the final chunk is open and holds
+    // that key for the next suggestion. Nothing more runs on the executor, so the cycle the
+    // final chunk started is still on its way.
+    void queueAcceptAfterFinalChunk(std::string text);
 };
 
 // Milliseconds of virtual time since `start`, rounded to whole milliseconds.

@@ -84,8 +84,8 @@ ScenarioApplicationFixture::ScenarioApplicationFixture(Options options) : option
             .dataFolder = "/nonexistent/quillora-scenario-data",
             .textMeasurer = measurer,
             .eventTaps = eventTaps,
+            .localRuntimeReleaseRequester = [this] { ++runtimeReleaseRequests; },
         });
-    coordinator->localRuntimeReleaseRequester = [this] { ++runtimeReleaseRequests; };
     stageSubscription_ = coordinator->latestStageMessage.publisher().dropFirst().sink(
         [this](const std::string& message) { stageMessages.push_back(message); });
 

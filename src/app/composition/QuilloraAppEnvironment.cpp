@@ -290,6 +290,12 @@ void QuilloraAppEnvironment::build()
             .dataFolder = inputs_.dataFolder,
             .textMeasurer = platform.textMeasurer,
             .eventTaps = platform.eventTaps,
+            .localRuntimeReleaseRequester =
+                [weakRuntime = std::weak_ptr<LlamaRuntimeManager>(runtimeManager_)] {
+                    if (const auto runtime = weakRuntime.lock()) {
+                        runtime->releaseForNonLocalEngine();
+                    }
+                },
         });
     acceptKeyHoldPolicy_ = factory.makeAcceptKeyHoldPolicy(platform.eventTaps, *s.suggestionSettings, inputs_.executor);
     overlay->willShowPanel = [weak = std::weak_ptr(acceptKeyHoldPolicy_)] {
@@ -386,13 +392,6 @@ void QuilloraAppEnvironment::connectCoordinator()
 
     engineRouter_->onHybridRefinement = [weakCoordinator](HybridSuggestionRefinement refinement) {
         return deliverHybridRefinement(weakCoordinator, std::move(refinement));
-    };
-
-    const std::weak_ptr<LlamaRuntimeManager> weakRuntime = runtimeManager_;
-    coordinator->localRuntimeReleaseRequester = [weakRuntime] {
-        if (const auto runtime = weakRuntime.lock()) {
-            runtime->releaseForNonLocalEngine();
-        }
     };
 
     services_.runtimeModel->setOnWillReloadModel([weakCoordinator] {
