@@ -24,8 +24,9 @@ constexpr std::array<ModifierName, 4> modifierNames{{
     {modifierFlag::shift, "Shift"},
 }};
 
-// Only read, never shown: the symbols labels stored by earlier versions start with (Control,
-// Command, Option, Shift in that order of the flags above), which a stored label is converted from.
+// Only read, never shown: the glyphs that labels stored by earlier versions start with, for
+// Super, Ctrl, Alt and Shift in the order of the names above; a stored label is converted from
+// them to the names, and settings files written before keep working.
 constexpr std::array<std::string_view, 4> storedLabelSymbols{"\u2303", "\u2318", "\u2325", "\u21E7"};
 
 // The stored symbol or "<name>+" the text starts with; empty when none.
