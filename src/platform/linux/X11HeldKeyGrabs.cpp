@@ -568,10 +568,12 @@ void X11HeldKeyGrabs::decide(const HeldPress& pending, Verdict verdict)
     }
     const Press press{pending.grab, pending.state, pending.time, verdict.take, pending.repeat, verdict.late};
     if (verdict.take) {
-        // The main thread hears of the press before any key typed after it reaches the server.
-        outgoing_.push_back({press, std::nullopt});
-        tellDecided();
+        // The main thread hears of the press once the server has let go of the keyboard: the
+        // keys typed while the press was held then reach the applications, and the main thread
+        // learns of them, before it sends the accept's text. Told earlier, the text could reach
+        // the server before the release and wait in the frozen keyboard behind those keys.
         xcb_ungrab_keyboard(connection_, pending.time);
+        outgoing_.push_back({press, xcb_get_input_focus(connection_).sequence});
     } else {
         xcb_allow_events(connection_, XCB_ALLOW_REPLAY_KEYBOARD, pending.time);
         // Should the connection end before the server answers a request sent after the replay,

@@ -176,8 +176,8 @@ public:
 private:
     struct Command;
     // A decided press on its way to the main thread, which hears of the presses in the server's
-    // order: a replay once the server has done it, that is answered the request `sequence` sent
-    // after it; a taken press in its turn.
+    // order, each once the server has done what was decided (replayed the press, or let go of
+    // the keyboard for a taken one): once it answered the request `sequence` sent after that.
     struct Outgoing {
         Press press;
         std::optional<unsigned int> sequence;
