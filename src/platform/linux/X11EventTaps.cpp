@@ -361,6 +361,9 @@ void X11EventTaps::rawKey(std::uint32_t xKeyCode, bool down, bool fromXTest, std
         publishReadiness();
         return;
     }
+    if (down) {
+        markUndecidedFollowed();
+    }
     const bool decided = down && std::ranges::any_of(decided_, [&](const auto& decision) {
                              return decision.first.time == time && decision.first.grab.xKeyCode == xKeyCode;
                          });
@@ -509,6 +512,7 @@ void X11EventTaps::deliverDecided(bool expired)
         const auto [press, decidedAt] = decided_.front();
         const auto raw = std::ranges::find(undecided_, press.time, &Undecided::time);
         const bool paired = raw != undecided_.end();
+        const bool followed = paired && raw->followed;
         if (!paired && !press.repeat && !(expired && now - decidedAt >= decisionPairingSeconds)) {
             // Its raw press has not been handled yet: the keys before it go first.
             break;
@@ -525,7 +529,7 @@ void X11EventTaps::deliverDecided(bool expired)
             }
         }
         decided_.pop_front();
-        deliverPress(press);
+        deliverPress(press, followed);
     }
     while (expired && !undecided_.empty() && now - undecided_.front().handledAt >= decisionPairingSeconds) {
         settleUndecided();
@@ -550,13 +554,22 @@ void X11EventTaps::settleUndecided()
     }
 }
 
-void X11EventTaps::deliverPress(const X11HeldKeyGrabs::Press& press)
+void X11EventTaps::markUndecidedFollowed()
+{
+    // The server lets go of the keyboard before the main thread hears that a press was taken:
+    // the user's input after it may reach the applications, and be handled here, first.
+    for (Undecided& press : undecided_) {
+        press.followed = true;
+    }
+}
+
+void X11EventTaps::deliverPress(const X11HeldKeyGrabs::Press& press, bool followed)
 {
     std::optional<InputEvent> event = keyEvent(press.grab.xKeyCode, press.state, true);
     if (!event) {
         return;
     }
-    if (press.taken && keysTypedAfter()) {
+    if (press.taken && (followed || keysTypedAfter())) {
         event->overtaken = true;
         debugSink_("[X11EventTaps] Keys typed or buttons pressed after the held " + describe(press.grab.chord) +
                    " reached the applications before this thread could act on it: it does nothing.");
@@ -591,6 +604,11 @@ bool X11EventTaps::keysTypedAfter() const
     if (postedKeys_ != nullptr && postedKeys_->isPosting()) {
         return false;
     }
+    return userInputWaiting();
+}
+
+bool X11EventTaps::userInputWaiting() const
+{
     if (pressAfterDecisions_) {
         return true;
     }
@@ -656,6 +674,7 @@ void X11EventTaps::rawButton(std::uint32_t button)
         // A turn of the wheel: no click.
         return;
     }
+    markUndecidedFollowed();
     InputEvent event;
     event.type = button == 1   ? InputEventType::leftMouseDown
                  : button == 3 ? InputEventType::rightMouseDown

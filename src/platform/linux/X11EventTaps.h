@@ -93,6 +93,9 @@ public:
     // Whether keys typed or buttons pressed after the last key handled (the one being delivered,
     // when one is) have reached the applications.
     bool keysWaiting() const { return keysTypedAfter(); }
+    // The same, when the keys the poster sent have all come back: any press or click waiting is
+    // the user's.
+    bool userInputWaiting() const;
     // Whether key events the server sent wait to be handled, presses or releases, the user's or
     // the poster's, or button presses: until they are, the taps do not know the keyboard as it
     // is, nor where the focus went.
@@ -121,7 +124,9 @@ private:
     void deliverDecided(bool expired);
     // Tells the taps of the oldest held press that nobody decided, as a key the application has.
     void settleUndecided();
-    void deliverPress(const X11HeldKeyGrabs::Press& press);
+    void deliverPress(const X11HeldKeyGrabs::Press& press, bool followed);
+    // Marks the held presses still waiting for their decisions as followed by newer input.
+    void markUndecidedFollowed();
     // Whether keys were typed or buttons pressed after the press being delivered, which the
     // applications have already.
     bool keysTypedAfter() const;
@@ -176,6 +181,8 @@ private:
         double handledAt = 0;
         std::uint32_t xKeyCode = 0;
         std::uint32_t state = 0;
+        // A press or click of the user's was handled after it while its decision was on the way.
+        bool followed = false;
     };
     std::deque<Undecided> undecided_;
     std::deque<std::pair<X11HeldKeyGrabs::Press, double>> decided_;
