@@ -305,20 +305,21 @@ bool SuggestionInserter::typeText(std::string_view value, std::optional<int64_t>
     if (pieces.empty()) {
         return fail("Suggestion was empty.");
     }
-    suppressionController->arm(static_cast<int64_t>(pieces.size()));
-    int64_t posted = 0;
+    std::vector<KeyPress> presses;
     for (const std::string& piece : pieces) {
         std::optional<KeyPress> press = makeTextPress(piece);
         if (!press) {
-            // Only what was posted is still to come.
-            suppressionController->arm(posted);
+            // The chunks before it still go in, and only they are counted as still to come.
+            if (presses.empty()) {
+                suppressionController->arm(0);
+            } else {
+                (void)postTyped(std::move(presses));
+            }
             return fail("Unable to create a synthetic keyboard event.");
         }
-        post(std::move(*press));
-        ++posted;
+        presses.push_back(std::move(*press));
     }
-    lastErrorMessage.reset();
-    return true;
+    return postTyped(std::move(presses));
 }
 
 bool SuggestionInserter::deleteAndTypeText(std::string_view value, int64_t count, std::optional<int64_t> chunkSize)
@@ -338,9 +339,22 @@ bool SuggestionInserter::deleteAndTypeText(std::string_view value, int64_t count
         }
         presses.push_back(std::move(*press));
     }
-    suppressionController->arm(static_cast<int64_t>(presses.size()));
+    return postTyped(std::move(presses));
+}
+
+bool SuggestionInserter::postTyped(std::vector<KeyPress> presses)
+{
+    std::vector<platform::InputEvent> events;
     for (KeyPress& press : presses) {
-        post(std::move(press));
+        press.down.sourceUserData = syntheticEventTag;
+        press.up.sourceUserData = syntheticEventTag;
+        events.push_back(std::move(press.down));
+        events.push_back(std::move(press.up));
+    }
+    suppressionController->arm(static_cast<int64_t>(presses.size()));
+    if (!syntheticEvents_.postUnlessKeysTyped(events)) {
+        suppressionController->arm(0);
+        return fail("Keys typed after the accept key reached the field first.");
     }
     lastErrorMessage.reset();
     return true;

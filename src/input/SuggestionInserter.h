@@ -103,6 +103,8 @@ private:
     std::optional<KeyPress> makeKeyPress(uint16_t keyCode, ModifierFlags flags);
     std::optional<KeyPress> makeTextPress(std::string_view chunk);
     void post(KeyPress press);
+    // Posts the presses as one piece, after the last look for keys typed past the accept key.
+    bool postTyped(std::vector<KeyPress> presses);
     bool fail(std::string message);
 
     platform::Accessibility& accessibility_;

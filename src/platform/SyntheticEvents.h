@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace quillora::platform {
 
@@ -29,6 +30,20 @@ public:
     // is posted now would land after keys the program has not taken into account, or where a
     // click moved the focus.
     virtual bool keysTypedSinceHandledKey() const { return false; }
+    // Posts the events in order, unless keys typed since the handled key have gone to the
+    // applications by the moment the events would go out: then none is posted, and false is
+    // returned. Checked that late, a key typed while the text is being made cannot come between
+    // the handled key and the text.
+    virtual bool postUnlessKeysTyped(const std::vector<InputEvent>& events)
+    {
+        if (keysTypedSinceHandledKey()) {
+            return false;
+        }
+        for (const InputEvent& event : events) {
+            post(event);
+        }
+        return true;
+    }
 };
 
 }  // namespace quillora::platform

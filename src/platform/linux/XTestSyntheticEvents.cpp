@@ -175,6 +175,36 @@ bool XTestSyntheticEvents::keysTypedSinceHandledKey() const
     return available_ && (taps_.isDelivering() ? taps_.keysWaiting() : taps_.keyEventsWaiting());
 }
 
+bool XTestSyntheticEvents::postUnlessKeysTyped(const std::vector<InputEvent>& events)
+{
+    foundation::assertMainThread();
+    if (!available_ || !taps_.isDelivering() || !queue_.empty() || !ledger_.empty()) {
+        // Behind keys of this program's still on their way, or for an accept carried out later:
+        // the keys that came meanwhile cannot be told from the program's own, and those are
+        // looked for before anything is queued.
+        return SyntheticEvents::postUnlessKeysTyped(events);
+    }
+    // For a key being delivered the text goes out at once, and the last look for newer keys is
+    // taken right before it does, once everything is ready to send.
+    for (const InputEvent& event : events) {
+        queue_.push_back({event, false});
+    }
+    checkBeforeSending_ = true;
+    dropped_ = false;
+    flushScheduled_ = true;
+    flush(false);
+    checkBeforeSending_ = false;
+    return !std::exchange(dropped_, false);
+}
+
+bool XTestSyntheticEvents::userKeysArrived()
+{
+    // Once the server answered a request sent now, every key it handled before that request has
+    // been reported to this connection: a key that reached the application first is among them.
+    (void)display_->await(xcb_get_input_focus(display_->connection()), xcb_get_input_focus_reply);
+    return taps_.userInputWaiting();
+}
+
 void XTestSyntheticEvents::repost(const InputEvent& keyDown)
 {
     if (!available_) {
@@ -242,6 +272,13 @@ void XTestSyntheticEvents::flush(bool catchUp)
         return;
     }
     Keyboard keyboard = readKeyboard();
+    if (std::exchange(checkBeforeSending_, false) && userKeysArrived()) {
+        queue_.clear();
+        headProgress_ = 0;
+        headCarried_ = false;
+        dropped_ = true;
+        return;
+    }
     while (!queue_.empty() && sendHead(keyboard)) {
         queue_.pop_front();
         headProgress_ = 0;

@@ -66,6 +66,7 @@ public:
     std::optional<InputEvent> createKeyboardEvent(std::uint16_t virtualKey, bool keyDown) override;
     void post(const InputEvent& event) override;
     bool keysTypedSinceHandledKey() const override;
+    bool postUnlessKeysTyped(const std::vector<InputEvent>& events) override;
 
 private:
     // One X key event sent, as the taps should see it come back.
@@ -123,6 +124,9 @@ private:
     void flush(bool catchUp);
     // The server's keyboard as this object and the taps followed it.
     Keyboard readKeyboard();
+    // Whether presses or clicks of the user's that this program has not taken into account
+    // have reached the applications, as the server tells after a round trip.
+    bool userKeysArrived();
     void readMapping();
     // Sends what it can of the head event: false when the rest waits for a spare key code.
     bool sendHead(Keyboard& keyboard);
@@ -173,6 +177,10 @@ private:
     std::size_t headProgress_ = 0;
     bool headCarried_ = false;
     bool flushScheduled_ = false;
+    // The next flush first looks for keys the user typed past the key being delivered, and
+    // sends nothing of the queue if it finds some; `dropped_` tells that it did.
+    bool checkBeforeSending_ = false;
+    bool dropped_ = false;
     bool flushing_ = false;
     std::deque<Sent> ledger_;
     foundation::TimerHandle ledgerCheck_;
