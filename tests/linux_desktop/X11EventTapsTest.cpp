@@ -394,7 +394,10 @@ TEST(X11EventTapsTest, AnEndedGrabConnectionLetsTheKeysThroughUntilANewOneHoldsT
         const std::optional<double> delay = millisecondsUntilKey(*field, keysBefore, XK_Tab, pressedAt);
         ASSERT_TRUE(delay);
         std::printf("%s: Tab reached the field %.1f ms after it was pressed\n", c.description, *delay);
-        EXPECT_LT(*delay, 50);
+        // Not held until one of the program's fallbacks (a request's 250 ms, a pairing's 500 ms)
+        // lets it go: what remains is the server's and the field's own time, which a busy machine
+        // stretches to tens of milliseconds.
+        EXPECT_LT(*delay, 200);
         // The taps hear of it once, and the field gets it once.
         EXPECT_TRUE(waitUntil([&] { return tabDowns() >= 1; }));
         field->sync();
