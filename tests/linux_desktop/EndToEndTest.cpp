@@ -471,6 +471,14 @@ TEST_F(EndToEndTest, AKeyTypedRightAfterTheAcceptingTabLandsAfterTheAcceptedWord
         // Taken, the word is the next word of a text the panel showed from the Tab on (heard over
         // AT-SPI), and x comes after it.
         const bool inserted = outcome.find("inserted") != std::string::npos;
+        // X11 cannot post keys as one piece after a last look for the user's: an x pressed in
+        // the very instant the word's keys go out lands among them, and the program says so.
+        const auto amongPosted = [&] {
+            return std::any_of(program->lines().begin() + static_cast<std::ptrdiff_t>(linesBefore),
+                               program->lines().end(), [](const std::string& line) {
+                                   return line.find("reached the applications among them") != std::string::npos;
+                               });
+        };
         const auto expected = [&](const std::string& text) {
             if (!inserted) {
                 return text == "The quick brownx";
@@ -480,7 +488,18 @@ TEST_F(EndToEndTest, AKeyTypedRightAfterTheAcceptingTabLandsAfterTheAcceptedWord
             return std::any_of(heard == changes.begin() ? heard : heard - 1, changes.end(),
                                [&](const ShownSuggestionChange& change) {
                                    const std::string word = acceptedChunk(change.text, AcceptKey::word);
-                                   return !word.empty() && text == "The quick brown" + word + "x";
+                                   if (word.empty()) {
+                                       return false;
+                                   }
+                                   if (text == "The quick brown" + word + "x") {
+                                       return true;
+                                   }
+                                   for (std::size_t at = 0; at < word.size(); ++at) {
+                                       if (text == "The quick brown" + word.substr(0, at) + "x" + word.substr(at)) {
+                                           return amongPosted();
+                                       }
+                                   }
+                                   return false;
                                });
         };
         EXPECT_TRUE(field->waitFor([&] { return expected(field->text("single").value_or("")); }, 5.0))

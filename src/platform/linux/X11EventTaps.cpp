@@ -364,6 +364,10 @@ void X11EventTaps::rawKey(std::uint32_t xKeyCode, bool down, bool fromXTest, std
     if (down) {
         markUndecidedFollowed();
     }
+    if (claim.amongPosted) {
+        debugSink_("[X11EventTaps] A key pressed while this program's keys were on their way reached the "
+                   "applications among them.");
+    }
     const bool decided = down && std::ranges::any_of(decided_, [&](const auto& decision) {
                              return decision.first.time == time && decision.first.grab.xKeyCode == xKeyCode;
                          });

@@ -37,6 +37,11 @@ public:
         bool ours = false;
         // The posted event that this key carries to the taps, tag included.
         std::optional<InputEvent> event;
+        // A press of the user's that the server handled while posted presses were still on
+        // their way: it reached the application among them. Nothing in X11 can post keys as
+        // one piece after a last look for the user's, so such a key, pressed in the instant the
+        // keys go out, is said in the debug output.
+        bool amongPosted = false;
     };
 
     virtual ~X11PostedKeys() = default;

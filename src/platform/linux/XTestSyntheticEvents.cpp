@@ -673,19 +673,20 @@ X11PostedKeys::Claim XTestSyntheticEvents::claim(std::uint32_t xKeyCode, bool do
             return claim;
         }
     }
-    if (!down) {
-        // The user let go of a modifier that was released around posted keys. When it was
-        // pressed again already, that press lands after the user's release: let go of it too.
-        releasedModifiers_.erase(xKeyCode);
-        if (std::ranges::any_of(ledger_, [&](const Sent& sent) { return sent.repress && sent.xKeyCode == xKeyCode; })) {
-            executor_.post([this, alive = alive_, xKeyCode] {
-                if (*alive && display_->isConnected()) {
-                    sendKey({.xKeyCode = xKeyCode, .down = false});
-                    XFlush(display_->native());
-                    scheduleLedgerCheck();
-                }
-            });
-        }
+    if (down) {
+        return {.amongPosted = std::ranges::any_of(ledger_, [](const Sent& sent) { return sent.down; })};
+    }
+    // The user let go of a modifier that was released around posted keys. When it was pressed
+    // again already, that press lands after the user's release: let go of it too.
+    releasedModifiers_.erase(xKeyCode);
+    if (std::ranges::any_of(ledger_, [&](const Sent& sent) { return sent.repress && sent.xKeyCode == xKeyCode; })) {
+        executor_.post([this, alive = alive_, xKeyCode] {
+            if (*alive && display_->isConnected()) {
+                sendKey({.xKeyCode = xKeyCode, .down = false});
+                XFlush(display_->native());
+                scheduleLedgerCheck();
+            }
+        });
     }
     return {};
 }
