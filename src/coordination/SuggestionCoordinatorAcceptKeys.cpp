@@ -162,6 +162,9 @@ bool SuggestionCoordinator::acceptPreparedChunk(ShortcutType shortcut,
     const FocusedInputContext& live = ready.liveContext;
     const ActiveSuggestionSession& session = ready.session;
     const std::string& chunk = ready.acceptedChunk;
+    // A key queued for the suggestion after the last one is outdone by this one, pressed at a
+    // suggestion on the screen: it must not take a word of the next suggestion as well.
+    pendingQueuedAcceptSuffix.reset();
 
     const std::string expected = session.expectedPrecedingText(chunk);
     const foundation::Rect caret = predictedCaretRect(chunk, live);
