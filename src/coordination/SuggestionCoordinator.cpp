@@ -78,7 +78,7 @@ std::shared_ptr<SuggestionCoordinator> SuggestionCoordinator::create(Services se
 }
 
 SuggestionCoordinator::SuggestionCoordinator(Services services, Environment environment)
-    : executor_(environment.executor), textMeasurer_(environment.textMeasurer),
+    : executor_(environment.executor), textMeasurer_(environment.textMeasurer), eventTaps_(environment.eventTaps),
       permissionManager_(std::move(services.permissionManager)), focusModel_(std::move(services.focusModel)),
       inputMonitor_(std::move(services.inputMonitor)), overlayController_(std::move(services.overlayController)),
       suggestionInserter_(std::move(services.suggestionInserter)),

@@ -587,6 +587,10 @@ private:
 
     foundation::MainExecutor& executor_;
     platform::TextMeasurer& textMeasurer_;
+    // Keys typed before a result is drawn are handled before it: a result for the field as it
+    // was would otherwise show for an instant, and a key typed before it (Escape, a letter)
+    // would then take it away from under an accept key pressed in that instant.
+    platform::EventTaps& eventTaps_;
     // Set while an accept key's preview, insertion and follow-up run: the focus snapshots they
     // publish describe the field the accept handling is already settling, so the focus
     // handling only notes their text state.

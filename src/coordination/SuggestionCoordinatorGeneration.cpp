@@ -360,6 +360,8 @@ Task<void> SuggestionCoordinator::callEngine(std::weak_ptr<SuggestionCoordinator
     if (!self) {
         co_return;
     }
+    // Keys typed while the engine ran come first: one that outdates this result drops it here.
+    self->eventTaps_.deliverPendingEvents();
     const bool current = workID == self->workController->latestWorkID;
     if (result) {
         // The engine's time counts even when the result is dropped.

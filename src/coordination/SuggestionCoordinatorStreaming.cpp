@@ -21,7 +21,11 @@ bool SuggestionCoordinator::handleStreamingPartial(const std::weak_ptr<Suggestio
                                                    const FocusedInputContext& context)
 {
     const std::shared_ptr<SuggestionCoordinator> self = weakSelf.lock();
-    if (!self || workID != self->workController->latestWorkID) {
+    if (!self) {
+        return false;
+    }
+    self->eventTaps_.deliverPendingEvents();
+    if (workID != self->workController->latestWorkID) {
         return false;
     }
     // After the first partial, later ones wait quietly for the gate.
