@@ -514,29 +514,14 @@ TEST(SuggestionCoordinatorAcceptKeyTest, AQueuedAcceptTakesTheFirstWordOfTheNext
             EXPECT_EQ(fixture.inserter->insertions.size(), 1U);
             EXPECT_TRUE(fixture->queuedAcceptSuffix());
         }
+        if (testCase.inlineAssist) {
+            // A key pressed at the inline assist is the user's answer: it outdoes the queued one,
+            // which then takes nothing of the suggestion after it.
+            ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
+            EXPECT_EQ(fixture.inserter->insertions.back().plan.text, " jumps");
+            EXPECT_FALSE(fixture->queuedAcceptSuffix());
+        }
     }
-}
-
-// A key queued for the next suggestion, then a key pressed at an inline assist shown meanwhile
-// (which a queued key does not take): the later key is the user's answer, and the next
-// generated suggestion is left for the user to accept.
-TEST(SuggestionCoordinatorAcceptKeyTest, AnAcceptAtANewerGhostOutdoesTheQueuedAccept)
-{
-    CoordinatorFixture fixture;
-    fixture.presentSuggestion(" quick fox");
-    fixture.inserter->writeDelay = 0;
-    ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::full));
-    fixture.publishField();
-    ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
-    ASSERT_TRUE(fixture->queuedAcceptSuffix());
-    fixture.personalization->scriptedDictionaryMatch =
-        InlineAssistSuggestion{.text = " jumps high", .source = InlineAssistSuggestion::Source::dictionary};
-    fixture.presentSuggestion(" jumps high");
-    ASSERT_TRUE(fixture->queuedAcceptSuffix());
-
-    ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
-    EXPECT_EQ(fixture.inserter->insertions.back().plan.text, " jumps");
-    EXPECT_FALSE(fixture->queuedAcceptSuffix());
 }
 
 TEST(SuggestionCoordinatorAcceptKeyTest, ARollbackOfHiddenGhostTextHidesIt)
