@@ -607,6 +607,30 @@ TEST_F(AtspiApplicationsTest, AStoppedApplicationFailsFastWhileOthersKeepWorking
     EXPECT_TRUE(waitUntil([&] { return accessibility.attributeValue(qtField, "AXValue").ok(); }, 3.0));
 }
 
+// The text and the caret are two requests: keys landing between them (the user's, or this
+// program's own accept) leave a caret past the end of the text read. The reading then takes the
+// text again and never reports a field without a caret, which would end the suggestion shown.
+TEST_F(AtspiApplicationsTest, KeysLandingBetweenTheTextAndTheCaretGiveAFreshReading)
+{
+    auto field = start(TestFieldToolkit::gtk);
+    AccessibilityElement single = focus(*field, "single");
+    keyboard.type("The quick");
+    ASSERT_TRUE(field->waitFor([&] { return field->text("single") == "The quick"; }));
+
+    for (const int typed : {1, 2}) {
+        SCOPED_TRACE(typed);
+        field->send("type-before-caret-read single " + std::to_string(typed));
+        ASSERT_TRUE(field->sync());
+        const std::string expected = *field->text("single") + std::string(typed, 'x');
+        const platform::Accessibility::ReadBatch batch(accessibility);
+        const auto range = accessibility.attributeValue(single, "AXSelectedTextRange");
+        ASSERT_TRUE(range);
+        const auto length = static_cast<std::int64_t>(expected.size());
+        EXPECT_EQ(range.value(), AccessibilityValue(AccessibilityRange{length, 0}));
+        EXPECT_EQ(accessibility.attributeValue(single, "AXValue").value(), AccessibilityValue(expected));
+    }
+}
+
 TEST_F(AtspiApplicationsTest, PromptingSwitchesAccessibilityOnAndNotifiesOnce)
 {
     setAccessibilityEnabled(false);

@@ -54,7 +54,8 @@ struct FieldKey {
 // multi-line field "multi", a password field "password" and a label.
 //
 // Commands (one line each): focus NAME, set NAME TEXT, select NAME START LENGTH, recreate NAME
-// (a new widget in its place), report, quit. Reports, after every change: "focused NAME"
+// (a new widget in its place), report, quit; GTK only: type-before-caret-read NAME COUNT (the next
+// COUNT caret reads over AT-SPI each type an "x" at the caret first). Reports, after every change: "focused NAME"
 // ("none" without focus), "text NAME TEXT" (backslash escapes \\ \n \r \t; a password field
 // shows one '*' per character), "caret NAME X Y W H" and "frame NAME X Y W H" in global X
 // pixels; "key KEYSYM MICROSECONDS" for every key press the window gets (hexadecimal keysym,

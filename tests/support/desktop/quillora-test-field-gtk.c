@@ -222,6 +222,46 @@ static void focusField(GtkWidget* widget)
     }
 }
 
+/* "type-before-caret-read FIELD N": the next N times a reader asks the field for its caret over
+ * AT-SPI, an "x" is typed at the caret first, as a key that lands between the reader's request
+ * for the text and the one for the caret. The field's accessible class answers through this. */
+static gint (*toolkitCaretOffset)(AtkText* text);
+
+static gint caretOffsetAfterTyping(AtkText* text)
+{
+    GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(text));
+    const int pending = widget != NULL ? GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), "typed-reads")) : 0;
+    if (pending > 0) {
+        g_object_set_data(G_OBJECT(widget), "typed-reads", GINT_TO_POINTER(pending - 1));
+        if (GTK_IS_ENTRY(widget)) {
+            gint position = gtk_editable_get_position(GTK_EDITABLE(widget));
+            gtk_editable_insert_text(GTK_EDITABLE(widget), "x", 1, &position);
+            gtk_editable_set_position(GTK_EDITABLE(widget), position);
+        } else {
+            gtk_text_buffer_insert_at_cursor(gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget)), "x", 1);
+        }
+    }
+    return toolkitCaretOffset(text);
+}
+
+static void typeBeforeCaretReads(GtkWidget* widget, int count)
+{
+    AtkTextIface* text = g_type_interface_peek(G_OBJECT_GET_CLASS(gtk_widget_get_accessible(widget)), ATK_TYPE_TEXT);
+    if (text == NULL) {
+        say("error the field has no accessible text");
+        return;
+    }
+    if (text->get_caret_offset != caretOffsetAfterTyping) {
+        if (toolkitCaretOffset != NULL) {
+            say("error only one kind of field types before caret reads");
+            return;
+        }
+        toolkitCaretOffset = text->get_caret_offset;
+        text->get_caret_offset = caretOffsetAfterTyping;
+    }
+    g_object_set_data(G_OBJECT(widget), "typed-reads", GINT_TO_POINTER(count));
+}
+
 static void command(char* line)
 {
     char* verb = strtok(line, " ");
@@ -264,6 +304,8 @@ static void command(char* line)
             gtk_text_buffer_get_iter_at_offset(buffer, &to, start + length);
             gtk_text_buffer_select_range(buffer, &to, &from);
         }
+    } else if (strcmp(verb, "type-before-caret-read") == 0) {
+        typeBeforeCaretReads(widget, rest != NULL ? atoi(rest) : 0);
     } else if (strcmp(verb, "recreate") == 0) {
         const gboolean hadFocus = gtk_widget_has_focus(widget);
         int position = 0;

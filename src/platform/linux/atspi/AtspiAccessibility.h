@@ -118,6 +118,8 @@ private:
     auto invoke(Call& call, Function&& function) -> std::optional<decltype(function(nullptr))>;
 
     AccessibilityResult<Text> readText(Call& call);
+    // Drops the text this read batch holds of the call's object: the next readText asks again.
+    void forgetText(Call& call);
     // The text and a range value's ends in its toolkit's offsets; refused for another value, a
     // negative range or ends inside a surrogate pair.
     AccessibilityResult<TextRange> readTextRange(Call& call, const AccessibilityValue& range);

@@ -71,6 +71,13 @@ AccessibilityResult<AtspiAccessibility::Text> AtspiAccessibility::readText(Call&
     return text;
 }
 
+void AtspiAccessibility::forgetText(Call& call)
+{
+    if (inReadBatch()) {
+        batchTexts_.erase(busNameOf(call.object) + '\n' + pathOf(call.object));
+    }
+}
+
 AccessibilityResult<AtspiAccessibility::TextRange> AtspiAccessibility::readTextRange(Call& call,
                                                                                      const AccessibilityValue& value)
 {
@@ -97,52 +104,61 @@ AccessibilityResult<AtspiAccessibility::TextRange> AtspiAccessibility::readTextR
 
 AccessibilityResult<AccessibilityValue> AtspiAccessibility::readTextAttribute(Call& call, std::string_view attribute)
 {
-    auto read = readText(call);
-    if (!read) {
-        return read.error();
-    }
-    Text& current = const_cast<Text&>(read.value());
-    if (attribute == "AXValue") {
-        return AccessibilityValue(current.utf8);
-    }
-    if (attribute == "AXNumberOfCharacters") {
-        return AccessibilityValue(static_cast<std::int64_t>(foundation::text::utf16Length(current.utf8)));
-    }
-    const auto caret =
-        invoke(call, [&](GError** error) { return atspi_text_get_caret_offset(current.interface.get(), error); });
-    if (!caret) {
-        return AccessibilityError::cannotComplete;
-    }
-    if (attribute == "AXFont") {
-        std::int64_t runEnd = 0;
-        const std::int64_t at = current.count > 0 ? std::clamp<std::int64_t>(*caret, 0, current.count - 1) : 0;
-        if (auto font = fontAt(call, current, at, runEnd)) {
-            return AccessibilityValue(*std::move(font));
+    // The text and its caret are separate requests. A field that changes between them (keys
+    // landing, this program's own insertion) gives a caret or selection past the end of the text
+    // read; such a pair is read again, the text afresh (twice at most: the user may be typing fast), rather than taken
+    // for a field without a caret, which would end the suggestion shown in it.
+    for (int attempt = 0;; ++attempt) {
+        auto read = readText(call);
+        if (!read) {
+            return read.error();
         }
-        return AccessibilityError::noValue;
-    }
-    std::int64_t start = *caret;
-    std::int64_t end = *caret;
-    const auto selections =
-        invoke(call, [&](GError** error) { return atspi_text_get_n_selections(current.interface.get(), error); });
-    if (selections && *selections > 0) {
-        const auto range =
-            invoke(call, [&](GError** error) { return atspi_text_get_selection(current.interface.get(), 0, error); });
-        if (range && *range != nullptr) {
-            start = std::min((*range)->start_offset, (*range)->end_offset);
-            end = std::max((*range)->start_offset, (*range)->end_offset);
-            g_free(*range);
+        Text& current = const_cast<Text&>(read.value());
+        if (attribute == "AXValue") {
+            return AccessibilityValue(current.utf8);
         }
+        if (attribute == "AXNumberOfCharacters") {
+            return AccessibilityValue(static_cast<std::int64_t>(foundation::text::utf16Length(current.utf8)));
+        }
+        const auto caret =
+            invoke(call, [&](GError** error) { return atspi_text_get_caret_offset(current.interface.get(), error); });
+        if (!caret) {
+            return AccessibilityError::cannotComplete;
+        }
+        if (attribute == "AXFont") {
+            std::int64_t runEnd = 0;
+            const std::int64_t at = current.count > 0 ? std::clamp<std::int64_t>(*caret, 0, current.count - 1) : 0;
+            if (auto font = fontAt(call, current, at, runEnd)) {
+                return AccessibilityValue(*std::move(font));
+            }
+            return AccessibilityError::noValue;
+        }
+        std::int64_t start = *caret;
+        std::int64_t end = *caret;
+        const auto selections =
+            invoke(call, [&](GError** error) { return atspi_text_get_n_selections(current.interface.get(), error); });
+        if (selections && *selections > 0) {
+            const auto range = invoke(
+                call, [&](GError** error) { return atspi_text_get_selection(current.interface.get(), 0, error); });
+            if (range && *range != nullptr) {
+                start = std::min((*range)->start_offset, (*range)->end_offset);
+                end = std::max((*range)->start_offset, (*range)->end_offset);
+                g_free(*range);
+            }
+        }
+        if (start < 0) {
+            return AccessibilityError::noValue;
+        }
+        const auto location = AtspiTextUnits::fromToolkit(current.utf8, start, current.unit);
+        const auto stop = AtspiTextUnits::fromToolkit(current.utf8, end, current.unit);
+        if (location && stop) {
+            return AccessibilityValue(AccessibilityRange{*location, *stop - *location});
+        }
+        if (attempt >= 2 || end <= current.count) {
+            return AccessibilityError::noValue;
+        }
+        forgetText(call);
     }
-    if (start < 0) {
-        return AccessibilityError::noValue;
-    }
-    const auto location = AtspiTextUnits::fromToolkit(current.utf8, start, current.unit);
-    const auto stop = AtspiTextUnits::fromToolkit(current.utf8, end, current.unit);
-    if (!location || !stop) {
-        return AccessibilityError::noValue;
-    }
-    return AccessibilityValue(AccessibilityRange{*location, *stop - *location});
 }
 
 std::optional<AccessibilityDictionary> AtspiAccessibility::fontAt(Call& call, const Text& text, std::int64_t offset,
