@@ -39,18 +39,23 @@ class QtModalAlertsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { testing::ensureQtWidgetsApplication(); }
 
+    // The message box on the screen now, if any.
+    static QMessageBox* visibleBox()
+    {
+        QMessageBox* box = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* candidate = qobject_cast<QMessageBox*>(window); candidate && candidate->isVisible()) {
+                box = candidate;
+            }
+        }
+        return box;
+    }
+
     // The message box of the alert that is open now, once it is on screen.
     static QMessageBox* openBox()
     {
         QMessageBox* box = nullptr;
-        waitUntil([&] {
-            for (QWidget* window : QApplication::topLevelWidgets()) {
-                if (auto* candidate = qobject_cast<QMessageBox*>(window); candidate && candidate->isVisible()) {
-                    box = candidate;
-                }
-            }
-            return box != nullptr;
-        });
+        waitUntil([&] { return (box = visibleBox()) != nullptr; });
         return box;
     }
 
@@ -83,7 +88,7 @@ TEST_F(QtModalAlertsTest, ShowsTheAlertModallyAndReportsThePressedButtonWhileThe
         box->buttons()[static_cast<qsizetype>(pressed)]->click();
         ASSERT_TRUE(waitUntil([&] { return shown.isFinished(); }));
         EXPECT_EQ(shown.value(), pressed);
-        EXPECT_TRUE(waitUntil([&] { return openBox() == nullptr; }));
+        EXPECT_TRUE(waitUntil([&] { return visibleBox() == nullptr; }));
     }
 }
 
