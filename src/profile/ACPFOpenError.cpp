@@ -7,7 +7,7 @@
 namespace quillora {
 namespace {
 
-using E = ACPFOpenError;
+using OpenError = ACPFOpenError;
 
 std::string decimalList(std::span<const uint8_t> bytes)
 {
@@ -31,52 +31,55 @@ std::string lowerHex(uint64_t value)
 
 std::string name(SectionKind kind) { return std::string(caseName(kind)); }
 
-std::string describe(const E::fileTooSmall& c)
+std::string describe(const OpenError::fileTooSmall& c)
 {
     return "ACPF: file is too small (expected at least " + std::to_string(c.expected) + " bytes, got " +
            std::to_string(c.actual) + ")";
 }
-std::string describe(const E::badMagic& c)
+std::string describe(const OpenError::badMagic& c)
 {
     return "ACPF: bad magic bytes " + decimalList(c.found) + "; expected " + decimalList(ACPF::magic);
 }
-std::string describe(const E::endianMismatch& c) { return "ACPF: endian sentinel " + lowerHex(c.found) + " != 0x0102"; }
-std::string describe(const E::unsupportedVersion& c)
+std::string describe(const OpenError::endianMismatch& c)
+{
+    return "ACPF: endian sentinel " + lowerHex(c.found) + " != 0x0102";
+}
+std::string describe(const OpenError::unsupportedVersion& c)
 {
     return "ACPF: schema version " + std::to_string(c.found) + " not supported (this build understands " +
            std::to_string(c.supported) + ")";
 }
-std::string describe(const E::sectionCountMismatch& c)
+std::string describe(const OpenError::sectionCountMismatch& c)
 {
     return "ACPF: section count " + std::to_string(c.found) + " != expected " + std::to_string(c.expected);
 }
-std::string describe(const E::sectionMisaligned& c)
+std::string describe(const OpenError::sectionMisaligned& c)
 {
     return "ACPF: section " + name(c.kind) + " offset " + std::to_string(c.offset) + " is not aligned to " +
            std::to_string(c.alignment) + " bytes";
 }
-std::string describe(const E::sectionOutOfBounds& c)
+std::string describe(const OpenError::sectionOutOfBounds& c)
 {
     return "ACPF: section " + name(c.kind) + " offset+length " + std::to_string(c.offset) + "+" +
            std::to_string(c.length) + " exceeds file size " + std::to_string(c.fileSize);
 }
-std::string describe(const E::headerSizeMismatch& c)
+std::string describe(const OpenError::headerSizeMismatch& c)
 {
     return "ACPF: header_size " + std::to_string(c.declared) + " != computed " + std::to_string(c.computed);
 }
-std::string describe(const E::modelFamilyMismatch& c)
+std::string describe(const OpenError::modelFamilyMismatch& c)
 {
     return "ACPF: model_family '" + c.found + "' != expected '" + c.expected + "'";
 }
-std::string describe(const E::vocabSizeMismatch& c)
+std::string describe(const OpenError::vocabSizeMismatch& c)
 {
     return "ACPF: vocab_size " + std::to_string(c.found) + " != expected " + std::to_string(c.expected);
 }
-std::string describe(const E::tokenizerDigestMismatch& c)
+std::string describe(const OpenError::tokenizerDigestMismatch& c)
 {
     return "ACPF: tokenizer digest " + c.found.description() + " != expected " + c.expected.description();
 }
-std::string describe(const E::malformedSectionPayload& c)
+std::string describe(const OpenError::malformedSectionPayload& c)
 {
     return "ACPF: section " + name(c.kind) + " payload is malformed: " + c.message;
 }

@@ -3,23 +3,23 @@
 namespace quillora {
 namespace {
 
-using E = ACPFWriteError;
+using WriteError = ACPFWriteError;
 
-std::string describe(const E::wrongRecordCount& c)
+std::string describe(const WriteError::wrongRecordCount& c)
 {
     return "ACPFWriter: expected exactly " + std::to_string(c.expected) + " records, got " + std::to_string(c.actual);
 }
-std::string describe(const E::recordOutOfRange& c)
+std::string describe(const WriteError::recordOutOfRange& c)
 {
     return "ACPFWriter: token id " + std::to_string(c.tokenID) + " out of range for vocab size " +
            std::to_string(c.vocabSize);
 }
-std::string describe(const E::tokenBytesTooLong& c)
+std::string describe(const WriteError::tokenBytesTooLong& c)
 {
     return "ACPFWriter: token " + std::to_string(c.tokenID) + " bytes length " + std::to_string(c.length) +
            " exceeds max " + std::to_string(c.max);
 }
-std::string describe(const E::familyStringTooLong& c)
+std::string describe(const WriteError::familyStringTooLong& c)
 {
     return "ACPFWriter: model_family string length " + std::to_string(c.length) + " exceeds max " +
            std::to_string(c.max);

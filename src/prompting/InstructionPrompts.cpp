@@ -11,12 +11,6 @@ namespace quillora {
 
 namespace text = foundation::text;
 
-namespace {
-
-bool isPresent(const std::optional<std::string>& value) { return value && !value->empty(); }
-
-}  // namespace
-
 std::string instructionSystemPrompt(const SuggestionRequest& request)
 {
     std::vector<std::string> lines{

@@ -14,12 +14,6 @@ namespace quillora {
 
 namespace text = foundation::text;
 
-namespace {
-
-bool isPresent(const std::optional<std::string>& value) { return value && !value->empty(); }
-
-}  // namespace
-
 std::string joinedLines(const std::vector<std::string>& lines)
 {
     std::string result;

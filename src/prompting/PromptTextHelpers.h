@@ -10,6 +10,9 @@
 
 namespace quillora {
 
+// A value that is there and not empty.
+inline bool isPresent(const std::optional<std::string>& value) { return value && !value->empty(); }
+
 // The lines joined with "\n" (no line break after the last).
 std::string joinedLines(const std::vector<std::string>& lines);
 

@@ -66,8 +66,6 @@ constexpr int64_t kMaxFittingRounds = 48;
 
 bool isCaretSection(std::string_view name) { return name == kBeforeCursor || name == kAfterCursor; }
 
-bool isPresent(const std::optional<std::string>& value) { return value && !value->empty(); }
-
 template <class Strings>
 std::string joined(const Strings& strings, std::string_view separator)
 {

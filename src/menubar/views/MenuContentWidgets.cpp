@@ -1,5 +1,7 @@
 #include "menubar/views/MenuContentWidgets.h"
 
+#include "platform/linux/QtText.h"
+
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,8 +22,6 @@
 namespace quillora {
 
 namespace {
-
-QString qText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QHBoxLayout* hstack(QWidget* owner, int spacing)
 {
@@ -107,7 +107,7 @@ void CurrentApplicationRow::apply(const MenuCurrentAppCard& card)
 {
     application_ = card.application;
     name_->setText(QString::fromStdString(card.application.applicationName));
-    caption_->setText(card.note ? QString::fromStdString(*card.note) : qText(card.caption));
+    caption_->setText(card.note ? QString::fromStdString(*card.note) : platform::qtText(card.caption));
     caption_->setToolTip(card.note ? QString::fromStdString(*card.note) : QString());
     toggle_->setAccessibleName(QString::fromStdString(card.application.applicationName));
     toggle_->setChecked(card.isOn);
@@ -134,7 +134,7 @@ MenuStatusRowWidget::MenuStatusRowWidget(double detailSize, QWidget* parent)
 void MenuStatusRowWidget::apply(const MenuStatusRow& row)
 {
     symbol_->setSymbol(row.symbol, row.tint);
-    title_->setText(qText(row.title));
+    title_->setText(platform::qtText(row.title));
     heading_->setVisible(row.detailHeading.has_value());
     detail_->setVisible(row.detail.has_value());
     if (row.detail) {
@@ -172,7 +172,7 @@ void AutocompleteTimingCardWidget::apply(const AutocompleteTimingCard& card)
     if (card.summary) {
         summary_->setText(QString::fromStdString(*card.summary));
     }
-    summary_->setAccessibleName(qText(AutocompleteTimingCard::summaryAccessibleName));
+    summary_->setAccessibleName(platform::qtText(AutocompleteTimingCard::summaryAccessibleName));
 }
 
 // --- AutocompleteSwitchRow ------------------------------------------------------------------
@@ -203,7 +203,7 @@ AutocompleteSwitchRow::AutocompleteSwitchRow(const MenuBarView& view, double sym
 void AutocompleteSwitchRow::apply(const MenuAutocompleteCard& card)
 {
     symbol_->setSymbol(card.symbol, card.tint);
-    title_->setText(qText(card.title));
+    title_->setText(platform::qtText(card.title));
     detail_->setText(QString::fromStdString(card.detail));
     toggle_->setChecked(card.isOn);
 }
@@ -228,10 +228,10 @@ KeyringNoticeRow::KeyringNoticeRow(const MenuBarView& view, double titleSize, QW
 
 void KeyringNoticeRow::apply(const KeyringNotice& notice)
 {
-    title_->setText(qText(notice.title));
-    detail_->setText(qText(notice.detail));
+    title_->setText(platform::qtText(notice.title));
+    detail_->setText(platform::qtText(notice.detail));
     action_->setVisible(notice.action.has_value());
-    action_->setText(qText(notice.action.value_or(std::string_view())));
+    action_->setText(platform::qtText(notice.action.value_or(std::string_view())));
     action_->setEnabled(notice.isActionEnabled);
     action_->updateGeometry();
 }
@@ -246,8 +246,8 @@ CompactMenuContentWidget::CompactMenuContentWidget(const MenuBarView& view, QWid
       currentApp_(new CurrentApplicationRow(view, 13, 18)),
       permissionCard_(new CompactMenuCard(CompactMenuCard::Style::permission)),
       permissionName_(menuText({}, 11, QFont::Medium, MenuTint::primary, 1)),
-      grant_(
-          new BorderlessButton(qText(CompactMenuPresentation::grantTitle), {}, 11, QFont::DemiBold, MenuTint::accent)),
+      grant_(new BorderlessButton(platform::qtText(CompactMenuPresentation::grantTitle), {}, 11, QFont::DemiBold,
+                                  MenuTint::accent)),
       keyringCard_(new CompactMenuCard(CompactMenuCard::Style::permission)), keyring_(new KeyringNoticeRow(view, 11))
 {
     using Presentation = CompactMenuPresentation;
@@ -259,8 +259,8 @@ CompactMenuContentWidget::CompactMenuContentWidget(const MenuBarView& view, QWid
     auto* headerRow = hstack(header, 10);
     headerRow->addWidget(new AppIconTile(26, 12, 7, 38));
     auto* titles = vstack(1);
-    titles->addWidget(menuText(qText(Presentation::title), 15, QFont::DemiBold, MenuTint::primary, 0));
-    titles->addWidget(menuText(qText(Presentation::subtitle), 10, QFont::Normal, MenuTint::secondary, 1));
+    titles->addWidget(menuText(platform::qtText(Presentation::title), 15, QFont::DemiBold, MenuTint::primary, 0));
+    titles->addWidget(menuText(platform::qtText(Presentation::subtitle), 10, QFont::Normal, MenuTint::secondary, 1));
     headerRow->addLayout(titles, 1);
     headerRow->addWidget(more_, 0, Qt::AlignVCenter);
     sections->addWidget(header);
@@ -309,7 +309,7 @@ void CompactMenuContentWidget::refresh()
     shownPermission_ = content.missingPermission;
     permissionCard_->setVisible(shownPermission_.has_value());
     if (shownPermission_) {
-        permissionName_->setText(qText(permissionPresentation(*shownPermission_).title));
+        permissionName_->setText(platform::qtText(permissionPresentation(*shownPermission_).title));
     }
     keyringCard_->setVisible(content.keyring.has_value());
     if (content.keyring) {
@@ -326,7 +326,7 @@ DetailedMenuContentWidget::DetailedMenuContentWidget(const MenuBarView& view, QW
           [this] { view_.requestPermissionGuidance(QuilloraPermissionKind::screenRecording, std::nullopt); })),
       permissionStack_(vstack(8)), keyring_(new KeyringNoticeRow(view, 12)),
       keyringCard_(new MenuSectionCard(keyring_)),
-      settings_(new BorderlessButton(qText(DetailedMenuPresentation::settingsTitle),
+      settings_(new BorderlessButton(platform::qtText(DetailedMenuPresentation::settingsTitle),
                                      DetailedMenuPresentation::settingsSymbol, 12, QFont::Normal, MenuTint::primary)),
       more_(
           new MoreMenuButton(MoreMenuButton::Form::detailed, [this](const MenuEntry& entry) { view_.perform(entry); }))
@@ -340,7 +340,7 @@ DetailedMenuContentWidget::DetailedMenuContentWidget(const MenuBarView& view, QW
     auto* headerRow = hstack(header, 12);
     headerRow->addWidget(new AppIconTile(30, 13, 8, 42));
     auto* titles = vstack(1);
-    titles->addWidget(menuText(qText(Presentation::title), 16, QFont::DemiBold, MenuTint::primary, 0));
+    titles->addWidget(menuText(platform::qtText(Presentation::title), 16, QFont::DemiBold, MenuTint::primary, 0));
     badge_->setFont(MenuPainters::font(badge_->font(), 11, QFont::Bold));
     titles->addWidget(badge_);
     headerRow->addLayout(titles, 1);
@@ -367,7 +367,8 @@ DetailedMenuContentWidget::DetailedMenuContentWidget(const MenuBarView& view, QW
     }
     sections->addWidget(new MenuSectionCard(holder(switchStack)));
 
-    auto* heading = menuText(qText(Presentation::permissionsHeading), 12, QFont::DemiBold, MenuTint::primary, 0);
+    auto* heading =
+        menuText(platform::qtText(Presentation::permissionsHeading), 12, QFont::DemiBold, MenuTint::primary, 0);
     permissionStack_->addWidget(heading);
     permissionCard_ = new MenuSectionCard(holder(permissionStack_));
     sections->addWidget(permissionCard_);
@@ -400,7 +401,7 @@ void DetailedMenuContentWidget::colourBadge()
 void DetailedMenuContentWidget::refresh()
 {
     const DetailedMenuPresentation content = view_.detailedMenuContent();
-    badge_->setText(qText(content.badge.word));
+    badge_->setText(platform::qtText(content.badge.word));
     badgeColor_ = content.badge.color;
     colourBadge();
 

@@ -1,5 +1,7 @@
 #include "menubar/views/MenuRows.h"
 
+#include "platform/linux/QtText.h"
+
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -14,8 +16,6 @@
 namespace quillora {
 
 namespace {
-
-QString qText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // The caption font's size.
 constexpr double kCaptionSize = 10;
@@ -36,8 +36,9 @@ MenuToggleRow::MenuToggleRow(std::string_view title, std::string_view detail, st
                              std::function<bool()> read, std::function<void(bool)> write, QWidget* parent)
     : QWidget(parent), read_(std::move(read)), write_(std::move(write)),
       symbol_(new SymbolView(systemImage, 13, MenuTint::accent, 18, this)),
-      title_(menuText(qText(title), 12, QFont::DemiBold, MenuTint::primary, 0, this)),
-      detail_(menuText(qText(detail), 10, QFont::Normal, MenuTint::secondary, 1, this)), toggle_(new SwitchToggle(this))
+      title_(menuText(platform::qtText(title), 12, QFont::DemiBold, MenuTint::primary, 0, this)),
+      detail_(menuText(platform::qtText(detail), 10, QFont::Normal, MenuTint::secondary, 1, this)),
+      toggle_(new SwitchToggle(this))
 {
     auto* layout = hrow(this, 10);
     auto* texts = new QVBoxLayout;
@@ -48,7 +49,7 @@ MenuToggleRow::MenuToggleRow(std::string_view title, std::string_view detail, st
     layout->addLayout(texts, 1);
     layout->addStretch(0);
     layout->addWidget(toggle_, 0, Qt::AlignVCenter);
-    toggle_->setAccessibleName(qText(title));
+    toggle_->setAccessibleName(platform::qtText(title));
     connect(toggle_, &SwitchToggle::clicked, this, [this](bool checked) {
         if (write_) {
             write_(checked);
@@ -58,7 +59,7 @@ MenuToggleRow::MenuToggleRow(std::string_view title, std::string_view detail, st
     refresh();
 }
 
-void MenuToggleRow::setDetail(std::string_view detail) { detail_->setText(qText(detail)); }
+void MenuToggleRow::setDetail(std::string_view detail) { detail_->setText(platform::qtText(detail)); }
 
 void MenuToggleRow::refresh()
 {
@@ -75,8 +76,8 @@ PermissionRowWidget::PermissionRowWidget(std::string title, bool granted,
     : QWidget(parent), row_{.title = std::move(title), .granted = granted, .action = std::move(action)},
       status_(new SymbolView(PermissionRow::missingSymbol, kCaptionSize, MenuTint::orange, kCaptionSize + 6, this)),
       title_(menuText(QString::fromStdString(row_.title), kCaptionSize, QFont::Normal, MenuTint::primary, 0, this)),
-      grant_(new BorderlessButton(qText(PermissionRow::grantTitle), {}, kCaptionSize, QFont::Normal, MenuTint::accent,
-                                  this)),
+      grant_(new BorderlessButton(platform::qtText(PermissionRow::grantTitle), {}, kCaptionSize, QFont::Normal,
+                                  MenuTint::accent, this)),
       frameReader_(new ScreenFrameReader(grant_, [this](foundation::Rect frame) { row_.actionButtonFrame = frame; }))
 {
     auto* layout = hrow(this, 8);
@@ -99,8 +100,8 @@ void PermissionRowWidget::setGranted(bool granted)
 // --- ScreenContextPermissionNotice ----------------------------------------------------------
 
 ScreenContextPermissionNotice::ScreenContextPermissionNotice(std::function<void()> action, QWidget* parent)
-    : QWidget(parent), label_(menuText(qText(text), 10, QFont::Medium, MenuTint::secondary, 0, this)),
-      allow_(new BorderlessButton(qText(allowTitle), {}, 10, QFont::DemiBold, MenuTint::accent, this))
+    : QWidget(parent), label_(menuText(platform::qtText(text), 10, QFont::Medium, MenuTint::secondary, 0, this)),
+      allow_(new BorderlessButton(platform::qtText(allowTitle), {}, 10, QFont::DemiBold, MenuTint::accent, this))
 {
     auto* layout = hrow(this, 8);
     layout->setContentsMargins(8, 4, 8, 4);

@@ -1,5 +1,7 @@
 #include "menubar/views/MenuViewParts.h"
 
+#include "platform/linux/QtText.h"
+
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -16,8 +18,6 @@
 namespace quillora {
 
 namespace {
-
-QString qText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // A text without a line limit still needs a count for the label.
 constexpr int kUnlimitedLines = 100;
@@ -229,10 +229,10 @@ void MoreMenuButton::setEntries(const std::vector<MenuEntry>& entries)
         QAction* action = items->addAction(QString::fromStdString(entry.title));
         if (!entry.symbol.empty()) {
             action->setIcon(menuSymbolIcon(entry.symbol, palette()));
-            action->setProperty("menuSymbol", qText(entry.symbol));
+            action->setProperty("menuSymbol", platform::qtText(entry.symbol));
         }
         if (!entry.shortcut.empty()) {
-            action->setShortcut(QKeySequence(qText(entry.shortcut)));
+            action->setShortcut(QKeySequence(platform::qtText(entry.shortcut)));
             // Shown in the menu; the popover's own shortcut handles it while the menu is closed.
             action->setShortcutContext(Qt::WidgetShortcut);
         }

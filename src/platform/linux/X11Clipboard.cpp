@@ -1,5 +1,7 @@
 #include "platform/linux/X11Clipboard.h"
 
+#include "platform/linux/ThreadWakeups.h"
+
 #include "platform/linux/X11BoundedReplies.h"
 
 #include <algorithm>
@@ -21,23 +23,6 @@
 namespace quillora::platform {
 
 namespace {
-
-double monotonicSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-void signal(int descriptor)
-{
-    const std::uint64_t one = 1;
-    while (write(descriptor, &one, sizeof one) < 0 && errno == EINTR) {}
-}
-
-void drain(int descriptor)
-{
-    std::uint64_t count = 0;
-    while (read(descriptor, &count, sizeof count) < 0 && errno == EINTR) {}
-}
 
 // The targets every program of the desktop reads text as, best first.
 constexpr const char* textTargets[] = {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT"};
@@ -191,7 +176,7 @@ X11Clipboard::~X11Clipboard()
             const std::lock_guard lock(mutex_);
             stopping_ = true;
         }
-        signal(wakeFd_);
+        signalEventDescriptor(wakeFd_);
         thread_.join();
     }
     if (state_->connection != nullptr) {
@@ -275,7 +260,7 @@ std::optional<X11Clipboard::Contents> X11Clipboard::ask(const std::shared_ptr<Co
         const std::lock_guard lock(mutex_);
         commands_.push_back(command);
     }
-    signal(wakeFd_);
+    signalEventDescriptor(wakeFd_);
     if (answer.wait_for(std::chrono::duration<double>(answerSeconds)) != std::future_status::ready) {
         return std::nullopt;
     }
@@ -650,7 +635,7 @@ void X11Clipboard::run()
             // Nothing can be read or owned any more: every command is refused.
             pollfd wake{wakeFd_, POLLIN, 0};
             poll(&wake, 1, -1);
-            drain(wakeFd_);
+            drainEventDescriptor(wakeFd_);
             continue;
         }
         pollfd descriptors[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
@@ -658,7 +643,7 @@ void X11Clipboard::run()
             continue;
         }
         if ((descriptors[1].revents & POLLIN) != 0) {
-            drain(wakeFd_);
+            drainEventDescriptor(wakeFd_);
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "platform/linux/X11EventTaps.h"
 
+#include "platform/linux/ThreadWakeups.h"
+
 #include "foundation/DebugLog.h"
 #include "platform/linux/X11Display.h"
 #include "platform/linux/X11KeyTranslation.h"
@@ -36,11 +38,6 @@ namespace {
 constexpr double decisionPairingSeconds = 0.5;
 // How long the main thread waits for the decision of a held press it has just caught up with.
 constexpr double decisionWaitSeconds = 0.01;
-
-double monotonicSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // A GLib source for one descriptor, or with none one whose prepare runs before each wait.
 struct CallbackSource {

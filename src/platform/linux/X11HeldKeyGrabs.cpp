@@ -1,5 +1,7 @@
 #include "platform/linux/X11HeldKeyGrabs.h"
 
+#include "platform/linux/ThreadWakeups.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -25,26 +27,9 @@ namespace {
 constexpr std::uint16_t lockCombinations[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
 constexpr std::uint32_t lockBits = XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2;
 
-double monotonicSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 int millisecondsUntil(double deadline, double now)
 {
     return std::max(0, static_cast<int>(std::ceil((deadline - now) * 1000.0)));
-}
-
-void signal(int descriptor)
-{
-    const std::uint64_t one = 1;
-    while (write(descriptor, &one, sizeof one) < 0 && errno == EINTR) {}
-}
-
-void drain(int descriptor)
-{
-    std::uint64_t count = 0;
-    while (read(descriptor, &count, sizeof count) < 0 && errno == EINTR) {}
 }
 
 }  // namespace
@@ -113,7 +98,7 @@ X11HeldKeyGrabs::~X11HeldKeyGrabs()
             const std::lock_guard lock(mutex_);
             stopping_ = true;
         }
-        signal(wakeFd_);
+        signalEventDescriptor(wakeFd_);
         thread_.join();
     }
     if (connection_ != nullptr) {
@@ -216,7 +201,7 @@ std::optional<std::vector<KeyChord>> X11HeldKeyGrabs::request(const std::vector<
         const std::lock_guard lock(mutex_);
         commands_.push_back(command);
     }
-    signal(wakeFd_);
+    signalEventDescriptor(wakeFd_);
     if (taken.wait_for(std::chrono::duration<double>(requestSeconds)) != std::future_status::ready) {
         return std::nullopt;
     }
@@ -232,7 +217,7 @@ void X11HeldKeyGrabs::publish(std::optional<KeyEventStamp> handled, const std::v
         readiness_ = {true, handled, takeable};
     }
     if (wake && isAvailable()) {
-        signal(wakeFd_);
+        signalEventDescriptor(wakeFd_);
     }
 }
 
@@ -251,7 +236,7 @@ bool X11HeldKeyGrabs::hasDecided() const
 std::vector<X11HeldKeyGrabs::Press> X11HeldKeyGrabs::takeDecided()
 {
     if (decidedFd_ >= 0) {
-        drain(decidedFd_);
+        drainEventDescriptor(decidedFd_);
     }
     const std::lock_guard lock(mutex_);
     return std::exchange(decided_, {});
@@ -284,7 +269,7 @@ void X11HeldKeyGrabs::run()
             }
             std::vector<Grab> grabs = std::exchange(grabs_, {});
             applyGrabs(grabs, true);
-            signal(decidedFd_);
+            signalEventDescriptor(decidedFd_);
         }
         handleCommands();
         handleEvents();
@@ -302,7 +287,7 @@ void X11HeldKeyGrabs::run()
             continue;
         }
         if ((descriptors[1].revents & POLLIN) != 0) {
-            drain(wakeFd_);
+            drainEventDescriptor(wakeFd_);
         }
     }
 }
@@ -325,7 +310,7 @@ bool X11HeldKeyGrabs::pause(double seconds)
         }
         pollfd wake{wakeFd_, POLLIN, 0};
         if (poll(&wake, 1, millisecondsUntil(until, now)) > 0) {
-            drain(wakeFd_);
+            drainEventDescriptor(wakeFd_);
         }
     }
 }
@@ -371,7 +356,7 @@ void X11HeldKeyGrabs::endConnection()
         decided_.insert(decided_.end(), lost.begin(), lost.end());
         holding_ = false;
     }
-    signal(decidedFd_);
+    signalEventDescriptor(decidedFd_);
 }
 
 void X11HeldKeyGrabs::handleCommands()
@@ -508,7 +493,7 @@ void X11HeldKeyGrabs::tellDecided()
         told = true;
     }
     if (told) {
-        signal(decidedFd_);
+        signalEventDescriptor(decidedFd_);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "settings/views/AppearanceTabWidget.h"
 
+#include "platform/linux/QtText.h"
+
 #include <QSignalBlocker>
 
 #include "core/SuggestionSettingsModel.h"
@@ -12,14 +14,12 @@ namespace quillora {
 
 namespace {
 
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 template <class Options>
 QStringList labels(const Options& options)
 {
     QStringList list;
     for (const auto& option : options) {
-        list << qt(option.label);
+        list << platform::qtText(option.label);
     }
     return list;
 }
@@ -39,27 +39,28 @@ int indexOf(const Options& options, Value value)
 
 AppearanceTabWidget::AppearanceTabWidget(Context context)
     : SettingsTabContent(std::move(context)),
-      theme_(new SettingsSegmentedPicker(qt(AppearanceTab::themePickerTitle), labels(AppearanceTab::themeOptions))),
-      menuStyle_(new SettingsSegmentedPicker(qt(AppearanceTab::menuStylePickerTitle),
+      theme_(new SettingsSegmentedPicker(platform::qtText(AppearanceTab::themePickerTitle),
+                                         labels(AppearanceTab::themeOptions))),
+      menuStyle_(new SettingsSegmentedPicker(platform::qtText(AppearanceTab::menuStylePickerTitle),
                                              labels(AppearanceTab::menuStyleOptions))),
       currentStyle_(new SettingsTwoLineValue()), showIndicator_(new SwitchToggle()), showAcceptHint_(new SwitchToggle())
 {
     const std::shared_ptr<SuggestionSettingsModel> settings = view().services().suggestionSettings;
 
-    section(0).addRow(new SettingsLabeledRow(qt(AppearanceTab::themePickerTitle), theme_));
-    section(0).addFooter(qt(AppearanceTab::themeCaption));
+    section(0).addRow(new SettingsLabeledRow(platform::qtText(AppearanceTab::themePickerTitle), theme_));
+    section(0).addFooter(platform::qtText(AppearanceTab::themeCaption));
 
-    section(1).addRow(new SettingsLabeledRow(qt(AppearanceTab::menuStylePickerTitle), menuStyle_));
+    section(1).addRow(new SettingsLabeledRow(platform::qtText(AppearanceTab::menuStylePickerTitle), menuStyle_));
     currentStyle_->firstLine()->setStyle(SettingsTextStyle::callout);
     QFont medium = currentStyle_->firstLine()->font();
     medium.setWeight(QFont::Medium);
     currentStyle_->firstLine()->setFont(medium);
-    section(1).addRow(new SettingsLabeledRow(qt(AppearanceTab::currentStyleLabel), currentStyle_));
-    section(1).addFooter(qt(AppearanceTab::menuStyleCaption));
+    section(1).addRow(new SettingsLabeledRow(platform::qtText(AppearanceTab::currentStyleLabel), currentStyle_));
+    section(1).addFooter(platform::qtText(AppearanceTab::menuStyleCaption));
 
-    section(2).addRow(new SettingsLabeledRow(qt(AppearanceTab::showIndicatorLabel), showIndicator_));
-    section(2).addRow(new SettingsLabeledRow(qt(AppearanceTab::showAcceptHintLabel), showAcceptHint_));
-    section(2).addFooter(qt(AppearanceTab::overlayCaption));
+    section(2).addRow(new SettingsLabeledRow(platform::qtText(AppearanceTab::showIndicatorLabel), showIndicator_));
+    section(2).addRow(new SettingsLabeledRow(platform::qtText(AppearanceTab::showAcceptHintLabel), showAcceptHint_));
+    section(2).addFooter(platform::qtText(AppearanceTab::overlayCaption));
 
     if (!settings) {
         return;
@@ -90,7 +91,8 @@ void AppearanceTabWidget::refresh()
     const AppearanceTabPresentation shown = appearanceTabPresentation(*settings);
     theme_->setCurrentIndex(indexOf(AppearanceTab::themeOptions, shown.theme));
     menuStyle_->setCurrentIndex(indexOf(AppearanceTab::menuStyleOptions, shown.menuStyle));
-    currentStyle_->setLines(qt(shown.currentStyle.name), qt(shown.currentStyle.description));
+    currentStyle_->setLines(platform::qtText(shown.currentStyle.name),
+                            platform::qtText(shown.currentStyle.description));
     const QSignalBlocker indicator(showIndicator_);
     showIndicator_->setChecked(shown.showIndicator);
     const QSignalBlocker hint(showAcceptHint_);

@@ -1,5 +1,7 @@
 #include "settings/views/ChangelogSheetViewWidget.h"
 
+#include "platform/linux/QtText.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,8 +20,6 @@
 namespace quillora {
 
 namespace {
-
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // The application's icon, 28 points square, clipped to a rounded rectangle of radius 6.
 class AppIconImage final : public QWidget {
@@ -41,11 +41,11 @@ protected:
 
 ChangelogSheetViewWidget::ChangelogSheetViewWidget(std::shared_ptr<ChangelogSheetView> sheet, QWidget* parent)
     : QDialog(parent), sheet_(std::move(sheet)), scheduler_([this] { refresh(); }),
-      done_(new QPushButton(qt(ChangelogSheetView::doneButton))), content_(new QStackedWidget()),
+      done_(new QPushButton(platform::qtText(ChangelogSheetView::doneButton))), content_(new QStackedWidget()),
       loading_(new QWidget()), notes_(new QLabel())
 {
     setFixedSize(static_cast<int>(ChangelogSheetView::width), static_cast<int>(ChangelogSheetView::height));
-    setWindowTitle(qt(ChangelogSheetView::title));
+    setWindowTitle(platform::qtText(ChangelogSheetView::title));
     // A window of its own, yet in the settings window's theme: it takes that window's palette.
     setAttribute(Qt::WA_WindowPropagation);
     auto* layout = new QVBoxLayout(this);
@@ -59,16 +59,16 @@ ChangelogSheetViewWidget::ChangelogSheetViewWidget(std::shared_ptr<ChangelogShee
     headerLayout->addWidget(new AppIconImage());
     auto* titles = new QVBoxLayout();
     titles->setSpacing(1);
-    auto* title = new SettingsLabel(qt(ChangelogSheetView::title));
+    auto* title = new SettingsLabel(platform::qtText(ChangelogSheetView::title));
     title->setFont(SettingsTextStyles::sized(15, QFont::DemiBold));
     titles->addWidget(title);
-    auto* subtitle =
-        new SettingsLabel(qt(ChangelogSheetView::subtitle), SettingsTextStyle::body, MenuColor::secondaryLabel);
+    auto* subtitle = new SettingsLabel(platform::qtText(ChangelogSheetView::subtitle), SettingsTextStyle::body,
+                                       MenuColor::secondaryLabel);
     subtitle->setFont(SettingsTextStyles::sized(11));
     titles->addWidget(subtitle);
     headerLayout->addLayout(titles);
     headerLayout->addStretch(1);
-    done_->setAccessibleName(qt(ChangelogSheetView::doneButton));
+    done_->setAccessibleName(platform::qtText(ChangelogSheetView::doneButton));
     // Return presses "Done".
     done_->setDefault(true);
     done_->setAutoDefault(true);
@@ -90,7 +90,7 @@ ChangelogSheetViewWidget::ChangelogSheetViewWidget(std::shared_ptr<ChangelogShee
     progress->setTextVisible(false);
     progress->setMaximumWidth(160);
     loadingLayout->addWidget(progress, 0, Qt::AlignHCenter);
-    auto* loadingLabel = new SettingsLabel(qt(ChangelogSheetView::loadingLabel));
+    auto* loadingLabel = new SettingsLabel(platform::qtText(ChangelogSheetView::loadingLabel));
     loadingLabel->setObjectName(QStringLiteral("loadingLabel"));
     loadingLayout->addWidget(loadingLabel, 0, Qt::AlignHCenter);
     loadingLayout->addStretch(1);

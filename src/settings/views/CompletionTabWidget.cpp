@@ -1,5 +1,7 @@
 #include "settings/views/CompletionTabWidget.h"
 
+#include "platform/linux/QtText.h"
+
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -17,8 +19,6 @@
 namespace quillora {
 
 namespace {
-
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // The key chip: the shortcut's label, 12 semibold, on a rounded rectangle of radius 6 in the
 // quaternary fill, padded 8 by 4.
@@ -87,12 +87,12 @@ void CompletionTabWidget::buildAutocompleteSection()
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(8);
             layout->addWidget(toggle, 0, Qt::AlignVCenter);
-            auto* help = new HelpIcon(qt(entry.help));
+            auto* help = new HelpIcon(platform::qtText(entry.help));
             helpIcons_[index] = help;
             layout->addWidget(help, 0, Qt::AlignVCenter);
-            toggle->setAccessibleName(qt(entry.label));
+            toggle->setAccessibleName(platform::qtText(entry.label));
         }
-        section.addRow(new SettingsLabeledRow(qt(entry.label), value));
+        section.addRow(new SettingsLabeledRow(platform::qtText(entry.label), value));
     }
 }
 
@@ -114,18 +114,18 @@ void CompletionTabWidget::buildShortcutsSection()
         chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         widgets.chip = chip->label;
         widgets.controls->addWidget(chip, 0, Qt::AlignVCenter);
-        widgets.change = new QPushButton(qt(CompletionTab::changeButton));
+        widgets.change = new QPushButton(platform::qtText(CompletionTab::changeButton));
         widgets.controls->addWidget(widgets.change, 0, Qt::AlignVCenter);
-        widgets.reset = new QPushButton(qt(CompletionTab::resetButton));
+        widgets.reset = new QPushButton(platform::qtText(CompletionTab::resetButton));
         widgets.controls->addWidget(widgets.reset, 0, Qt::AlignVCenter);
         column->addLayout(widgets.controls);
-        widgets.notice =
-            new SettingsLabel(qt(CompletionTab::takenShortcutNotice), SettingsTextStyle::caption, MenuColor::orange);
+        widgets.notice = new SettingsLabel(platform::qtText(CompletionTab::takenShortcutNotice),
+                                           SettingsTextStyle::caption, MenuColor::orange);
         widgets.notice->setWordWrap(true);
         widgets.notice->setMaximumWidth(440);
         widgets.notice->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
         column->addWidget(widgets.notice, 0, Qt::AlignTrailing);
-        widgets.row = new SettingsLabeledRow(qt(acceptanceShortcutTitle(type)), value);
+        widgets.row = new SettingsLabeledRow(platform::qtText(acceptanceShortcutTitle(type)), value);
         section.addRow(widgets.row);
 
         QObject::connect(widgets.change, &QPushButton::clicked, widgets.change,

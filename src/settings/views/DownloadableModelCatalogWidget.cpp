@@ -1,5 +1,7 @@
 #include "settings/views/DownloadableModelCatalogWidget.h"
 
+#include "platform/linux/QtText.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -22,8 +24,6 @@
 namespace quillora {
 
 namespace {
-
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 MenuColor colorOf(ModelRowColorRole role)
 {
@@ -74,12 +74,12 @@ DownloadableModelRowWidget::DownloadableModelRowWidget(QWidget* parent) : QWidge
     auto* capsule = new RoundedFill(MenuColor::tertiaryLabel, 0.6, std::nullopt, badge_);
     auto* capsuleLine = new QHBoxLayout(capsule);
     capsuleLine->setContentsMargins(6, 3, 6, 3);
-    auto* badgeLabel = new SettingsLabel(qt(DownloadableModelRow::recommendedBadge), SettingsTextStyle::caption2,
-                                         MenuColor::secondaryLabel, capsule);
+    auto* badgeLabel = new SettingsLabel(platform::qtText(DownloadableModelRow::recommendedBadge),
+                                         SettingsTextStyle::caption2, MenuColor::secondaryLabel, capsule);
     badgeLabel->setFont(SettingsTextStyles::sized(10, QFont::Medium));
     capsuleLine->addWidget(badgeLabel);
     auto* help = new SettingsLabel(QStringLiteral("?"), SettingsTextStyle::caption, MenuColor::secondaryLabel, badge_);
-    help->setToolTip(qt(DownloadableModelRow::recommendedHelp));
+    help->setToolTip(platform::qtText(DownloadableModelRow::recommendedHelp));
     badgeLine->addWidget(capsule);
     badgeLine->addWidget(help);
     nameLine->addWidget(name_);
@@ -109,8 +109,8 @@ DownloadableModelRowWidget::DownloadableModelRowWidget(QWidget* parent) : QWidge
     partLayout->addWidget(spinner_, 0, Qt::AlignCenter);
     cancel_ = new QPushButton(progress_);
     cancel_->setFlat(true);
-    cancel_->setToolTip(qt(DownloadableModelRow::cancelHelp));
-    cancel_->setAccessibleName(qt(DownloadableModelRow::cancelHelp));
+    cancel_->setToolTip(platform::qtText(DownloadableModelRow::cancelHelp));
+    cancel_->setAccessibleName(platform::qtText(DownloadableModelRow::cancelHelp));
     progressLine->addWidget(part);
     progressLine->addWidget(cancel_);
     top->addWidget(action_);
@@ -163,11 +163,11 @@ void DownloadableModelRowWidget::setRow(const DownloadableModelRow& row)
 
     action_->setVisible(shown_.control == Control::get || shown_.control == Control::retry);
     if (shown_.control == Control::get) {
-        action_->setText(qt(DownloadableModelRow::getButton));
+        action_->setText(platform::qtText(DownloadableModelRow::getButton));
         clearPaletteSymbolIcon(*action_);
         action_->setDefault(true);
     } else if (shown_.control == Control::retry) {
-        action_->setText(qt(DownloadableModelRow::retryButton));
+        action_->setText(platform::qtText(DownloadableModelRow::retryButton));
         setPaletteSymbolIcon(*action_, DownloadableModelRow::retrySymbol, MenuColor::secondaryLabel, 11);
         action_->setDefault(false);
     }
@@ -236,7 +236,7 @@ DownloadableModelCatalogWidget::DownloadableModelCatalogWidget(DownloadableModel
     }
     if (lists.advancedRows) {
         advancedToggle_ = new QToolButton(list_);
-        advancedToggle_->setText(qt(DownloadableModelCatalogView::advancedModelsTitle));
+        advancedToggle_->setText(platform::qtText(DownloadableModelCatalogView::advancedModelsTitle));
         advancedToggle_->setCheckable(true);
         advancedToggle_->setChecked(catalogue_.showsAdvancedModels);
         advancedToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -279,8 +279,8 @@ DownloadableModelCatalogWidget::DownloadableModelCatalogWidget(DownloadableModel
         // a network needs to know where a model file goes.
         auto* folderLine = new QHBoxLayout;
         folderLine->setSpacing(6);
-        auto* folderTitle = new SettingsLabel(qt(DownloadableModelCatalogView::folderTitle), SettingsTextStyle::caption,
-                                              MenuColor::secondaryLabel, this);
+        auto* folderTitle = new SettingsLabel(platform::qtText(DownloadableModelCatalogView::folderTitle),
+                                              SettingsTextStyle::caption, MenuColor::secondaryLabel, this);
         folderPath_ = new SettingsLabel(QString::fromStdString(catalogue_.folderText()), SettingsTextStyle::caption,
                                         MenuColor::label, this);
         folderPath_->setTextFormat(Qt::PlainText);
@@ -290,10 +290,10 @@ DownloadableModelCatalogWidget::DownloadableModelCatalogWidget(DownloadableModel
         layout->addLayout(folderLine);
         auto* actions = new QHBoxLayout;
         actions->setSpacing(12);
-        addYourOwn_ = new QPushButton(qt(DownloadableModelCatalogView::addYourOwnButton), this);
+        addYourOwn_ = new QPushButton(platform::qtText(DownloadableModelCatalogView::addYourOwnButton), this);
         setPaletteSymbolIcon(*addYourOwn_, DownloadableModelCatalogView::addYourOwnSymbol, MenuColor::secondaryLabel,
                              12);
-        refresh_ = new QPushButton(qt(DownloadableModelCatalogView::refreshButton), this);
+        refresh_ = new QPushButton(platform::qtText(DownloadableModelCatalogView::refreshButton), this);
         setPaletteSymbolIcon(*refresh_, DownloadableModelCatalogView::refreshSymbol, MenuColor::secondaryLabel, 12);
         for (QPushButton* button : {addYourOwn_, refresh_}) {
             button->setFlat(true);
@@ -302,8 +302,8 @@ DownloadableModelCatalogWidget::DownloadableModelCatalogWidget(DownloadableModel
         }
         actions->addStretch();
         layout->addLayout(actions);
-        hint_ = new SettingsLabel(qt(DownloadableModelCatalogView::folderHint), SettingsTextStyle::caption,
-                                  MenuColor::secondaryLabel, this);
+        hint_ = new SettingsLabel(platform::qtText(DownloadableModelCatalogView::folderHint),
+                                  SettingsTextStyle::caption, MenuColor::secondaryLabel, this);
         hint_->setWordWrap(true);
         layout->addWidget(hint_);
         // What the last folder action did, so that a press is never met with silence.

@@ -1,5 +1,7 @@
 #include "settings/views/GeneralTabWidget.h"
 
+#include "platform/linux/QtText.h"
+
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -16,12 +18,10 @@ namespace quillora {
 
 namespace {
 
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 QPushButton* button(std::string_view title)
 {
-    auto* pushButton = new QPushButton(qt(title));
-    pushButton->setAccessibleName(qt(title));
+    auto* pushButton = new QPushButton(platform::qtText(title));
+    pushButton->setAccessibleName(platform::qtText(title));
     pushButton->setFont(SettingsTextStyles::font(SettingsTextStyle::body));
     pushButton->setAutoDefault(false);
     return pushButton;
@@ -46,15 +46,15 @@ QWidget* withLineUnder(QWidget* row, SettingsLabel* line)
 GeneralTabWidget::GeneralTabWidget(Context context)
     : SettingsTabContent(std::move(context)), launchAtLogin_(new SwitchToggle()),
       message_(new SettingsLabel({}, SettingsTextStyle::caption)),
-      version_(new SettingsLabel(qt(appVersionDisplayString(view().bundle())), SettingsTextStyle::body,
+      version_(new SettingsLabel(platform::qtText(appVersionDisplayString(view().bundle())), SettingsTextStyle::body,
                                  MenuColor::secondaryLabel)),
       whatsNew_(button(GeneralTab::whatsNewButton)), checkForUpdates_(button(GeneralTab::checkForUpdatesButton)),
       updateNote_(new SettingsLabel({}, SettingsTextStyle::caption, MenuColor::secondaryLabel)),
       uninstallNote_(makeSettingsCaption(QString::fromStdString(uninstallNoteText(UninstallLocations::current()))))
 {
     // "General": the switch, and the status line under it when there is one.
-    section(0).addRow(
-        withLineUnder(new SettingsLabeledRow(qt(GeneralTab::launchAtLoginLabel), launchAtLogin_), message_));
+    section(0).addRow(withLineUnder(
+        new SettingsLabeledRow(platform::qtText(GeneralTab::launchAtLoginLabel), launchAtLogin_), message_));
     const std::shared_ptr<LaunchAtLoginService> service = view().services().launchAtLoginService;
     QObject::connect(launchAtLogin_, &QAbstractButton::clicked, launchAtLogin_, [service](bool checked) {
         if (service) {
@@ -67,10 +67,10 @@ GeneralTabWidget::GeneralTabWidget(Context context)
     }
 
     // "Updates".
-    section(1).addRow(new SettingsLabeledRow(qt(GeneralTab::versionLabel), version_));
-    section(1).addRow(new SettingsLabeledRow(qt(GeneralTab::releaseNotesLabel), whatsNew_));
-    section(1).addRow(
-        withLineUnder(new SettingsLabeledRow(qt(GeneralTab::softwareUpdateLabel), checkForUpdates_), updateNote_));
+    section(1).addRow(new SettingsLabeledRow(platform::qtText(GeneralTab::versionLabel), version_));
+    section(1).addRow(new SettingsLabeledRow(platform::qtText(GeneralTab::releaseNotesLabel), whatsNew_));
+    section(1).addRow(withLineUnder(
+        new SettingsLabeledRow(platform::qtText(GeneralTab::softwareUpdateLabel), checkForUpdates_), updateNote_));
     if (const auto& updates = view().services().appUpdateManager) {
         observe(updates->isUpdaterReady().publisher());
     }

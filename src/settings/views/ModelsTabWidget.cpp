@@ -1,5 +1,7 @@
 #include "settings/views/ModelsTabWidget.h"
 
+#include "platform/linux/QtText.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -27,8 +29,6 @@
 namespace quillora {
 
 namespace {
-
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::size_t indexOf(CloudSuggestionProvider provider) { return static_cast<std::size_t>(provider); }
 
@@ -99,39 +99,40 @@ void ModelsTabWidget::buildEngineSection()
     enginePicker_ = new QComboBox;
     auto* engines = new QStandardItemModel(enginePicker_);
     for (const SuggestionEngineKind kind : allCases<SuggestionEngineKind>) {
-        auto* item = new QStandardItem(qt(displayName(kind)));
+        auto* item = new QStandardItem(platform::qtText(displayName(kind)));
         item->setData(static_cast<int>(kind), Qt::UserRole);
         engines->appendRow(item);
     }
     enginePicker_->setModel(engines);
-    engine.addRow(new SettingsLabeledRow(qt(EngineSection::enginePickerTitle), enginePicker_));
+    engine.addRow(new SettingsLabeledRow(platform::qtText(EngineSection::enginePickerTitle), enginePicker_));
     QObject::connect(enginePicker_, &QComboBox::activated, enginePicker_, [this](int index) {
         view().selectEngine(static_cast<SuggestionEngineKind>(enginePicker_->itemData(index).toInt()));
     });
 
     availability_ = new SettingsLabel({}, SettingsTextStyle::body, MenuColor::secondaryLabel);
     availability_->setWordWrap(true);
-    availabilityRow_ = new SettingsLabeledRow(qt(EngineSection::availabilityLabel), availability_);
+    availabilityRow_ = new SettingsLabeledRow(platform::qtText(EngineSection::availabilityLabel), availability_);
     engine.addRow(availabilityRow_);
 
     refinementPicker_ = new QComboBox;
     for (const CloudSuggestionProvider provider : allCases<CloudSuggestionProvider>) {
-        refinementPicker_->addItem(qt(displayName(provider)), static_cast<int>(provider));
+        refinementPicker_->addItem(platform::qtText(displayName(provider)), static_cast<int>(provider));
     }
-    refinementRow_ = new SettingsLabeledRow(qt(EngineSection::refinementProviderPickerTitle), refinementPicker_);
+    refinementRow_ =
+        new SettingsLabeledRow(platform::qtText(EngineSection::refinementProviderPickerTitle), refinementPicker_);
     engine.addRow(refinementRow_);
     QObject::connect(refinementPicker_, &QComboBox::activated, refinementPicker_, [this](int index) {
         view().selectHybridCloudProvider(
             static_cast<CloudSuggestionProvider>(refinementPicker_->itemData(index).toInt()));
     });
     hybridStatus_ = new SettingsTwoLineValue;
-    hybridStatusRow_ = new SettingsLabeledRow(qt(EngineSection::hybridStatusLabel), hybridStatus_);
+    hybridStatusRow_ = new SettingsLabeledRow(platform::qtText(EngineSection::hybridStatusLabel), hybridStatus_);
     engine.addRow(hybridStatusRow_);
     promptSummary_ = makeSettingsCaption({});
     engine.addRow(wholeRow(promptSummary_));
 
     cloudProvider_ = new SettingsTwoLineValue;
-    cloudProviderRow_ = new SettingsLabeledRow(qt(EngineSection::cloudProviderLabel), cloudProvider_);
+    cloudProviderRow_ = new SettingsLabeledRow(platform::qtText(EngineSection::cloudProviderLabel), cloudProvider_);
     engine.addRow(cloudProviderRow_);
     cloudWarning_ = new SettingsLabel({}, SettingsTextStyle::caption, MenuColor::orange);
     cloudWarning_->setWordWrap(true);
@@ -143,8 +144,8 @@ void ModelsTabWidget::buildLocalModelsSection()
     SettingsFormSection& local = section(1);
     localCaption_ = makeSettingsCaption({});
     local.addRow(wholeRow(localCaption_));
-    noModelsText_ =
-        new SettingsLabel(qt(LocalModelsSection::noModelsText), SettingsTextStyle::body, MenuColor::secondaryLabel);
+    noModelsText_ = new SettingsLabel(platform::qtText(LocalModelsSection::noModelsText), SettingsTextStyle::body,
+                                      MenuColor::secondaryLabel);
     noModelsText_->setWordWrap(true);
     local.addRow(wholeRow(noModelsText_));
 
@@ -154,11 +155,11 @@ void ModelsTabWidget::buildLocalModelsSection()
     pickerLine->setSpacing(8);
     modelPicker_ = new QComboBox(pickerValue);
     modelPicker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    modelPicker_->setAccessibleName(qt(LocalModelsSection::selectedModelPickerTitle));
-    deleteModel_ = new QPushButton(qt(LocalModelsSection::deleteModelButton), pickerValue);
+    modelPicker_->setAccessibleName(platform::qtText(LocalModelsSection::selectedModelPickerTitle));
+    deleteModel_ = new QPushButton(platform::qtText(LocalModelsSection::deleteModelButton), pickerValue);
     pickerLine->addWidget(modelPicker_);
     pickerLine->addWidget(deleteModel_);
-    modelRow_ = new SettingsLabeledRow(qt(LocalModelsSection::selectedModelPickerTitle), pickerValue);
+    modelRow_ = new SettingsLabeledRow(platform::qtText(LocalModelsSection::selectedModelPickerTitle), pickerValue);
     local.addRow(modelRow_);
     QObject::connect(modelPicker_, &QComboBox::activated, modelPicker_, [this](int index) {
         view().selectLocalModel(modelPicker_->itemData(index).toString().toStdString());
@@ -185,14 +186,14 @@ void ModelsTabWidget::buildLocalModelsSection()
     auto* folderColumn = new QVBoxLayout(folderValue);
     folderColumn->setContentsMargins(0, 0, 0, 0);
     folderColumn->setSpacing(8);
-    auto* note = makeSettingsCaption(qt(LocalModelsSection::localFolderNote));
+    auto* note = makeSettingsCaption(platform::qtText(LocalModelsSection::localFolderNote));
     note->setAlignment(Qt::AlignRight);
     folderColumn->addWidget(note);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    auto* open = new QPushButton(qt(LocalModelsSection::openLocalFolderButton));
+    auto* open = new QPushButton(platform::qtText(LocalModelsSection::openLocalFolderButton));
     upload_ = new QPushButton;
-    auto* refreshButton = new QPushButton(qt(LocalModelsSection::refreshButton));
+    auto* refreshButton = new QPushButton(platform::qtText(LocalModelsSection::refreshButton));
     buttons->addStretch();
     buttons->addWidget(open);
     buttons->addWidget(upload_);
@@ -203,7 +204,7 @@ void ModelsTabWidget::buildLocalModelsSection()
     importMessage_->setWordWrap(true);
     importMessage_->setTextFormat(Qt::PlainText);
     folderColumn->addWidget(importMessage_);
-    local.addRow(new SettingsLabeledRow(qt(LocalModelsSection::localFolderLabel), folderValue));
+    local.addRow(new SettingsLabeledRow(platform::qtText(LocalModelsSection::localFolderLabel), folderValue));
     QObject::connect(open, &QPushButton::clicked, open, [this] { view().openLocalModelFolder(); });
     QObject::connect(upload_, &QPushButton::clicked, upload_, [this] { view().presentLocalModelUploadPanel(); });
     QObject::connect(refreshButton, &QPushButton::clicked, refreshButton, [this] { view().refreshLocalModels(); });
@@ -212,7 +213,7 @@ void ModelsTabWidget::buildLocalModelsSection()
 void ModelsTabWidget::buildCloudKeysSection()
 {
     SettingsFormSection& keys = section(2);
-    keys.addRow(wholeRow(makeSettingsCaption(qt(CloudAPIKeysSection::note))));
+    keys.addRow(wholeRow(makeSettingsCaption(platform::qtText(CloudAPIKeysSection::note))));
     for (const CloudSuggestionProvider provider : allCases<CloudSuggestionProvider>) {
         auto* block = new QWidget;
         auto* column = new QVBoxLayout(block);
@@ -249,9 +250,9 @@ void ModelsTabWidget::buildCloudKeysSection()
     auto* buttons = new QHBoxLayout(buttonsRow);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(8);
-    auto* save = new QPushButton(qt(CloudAPIKeysSection::saveKeysButton));
+    auto* save = new QPushButton(platform::qtText(CloudAPIKeysSection::saveKeysButton));
     setPaletteSymbolIcon(*save, CloudAPIKeysSection::saveKeysSymbol, MenuColor::secondaryLabel, 12);
-    auto* clear = new QPushButton(qt(CloudAPIKeysSection::clearKeysButton));
+    auto* clear = new QPushButton(platform::qtText(CloudAPIKeysSection::clearKeysButton));
     buttons->addWidget(save);
     buttons->addWidget(clear);
     buttons->addStretch();
@@ -266,7 +267,7 @@ void ModelsTabWidget::buildCloudKeysSection()
     auto* advancedColumn = new QVBoxLayout(advanced);
     advancedColumn->setContentsMargins(0, 0, 0, 0);
     advancedToggle_ = new QToolButton(advanced);
-    advancedToggle_->setText(qt(CloudAPIKeysSection::advancedModelIDsTitle));
+    advancedToggle_->setText(platform::qtText(CloudAPIKeysSection::advancedModelIDsTitle));
     advancedToggle_->setCheckable(true);
     advancedToggle_->setChecked(false);
     advancedToggle_->setAutoRaise(true);
@@ -287,7 +288,7 @@ void ModelsTabWidget::buildCloudKeysSection()
             view().setCloudModelIDText(provider, text.toStdString());
         });
     }
-    auto* useDefaults = new QPushButton(qt(CloudAPIKeysSection::useDefaultsButton), advancedGroup_);
+    auto* useDefaults = new QPushButton(platform::qtText(CloudAPIKeysSection::useDefaultsButton), advancedGroup_);
     useDefaults->setFont(SettingsTextStyles::font(SettingsTextStyle::caption));
     group->addWidget(useDefaults, 0, Qt::AlignLeft);
     advancedGroup_->setVisible(false);
@@ -331,7 +332,8 @@ void ModelsTabWidget::refreshEngine()
     promptSummary_->parentWidget()->setVisible(hybrid);
     if (hybrid) {
         selectData(refinementPicker_, static_cast<int>(engine.hybrid->refinementProvider));
-        hybridStatus_->setLines(qt(EngineSection::hybridStatusTitle), QString::fromStdString(engine.hybrid->keyStatus));
+        hybridStatus_->setLines(platform::qtText(EngineSection::hybridStatusTitle),
+                                QString::fromStdString(engine.hybrid->keyStatus));
         promptSummary_->setTextIfChanged(QString::fromStdString(engine.hybrid->promptSummary));
     }
     const bool cloud = engine.cloud.has_value();
@@ -380,13 +382,14 @@ void ModelsTabWidget::refreshLocalModels()
 
     const std::optional<RuntimeModelOption>& pending = view().state().pendingDeletionModel;
     if (pending && !deletionAlert_) {
-        deletionAlert_ = new QMessageBox(QMessageBox::Warning, qt(LocalModelsSection::deletionAlertTitle),
+        deletionAlert_ = new QMessageBox(QMessageBox::Warning, platform::qtText(LocalModelsSection::deletionAlertTitle),
                                          QString::fromStdString(modelDeletionMessage(*pending)), QMessageBox::NoButton,
                                          modelPicker_->window());
-        deletionAlert_->setText(qt(LocalModelsSection::deletionAlertTitle));
+        deletionAlert_->setText(platform::qtText(LocalModelsSection::deletionAlertTitle));
         deletionAlert_->setInformativeText(QString::fromStdString(modelDeletionMessage(*pending)));
-        QPushButton* remove = deletionAlert_->addButton(qt(LocalModelsSection::deleteButton), QMessageBox::AcceptRole);
-        deletionAlert_->addButton(qt(LocalModelsSection::cancelButton), QMessageBox::RejectRole);
+        QPushButton* remove =
+            deletionAlert_->addButton(platform::qtText(LocalModelsSection::deleteButton), QMessageBox::AcceptRole);
+        deletionAlert_->addButton(platform::qtText(LocalModelsSection::cancelButton), QMessageBox::RejectRole);
         deletionAlert_->setAttribute(Qt::WA_DeleteOnClose);
         QMessageBox* alert = deletionAlert_;
         QObject::connect(alert, &QMessageBox::finished, alert, [this, alert, remove] {

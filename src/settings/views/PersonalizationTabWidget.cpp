@@ -1,5 +1,7 @@
 #include "settings/views/PersonalizationTabWidget.h"
 
+#include "platform/linux/QtText.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -26,8 +28,6 @@
 namespace quillora {
 
 namespace {
-
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // A system symbol in the secondary colour, centred in a frame 22 points wide.
 QWidget* symbolColumn(std::string_view symbol, double pointSize, const QPalette&)
@@ -131,9 +131,9 @@ void PersonalizationTabWidget::buildPreferencesSection()
     SettingsFormSection& section = this->section(0);
     length_ = new QComboBox();
     for (const auto& option : PersonalizationTab::lengthOptions) {
-        length_->addItem(qt(option.label));
+        length_->addItem(platform::qtText(option.label));
     }
-    section.addRow(new SettingsLabeledRow(qt(PersonalizationTab::lengthPickerTitle), length_));
+    section.addRow(new SettingsLabeledRow(platform::qtText(PersonalizationTab::lengthPickerTitle), length_));
     QObject::connect(length_, &QComboBox::activated, length_, [this](int index) {
         if (const auto& settings = view().services().suggestionSettings) {
             settings->setSelectedWordCountPreset(
@@ -143,9 +143,9 @@ void PersonalizationTabWidget::buildPreferencesSection()
 
     context_ = new QComboBox();
     for (const auto& option : writingContextOptions()) {
-        context_->addItem(qt(option.label));
+        context_->addItem(platform::qtText(option.label));
     }
-    section.addRow(new SettingsLabeledRow(qt(PersonalizationTab::writingContextPickerTitle), context_));
+    section.addRow(new SettingsLabeledRow(platform::qtText(PersonalizationTab::writingContextPickerTitle), context_));
     contextCaption_ = makeSettingsCaption({});
     section.addRow(contextCaption_);
     QObject::connect(context_, &QComboBox::activated, context_, [this](int index) {
@@ -156,9 +156,9 @@ void PersonalizationTabWidget::buildPreferencesSection()
 
     language_ = new QComboBox();
     for (const auto& option : writingLanguageOptions()) {
-        language_->addItem(qt(option.label));
+        language_->addItem(platform::qtText(option.label));
     }
-    section.addRow(new SettingsLabeledRow(qt(PersonalizationTab::writingLanguagePickerTitle), language_));
+    section.addRow(new SettingsLabeledRow(platform::qtText(PersonalizationTab::writingLanguagePickerTitle), language_));
     languageCaption_ = makeSettingsCaption({});
     section.addRow(languageCaption_);
     QObject::connect(language_, &QComboBox::activated, language_, [this](int index) {
@@ -174,12 +174,12 @@ void PersonalizationTabWidget::buildProfileSection()
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(16);
-    layout->addWidget(makeSettingsCaption(qt(PersonalizationTab::profileCaption)));
+    layout->addWidget(makeSettingsCaption(platform::qtText(PersonalizationTab::profileCaption)));
 
     auto* rules = new QVBoxLayout();
     rules->setSpacing(8);
     auto* header = new QHBoxLayout();
-    auto* title = new SettingsLabel(qt(PersonalizationTab::styleRulesTitle));
+    auto* title = new SettingsLabel(platform::qtText(PersonalizationTab::styleRulesTitle));
     title->setFont(SettingsTextStyles::sized(13, QFont::Medium));
     header->addWidget(title, 0, Qt::AlignVCenter);
     header->addStretch(1);
@@ -199,7 +199,7 @@ void PersonalizationTabWidget::buildProfileSection()
         },
         std::string(PersonalizationTab::styleRulesPlaceholder), writingStyleRuleProblem);
     rules->addWidget(rules_);
-    rules->addWidget(makeSettingsCaption(qt(PersonalizationTab::styleRulesCaption)));
+    rules->addWidget(makeSettingsCaption(platform::qtText(PersonalizationTab::styleRulesCaption)));
 
     // The suggestions wrap onto as many lines as the row's width needs: none is cut off.
     auto* strip = new QWidget();
@@ -208,7 +208,7 @@ void PersonalizationTabWidget::buildProfileSection()
     stripPolicy.setHeightForWidth(true);
     strip->setSizePolicy(stripPolicy);
     for (const std::string_view rule : PersonalizationTab::suggestedStyleRules) {
-        auto* button = new QPushButton(qt(rule));
+        auto* button = new QPushButton(platform::qtText(rule));
         SettingsTextStyles::apply(*button, SettingsTextStyle::caption);
         QObject::connect(button, &QPushButton::clicked, button, [this, rule] {
             if (const auto& settings = view().services().suggestionSettings) {
@@ -218,7 +218,7 @@ void PersonalizationTabWidget::buildProfileSection()
         suggestions_.push_back(button);
         buttons->addWidget(button);
     }
-    clearRules_ = new QPushButton(qt(PersonalizationTab::clearButton));
+    clearRules_ = new QPushButton(platform::qtText(PersonalizationTab::clearButton));
     SettingsTextStyles::apply(*clearRules_, SettingsTextStyle::caption);
     QObject::connect(clearRules_, &QPushButton::clicked, clearRules_, [this] {
         if (const auto& settings = view().services().suggestionSettings) {
@@ -238,10 +238,12 @@ void PersonalizationTabWidget::buildDictionarySection()
     personalizationSwitch_ = new SwitchToggle();
     learnSwitch_ = new SwitchToggle();
     historySwitch_ = new SwitchToggle();
+    section.addRow(new SettingsLabeledRow(platform::qtText(DictionaryMemorySection::usePersonalizationLabel),
+                                          personalizationSwitch_));
     section.addRow(
-        new SettingsLabeledRow(qt(DictionaryMemorySection::usePersonalizationLabel), personalizationSwitch_));
-    section.addRow(new SettingsLabeledRow(qt(DictionaryMemorySection::learnFromAcceptedLabel), learnSwitch_));
-    section.addRow(new SettingsLabeledRow(qt(DictionaryMemorySection::saveWritingHistoryLabel), historySwitch_));
+        new SettingsLabeledRow(platform::qtText(DictionaryMemorySection::learnFromAcceptedLabel), learnSwitch_));
+    section.addRow(
+        new SettingsLabeledRow(platform::qtText(DictionaryMemorySection::saveWritingHistoryLabel), historySwitch_));
     QObject::connect(personalizationSwitch_, &QAbstractButton::toggled, personalizationSwitch_, [this](bool on) {
         if (const auto& store = view().services().personalizationStore) {
             store->setEnabled(on);
@@ -257,7 +259,7 @@ void PersonalizationTabWidget::buildDictionarySection()
             history->setEnabled(on);
         }
     });
-    section.addRow(makeSettingsCaption(qt(DictionaryMemorySection::caption)));
+    section.addRow(makeSettingsCaption(platform::qtText(DictionaryMemorySection::caption)));
 
     // Shown while the keys that seal the history and the phrases are out of reach.
     keyring_ = new QWidget();
@@ -279,11 +281,11 @@ void PersonalizationTabWidget::buildDictionarySection()
     formLayout->setContentsMargins(0, 4, 0, 4);
     formLayout->setSpacing(8);
     trigger_ = new QLineEdit();
-    trigger_->setPlaceholderText(qt(DictionaryMemorySection::triggerPlaceholder));
+    trigger_->setPlaceholderText(platform::qtText(DictionaryMemorySection::triggerPlaceholder));
     replacement_ = new QLineEdit();
     replacement_->setPlaceholderText(QString::fromStdString(DictionaryMemorySection::replacementPlaceholder()));
     note_ = new QLineEdit();
-    note_->setPlaceholderText(qt(DictionaryMemorySection::notePlaceholder));
+    note_->setPlaceholderText(platform::qtText(DictionaryMemorySection::notePlaceholder));
     for (QLineEdit* field : {trigger_, replacement_, note_}) {
         formLayout->addWidget(field);
     }
@@ -299,7 +301,7 @@ void PersonalizationTabWidget::buildDictionarySection()
         view().updateState([&](SettingsViewState& state) { state.dictionaryNote = text.toStdString(); });
         applyDirection(note_);
     });
-    addEntry_ = new QPushButton(qt(DictionaryMemorySection::addEntryButton));
+    addEntry_ = new QPushButton(platform::qtText(DictionaryMemorySection::addEntryButton));
     setPaletteSymbolIcon(*addEntry_, "plus.circle", MenuColor::label, 13);
     QObject::connect(addEntry_, &QPushButton::clicked, addEntry_, [this] { view().addDictionaryEntry(); });
     formLayout->addWidget(addEntry_, 0, Qt::AlignLeading);
@@ -309,7 +311,7 @@ void PersonalizationTabWidget::buildDictionarySection()
     entryRows_ = new QVBoxLayout(entries_);
     entryRows_->setContentsMargins(0, 0, 0, 0);
     entryRows_->setSpacing(8);
-    noEntries_ = new SettingsLabel(qt(DictionaryMemorySection::noEntriesText), SettingsTextStyle::caption,
+    noEntries_ = new SettingsLabel(platform::qtText(DictionaryMemorySection::noEntriesText), SettingsTextStyle::caption,
                                    MenuColor::secondaryLabel);
     entryRows_->addWidget(noEntries_);
     section.addRow(entries_);
@@ -318,14 +320,15 @@ void PersonalizationTabWidget::buildDictionarySection()
     phraseRows_ = new QVBoxLayout(phrases_);
     phraseRows_->setContentsMargins(0, 0, 0, 0);
     phraseRows_->setSpacing(8);
-    clearPhrases_ = new QPushButton(qt(DictionaryMemorySection::clearLearnedMemoryButton));
+    clearPhrases_ = new QPushButton(platform::qtText(DictionaryMemorySection::clearLearnedMemoryButton));
     SettingsTextStyles::apply(*clearPhrases_, SettingsTextStyle::caption);
     QObject::connect(clearPhrases_, &QPushButton::clicked, clearPhrases_, [this] {
         if (const auto& store = view().services().personalizationStore) {
             store->clearLearnedPhrases();
         }
     });
-    phraseRows_->addWidget(new SettingsLabeledRow(qt(DictionaryMemorySection::learnedPhrasesLabel), clearPhrases_));
+    phraseRows_->addWidget(
+        new SettingsLabeledRow(platform::qtText(DictionaryMemorySection::learnedPhrasesLabel), clearPhrases_));
     section.addRow(phrases_);
 }
 
@@ -396,7 +399,7 @@ void PersonalizationTabWidget::showPhrases(const std::vector<LearnedPhraseRow>& 
                                         MenuColor::secondaryLabel);
         count->setFont(SettingsTextStyles::monospaced(SettingsTextStyle::caption));
         layout->addWidget(count, 0, Qt::AlignVCenter);
-        QToolButton* forget = removeButton(qt(DictionaryMemorySection::forgetPhraseHelp), palette);
+        QToolButton* forget = removeButton(platform::qtText(DictionaryMemorySection::forgetPhraseHelp), palette);
         QObject::connect(forget, &QToolButton::clicked, forget, [this, text = phrase.phrase] {
             if (const auto& store = view().services().personalizationStore) {
                 store->deleteLearnedPhrase(text);
@@ -459,10 +462,10 @@ void PersonalizationTabWidget::refresh()
     showPhrases(dictionary->learnedPhrases);
     keyring_->setVisible(dictionary->keyring.has_value());
     if (const std::optional<KeyringNotice>& notice = dictionary->keyring) {
-        keyringTitle_->setTextIfChanged(qt(notice->title));
-        keyringDetail_->setTextIfChanged(qt(notice->detail));
+        keyringTitle_->setTextIfChanged(platform::qtText(notice->title));
+        keyringDetail_->setTextIfChanged(platform::qtText(notice->detail));
         openKeyring_->setVisible(notice->action.has_value());
-        openKeyring_->setText(qt(notice->action.value_or(std::string_view())));
+        openKeyring_->setText(platform::qtText(notice->action.value_or(std::string_view())));
         openKeyring_->setEnabled(notice->isActionEnabled);
     }
 }

@@ -1,5 +1,7 @@
 #include "settings/views/SettingsViewWidget.h"
 
+#include "platform/linux/QtText.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -26,8 +28,6 @@
 namespace quillora {
 
 namespace {
-
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // The outline of the window, stroked over its content; it takes no input.
 class BorderOverlay final : public QWidget {
@@ -69,12 +69,13 @@ public:
         layout->addSpacing(28);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
-        auto* title = new SettingsLabel(qt(header.title), SettingsTextStyle::body, MenuColor::label, this);
+        auto* title =
+            new SettingsLabel(platform::qtText(header.title), SettingsTextStyle::body, MenuColor::label, this);
         title->setFont(SettingsTextStyles::sized(16, QFont::DemiBold));
         title->setObjectName(QStringLiteral("tabTitle"));
         texts->addWidget(title);
-        texts->addWidget(
-            new SettingsLabel(qt(header.subtitle), SettingsTextStyle::caption, MenuColor::secondaryLabel, this));
+        texts->addWidget(new SettingsLabel(platform::qtText(header.subtitle), SettingsTextStyle::caption,
+                                           MenuColor::secondaryLabel, this));
         layout->addLayout(texts, 1);
         setMinimumHeight(28);
     }
@@ -121,9 +122,9 @@ SettingsViewWidget::SettingsViewWidget(SettingsView& view, QWidget* parent)
     sidebar_->setSpacing(1);
     sidebar_->setFont(SettingsTextStyles::font(SettingsTextStyle::body));
     for (SettingsTab tab : allCases<SettingsTab>) {
-        auto* item = new QListWidgetItem(qt(title(tab)), sidebar_);
-        item->setToolTip(qt(subtitle(tab)));
-        item->setData(Qt::AccessibleTextRole, qt(title(tab)));
+        auto* item = new QListWidgetItem(platform::qtText(title(tab)), sidebar_);
+        item->setToolTip(platform::qtText(subtitle(tab)));
+        item->setData(Qt::AccessibleTextRole, platform::qtText(title(tab)));
         item->setSizeHint(QSize(0, 28));
     }
     sidebarLayout->addWidget(sidebar_, 1);
@@ -254,7 +255,7 @@ void SettingsViewWidget::buildTab(SettingsTab tab)
     headerCard->addRow(new TabHeaderRowWidget(tabHeaderRow(tab)));
     layout->addWidget(headerCard);
     for (std::string_view header : settingsSectionHeaders(tab)) {
-        auto* section = new SettingsFormSection(qt(header), column);
+        auto* section = new SettingsFormSection(platform::qtText(header), column);
         layout->addWidget(section);
         sections_.push_back(section);
     }

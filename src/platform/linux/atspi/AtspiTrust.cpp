@@ -11,7 +11,7 @@ constexpr const char* busPath = "/org/a11y/bus";
 constexpr const char* statusInterface = "org.a11y.Status";
 // The status is a property of a small service on the session bus; it answers at once or not
 // at all.
-constexpr int callTimeoutMilliseconds = 250;
+constexpr int statusCallTimeoutMilliseconds = 250;
 
 }  // namespace
 
@@ -45,7 +45,7 @@ std::optional<bool> AtspiTrust::readEnabled()
     GVariant* reply = g_dbus_connection_call_sync(session_, busName, busPath, "org.freedesktop.DBus.Properties", "Get",
                                                   g_variant_new("(ss)", statusInterface, "IsEnabled"),
                                                   G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                                                  callTimeoutMilliseconds, nullptr, &error);
+                                                  statusCallTimeoutMilliseconds, nullptr, &error);
     if (reply == nullptr) {
         // A slow answer is no answer: taken for "off", it would stop the program's reading of
         // every field, and drop the suggestion under way, whenever the desktop is busy.
@@ -68,7 +68,7 @@ bool AtspiTrust::check(bool prompt)
         GVariant* reply = g_dbus_connection_call_sync(
             session_, busName, busPath, "org.freedesktop.DBus.Properties", "Set",
             g_variant_new("(ssv)", statusInterface, "IsEnabled", g_variant_new_boolean(TRUE)), nullptr,
-            G_DBUS_CALL_FLAGS_NO_AUTO_START, callTimeoutMilliseconds, nullptr, nullptr);
+            G_DBUS_CALL_FLAGS_NO_AUTO_START, statusCallTimeoutMilliseconds, nullptr, nullptr);
         if (reply != nullptr) {
             ++prompts_;
             g_variant_unref(reply);
