@@ -65,6 +65,37 @@ endfunction()
 # A library made of every source file below the given folders; folders named "views" hold
 # Qt view code and are left to the UI library. An empty library becomes an interface library
 # so that targets can depend on a subsystem before its first source lands.
+# A unity build compiles a library's files in batches, each batch one file that includes them:
+# the headers they share are read once per batch, which halves the build's processor time. So
+# names at file scope (in anonymous namespaces too) must not clash between the files of one
+# library. Files that include Xlib, whose macros (None, Bool, Status) clash with names in other
+# files, are compiled alone, and so are files that include Qt in a library that uses GLib.
+option(QUILLORA_UNITY_BUILD "Compile the libraries' files in batches" OFF)
+set(QUILLORA_UNITY_BATCH_SIZE 8 CACHE STRING "Library files per batch of a unity build")
+function(quillora_unity_build target)
+  if(NOT QUILLORA_UNITY_BUILD)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUILLORA_UNITY_BATCH_SIZE})
+  set(qt "")
+  set(glib FALSE)
+  foreach(source IN LISTS ARGN)
+    file(STRINGS "${source}" includes REGEX "^#include <(X11/|Q|gio/|glib|libsecret/|atspi/)")
+    if(includes MATCHES "<X11/")
+      set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    elseif(includes MATCHES "<Q")
+      list(APPEND qt "${source}")
+    endif()
+    if(includes MATCHES "<(gio/|glib|libsecret/|atspi/)")
+      set(glib TRUE)
+    endif()
+  endforeach()
+  # Qt's "signals" macro is a member's name in GIO's headers.
+  if(glib AND qt)
+    set_source_files_properties(${qt} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()
+
 function(quillora_add_library target)
   cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE_REGEX" ${ARGN})
   set(sources "")
@@ -80,6 +111,7 @@ function(quillora_add_library target)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     quillora_configure_target(${target})
+    quillora_unity_build(${target} ${sources})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}/src")
