@@ -79,17 +79,10 @@ TEST(KeyboardSoakTest, EveryKeyReachesItsFieldAndEveryAcceptWritesWhatWasShown)
     EXPECT_TRUE(result.lateKeys.empty()) << result.lateKeys.size()
                                          << " late keys, the first: " << result.lateKeys.front();
     for (const std::vector<std::string>* failures :
-         {&result.wrongTexts, &result.wrongAccepts, &result.untoldAcceptKeys}) {
+         {&result.wrongTexts, &result.wrongAccepts, &result.untoldAcceptKeys, &result.swallowedAtGhost}) {
         for (const std::string& failure : *failures) {
             ADD_FAILURE() << failure;
         }
-    }
-    // Known to happen about once in a thousand keys, and not yet mended: a ghost drawn from a
-    // result the main thread handled before a key typed earlier (Escape) that then takes it
-    // away, with Tab pressed in that instant; and a Qt field read as another field right after
-    // an accept's keys. The field's text stays right (checked above); the Tab does nothing.
-    for (const std::string& swallowed : result.swallowedAtGhost) {
-        std::printf("not yet mended: %s\n", swallowed.c_str());
     }
     // The run took suggestions as a user does, not only typed past them.
     EXPECT_GE(result.accepts, leastAccepts);
