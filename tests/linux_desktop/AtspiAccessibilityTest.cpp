@@ -233,8 +233,9 @@ TEST_P(AtspiFieldTest, FindsTheFocusOfAnApplicationFocusedBeforeItListened)
 {
     auto field = start(GetParam());
     AccessibilityElement multi = focus(*field, "multi");
-    // A reader that starts now heard no focus event: it finds the focused field in the window,
-    // and then its caret moving.
+    // A reader that starts now heard no focus event: it finds the focused field in the window
+    // (on a busy machine over a few reads, each going on where the last ran out of time), and
+    // then its caret moving.
     for (int round = 0; round < 2; ++round) {
         AtspiAccessibility later{executor, workspace, display, screens};
         ASSERT_TRUE(later.isProcessTrusted());
@@ -243,7 +244,10 @@ TEST_P(AtspiFieldTest, FindsTheFocusOfAnApplicationFocusedBeforeItListened)
             ASSERT_TRUE(field->waitFor([&] { return field->text("multi") == std::string(round, 'x'); }));
             drainEvents(multi);
         }
-        const auto value = later.attributeValue(later.systemWideElement(), "AXFocusedUIElement").optional();
+        std::optional<AccessibilityValue> value;
+        for (int read = 0; read < 20 && !(value && value->as<AccessibilityElement>()); ++read) {
+            value = later.attributeValue(later.systemWideElement(), "AXFocusedUIElement").optional();
+        }
         ASSERT_TRUE(value && value->as<AccessibilityElement>()) << "round " << round;
         const auto title = later.attributeValue(*value->as<AccessibilityElement>(), "AXTitle").optional();
         EXPECT_EQ(title && title->as<std::string>() ? *title->as<std::string>() : "", "multi") << "round " << round;

@@ -95,6 +95,7 @@ private:
     struct Application;
     struct Call;
     struct Text;
+    struct FocusSearch;
     struct TextRange;
     struct QueuedEvent;
     struct ObserverState;
@@ -158,6 +159,8 @@ private:
     std::set<std::string> checkedFocus_;
     // The object of each application whose caret last moved.
     std::map<std::string, _AtspiAccessible*> lastCaret_;
+    // The walk of each application's window for its focus that ran out of one read's time.
+    std::map<std::string, std::unique_ptr<FocusSearch>> focusSearches_;
     std::map<ProcessIdentifier, std::size_t> callCounts_;
     // The texts read in the open read batch, by bus name and object path: the attributes of one
     // text (its value, selection, length, font, bounds) share one reading.

@@ -120,6 +120,7 @@ void AtspiAccessibility::onEvent(AtspiEvent* event, void* self)
             accessibility.forgetAnswers();
             remember(accessibility.lastFocused_, busName, event->source);
             accessibility.checkedFocus_.erase(busName);
+            accessibility.focusSearches_.erase(busName);
         }
         if (type.starts_with(caretMovedEvent)) {
             // The caret in another element (a new paragraph, another field) may mean another

@@ -14,6 +14,7 @@ namespace {
 constexpr int focusSearchDepth = 32;
 constexpr int focusSearchObjects = 2000;
 constexpr double focusSearchSeconds = 0.05;
+constexpr double focusSearchResumeSeconds = 2.0;
 constexpr int focusSearchMatches = 8;
 // Levels of embedded objects followed to the caret: a list in a quote in a table cell of an
 // editor's page is still well within.
@@ -201,24 +202,32 @@ std::optional<AccessibilityElement> AtspiAccessibility::focusedElement()
             return chosen ? std::optional(handle(chosen.get())) : std::nullopt;
         }
     }
+    // A walk that ran out of time goes on where it stopped, unless the window changed or the
+    // walk is too old to trust.
     const double started = executor_.uptime();
-    std::deque<std::pair<Owned<AtspiAccessible>, int>> queue;
-    queue.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(frame.get())), 0);
-    Owned<AtspiAccessible> firstFocused;
-    int visited = 0;
-    while (!queue.empty() && visited < focusSearchObjects && executor_.uptime() - started < focusSearchSeconds) {
-        Owned<AtspiAccessible> object = std::move(queue.front().first);
-        const int depth = queue.front().second;
-        queue.pop_front();
-        ++visited;
+    std::unique_ptr<FocusSearch>& saved = focusSearches_[busName];
+    if (!saved || saved->frame != frame.get() || started - saved->startedAt > focusSearchResumeSeconds) {
+        saved = std::make_unique<FocusSearch>();
+        saved->frame = frame.get();
+        saved->startedAt = started;
+        saved->queue.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(frame.get())), 0);
+    }
+    FocusSearch& search = *saved;
+    while (!search.queue.empty() && search.visited < focusSearchObjects &&
+           executor_.uptime() - started < focusSearchSeconds) {
+        Owned<AtspiAccessible> object = std::move(search.queue.front().first);
+        const int depth = search.queue.front().second;
+        search.queue.pop_front();
+        ++search.visited;
         const States states = statesOf(object.get());
         if (states.focused && states.editable) {
             remember(lastFocused_, busName, object.get());
             checkedFocus_.insert(busName);
+            focusSearches_.erase(busName);
             return handle(object.get());
         }
-        if (states.focused && !firstFocused) {
-            firstFocused.reset(static_cast<AtspiAccessible*>(g_object_ref(object.get())));
+        if (states.focused && !search.firstFocused) {
+            search.firstFocused.reset(static_cast<AtspiAccessible*>(g_object_ref(object.get())));
         }
         if (depth >= focusSearchDepth || (depth > 0 && !states.searched)) {
             continue;
@@ -229,14 +238,18 @@ std::optional<AccessibilityElement> AtspiAccessibility::focusedElement()
             const auto child = invoke(
                 call, [&](GError** error) { return atspi_accessible_get_child_at_index(object.get(), index, error); });
             if (child && *child != nullptr) {
-                queue.emplace_back(*child, depth + 1);
+                search.queue.emplace_back(*child, depth + 1);
             }
         }
     }
-    if (firstFocused) {
-        return handle(firstFocused.get());
+    std::optional<AccessibilityElement> found;
+    if (search.firstFocused) {
+        found = handle(search.firstFocused.get());
     }
-    return std::nullopt;
+    if (search.queue.empty() || search.visited >= focusSearchObjects) {
+        focusSearches_.erase(busName);
+    }
+    return found;
 }
 
 AccessibilityElement AtspiAccessibility::caretHolderWithin(const AccessibilityElement& focused)

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -141,6 +142,19 @@ struct AtspiAccessibility::Application {
 struct AtspiAccessibility::Call {
     AtspiAccessible* object = nullptr;
     Application* application = nullptr;
+};
+
+// A walk of an application's window in search of its focus that ran out of one read's time:
+// the next read goes on from where it stopped, so that a large window, or an application slow
+// to answer on a busy machine, is still searched to its end over a few reads.
+struct AtspiAccessibility::FocusSearch {
+    // The window walked, by identity only.
+    const AtspiAccessible* frame = nullptr;
+    double startedAt = 0;
+    // The objects still to look at, with their depth below the window.
+    std::deque<std::pair<Owned<AtspiAccessible>, int>> queue;
+    Owned<AtspiAccessible> firstFocused;
+    int visited = 0;
 };
 
 struct AtspiAccessibility::Text {
