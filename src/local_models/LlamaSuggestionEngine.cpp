@@ -96,13 +96,13 @@ Task<SuggestionResult> LlamaSuggestionEngine::runGenerate(std::shared_ptr<State>
     try {
         rawText = co_await withCallerCancellation(
             state->runtimeManager->generate(request.prompt, prepared.reusablePromptBytes, prepared.options, nullptr));
-        // A result that arrives for a superseded task is neither recorded nor returned.
+        // A result that arrives for a superseded task is not returned (its prompt is recorded).
         foundation::checkCancellation();
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        co_await failGeneration(state, failure);
+        co_await failGeneration(state, failure, request);
     }
     state->promptCacheHintTracker.recordSuccess(request);
     co_return co_await finishFinalText(state, std::move(request), std::move(rawText), start, true);
@@ -157,7 +157,7 @@ Task<SuggestionResult> LlamaSuggestionEngine::runStreaming(std::shared_ptr<State
         }
     }
     if (failure) {
-        co_await failGeneration(state, failure);
+        co_await failGeneration(state, failure, request);
     }
     state->promptCacheHintTracker.recordSuccess(request);
     co_return co_await finishFinalText(state, std::move(request), std::move(rawText), start, false);
@@ -353,10 +353,13 @@ Task<void> LlamaSuggestionEngine::runReset(std::shared_ptr<State> state)
 
 // --- Failures -------------------------------------------------------------------------------
 
-Task<void> LlamaSuggestionEngine::failGeneration(std::shared_ptr<State> state, std::exception_ptr failure)
+Task<void> LlamaSuggestionEngine::failGeneration(std::shared_ptr<State> state, std::exception_ptr failure,
+                                                 SuggestionRequest attempted)
 {
     MappedFailure mapped = mapFailure(failure);
-    if (mapped.forgetsPromptCache) {
+    if (!mapped.forgetsPromptCache) {
+        state->promptCacheHintTracker.recordSuccess(attempted);
+    } else {
         state->promptCacheHintTracker.reset();
         try {
             co_await state->runtimeManager->discardPromptCache();

@@ -115,8 +115,13 @@ private:
     static foundation::Task<std::vector<SuggestionPromotionBranch>> takeLastPromotionBranches(
         std::shared_ptr<State> state);
     // Throws the SuggestionClientError of a failed generation, after emptying the tracker and
-    // discarding the prompt cache where the failure calls for it.
-    static foundation::Task<void> failGeneration(std::shared_ptr<State> state, std::exception_ptr failure);
+    // discarding the prompt cache where the failure calls for it. A superseded generation (cancelled) records
+    // `attempted` as the tracker's last request: the runtime holds its prompt (or, stopped while
+    // evaluating it, no cache at all) and compares tokens itself before it reuses any, whereas
+    // recording only finished generations made each one evaluate the whole prompt again while
+    // the user kept typing.
+    static foundation::Task<void> failGeneration(std::shared_ptr<State> state, std::exception_ptr failure,
+                                                 SuggestionRequest attempted);
 
     std::shared_ptr<State> state_;
 };

@@ -409,9 +409,10 @@ TEST_F(LlamaSuggestionEngineTest, FailuresMapToClientErrorsAndForgetThePromptCac
                       c.keepsCache ? ManagerOperation::generate : ManagerOperation::discardPromptCache)
                 << name;
             if (c.keepsCache) {
+                // A superseded call's prompt is what the runtime holds: the next one reuses it.
                 ASSERT_TRUE(engine.promptCacheHintTracker().lastRequest()) << name;
                 EXPECT_EQ(engine.promptCacheHintTracker().lastRequest()->promptBytes,
-                          foundation::utf8Bytes(mailRequest().prompt))
+                          foundation::utf8Bytes(mailRequest("Thanks").prompt))
                     << name;
             } else {
                 EXPECT_FALSE(engine.promptCacheHintTracker().lastRequest()) << name;
@@ -420,7 +421,7 @@ TEST_F(LlamaSuggestionEngineTest, FailuresMapToClientErrorsAndForgetThePromptCac
     }
 }
 
-TEST_F(LlamaSuggestionEngineTest, ACallCancelledWhileTheRuntimeWritesEndsCancelledAndRecordsNothing)
+TEST_F(LlamaSuggestionEngineTest, ACallCancelledWhileTheRuntimeWritesEndsCancelledAndRecordsItsPromptForReuse)
 {
     generate(mailRequest());
     manager->writeTexts({" the", " the report"});
@@ -433,10 +434,11 @@ TEST_F(LlamaSuggestionEngineTest, ACallCancelledWhileTheRuntimeWritesEndsCancell
     ASSERT_TRUE(drive(call));
     EXPECT_EQ(clientErrorOf(call), SuggestionClientError::cancelled());
     EXPECT_TRUE(manager->holdsPromptCache());
-    EXPECT_EQ(engine.promptCacheHintTracker().lastRequest()->promptBytes, foundation::utf8Bytes(mailRequest().prompt));
+    EXPECT_EQ(engine.promptCacheHintTracker().lastRequest()->promptBytes,
+              foundation::utf8Bytes(mailRequest("Thanks").prompt));
 }
 
-TEST_F(LlamaSuggestionEngineTest, ACancellationAfterTheManagerReturnedRecordsNothing)
+TEST_F(LlamaSuggestionEngineTest, ACancellationAfterTheManagerReturnedRecordsItsPromptForReuse)
 {
     for (const bool streaming : {false, true}) {
         generate(mailRequest());
@@ -452,7 +454,7 @@ TEST_F(LlamaSuggestionEngineTest, ACancellationAfterTheManagerReturnedRecordsNot
         ASSERT_TRUE(drive(call));
         EXPECT_EQ(clientErrorOf(call), SuggestionClientError::cancelled()) << streaming;
         EXPECT_EQ(engine.promptCacheHintTracker().lastRequest()->promptBytes,
-                  foundation::utf8Bytes(mailRequest().prompt))
+                  foundation::utf8Bytes(mailRequest("Thanks").prompt))
             << streaming;
         EXPECT_TRUE(manager->holdsPromptCache()) << streaming;
     }
