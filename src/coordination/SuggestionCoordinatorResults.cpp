@@ -79,6 +79,12 @@ Task<void> SuggestionCoordinator::validateResult(std::weak_ptr<SuggestionCoordin
     }
     const bool gateOpened = co_await controller->waitForPresentationGate(workID);
     const std::shared_ptr<SuggestionCoordinator> self = weakSelf.lock();
+    if (self && gateOpened) {
+        // Keys typed meanwhile come first, as after an engine call: an instant result (an
+        // autocorrection, a dictionary expansion) is made from a reading that a key typed since
+        // may have outdated, and drawn it would be taken away under an accept key.
+        self->eventTaps_.deliverPendingEvents();
+    }
     // A result of superseded work leaves no trace.
     if (!self || !gateOpened || workID != self->workController->latestWorkID) {
         co_return;
