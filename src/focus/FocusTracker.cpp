@@ -380,6 +380,20 @@ FocusCaptureResult FocusTracker::captureFromDesktop()
     if (lastFocusedInputSignature_ == signature) {
         return {std::move(resolved), false};
     }
+    if (lastFocusedInputSignature_ && foundation::isDebugLogEnabled()) {
+        const auto describe = [](const FocusedInputPollingSignature& field) {
+            std::string text = field.role + " of " + std::to_string(field.processIdentifier);
+            if (const auto& frame = field.fieldAnchor.roundedInputFrame) {
+                text += " at " + std::to_string(frame->minX) + "," + std::to_string(frame->minY) + " " +
+                        std::to_string(frame->width) + "x" + std::to_string(frame->height);
+            } else {
+                text += " without a frame";
+            }
+            return text;
+        };
+        foundation::writeDebugLine("[Focus] another field: " + describe(signature) + ", before " +
+                                   describe(*lastFocusedInputSignature_));
+    }
     lastFocusedInputSignature_ = std::move(signature);
     ++focusChangeSequence_;
     resolved.context->focusChangeSequence = focusChangeSequence_;
