@@ -380,6 +380,10 @@ FocusCaptureResult FocusTracker::captureFromDesktop()
     if (lastFocusedInputSignature_ == signature) {
         return {std::move(resolved), false};
     }
+    if (isSameFieldResized(signature, resolved.context->elementIdentifier)) {
+        lastFocusedInputSignature_ = std::move(signature);
+        return {std::move(resolved), false};
+    }
     if (lastFocusedInputSignature_ && foundation::isDebugLogEnabled()) {
         const auto describe = [](const FocusedInputPollingSignature& field) {
             std::string text = field.role + " of " + std::to_string(field.processIdentifier);
@@ -395,9 +399,26 @@ FocusCaptureResult FocusTracker::captureFromDesktop()
                                    describe(*lastFocusedInputSignature_));
     }
     lastFocusedInputSignature_ = std::move(signature);
+    lastFocusedElementIdentifier_ = resolved.context->elementIdentifier;
     ++focusChangeSequence_;
     resolved.context->focusChangeSequence = focusChangeSequence_;
     return {std::move(resolved), true};
+}
+
+bool FocusTracker::isSameFieldResized(const FocusedInputPollingSignature& signature,
+                                      const std::string& elementIdentifier) const
+{
+    if (!lastFocusedInputSignature_ || elementIdentifier.empty() ||
+        elementIdentifier != lastFocusedElementIdentifier_) {
+        return false;
+    }
+    const FocusedInputPollingSignature& last = *lastFocusedInputSignature_;
+    // Only a frame may differ: the same object under another role, or in a frameless reading, is
+    // judged by the signature alone.
+    return last.bundleIdentifier == signature.bundleIdentifier &&
+           last.processIdentifier == signature.processIdentifier && last.role == signature.role &&
+           last.subrole == signature.subrole && last.fieldAnchor.roundedInputFrame &&
+           signature.fieldAnchor.roundedInputFrame;
 }
 
 bool FocusTracker::resetFocusedInputSignature()

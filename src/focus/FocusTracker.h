@@ -148,6 +148,9 @@ private:
     FocusCaptureResult captureFromDesktop();
     // Forgets the focused field; true when there was one.
     bool resetFocusedInputSignature();
+    // Whether a field whose signature differs from the last one's only in its frame is the last
+    // field's own accessibility object, moved or resized.
+    bool isSameFieldResized(const FocusedInputPollingSignature& signature, const std::string& elementIdentifier) const;
     std::optional<FocusCaptureResult> weChatFallbackSnapshot(const std::optional<FocusSnapshot>& resolved,
                                                              const platform::RunningApplication& application);
     std::optional<foundation::Rect> focusedWindowFrame(const platform::RunningApplication& application);
@@ -177,6 +180,9 @@ private:
     FocusPollBackoff pollBackoff_;
     std::uint64_t focusChangeSequence_ = 0;
     std::optional<FocusedInputPollingSignature> lastFocusedInputSignature_;
+    // The accessibility object of the last focused field: a field whose frame changed but whose
+    // object did not (a text view grown by a line as the user types) is still the same field.
+    std::string lastFocusedElementIdentifier_;
     KeystrokeTextFallbackBuffer weChatFallbackBuffer_;
 
     std::unique_ptr<platform::AccessibilityObserver> axObserver_;

@@ -121,6 +121,14 @@ TEST_F(FocusTrackerTest, CountsFieldChangesAndReportsPolls)
     EXPECT_EQ(caretMoved.focusChangeSequence, 1u);
     EXPECT_EQ(tracker->snapshot().context->precedingText, "hello");
 
+    // A text view that grows by a line as the user types is still the field they type in.
+    fixture.desktop.setFrame(textEdit.textArea, {80, 88, 720, 460});
+    const FocusPollingEvent grown = poll();
+    EXPECT_FALSE(grown.didChangeFocusedInput);
+    EXPECT_EQ(grown.focusChangeSequence, 1u);
+    fixture.desktop.setFrame(textEdit.textArea, {80, 70, 720, 478});
+    EXPECT_FALSE(poll().didChangeFocusedInput) << "grown upwards";
+
     fixture.desktop.focus(textEdit.singleLineField);
     const FocusPollingEvent otherField = poll();
     EXPECT_TRUE(otherField.didChangeFocusedInput);
