@@ -18,6 +18,9 @@ bool SuggestionCoordinator::advanceTypedThrough(const std::string& typedText, co
         return false;
     }
     interactionState.activeSession = *advanced;
+    // The typed keys are on their way to the field as an accepted chunk is: a reading taken
+    // before the application handled them shows fewer characters, which is no undo.
+    interactionState.pendingInsertionConsumedCount = advanced->consumedCharacterCount;
     invalidateWork();
     publishSessionPreviews(*advanced, "User typed the next expected characters.");
     if (advanced->isExhausted()) {

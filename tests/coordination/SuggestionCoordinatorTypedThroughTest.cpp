@@ -33,6 +33,37 @@ TEST(SuggestionCoordinatorTypedThroughTest, TypingTheNextLetterAdvancesByOneChar
     EXPECT_EQ(fixture->latestStageMessage.value(), "User typing matched the active suggestion tail exactly.");
 }
 
+// A key typed through the ghost reaches the coordinator before the field shows it, and an accept
+// key can follow at once: a reading that lacks the typed letter is the field lagging, not an undo.
+TEST(SuggestionCoordinatorTypedThroughTest, AReadingWithoutTheTypedLetterKeepsTheGhostAcceptable)
+{
+    CoordinatorFixture fixture;
+    fixture.presentSuggestion(" quick fox");
+    ASSERT_TRUE(fixture->advanceTypedThrough(" q", *fixture->interaction().activeSession));
+    fixture.publishField();
+    ASSERT_TRUE(fixture->overlayState.value().isVisible()) << fixture->latestOverlayMessage.value();
+
+    ASSERT_TRUE(fixture->handleAcceptKey(ShortcutType::word));
+    ASSERT_EQ(fixture.inserter->insertions.size(), 1U);
+    EXPECT_EQ(fixture.inserter->insertions[0].plan.text, "uick");
+
+    // The field catches up with the letters and the word; the rest stays.
+    fixture.field->type(" quick");
+    fixture.publishField();
+    fixture.executor.advance(0.2);
+    ASSERT_TRUE(fixture->interaction().activeSession);
+    EXPECT_EQ(fixture->interaction().activeSession->remainingText(), " fox");
+
+    // A letter the user then takes back is an undo again.
+    ASSERT_TRUE(fixture->advanceTypedThrough(" ", *fixture->interaction().activeSession));
+    fixture.field->type(" ");
+    fixture.publishField();
+    const std::string withSpace = fixture.field->input().precedingText;
+    fixture.field->setText(withSpace.substr(0, withSpace.size() - 1));
+    fixture.publishField();
+    EXPECT_FALSE(fixture->overlayState.value().isVisible());
+}
+
 TEST(SuggestionCoordinatorTypedThroughTest, TypingTheRestEndsTheSuggestionAndSchedules)
 {
     CoordinatorFixture fixture;
