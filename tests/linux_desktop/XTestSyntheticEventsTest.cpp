@@ -97,10 +97,11 @@ private:
     std::unique_ptr<EventTap> tap_;
 };
 
-std::unique_ptr<TestField> focusedField(TestFieldToolkit toolkit, const std::string& name)
+std::unique_ptr<TestField> focusedField(TestFieldToolkit toolkit, const std::string& name, bool tabStays = false)
 {
     TestFieldOptions options;
     options.qtAccessibility = false;
+    options.tabStays = tabStays;
     auto field = TestField::start(toolkit, options);
     field->send("focus " + name);
     EXPECT_TRUE(field->waitFor([&] { return field->focused() == name; }));
@@ -423,6 +424,42 @@ TEST(XTestSyntheticEventsTest, KeysPostedForAHeldPressLandAfterIt)
         // The answers read this case, which ends here, while the loop still runs.
         fixture.onEvent = nullptr;
         fixture.taps.setHeldChordReadiness(nullptr);
+    }
+}
+
+// A Shift-Tab the program took and then typed again, while the user had already let go of Shift:
+// the taps still saw Shift down, the server no longer had it. The field must get Shift-Tab (which
+// it ignores), not a Tab.
+TEST(XTestSyntheticEventsTest, AHeldChordTypedAgainKeepsItsModifiersAfterTheUserLetGo)
+{
+    Fixture fixture;
+    for (const TestFieldToolkit toolkit : {TestFieldToolkit::gtk, TestFieldToolkit::qt}) {
+        auto field = focusedField(toolkit, "multi", true);
+        ASSERT_TRUE(fixture.taps.holdKeyChords({{keyCode::tab, modifierFlag::shift}}).empty());
+        fixture.taps.setHeldChordReadiness([](KeyChord) { return true; });
+        fixture.taps.publishHeldChordReadiness();
+        XTestKeyboard keyboard;
+        fixture.onEvent = [&](InputEventType type, const InputEvent& event) -> std::optional<InputEvent> {
+            if (type == InputEventType::keyDown && event.keyCode == keyCode::tab && event.sourceUserData == 0) {
+                keyboard.release("Tab");
+                keyboard.release("Shift_L");
+            }
+            return event;
+        };
+        keyboard.press("Shift_L");
+        keyboard.press("Tab");
+        ASSERT_TRUE(waitUntil([&] {
+            return std::ranges::any_of(
+                fixture.lines, [](const std::string& line) { return line.find("typed again") != std::string::npos; });
+        })) << "the press was taken and typed again";
+        fixture.lines.clear();
+        fixture.onEvent = nullptr;
+        keyboard.type("x");
+        EXPECT_TRUE(field->waitFor([&] { return field->text("multi") == "x"; }))
+            << (toolkit == TestFieldToolkit::gtk ? "GTK" : "Qt") << ": " << field->text("multi").value_or("(none)");
+        EXPECT_TRUE(waitUntil([] { return (modifiersNow() & ShiftMask) == 0; })) << "Shift is up again";
+        fixture.taps.setHeldChordReadiness(nullptr);
+        fixture.taps.holdKeyChords({});
     }
 }
 

@@ -499,12 +499,9 @@ bool XTestSyntheticEvents::sendHead(Keyboard& keyboard)
             if ((stroke.state & (1U << modifier)) == 0) {
                 continue;
             }
-            const bool held = std::ranges::any_of(keyboard.modifierOfKey, [&](const auto& entry) {
-                return entry.second == modifier && isDown(keyboard.keysDown, entry.first);
-            });
-            if (!held && keyboard.modifierKeys[modifier] != 0) {
-                sendKey({keyboard.modifierKeys[modifier], true, carrier()});
-                pressed.push_back(keyboard.modifierKeys[modifier]);
+            if (const std::uint32_t free = freeModifierKey(keyboard, modifier); free != 0) {
+                sendKey({free, true, carrier()});
+                pressed.push_back(free);
             }
         }
         sendKey({stroke.xKeyCode, true, carrier()});
@@ -628,6 +625,30 @@ void XTestSyntheticEvents::keymapNotice(const std::optional<std::pair<std::uint3
             scheduleFlush();
         }
     });
+}
+
+std::uint32_t XTestSyntheticEvents::freeModifierKey(const Keyboard& keyboard, std::uint32_t modifier)
+{
+    const auto isUp = [&](std::uint32_t code) { return code != 0 && !isDown(keyboard.keysDown, code); };
+    const bool held = std::ranges::any_of(keyboard.modifierOfKey, [&](const auto& entry) {
+        return entry.second == modifier && isDown(keyboard.keysDown, entry.first);
+    });
+    if (!held) {
+        return isUp(keyboard.modifierKeys[modifier]) ? keyboard.modifierKeys[modifier] : 0;
+    }
+    // A lock is on already; pressing its key would turn it off.
+    if (((1U << modifier) & lockModifierIndexes) != 0) {
+        return 0;
+    }
+    // What the taps have seen the user hold may be let go before the server has the key posted
+    // now (a Shift-Tab typed again after the user's Shift came up): the modifier's other key,
+    // when it has one, keeps it down for the key whatever the user's does.
+    for (const auto& [code, of] : keyboard.modifierOfKey) {
+        if (of == modifier && isUp(code)) {
+            return code;
+        }
+    }
+    return 0;
 }
 
 void XTestSyntheticEvents::releaseUserModifiers(Keyboard& keyboard, std::uint32_t wanted)

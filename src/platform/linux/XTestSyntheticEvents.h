@@ -143,6 +143,9 @@ private:
     // Whether the codes first to last (a notice's) are all ones this object lent.
     bool ownCodes(std::uint32_t first, std::uint32_t last) const;
     void releaseUserModifiers(Keyboard& keyboard, std::uint32_t wanted);
+    // The key to press for a modifier (an index of the modifier map) that a key posted now
+    // needs down: none when it is down already and stays so whatever the user does.
+    static std::uint32_t freeModifierKey(const Keyboard& keyboard, std::uint32_t modifier);
     void sendKey(const Sent& key);
     void dropExpired();
     void afterLedgerDrained();
