@@ -112,6 +112,11 @@ public:
             const nlohmann::json state = nlohmann::json::parse(request.body, nullptr, false);
             const std::lock_guard lock(mutex_);
             if (state.is_object() && state.value("sequence", 0) > dom_.value("sequence", 0)) {
+                if (state.value("text", "") != dom_.value("text", "") ||
+                    state.value("focused", false) != dom_.value("focused", false)) {
+                    changes_ += "\n  " + std::to_string(state.value("sequence", 0)) + ": \"" + state.value("text", "") +
+                                "\"" + (state.value("focused", false) ? "" : " (unfocused)");
+                }
                 dom_ = state;
             }
             response.status = 204;
@@ -131,6 +136,12 @@ public:
         const std::lock_guard lock(mutex_);
         return dom_;
     }
+    // The DOM as it last posted it, and every change of its text or focus before, in order.
+    std::string describe() const
+    {
+        const std::lock_guard lock(mutex_);
+        return dom_.dump() + "\nchanges:" + changes_;
+    }
     std::optional<std::string> text() const
     {
         const nlohmann::json state = dom();
@@ -143,6 +154,7 @@ private:
     std::thread thread_;
     mutable std::mutex mutex_;
     nlohmann::json dom_ = nlohmann::json::object();
+    std::string changes_;
 };
 
 class ChromiumTest : public ::testing::TestWithParam<Page> {
@@ -226,7 +238,7 @@ TEST_P(ChromiumTest, TabInsertsTheShownWordsWhereTheCaretWasAndThePageKeepsItsCo
 
     const std::string typed = page.textBefore + "The quick brown";
     keyboard.type("The quick brown");
-    ASSERT_TRUE(waitUntil([&] { return server.text() == typed; }, 10.0)) << server.dom().dump();
+    ASSERT_TRUE(waitUntil([&] { return server.text() == typed; }, 10.0)) << server.describe();
     ASSERT_TRUE(waitUntil([&] { return ghostWindowOf(program->processIdentifier()).has_value(); }, ghostSeconds))
         << "no ghost";
     const std::optional<std::string> first = acceptShownWord(server, typed);

@@ -79,17 +79,10 @@ TEST(KeyboardSoakTest, EveryKeyReachesItsFieldAndEveryAcceptWritesWhatWasShown)
     EXPECT_TRUE(result.lateKeys.empty()) << result.lateKeys.size()
                                          << " late keys, the first: " << result.lateKeys.front();
     for (const std::vector<std::string>* failures :
-         {&result.wrongTexts, &result.wrongAccepts, &result.untoldAcceptKeys}) {
+         {&result.wrongTexts, &result.wrongAccepts, &result.untoldAcceptKeys, &result.swallowedAtGhost}) {
         for (const std::string& failure : *failures) {
             ADD_FAILURE() << failure;
         }
-    }
-    // Known to happen in about one run of a thousand keys in two, and not yet mended: a Tab at a
-    // ghost that a resized field (a text view growing by a line) no longer belongs to, and at
-    // one that an edit the program took for an undo of the suggestion had just outdated. The
-    // field's text stays right (checked above); the Tab does nothing.
-    for (const std::string& swallowed : result.swallowedAtGhost) {
-        std::printf("not yet mended: %s\n", swallowed.c_str());
     }
     // The run took suggestions as a user does, not only typed past them.
     EXPECT_GE(result.accepts, leastAccepts);
