@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <mutex>
 
 #include "foundation/CancellationToken.h"
 #include "foundation/Text.h"
@@ -57,6 +58,16 @@ const llama_vocab* LlamaRuntimeCore::vocabulary() const
     return model_ ? llama_model_get_vocab(model_.get()) : nullptr;
 }
 
+std::optional<int64_t> LlamaRuntimeCore::tokenCountAlongside(std::string_view text) const
+{
+    const std::shared_lock lock(modelLifetime_);
+    const llama_vocab* vocab = vocabulary();
+    if (vocab == nullptr) {
+        return std::nullopt;
+    }
+    return static_cast<int64_t>(tokenize(text, vocab, false, false).size());
+}
+
 const llama_vocab* LlamaRuntimeCore::loadedVocabulary() const
 {
     if (!preparedRuntime_ || !model_) {
@@ -89,7 +100,11 @@ PreparedLlamaRuntime LlamaRuntimeCore::load(const ResolvedLlamaRuntime& runtime,
     llama_model_params parameters = llama_model_default_params();
     parameters.n_gpu_layers = configuration.gpuLayerCount;
     parameters.load_mode = LLAMA_LOAD_MODE_MMAP;  // memory-mapped, not locked
-    model_.reset(api_->modelLoadFromFile(runtime.modelFileURL.c_str(), parameters));
+    llama_model* const loaded = api_->modelLoadFromFile(runtime.modelFileURL.c_str(), parameters);
+    {
+        const std::unique_lock lock(modelLifetime_);
+        model_.reset(loaded);
+    }
     if (!model_) {
         throw LlamaRuntimeError::unavailable("Unable to load " + runtime.modelDisplayName + " with llama.cpp.");
     }
@@ -109,7 +124,10 @@ void LlamaRuntimeCore::unload() noexcept
 {
     promptCache_.reset();
     rejectsPartialKVTrims_ = false;
-    model_.reset();
+    {
+        const std::unique_lock lock(modelLifetime_);
+        model_.reset();
+    }
     mmapAutocompleteProfile_.reset();
     preparedRuntime_.reset();
     if (backendInitialized_) {

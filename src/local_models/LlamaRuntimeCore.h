@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -499,6 +500,11 @@ public:
     const std::optional<PreparedLlamaRuntime>& preparedRuntime() const { return preparedRuntime_; }
     // The loaded model's vocabulary; null without a model.
     const llama_vocab* vocabulary() const;
+    // The number of tokens of a text in the loaded model's vocabulary (without special tokens),
+    // none without a model. Unlike the operations, it may run on any thread beside them: the
+    // tokenizer only reads the vocabulary, and a load or an unload waits for counts under way.
+    // Tokenizer errors are passed on.
+    std::optional<int64_t> tokenCountAlongside(std::string_view text) const;
     const std::optional<PromptCache>& promptCache() const { return promptCache_; }
     // The model's memory refused to drop a tail: every context is rebuilt until the next
     // load or unload.
@@ -578,6 +584,8 @@ private:
     std::shared_ptr<LlamaApi> api_;
     IdleProcessors idleProcessors_;
     bool backendInitialized_ = false;
+    // Written only under an exclusive lock, read under a shared one off the executor.
+    mutable std::shared_mutex modelLifetime_;
     LlamaApi::ModelPointer model_;
     std::optional<PreparedLlamaRuntime> preparedRuntime_;
     std::optional<PromptCache> promptCache_;

@@ -116,23 +116,22 @@ Task<void> LlamaRuntimeCoreJobs::clearPromptCache() { return perform(state_, &Ll
 
 Task<std::optional<int64_t>> LlamaRuntimeCoreJobs::tokenCount(std::string text)
 {
-    return perform(
-        state_,
-        [](LlamaRuntimeCore& core, const std::string& counted) -> std::optional<int64_t> {
-            const llama_vocab* vocabulary = core.vocabulary();
-            if (vocabulary == nullptr) {
-                return std::nullopt;
+    return countTokens(state_, std::move(text));
+}
+
+Task<std::optional<int64_t>> LlamaRuntimeCoreJobs::countTokens(std::shared_ptr<State> state, std::string text)
+{
+    auto count = [core = &state->core, counted = std::move(text)]() -> std::optional<int64_t> {
+        try {
+            return core->tokenCountAlongside(counted);
+        } catch (const LlamaRuntimeError& error) {
+            if (error.message() == noTokensMessage) {
+                return 0;
             }
-            try {
-                return static_cast<int64_t>(LlamaRuntimeCore::tokenize(counted, vocabulary, false, false).size());
-            } catch (const LlamaRuntimeError& error) {
-                if (error.message() == noTokensMessage) {
-                    return 0;
-                }
-                return std::nullopt;
-            }
-        },
-        std::move(text));
+            return std::nullopt;
+        }
+    };
+    co_return co_await state->counting.perform(std::move(count));
 }
 
 Task<void> LlamaRuntimeCoreJobs::bindLoadedModelProfile()

@@ -33,15 +33,20 @@ public:
     foundation::Task<std::vector<BranchSummary>> takeConstrainedBranchSummaries() override;
 
 private:
-    // Shared with the tasks in flight; the jobs on the executor reach it by address only, so
-    // it is never released on the core's own thread. The core is declared last: destroying
-    // it first ends the executor (a running job finishes) before the epoch goes.
+    // Shared with the tasks in flight; the jobs on the executors reach it by address only, so
+    // it is never released on one of their threads. Destroyed from the last member up: the
+    // counting executor ends first (a running count finishes), then the core ends its executor
+    // (a running job finishes) before the epoch goes.
     struct State {
         explicit State(std::shared_ptr<LlamaApi> api) : core(std::move(api)) {}
 
         std::optional<uint64_t> loadedEpoch;
         LlamaRuntimeCore core;
+        // Token counts, which a request being built waits for, run here rather than behind a
+        // generation on the core's executor.
+        foundation::SerialExecutor counting;
     };
+    static foundation::Task<std::optional<int64_t>> countTokens(std::shared_ptr<State> state, std::string text);
 
     // The guarded unload, as a job body.
     static void unloadIfReached(State& state, uint64_t epoch) noexcept;

@@ -15,6 +15,10 @@
 #include <gtest/gtest.h>
 #include <llama.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+
 namespace quillora::testing {
 namespace {
 
@@ -79,12 +83,29 @@ TEST_F(RuntimeManagerRealCoreTest, TokenCountIsLlamaCppsOwnCount)
 {
     const std::string sentence = "The quick brown fox jumps over the lazy dog, twice.";
     const LlamaModelPointer vocabulary = loadLlamaModel(modelURL);
-    const int32_t expected = -llama_tokenize(llama_model_get_vocab(vocabulary.get()), sentence.data(),
-                                             static_cast<int32_t>(sentence.size()), nullptr, 0, false, false);
+    const auto count = [&](const std::string& text) {
+        return -llama_tokenize(llama_model_get_vocab(vocabulary.get()), text.data(), static_cast<int32_t>(text.size()),
+                               nullptr, 0, false, false);
+    };
+    const int32_t expected = count(sentence);
     ASSERT_GT(expected, 0);
     (void)await(manager->startRuntime());
     EXPECT_EQ(await(manager->tokenCount(sentence)), expected);
     EXPECT_EQ(await(manager->tokenCount("")), 0);
+
+    // A request being built waits for its counts: they do not queue behind a generation that
+    // holds the core's executor.
+    std::promise<void> generationEnds;
+    std::atomic<bool> generationEnded = false;
+    const foundation::JobHandle generation =
+        jobs->core().executor().submit([ends = generationEnds.get_future(), &generationEnded]() mutable {
+            ends.wait_for(std::chrono::seconds(10));
+            generationEnded = true;
+        });
+    EXPECT_EQ(await(manager->tokenCount(sentence + " Again.")), count(sentence + " Again."));
+    EXPECT_FALSE(generationEnded) << "the count waited for the generation";
+    generationEnds.set_value();
+    generation.wait();
 }
 
 TEST_F(RuntimeManagerRealCoreTest, AReleaseLeavesTheCoreHoldingNoModel)
