@@ -70,7 +70,9 @@ endfunction()
 # names at file scope (in anonymous namespaces too) must not clash between the files of one
 # library. Files that include Xlib, whose macros (None, Bool, Status) clash with names in other
 # files, are compiled alone, and so are files that include Qt in a library that uses GLib.
-option(QUILLORA_UNITY_BUILD "Compile the libraries' files in batches" OFF)
+# Every build of the project's scripts is one, so a header a file forgets to include can only
+# hide behind a file of its batch where no build of theirs compiles it alone.
+option(QUILLORA_UNITY_BUILD "Compile the libraries' files in batches" ON)
 set(QUILLORA_UNITY_BATCH_SIZE 8 CACHE STRING "Library files per batch of a unity build")
 function(quillora_unity_build target)
   if(NOT QUILLORA_UNITY_BUILD)
