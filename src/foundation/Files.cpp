@@ -312,6 +312,12 @@ void moveItem(const fs::path& from, const fs::path& to, const MoveOptions& optio
     }
 }
 
+void removeIgnoringErrors(const fs::path& path)
+{
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
+
 void createDirectories(const fs::path& path)
 {
     fs::path partial;

@@ -84,6 +84,9 @@ std::optional<std::string> fileReadProblem(const std::filesystem::path& path);
 // Creates a folder and its missing parents; new folders are private to the owner (0700).
 void createDirectories(const std::filesystem::path& path);
 
+// Removes a file or an empty folder if it is there; a failure is not reported.
+void removeIgnoringErrors(const std::filesystem::path& path);
+
 // The user's base folders, from the XDG variables when they hold an absolute path, else the
 // defaults under the home folder ($HOME, or the password database when it is unset).
 std::filesystem::path configurationDirectory();  // $XDG_CONFIG_HOME or ~/.config

@@ -42,12 +42,6 @@ bool fileExists(const fs::path& path)
     return fs::exists(path, ignored);
 }
 
-void removeIgnoringErrors(const fs::path& path)
-{
-    std::error_code ignored;
-    fs::remove(path, ignored);
-}
-
 }  // namespace
 
 std::shared_ptr<const MmapAutocompleteProfile> LlamaRuntimeCore::bindAutocompleteProfile()
@@ -94,7 +88,7 @@ void LlamaRuntimeCore::rebuildProfileIfNeeded(const fs::path& modelFileURL)
         } catch (const std::exception&) {
             // Not a profile of this model: build a new one.
         }
-        removeIgnoringErrors(profileURL);
+        foundation::files::removeIgnoringErrors(profileURL);
     }
     ConsoleReporter quiet(true);
     BuildProfile::buildBesideModel(source, family, modelFileURL, quiet, foundation::WallTime::now());

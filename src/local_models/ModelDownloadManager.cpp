@@ -49,12 +49,6 @@ fs::path defaultRuntimeDirectory()
     return BundledRuntimeLocator::applicationSupportRuntimeDirectory(platform::ApplicationBundle::main());
 }
 
-void removeIgnoringErrors(const fs::path& path)
-{
-    std::error_code ignored;
-    fs::remove(path, ignored);
-}
-
 // The text a failed download shows; the session error's message is redacted already. Without a
 // network the transfer's own words ("A server with the specified host name could not be found.")
 // tell a user neither what is wrong nor what to do instead.
@@ -255,7 +249,7 @@ std::string importModelFile(const fs::path& url, const std::vector<DownloadableR
         // One rename over an installed file of that name: a failure leaves it in place.
         files.moveItem(copy, destination);
     } catch (...) {
-        removeIgnoringErrors(copy);
+        foundation::files::removeIgnoringErrors(copy);
         throw;
     }
     return name;
@@ -482,7 +476,7 @@ foundation::Task<void> ModelDownloadManager::performDownload(std::weak_ptr<Model
         files.moveItem(result->temporaryURL, staging);
     } catch (...) {
         failure = std::current_exception();
-        removeIgnoringErrors(result->temporaryURL);
+        foundation::files::removeIgnoringErrors(result->temporaryURL);
     }
     if (!failure) {
         // Hashing a model of several gigabytes would freeze the main thread for seconds. The
@@ -502,7 +496,7 @@ foundation::Task<void> ModelDownloadManager::performDownload(std::weak_ptr<Model
             });
         } catch (...) {
             failure = std::current_exception();
-            removeIgnoringErrors(staging);
+            foundation::files::removeIgnoringErrors(staging);
         }
     }
     if (!failure) {
@@ -511,7 +505,7 @@ foundation::Task<void> ModelDownloadManager::performDownload(std::weak_ptr<Model
             files.moveItem(staging, destination);
         } catch (...) {
             failure = std::current_exception();
-            removeIgnoringErrors(staging);
+            foundation::files::removeIgnoringErrors(staging);
         }
     }
     self = weak.lock();

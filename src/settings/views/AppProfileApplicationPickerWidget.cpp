@@ -11,6 +11,7 @@
 #include "menubar/views/MenuColors.h"
 #include "menubar/views/PaletteFollower.h"
 #include "menubar/views/RoundedFill.h"
+#include "platform/linux/QtText.h"
 #include "settings/SettingsView.h"
 #include "settings/views/ApplicationIconView.h"
 #include "settings/views/DirectionAwareTextFields.h"
@@ -19,8 +20,6 @@
 
 namespace quillora {
 namespace {
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 void setTextIfChanged(QLineEdit& field, const QString& text)
 {
@@ -35,7 +34,7 @@ ApplicationPickerResultRow::ApplicationPickerResultRow(platform::ApplicationRegi
                                                        const InstalledApplicationRecord& record, QWidget* parent)
     : QAbstractButton(parent), record_(record)
 {
-    setAccessibleName(qs(record.displayName));
+    setAccessibleName(platform::qtText(record.displayName));
     setCursor(Qt::PointingHandCursor);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 8, 10, 8);
@@ -44,12 +43,12 @@ ApplicationPickerResultRow::ApplicationPickerResultRow(platform::ApplicationRegi
     layout->addWidget(icon_, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* name = new SettingsLabel(qs(record.displayName), SettingsTextStyle::subheadline);
+    auto* name = new SettingsLabel(platform::qtText(record.displayName), SettingsTextStyle::subheadline);
     QFont nameFont = name->font();
     nameFont.setWeight(QFont::Medium);
     name->setFont(nameFont);
-    auto* identifier =
-        new SettingsLabel(qs(record.bundleIdentifier), SettingsTextStyle::caption2, MenuColor::secondaryLabel);
+    auto* identifier = new SettingsLabel(platform::qtText(record.bundleIdentifier), SettingsTextStyle::caption2,
+                                         MenuColor::secondaryLabel);
     identifier->setFont(SettingsTextStyles::monospaced(SettingsTextStyle::caption2));
     for (QLabel* label : {static_cast<QLabel*>(name), static_cast<QLabel*>(identifier)}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -83,8 +82,8 @@ AppProfileApplicationPickerWidget::AppProfileApplicationPickerWidget(SettingsVie
     layout->setSpacing(8);
 
     search_ = new QLineEdit(this);
-    search_->setPlaceholderText(qs(AppProfileApplicationPicker::searchPlaceholder));
-    search_->setAccessibleName(qs(AppProfileApplicationPicker::searchPlaceholder));
+    search_->setPlaceholderText(platform::qtText(AppProfileApplicationPicker::searchPlaceholder));
+    search_->setAccessibleName(platform::qtText(AppProfileApplicationPicker::searchPlaceholder));
     search_->setClearButtonEnabled(false);
     search_->installEventFilter(this);
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -102,12 +101,12 @@ AppProfileApplicationPickerWidget::AppProfileApplicationPickerWidget(SettingsVie
     spinner->setTextVisible(false);
     spinner->setFixedSize(16, 16);
     indexingLayout->addWidget(spinner);
-    indexingLayout->addWidget(new SettingsLabel(qs(AppProfileApplicationPicker::indexingText),
+    indexingLayout->addWidget(new SettingsLabel(platform::qtText(AppProfileApplicationPicker::indexingText),
                                                 SettingsTextStyle::caption, MenuColor::secondaryLabel, indexingRow_));
     indexingLayout->addStretch(1);
     layout->addWidget(indexingRow_);
 
-    noMatch_ = makeSettingsCaption(qs(AppProfileApplicationPicker::noMatchText), this);
+    noMatch_ = makeSettingsCaption(platform::qtText(AppProfileApplicationPicker::noMatchText), this);
     layout->addWidget(noMatch_);
 
     // The list's backing: a rounded rectangle in the secondary colour at 0.08 under a hairline
@@ -123,7 +122,7 @@ AppProfileApplicationPickerWidget::AppProfileApplicationPickerWidget(SettingsVie
     selectedIdentifier_ = new SettingsLabel({}, SettingsTextStyle::caption, MenuColor::secondaryLabel);
     selectedIdentifier_->setFont(SettingsTextStyles::monospaced(SettingsTextStyle::caption));
     selectedIdentifier_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    selectedRow_ = new SettingsLabeledRow(qs(AppProfileApplicationPicker::selectedBundleIdentifierLabel),
+    selectedRow_ = new SettingsLabeledRow(platform::qtText(AppProfileApplicationPicker::selectedBundleIdentifierLabel),
                                           selectedIdentifier_, this);
     layout->addWidget(selectedRow_);
 
@@ -147,8 +146,8 @@ AppProfileApplicationPickerWidget::AppProfileApplicationPickerWidget(SettingsVie
     layout->addWidget(manualButton_, 0, Qt::AlignLeft);
 
     manualField_ = new QLineEdit(this);
-    manualField_->setPlaceholderText(qs(AppProfileApplicationPicker::manualEntryPlaceholder));
-    manualField_->setAccessibleName(qs(AppProfileApplicationPicker::manualEntryPlaceholder));
+    manualField_->setPlaceholderText(platform::qtText(AppProfileApplicationPicker::manualEntryPlaceholder));
+    manualField_->setAccessibleName(platform::qtText(AppProfileApplicationPicker::manualEntryPlaceholder));
     connect(manualField_, &QLineEdit::textEdited, this, [this](const QString& text) {
         applyDirectionAwareTextLayout(*manualField_);
         picker_->setManualBundleIdentifier(text.toStdString());

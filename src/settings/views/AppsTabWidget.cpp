@@ -18,6 +18,7 @@
 #include "menubar/views/MenuColors.h"
 #include "menubar/views/PaletteFollower.h"
 #include "menubar/views/SwitchToggle.h"
+#include "platform/linux/QtText.h"
 #include "settings/SettingsView.h"
 #include "settings/views/AppProfileApplicationPickerWidget.h"
 #include "settings/views/ApplicationIconView.h"
@@ -29,8 +30,6 @@ namespace quillora {
 namespace {
 
 constexpr int rowIconSide = 28;
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QToolButton* makeSymbolButton(std::string_view symbol, const QString& tooltip, QWidget* parent)
 {
@@ -162,7 +161,7 @@ void AppsTabWidget::buildEditor()
     auto* currentLayout = new QVBoxLayout(current);
     currentLayout->setContentsMargins(0, 0, 0, 0);
     currentLayout->setSpacing(8);
-    noCurrentApplication_ = makeSettingsCaption(qs(AppsTab::noCurrentApplicationText), current);
+    noCurrentApplication_ = makeSettingsCaption(platform::qtText(AppsTab::noCurrentApplicationText), current);
     currentLayout->addWidget(noCurrentApplication_);
     currentApplication_ = new QWidget(current);
     auto* currentRows = new QVBoxLayout(currentApplication_);
@@ -171,8 +170,9 @@ void AppsTabWidget::buildEditor()
     currentApplicationValue_ = new SettingsTwoLineValue(currentApplication_);
     currentApplicationValue_->secondLine()->setFont(SettingsTextStyles::monospaced(SettingsTextStyle::caption));
     currentApplicationValue_->secondLine()->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    currentRows->addWidget(new SettingsLabeledRow(qs(AppsTab::currentAppLabel), currentApplicationValue_));
-    useCurrentApplication_ = new QPushButton(qs(AppsTab::useCurrentAppButton), currentApplication_);
+    currentRows->addWidget(
+        new SettingsLabeledRow(platform::qtText(AppsTab::currentAppLabel), currentApplicationValue_));
+    useCurrentApplication_ = new QPushButton(platform::qtText(AppsTab::useCurrentAppButton), currentApplication_);
     setPaletteSymbolIcon(*useCurrentApplication_, "scope", MenuColor::label, 14);
     QObject::connect(useCurrentApplication_, &QPushButton::clicked, current, [this] {
         if (const auto application = view().currentProfileApplication()) {
@@ -194,27 +194,27 @@ void AppsTabWidget::buildEditor()
     identifierProblem_->parentWidget()->hide();
 
     displayName_ = new QLineEdit(card);
-    displayName_->setPlaceholderText(qs(AppsTab::displayNameTitle));
+    displayName_->setPlaceholderText(platform::qtText(AppsTab::displayNameTitle));
     displayName_->setMinimumWidth(320);
     QObject::connect(displayName_, &QLineEdit::textEdited, card, [this](const QString& text) {
         applyDirectionAwareTextLayout(*displayName_);
         view().updateState([&](SettingsViewState& state) { state.profileDisplayName = text.toStdString(); });
     });
-    profiles.addRow(new SettingsLabeledRow(qs(AppsTab::displayNameTitle), displayName_));
+    profiles.addRow(new SettingsLabeledRow(platform::qtText(AppsTab::displayNameTitle), displayName_));
 
     autocomplete_ = new SwitchToggle(card);
     QObject::connect(autocomplete_, &QCheckBox::toggled, card, [this](bool on) {
         view().updateState([on](SettingsViewState& state) { state.profileAutocompleteEnabled = on; });
     });
-    profiles.addRow(new SettingsLabeledRow(qs(AppsTab::enableAutocompleteTitle), autocomplete_));
+    profiles.addRow(new SettingsLabeledRow(platform::qtText(AppsTab::enableAutocompleteTitle), autocomplete_));
 
     std::vector<QString> lengths;
     for (const auto value : {ProfileWordCountOverride::inherit, ProfileWordCountOverride::threeToSeven,
                              ProfileWordCountOverride::sevenToTwelve, ProfileWordCountOverride::twelveToTwenty}) {
-        lengths.push_back(qs(wordCountOverrideLabel(value)));
+        lengths.push_back(platform::qtText(wordCountOverrideLabel(value)));
     }
     length_ = makeOverridePicker<&SettingsViewState::profileWordCountOverride>(lengths, card, view());
-    profiles.addRow(new SettingsLabeledRow(qs(AppsTab::lengthOverrideTitle), length_));
+    profiles.addRow(new SettingsLabeledRow(platform::qtText(AppsTab::lengthOverrideTitle), length_));
 
     std::vector<QString> contexts;
     for (const auto& [mode, label] : contextOverrideOptions()) {
@@ -226,24 +226,24 @@ void AppsTabWidget::buildEditor()
         const auto mode = options.at(static_cast<std::size_t>(index)).first;
         view().updateState([mode](SettingsViewState& state) { state.profileContextModeOverride = mode; });
     });
-    profiles.addRow(new SettingsLabeledRow(qs(AppsTab::contextOverrideTitle), context_));
+    profiles.addRow(new SettingsLabeledRow(platform::qtText(AppsTab::contextOverrideTitle), context_));
 
     const std::array assists{ProfileInlineAssistOverride::inherit, ProfileInlineAssistOverride::enabled,
                              ProfileInlineAssistOverride::disabled};
     std::vector<QString> autocorrectLabels;
     std::vector<QString> emojiLabels;
     for (const auto value : assists) {
-        autocorrectLabels.push_back(qs(autocorrectOverrideLabel(value)));
-        emojiLabels.push_back(qs(emojiOverrideLabel(value)));
+        autocorrectLabels.push_back(platform::qtText(autocorrectOverrideLabel(value)));
+        emojiLabels.push_back(platform::qtText(emojiOverrideLabel(value)));
     }
     autocorrect_ = makeOverridePicker<&SettingsViewState::profileAutocorrectOverride>(autocorrectLabels, card, view());
-    profiles.addRow(new SettingsLabeledRow(qs(AppsTab::autocorrectTitle), autocorrect_));
+    profiles.addRow(new SettingsLabeledRow(platform::qtText(AppsTab::autocorrectTitle), autocorrect_));
     emoji_ = makeOverridePicker<&SettingsViewState::profileEmojiOverride>(emojiLabels, card, view());
-    profiles.addRow(new SettingsLabeledRow(qs(AppsTab::emojiShortcutsTitle), emoji_));
+    profiles.addRow(new SettingsLabeledRow(platform::qtText(AppsTab::emojiShortcutsTitle), emoji_));
 
     instructions_ = new QPlainTextEdit(card);
-    instructions_->setPlaceholderText(qs(AppsTab::customInstructionsTitle));
-    instructions_->setAccessibleName(qs(AppsTab::customInstructionsTitle));
+    instructions_->setPlaceholderText(platform::qtText(AppsTab::customInstructionsTitle));
+    instructions_->setAccessibleName(platform::qtText(AppsTab::customInstructionsTitle));
     instructions_->setTabChangesFocus(true);
     instructions_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QObject::connect(instructions_, &QPlainTextEdit::textChanged, card, [this] {
@@ -264,7 +264,7 @@ void AppsTabWidget::buildEditor()
     instructionsRow->layout()->addWidget(instructionsProblem_);
     profiles.addRow(instructionsRow);
 
-    save_ = new QPushButton(qs(AppsTab::saveProfileButton), card);
+    save_ = new QPushButton(platform::qtText(AppsTab::saveProfileButton), card);
     setPaletteSymbolIcon(*save_, "slider.horizontal.3", MenuColor::label, 14);
     QObject::connect(save_, &QPushButton::clicked, card, [this] { view().saveApplicationProfile(); });
     profiles.addRow(asRow(save_, card, Qt::AlignLeft));

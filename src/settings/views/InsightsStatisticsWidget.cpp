@@ -18,6 +18,7 @@
 #include "menubar/views/MenuColors.h"
 #include "menubar/views/PaletteFollower.h"
 #include "menubar/views/RoundedFill.h"
+#include "platform/linux/QtText.h"
 #include "settings/SettingsView.h"
 #include "settings/views/ApplicationIconView.h"
 #include "settings/views/SettingsForm.h"
@@ -28,8 +29,6 @@ namespace {
 
 constexpr int cardPadding = 14;
 constexpr int chartMinimumHeight = 180;
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
 
@@ -93,15 +92,15 @@ InsightsStatisticsWidget::InsightsStatisticsWidget(SettingsView& view, QWidget* 
     layout->setSpacing(16);
 
     auto* header = new QHBoxLayout;
-    auto* title = new SettingsLabel(qs(StatisticsTab::insightsTitle));
+    auto* title = new SettingsLabel(platform::qtText(StatisticsTab::insightsTitle));
     title->setFont(SettingsTextStyles::sized(20, QFont::DemiBold));
     header->addWidget(title);
     header->addStretch(1);
     QStringList ranges;
     for (const auto range : allCases<InsightsTimeRange>) {
-        ranges << qs(insightsTimeRangeLabel(range));
+        ranges << platform::qtText(insightsTimeRangeLabel(range));
     }
-    range_ = new SettingsSegmentedPicker(qs(StatisticsTab::rangePickerLabel), ranges, this);
+    range_ = new SettingsSegmentedPicker(platform::qtText(StatisticsTab::rangePickerLabel), ranges, this);
     range_->setMaximumWidth(280);
     range_->setOnChoose([this](int index) {
         selection_.range = allCases<InsightsTimeRange>.at(static_cast<std::size_t>(index));
@@ -131,12 +130,13 @@ InsightsStatisticsWidget::InsightsStatisticsWidget(SettingsView& view, QWidget* 
     auto* activity = new InsightsCardFrame(this);
     auto* activityColumn = paddedColumn(activity, 10);
     auto* activityHeader = new QHBoxLayout;
-    activityHeader->addWidget(new SettingsLabel(qs(StatisticsTab::activityTitle), SettingsTextStyle::headline));
+    activityHeader->addWidget(
+        new SettingsLabel(platform::qtText(StatisticsTab::activityTitle), SettingsTextStyle::headline));
     activityHeader->addStretch(1);
     metric_ = new QComboBox(activity);
-    metric_->setAccessibleName(qs(StatisticsTab::metricPickerLabel));
+    metric_->setAccessibleName(platform::qtText(StatisticsTab::metricPickerLabel));
     for (const auto metric : allCases<InsightsActivityMetric>) {
-        metric_->addItem(qs(insightsActivityMetricLabel(metric)));
+        metric_->addItem(platform::qtText(insightsActivityMetricLabel(metric)));
     }
     metric_->setMaximumWidth(180);
     QObject::connect(metric_, &QComboBox::activated, this, [this](int index) {
@@ -149,7 +149,7 @@ InsightsStatisticsWidget::InsightsStatisticsWidget(SettingsView& view, QWidget* 
     noActivityPanel_ = new RoundedFill(MenuColor::secondaryLabel, 0.08, 10, activity);
     noActivityPanel_->setMinimumHeight(chartMinimumHeight);
     auto* panelLayout = new QVBoxLayout(noActivityPanel_);
-    noActivity_ = makeSettingsCaption(qs(StatisticsTab::noActivityText), noActivityPanel_);
+    noActivity_ = makeSettingsCaption(platform::qtText(StatisticsTab::noActivityText), noActivityPanel_);
     noActivity_->setAlignment(Qt::AlignCenter);
     panelLayout->addWidget(noActivity_, 0, Qt::AlignCenter);
     activityColumn->addWidget(noActivityPanel_);
@@ -166,8 +166,8 @@ InsightsStatisticsWidget::InsightsStatisticsWidget(SettingsView& view, QWidget* 
 
     auto* byApp = new InsightsCardFrame(this);
     auto* byAppColumn = paddedColumn(byApp, 10);
-    byAppColumn->addWidget(new SettingsLabel(qs(StatisticsTab::byAppTitle), SettingsTextStyle::headline));
-    noApps_ = makeSettingsCaption(qs(StatisticsTab::noAppsText), byApp);
+    byAppColumn->addWidget(new SettingsLabel(platform::qtText(StatisticsTab::byAppTitle), SettingsTextStyle::headline));
+    noApps_ = makeSettingsCaption(platform::qtText(StatisticsTab::noAppsText), byApp);
     byAppColumn->addWidget(noApps_);
     appList_ = new QWidget(byApp);
     appListLayout_ = new QVBoxLayout(appList_);
@@ -229,7 +229,7 @@ void InsightsStatisticsWidget::rebuildChart()
         return;
     }
     auto* dates = new QDateTimeAxis;
-    dates->setTitleText(qs(StatisticsTab::dateAxisLabel));
+    dates->setTitleText(platform::qtText(StatisticsTab::dateAxisLabel));
     dates->setTitleVisible(false);
     dates->setFormat(QStringLiteral("MMM d"));
     auto* values = new QValueAxis;
@@ -277,7 +277,7 @@ void InsightsStatisticsWidget::rebuildChart()
 
     if (shown_.averageRule) {
         auto* rule = new QLineSeries;
-        rule->setName(qs(StatisticsTab::averageLabel));
+        rule->setName(platform::qtText(StatisticsTab::averageLabel));
         rule->append(first, *shown_.averageRule);
         rule->append(last, *shown_.averageRule);
         QPen pen(MenuColors::color(MenuColor::secondaryLabel, palette(), 0.8));
@@ -287,7 +287,7 @@ void InsightsStatisticsWidget::rebuildChart()
         chart->addSeries(rule);
         rule->attachAxis(dates);
         rule->attachAxis(values);
-        auto* annotation = new QGraphicsSimpleTextItem(qs(StatisticsTab::averageAnnotation), chart);
+        auto* annotation = new QGraphicsSimpleTextItem(platform::qtText(StatisticsTab::averageAnnotation), chart);
         annotation->setData(0, QStringLiteral("avg"));
         annotation->setFont(SettingsTextStyles::font(SettingsTextStyle::caption2));
         annotation->setBrush(MenuColors::color(MenuColor::secondaryLabel, palette()));

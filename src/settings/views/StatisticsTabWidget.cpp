@@ -8,6 +8,7 @@
 #include "menubar/views/PaletteFollower.h"
 #include "menubar/views/SwitchToggle.h"
 #include "personalization/CompletionStatisticsStore.h"
+#include "platform/linux/QtText.h"
 #include "settings/SettingsView.h"
 #include "settings/views/InsightsStatisticsWidget.h"
 #include "settings/views/SettingsForm.h"
@@ -15,8 +16,6 @@
 
 namespace quillora {
 namespace {
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
 
@@ -31,7 +30,7 @@ StatisticsTabWidget::StatisticsTabWidget(Context context) : SettingsTabContent(s
 
     tracking_ = new SwitchToggle(card);
     QObject::connect(tracking_, &QCheckBox::toggled, card, [this](bool on) { view().setStatisticsEnabled(on); });
-    statistics.addRow(new SettingsLabeledRow(qs(StatisticsTab::trackLabel), tracking_));
+    statistics.addRow(new SettingsLabeledRow(platform::qtText(StatisticsTab::trackLabel), tracking_));
 
     insightsHolder_ = new QWidget(card);
     insightsLayout_ = new QVBoxLayout(insightsHolder_);
@@ -43,11 +42,11 @@ StatisticsTabWidget::StatisticsTabWidget(Context context) : SettingsTabContent(s
     auto* hintIcon = new QLabel(hint_);
     setPaletteSymbolPixmap(*hintIcon, StatisticsTab::offHintSymbol, MenuColor::secondaryLabel, 12);
     hintLayout->addWidget(hintIcon, 0, Qt::AlignTop);
-    hintLayout->addWidget(makeSettingsCaption(qs(StatisticsTab::offHint), hint_), 1);
+    hintLayout->addWidget(makeSettingsCaption(platform::qtText(StatisticsTab::offHint), hint_), 1);
     insightsLayout_->addWidget(hint_);
     statistics.addRow(insightsHolder_);
 
-    reset_ = new QPushButton(qs(StatisticsTab::resetButton), card);
+    reset_ = new QPushButton(platform::qtText(StatisticsTab::resetButton), card);
     reset_->setObjectName(QStringLiteral("destructive"));
     QPalette destructive;
     destructive.setColor(QPalette::ButtonText, MenuColors::color(MenuColor::red, card->palette()));
