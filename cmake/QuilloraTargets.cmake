@@ -73,7 +73,7 @@ endfunction()
 # Every build of the project's scripts is one, so a header a file forgets to include can only
 # hide behind a file of its batch where no build of theirs compiles it alone.
 option(QUILLORA_UNITY_BUILD "Compile the libraries' files in batches" ON)
-set(QUILLORA_UNITY_BATCH_SIZE 8 CACHE STRING "Library files per batch of a unity build")
+set(QUILLORA_UNITY_BATCH_SIZE 16 CACHE STRING "Library files per batch of a unity build")
 function(quillora_unity_build target)
   if(NOT QUILLORA_UNITY_BUILD)
     return()
