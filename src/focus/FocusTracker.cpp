@@ -378,6 +378,8 @@ FocusCaptureResult FocusTracker::captureFromDesktop()
     }
     FocusedInputPollingSignature signature = FocusedInputPollingSignature::of(*resolved.context);
     if (lastFocusedInputSignature_ == signature) {
+        // A new accessibility object for the same field: a later resize of it is still this field.
+        lastFocusedElementIdentifier_ = resolved.context->elementIdentifier;
         return {std::move(resolved), false};
     }
     if (isSameFieldResized(signature, resolved.context->elementIdentifier)) {

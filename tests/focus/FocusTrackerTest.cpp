@@ -128,6 +128,11 @@ TEST_F(FocusTrackerTest, CountsFieldChangesAndReportsPolls)
     EXPECT_EQ(grown.focusChangeSequence, 1u);
     fixture.desktop.setFrame(textEdit.textArea, {80, 70, 720, 478});
     EXPECT_FALSE(poll().didChangeFocusedInput) << "grown upwards";
+    // The same field under a new accessibility object, then grown.
+    fixture.desktop.replaceElementObject(textEdit.textArea);
+    EXPECT_FALSE(poll().didChangeFocusedInput) << "a new object";
+    fixture.desktop.setFrame(textEdit.textArea, {80, 70, 720, 498});
+    EXPECT_FALSE(poll().didChangeFocusedInput) << "the new object grown";
 
     fixture.desktop.focus(textEdit.singleLineField);
     const FocusPollingEvent otherField = poll();
