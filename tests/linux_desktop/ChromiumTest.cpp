@@ -61,9 +61,20 @@ function report() {
     html: editor.innerHTML,
   };
   state.focused = document.hasFocus() && document.activeElement === editor;
+  state.painted = painted;
   state.sequence = ++posted;
   fetch('/dom', {method: 'POST', body: JSON.stringify(state)});
 }
+// Whether the page has been painted: a user sees the page, and the caret in its editor, before
+// typing. Keys typed at a page that was focused but not yet painted (a busy machine) never
+// reached its editor.
+let painted = false;
+new PerformanceObserver((list) => {
+  if (!painted && list.getEntries().length > 0) {
+    painted = true;
+    report();
+  }
+}).observe({type: 'paint', buffered: true});
 editor.addEventListener('input', report);
 // Edits made through the accessibility tree need not fire input events.
 setInterval(report, 100);
@@ -224,7 +235,13 @@ TEST_P(ChromiumTest, TabInsertsTheShownWordsWhereTheCaretWasAndThePageKeepsItsCo
     ASSERT_TRUE(waitUntil([&] { return server.text() == page.textBefore; }, 10.0)) << server.dom().dump();
     // A user types once the caret shows in the editor: keys typed before the window or the page
     // has the keyboard go elsewhere (nowhere, or the address bar), whatever accessibility says.
-    ASSERT_TRUE(waitUntil([&] { return server.dom().value("focused", false); }, 20.0)) << server.dom().dump();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const nlohmann::json dom = server.dom();
+            return dom.value("focused", false) && dom.value("painted", false);
+        },
+        20.0))
+        << server.dom().dump();
     // A user starts typing once the program follows the field.
     ASSERT_TRUE(waitUntil(
         [&] {
