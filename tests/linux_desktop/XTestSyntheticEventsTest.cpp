@@ -439,7 +439,9 @@ TEST(XTestSyntheticEventsTest, AHeldChordTypedAgainKeepsItsModifiersAfterTheUser
         fixture.taps.setHeldChordReadiness([](KeyChord) { return true; });
         fixture.taps.publishHeldChordReadiness();
         XTestKeyboard keyboard;
+        fixture.seen.clear();
         fixture.onEvent = [&](InputEventType type, const InputEvent& event) -> std::optional<InputEvent> {
+            fixture.seen.push_back(event);
             if (type == InputEventType::keyDown && event.keyCode == keyCode::tab && event.sourceUserData == 0) {
                 keyboard.release("Tab");
                 keyboard.release("Shift_L");
@@ -447,6 +449,9 @@ TEST(XTestSyntheticEventsTest, AHeldChordTypedAgainKeepsItsModifiersAfterTheUser
             return event;
         };
         keyboard.press("Shift_L");
+        // The taps have handled every key before the press, so the press is taken at once, as
+        // published, however slow the build.
+        ASSERT_TRUE(waitUntil([&] { return !fixture.seen.empty(); })) << "the taps saw Shift";
         keyboard.press("Tab");
         ASSERT_TRUE(waitUntil([&] {
             return std::ranges::any_of(
