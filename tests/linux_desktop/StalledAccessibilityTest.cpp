@@ -340,14 +340,17 @@ TEST(StalledAccessibilityTest, TheGhostFollowsTheUserAwayFromAStoppedApplication
     const auto program = startProgram(watcher);
     ASSERT_TRUE(program);
 
-    auto stopped =
-        TestField::start(TestFieldToolkit::qt, {.title = "Field that stops", .x = 60, .y = 60, .width = 700});
+    // The field the user goes to later is opened first: the window manager focuses a window
+    // once it is mapped, and a later window mapped after the user chose the first field would
+    // take their keys.
     auto other = TestField::start(TestFieldToolkit::qt, {.title = "Other field",
                                                          .instance = "quillora-other-field",
                                                          .className = "QuilloraOtherField",
                                                          .x = 60,
                                                          .y = 360,
                                                          .width = 700});
+    auto stopped =
+        TestField::start(TestFieldToolkit::qt, {.title = "Field that stops", .x = 60, .y = 60, .width = 700});
     stopped->send("focus single");
     ASSERT_TRUE(stopped->waitFor([&] { return stopped->focused() == "single"; }));
     ASSERT_TRUE(followsField(*program, "QuilloraTestField")) << program->tail(30);
