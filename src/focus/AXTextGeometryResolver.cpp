@@ -37,14 +37,6 @@ Rect caretAt(double x, const Rect& line) { return {x, line.minY(), kCaretWidth, 
 
 std::int64_t utf16Length(std::string_view value) { return static_cast<std::int64_t>(text::utf16Length(value)); }
 
-// The first `units` UTF-16 units of the text (clamped to it); a cut inside a surrogate pair
-// leaves the pair out.
-std::string_view utf16Prefix(std::string_view value, std::int64_t units)
-{
-    const auto clamped = static_cast<std::size_t>(std::clamp<std::int64_t>(units, 0, utf16Length(value)));
-    return value.substr(0, text::byteOffsetFromUtf16(value, clamped).value_or(value.size()));
-}
-
 // The lines of a text, cut at the line-break characters.
 std::vector<std::string> linesOf(std::string_view value)
 {
@@ -263,7 +255,7 @@ bool AXTextGeometryResolver::previousCharacterBoundsLookCollapsed(const Rect& re
     if (caretOffset < 2 || caretOffset > utf16Length(*geometryText)) {
         return false;
     }
-    const std::string lastLine = linesOf(utf16Prefix(*geometryText, caretOffset)).back();
+    const std::string lastLine = linesOf(text::utf16Prefix(*geometryText, caretOffset)).back();
     return utf16Length(lastLine) >= 2 && std::abs(rect.maxX() - fieldFrame->minX()) <= 4;
 }
 
@@ -432,7 +424,7 @@ bool AXTextGeometryResolver::textRunFitsFrame(platform::TextMeasurer& measurer, 
 double AXTextGeometryResolver::estimatedCaretX(platform::TextMeasurer& measurer, const Rect& frame,
                                                std::string_view geometryText, std::int64_t caretOffset)
 {
-    const std::string line = linesOf(utf16Prefix(geometryText, caretOffset)).back();
+    const std::string line = linesOf(text::utf16Prefix(geometryText, caretOffset)).back();
     const double measured = measurer.width(line, platform::Font::system(kEstimateFontSize));
     return frame.minX() + std::max(0.0, std::min(13.3 * static_cast<double>(utf16Length(line)), measured));
 }
@@ -440,7 +432,7 @@ double AXTextGeometryResolver::estimatedCaretX(platform::TextMeasurer& measurer,
 Rect AXTextGeometryResolver::estimatedLineRect(platform::TextMeasurer& measurer, const Rect& frame,
                                                std::string_view geometryText, std::int64_t caretOffset)
 {
-    const auto breaks = static_cast<double>(linesOf(utf16Prefix(geometryText, caretOffset)).size() - 1);
+    const auto breaks = static_cast<double>(linesOf(text::utf16Prefix(geometryText, caretOffset)).size() - 1);
     const double fontHeight = std::ceil(measurer.metrics(platform::Font::system(kEstimateFontSize)).boundingRectHeight);
     const double frameHeight = heightOf(frame);
     const double lineHeight = std::max(std::min(fontHeight, frameHeight), 14.0);

@@ -40,13 +40,6 @@ std::vector<std::string> visibleEntryNames(const fs::path& folder)
     return names;
 }
 
-std::string utf16Prefix(std::string_view text, std::int64_t location)
-{
-    const std::size_t units = static_cast<std::size_t>(std::max<std::int64_t>(location, 0));
-    const std::size_t clamped = std::min(units, text::utf16Length(text));
-    return std::string(text.substr(0, text::byteOffsetFromUtf16(text, clamped).value_or(text.size())));
-}
-
 }  // namespace
 
 BrowserShellBundleClassifier& BrowserShellBundleClassifier::shared()
@@ -132,7 +125,7 @@ CaretLinePosition wrappedCaretLinePosition(platform::TextMeasurer& measurer, std
 
 std::int64_t blankLineCount(std::string_view text, std::int64_t location)
 {
-    const std::vector<std::string> pieces = lineBreakPieces(utf16Prefix(text, location));
+    const std::vector<std::string> pieces = lineBreakPieces(text::utf16Prefix(text, location));
     if (pieces.size() < 2) {
         return 0;
     }
@@ -144,7 +137,7 @@ foundation::Rect webCaretLineEstimate(platform::TextMeasurer& measurer, const fo
 {
     const double boxHeight = measurer.metrics(font).boundingRectHeight;
     const CaretLinePosition position =
-        wrappedCaretLinePosition(measurer, utf16Prefix(text, location), frame.width, font, 0.98);
+        wrappedCaretLinePosition(measurer, text::utf16Prefix(text, location), frame.width, font, 0.98);
     const double lineHeight = std::max(std::min(std::ceil(boxHeight), frame.height), 14.0);
     const double blankLines = static_cast<double>(blankLineCount(text, location));
     const double y = std::max(frame.maxY() - lineHeight - lineHeight * static_cast<double>(position.lineIndex) -

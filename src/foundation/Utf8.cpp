@@ -1,5 +1,6 @@
 #include "foundation/Utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include <unicode/utf16.h>
@@ -193,6 +194,12 @@ std::optional<size_t> byteOffsetFromUtf16(std::string_view text, size_t utf16Off
         units = next;
     }
     return utf16Offset == units ? std::optional<size_t>(text.size()) : std::nullopt;
+}
+
+std::string_view utf16Prefix(std::string_view text, std::int64_t units)
+{
+    const size_t clamped = std::min(static_cast<size_t>(std::max<std::int64_t>(units, 0)), utf16Length(text));
+    return text.substr(0, byteOffsetFromUtf16(text, clamped).value_or(text.size()));
 }
 
 std::optional<size_t> utf16OffsetFromByte(std::string_view text, size_t byteOffset)

@@ -6,6 +6,7 @@
 // U+FFFD per maximal ill-formed subpart, the same rule the lossy decoding applies.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -68,6 +69,10 @@ std::string fromUtf16(std::u16string_view text);
 // The byte offset of a UTF-16 offset. An offset between the two halves of a surrogate pair
 // rounds down to the start of that scalar; an offset past the end gives none.
 std::optional<size_t> byteOffsetFromUtf16(std::string_view text, size_t utf16Offset);
+
+// The text's first `units` UTF-16 units, clamped to the text (a negative count gives none); a
+// cut between the halves of a surrogate pair leaves that pair out.
+std::string_view utf16Prefix(std::string_view text, std::int64_t units);
 
 // The UTF-16 offset of a byte offset. A byte offset inside a multi-byte sequence rounds down
 // to the start of that scalar; an offset past the end gives none.

@@ -141,6 +141,12 @@ TEST(TextUtf16, OffsetsAroundANonBmpEmojiConvertBothWays)
     EXPECT_EQ(byteRangeFromUtf16(text, 3, 2), std::nullopt);
     EXPECT_EQ(byteRangeFromUtf16(text, 1, SIZE_MAX), std::nullopt);
 
+    // A prefix cut between the halves of the pair leaves the pair out; counts are clamped.
+    EXPECT_EQ(utf16Prefix(text, 2), "a");
+    EXPECT_EQ(utf16Prefix(text, 3), "a\U0001F600");
+    EXPECT_EQ(utf16Prefix(text, -1), "");
+    EXPECT_EQ(utf16Prefix(text, 99), text);
+
     const std::u16string units = toUtf16(text);
     EXPECT_EQ(units, u"a\U0001F600b");
     EXPECT_EQ(fromUtf16(units), text);
