@@ -5,6 +5,7 @@
 
 #include "core/SuggestionClientError.h"
 #include "foundation/CancellationToken.h"
+#include "support/HeldUntilCancelled.h"
 
 namespace quillora::testing {
 
@@ -34,14 +35,6 @@ foundation::Task<void> journalAfter(double seconds, std::function<void()> record
 {
     co_await foundation::sleepFor(seconds);
     record();
-}
-
-foundation::Task<void> waitForRelease()
-{
-    try {
-        co_await foundation::sleepFor(1e9);
-    } catch (const foundation::CancellationError&) {
-    }
 }
 
 }  // namespace
@@ -122,7 +115,7 @@ foundation::Task<SuggestionResult> ScriptedSuggestionEngine::generate(Suggestion
     }
     response.result.generation = response.generation.value_or(request.generation);
     if (response.kind == Response::Kind::held && !state_->holdGate) {
-        state_->holdGate = waitForRelease();
+        state_->holdGate = heldUntilCancelled();
     }
     return respond(state_, std::move(response), std::move(onPartial));
 }

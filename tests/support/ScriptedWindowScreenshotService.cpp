@@ -2,6 +2,7 @@
 
 #include "foundation/CancellationToken.h"
 #include "foundation/MainExecutor.h"
+#include "support/HeldUntilCancelled.h"
 
 namespace quillora::testing {
 
@@ -13,18 +14,6 @@ struct ScriptedWindowScreenshotService::State {
     // Held crops wait for this gate, a long sleep that release() cuts short.
     std::optional<foundation::Task<void>> holdGate;
 };
-
-namespace {
-
-foundation::Task<void> waitForRelease()
-{
-    try {
-        co_await foundation::sleepFor(1e9);
-    } catch (const foundation::CancellationError&) {
-    }
-}
-
-}  // namespace
 
 ScriptedWindowScreenshotService::ScriptedWindowScreenshotService() : state_(std::make_shared<State>()) {}
 
@@ -54,7 +43,7 @@ foundation::Task<CalibrationCrop> ScriptedWindowScreenshotService::captureCalibr
     std::optional<foundation::Task<void>> gate;
     if (response.held) {
         if (!state_->holdGate) {
-            state_->holdGate = waitForRelease();
+            state_->holdGate = heldUntilCancelled();
         }
         gate = state_->holdGate;
     }
