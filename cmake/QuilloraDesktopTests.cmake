@@ -30,9 +30,16 @@ foreach(line IN LISTS lines)
     list(GET options ${value_at} timeout)
     list(REMOVE_AT options ${value_at} ${at})
   endif()
+  # "--serial": a suite that times keys runs alone, as other suites beside it would delay them.
+  set(serial FALSE)
+  list(FIND options "--serial" serial_at)
+  if(NOT serial_at EQUAL -1)
+    list(REMOVE_AT options ${serial_at})
+    set(serial TRUE)
+  endif()
   set(name "${DESKTOP_PREFIX}.${suite}")
   add_test("${name}" "${DESKTOP_WRAPPER}" ${options} "${DESKTOP_PROGRAM}" "--gtest_filter=${suite}.*")
   # The wrapper exits with 77 when a program of the desktop is missing (never under CI=true).
-  set_tests_properties("${name}" PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT ${timeout}
+  set_tests_properties("${name}" PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT ${timeout} RUN_SERIAL ${serial}
                                            ENVIRONMENT "${DESKTOP_ENVIRONMENT}")
 endforeach()

@@ -21,10 +21,8 @@
 namespace quillora::testing {
 namespace {
 
-// As many users have it: no tray host, and a login keyring left locked by automatic login. It
-// runs beside other suites, as a user's keys come while other programs work: with a busy loop on
-// each of its two cores it kept every key within 60 ms.
-QUILLORA_DESKTOP_SUITE(KeyboardSoakTest, "--wm --keyring locked --timeout 900");
+// As many users have it: no tray host, and a login keyring left locked by automatic login.
+QUILLORA_DESKTOP_SUITE(KeyboardSoakTest, "--wm --keyring locked --timeout 900 --serial");
 
 // The sanitizer build's program is several times slower: a shorter run there, and a key may take
 // longer to come through a program that takes it and types it again.

@@ -457,6 +457,12 @@ TEST(XTestSyntheticEventsTest, AHeldChordTypedAgainKeepsItsModifiersAfterTheUser
             return std::ranges::any_of(
                 fixture.lines, [](const std::string& line) { return line.find("typed again") != std::string::npos; });
         })) << "the press was taken and typed again";
+        // The line is written as the press is queued to be typed again; the letter comes once the
+        // server has it, as a user's next key would. Typed while it was still being typed again,
+        // the letter could land inside the Shift press that carries it (on a busy machine the server
+        // can switch clients in the middle).
+        ASSERT_TRUE(waitUntil([&] { return !fixture.events.hasKeysOnTheirWay(); }))
+            << "the Shift-Tab typed again came back";
         fixture.lines.clear();
         fixture.onEvent = nullptr;
         keyboard.type("x");

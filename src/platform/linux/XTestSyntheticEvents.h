@@ -67,6 +67,8 @@ public:
     void post(const InputEvent& event) override;
     bool keysTypedSinceHandledKey() const override;
     bool postUnlessKeysTyped(const std::vector<InputEvent>& events) override;
+    // Whether keys it sent, or keys waiting to be sent, have not come back from the server yet.
+    bool hasKeysOnTheirWay() const { return isPosting(); }
 
 private:
     // One X key event sent, as the taps should see it come back.
