@@ -8,11 +8,16 @@ if(QUILLORA_SANITIZE OR QUILLORA_FUZZ)
     # Fuzz builds instrument for coverage the code the fuzz targets exercise, as the list names
     # it, and the fuzz targets add the driver. The rest, which the test programs of the same
     # build spend most of their time in, runs a third faster without it. The list is copied
-    # under a name that holds its digest, so that a compiler cache sees a changed list.
+    # under a name that holds its digest, so that a compiler cache sees a changed list, into the
+    # build folder, where Ninja runs every command: named relative to it, the flag holds no
+    # clone's path, and the cache hits across clones.
+    if(NOT CMAKE_GENERATOR MATCHES "Ninja")
+      message(FATAL_ERROR "QUILLORA_FUZZ needs the Ninja generator")
+    endif()
     file(SHA256 "${PROJECT_SOURCE_DIR}/fuzz/coverage.txt" coverage_digest)
     string(SUBSTRING "${coverage_digest}" 0 12 coverage_digest)
-    set(coverage_list "${PROJECT_BINARY_DIR}/fuzz-coverage-${coverage_digest}.txt")
-    configure_file("${PROJECT_SOURCE_DIR}/fuzz/coverage.txt" "${coverage_list}" COPYONLY)
+    set(coverage_list "fuzz-coverage-${coverage_digest}.txt")
+    configure_file("${PROJECT_SOURCE_DIR}/fuzz/coverage.txt" "${PROJECT_BINARY_DIR}/${coverage_list}" COPYONLY)
     list(TRANSFORM QUILLORA_SANITIZER_FLAGS REPLACE "^-fsanitize=address" "-fsanitize=fuzzer-no-link,address")
     list(APPEND QUILLORA_SANITIZER_FLAGS "-fsanitize-coverage-allowlist=${coverage_list}")
   endif()
