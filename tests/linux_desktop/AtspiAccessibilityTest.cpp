@@ -125,6 +125,24 @@ protected:
         return element.value_or(accessibility.systemWideElement());
     }
 
+    // The single-line field, focused, with "The quick" typed into it.
+    AccessibilityElement typedSingle(TestField& field)
+    {
+        AccessibilityElement single = focus(field, "single");
+        keyboard.type("The quick");
+        EXPECT_TRUE(field.waitFor([&] { return field.text("single") == "The quick"; }));
+        return single;
+    }
+
+    // The focus is at the field, whose text reads.
+    void expectFocusedWithItsText(const AccessibilityElement& single)
+    {
+        const auto focused = focusedElement();
+        ASSERT_TRUE(focused);
+        EXPECT_EQ(*focused, single);
+        EXPECT_EQ(textOf(*focused, "AXValue"), "The quick");
+    }
+
     // Lets every event sent before now reach the observers: a request answered by the
     // application follows its earlier events on the bus.
     void drainEvents(const AccessibilityElement& element)
@@ -175,9 +193,7 @@ protected:
 TEST_P(AtspiFieldTest, ReadsTheFieldTheUserTypedInto)
 {
     auto field = start(GetParam());
-    AccessibilityElement single = focus(*field, "single");
-    keyboard.type("The quick");
-    ASSERT_TRUE(field->waitFor([&] { return field->text("single") == "The quick"; }));
+    AccessibilityElement single = typedSingle(*field);
     ASSERT_TRUE(waitUntil([&] { return textOf(single, "AXValue") == "The quick"; }));
 
     const auto focused = focusedElement();
@@ -369,9 +385,7 @@ TEST_P(AtspiFieldTest, TheSnapshotResolverReadsTheRealField)
 {
     testing::ensureQtGuiApplication();
     auto field = start(GetParam());
-    AccessibilityElement single = focus(*field, "single");
-    keyboard.type("The quick");
-    ASSERT_TRUE(field->waitFor([&] { return field->text("single") == "The quick"; }));
+    AccessibilityElement single = typedSingle(*field);
     ASSERT_TRUE(waitUntil([&] { return selection(single) == AccessibilityRange{9, 0}; }));
 
     QtTextMeasurer measurer;
@@ -544,9 +558,7 @@ using AtspiUnderAWindowManagerTest = AtspiFieldTest;
 TEST_P(AtspiUnderAWindowManagerTest, FramesAndCaretsStandWhereTheProgramShowsThem)
 {
     auto field = start(GetParam());
-    AccessibilityElement single = focus(*field, "single");
-    keyboard.type("The quick");
-    ASSERT_TRUE(field->waitFor([&] { return field->text("single") == "The quick"; }));
+    AccessibilityElement single = typedSingle(*field);
     ASSERT_TRUE(waitUntil([&] { return selection(single) == AccessibilityRange{9, 0}; }));
     expectFrameMatches(*field, single, "single", 1);
     expectCaretMatches(*field, single, "single", 9);
@@ -558,9 +570,7 @@ TEST_P(AtspiUnderAWindowManagerTest, FramesAndCaretsStandWhereTheProgramShowsThe
 TEST_P(AtspiUnderAWindowManagerTest, AKeyboardGrabOfAnotherClientLeavesTheFocusWhereItWas)
 {
     auto field = start(GetParam());
-    AccessibilityElement single = focus(*field, "single");
-    keyboard.type("The quick");
-    ASSERT_TRUE(field->waitFor([&] { return field->text("single") == "The quick"; }));
+    AccessibilityElement single = typedSingle(*field);
 
     const std::unique_ptr<Display, std::function<void(Display*)>> grabber(XOpenDisplay(nullptr), [](Display* display) {
         XUngrabKeyboard(display, CurrentTime);
@@ -575,10 +585,29 @@ TEST_P(AtspiUnderAWindowManagerTest, AKeyboardGrabOfAnotherClientLeavesTheFocusW
     ASSERT_TRUE(waitUntil([&] { return read(single, "AXFocused") == AccessibilityValue(false); }))
         << "the grab never took the focused state from the field";
 
-    const auto focused = focusedElement();
-    ASSERT_TRUE(focused);
-    EXPECT_EQ(*focused, single);
-    EXPECT_EQ(textOf(*focused, "AXValue"), "The quick");
+    expectFocusedWithItsText(single);
+}
+
+// At the instant of another client's keyboard grab GTK may have taken the focused state from the
+// field while its window still reads as active: no element of the window claims the focus then,
+// and the field it focused last still holds it. (Here the application itself leaves no widget
+// focused in its active window, which reads the same.)
+TEST_P(AtspiUnderAWindowManagerTest, AnActiveWindowWithNoFocusedElementKeepsItsLastField)
+{
+    auto field = start(GetParam());
+    AccessibilityElement single = typedSingle(*field);
+
+    field->send("unfocus single");
+    ASSERT_TRUE(waitUntil([&] { return read(single, "AXFocused") == AccessibilityValue(false); }))
+        << "the field never gave up its focused state";
+
+    expectFocusedWithItsText(single);
+
+    // Another element that claims the focus has it.
+    AccessibilityElement multi = focus(*field, "multi");
+    const auto moved = focusedElement();
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(*moved, multi);
 }
 
 INSTANTIATE_TEST_SUITE_P(Toolkits, AtspiUnderAWindowManagerTest,
@@ -617,9 +646,7 @@ TEST_F(AtspiApplicationsTest, AStoppedApplicationFailsFastWhileOthersKeepWorking
 TEST_F(AtspiApplicationsTest, KeysLandingBetweenTheTextAndTheCaretGiveAFreshReading)
 {
     auto field = start(TestFieldToolkit::gtk);
-    AccessibilityElement single = focus(*field, "single");
-    keyboard.type("The quick");
-    ASSERT_TRUE(field->waitFor([&] { return field->text("single") == "The quick"; }));
+    AccessibilityElement single = typedSingle(*field);
 
     for (const int typed : {1, 2}) {
         SCOPED_TRACE(typed);
@@ -667,9 +694,7 @@ TEST_F(AtspiApplicationsTest, AQtProgramScaledByItselfMatchesItsOwnReports)
     TestFieldOptions options;
     options.environment = {"QT_SCALE_FACTOR=2"};
     auto field = start(TestFieldToolkit::qt, options);
-    AccessibilityElement single = focus(*field, "single");
-    keyboard.type("The quick");
-    ASSERT_TRUE(field->waitFor([&] { return field->text("single") == "The quick"; }));
+    AccessibilityElement single = typedSingle(*field);
     ASSERT_TRUE(field->sync());
 
     expectFrameMatches(*field, single, "single", 2);

@@ -283,6 +283,9 @@ static void command(char* line)
         say("error unknown field or command: %s", verb);
     } else if (strcmp(verb, "focus") == 0) {
         focusField(widget);
+    } else if (strcmp(verb, "unfocus") == 0) {
+        /* The window stays active with no focused widget in it. */
+        gtk_window_set_focus(GTK_WINDOW(gtk_widget_get_toplevel(widget)), NULL);
     } else if (strcmp(verb, "set") == 0) {
         char* text = unescaped(rest != NULL ? rest : "");
         if (GTK_IS_ENTRY(widget)) {

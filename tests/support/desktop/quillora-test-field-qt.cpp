@@ -152,6 +152,9 @@ public:
         } else if (verb == QLatin1String("focus")) {
             activateWindow();
             field->setFocus(Qt::OtherFocusReason);
+        } else if (verb == QLatin1String("unfocus")) {
+            // The window stays active with no focused widget in it.
+            field->clearFocus();
         } else if (verb == QLatin1String("set")) {
             const QString text = unescaped(line.section(' ', 2, -1, QString::SectionIncludeTrailingSep));
             if (auto* edit = qobject_cast<QLineEdit*>(field)) {

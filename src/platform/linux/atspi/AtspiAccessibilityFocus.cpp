@@ -128,6 +128,8 @@ std::optional<AccessibilityElement> AtspiAccessibility::focusedElement()
         return false;
     };
     const std::string& busName = application->busName;
+    // The field the application focused last, while no element of it claims the focus (below).
+    Owned<AtspiAccessible> heldField;
     if (const auto last = lastFocused_.find(busName); last != lastFocused_.end()) {
         const States states = statesOf(last->second);
         if (states.focused) {
@@ -150,8 +152,20 @@ std::optional<AccessibilityElement> AtspiAccessibility::focusedElement()
                 checkedFocus_.insert(busName);
                 return handle(last->second);
             }
+            // GTK may still mark its window active at that instant, the field already unfocused:
+            // unless the search below finds another element focused, the field holds the focus.
+            if (states.answered) {
+                heldField.reset(static_cast<AtspiAccessible*>(g_object_ref(last->second)));
+            }
         }
     }
+    const auto held = [&]() -> std::optional<AccessibilityElement> {
+        if (heldField && (checkedFocus_.contains(busName) || inShownWindow(heldField.get()))) {
+            checkedFocus_.insert(busName);
+            return handle(heldField.get());
+        }
+        return std::nullopt;
+    };
     // An application that reported its focus before we listened still reports its caret as the
     // user types: the text whose caret moved is the focus while it says it is focused.
     if (const auto caret = lastCaret_.find(busName);
@@ -199,7 +213,7 @@ std::optional<AccessibilityElement> AtspiAccessibility::focusedElement()
                 remember(lastFocused_, busName, chosen.get());
                 checkedFocus_.insert(busName);
             }
-            return chosen ? std::optional(handle(chosen.get())) : std::nullopt;
+            return chosen ? std::optional(handle(chosen.get())) : held();
         }
     }
     // A walk that ran out of time goes on where it stopped, unless the window changed or the
@@ -245,6 +259,8 @@ std::optional<AccessibilityElement> AtspiAccessibility::focusedElement()
     std::optional<AccessibilityElement> found;
     if (search.firstFocused) {
         found = handle(search.firstFocused.get());
+    } else {
+        found = held();
     }
     if (search.queue.empty() || search.visited >= focusSearchObjects) {
         focusSearches_.erase(busName);
