@@ -626,6 +626,18 @@ private:
         double at = 0;
     };
     std::optional<InterruptedField> interruptedField_;
+    // The field and text at which the user dismissed the suggestion (Escape), until they type or
+    // the field or its text changes: the program starts none there by itself meanwhile, not even
+    // when the field reads again after a moment out of reach.
+    struct DismissedField {
+        int32_t processIdentifier = 0;
+        std::string elementIdentifier;
+        std::string identityKey;
+    };
+    std::optional<DismissedField> dismissedField_;
+    // Notes a dismissal key at whatever field the program knows last, readable now or not.
+    void noteDismissal();
+    bool isDismissedField(const FocusedInputSnapshot& input) const;
     // When the latest engine call began.
     foundation::WallTime engineCallStartedAt_{};
     // The streaming partial on the screen as a suggestion session of the field, while an accept

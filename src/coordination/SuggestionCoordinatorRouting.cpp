@@ -30,6 +30,11 @@ bool SuggestionCoordinator::shouldProcessEvent()
     if (interactionState.activeSession || overlayState.value().isVisible()) {
         return true;
     }
+    // A field out of reach for a moment gets its suggestion back when it returns, unless the user
+    // put it away meanwhile: their keys count while it is out of reach.
+    if (interruptedField_) {
+        return true;
+    }
     const FocusSnapshot snapshot = focusModel_->snapshot();
     // That application's field is read from the keys themselves.
     if (isWeChatKeystrokeFallback(snapshot)) {
@@ -78,6 +83,18 @@ bool SuggestionCoordinator::handleInputEvent(const CapturedInputEvent& event)
         }
     }
 
+    // Escape puts the suggestion away until the user types, also while the field is out of
+    // reach for a moment: the program starts none there by itself meanwhile. Caret navigation
+    // ends the wait for a field to come back as it was.
+    if (event.kind == Kind::dismissal) {
+        noteDismissal();
+    } else if (event.kind == Kind::textMutation || event.kind == Kind::shortcutMutation) {
+        dismissedField_.reset();
+    }
+    if (event.kind == Kind::dismissal || event.kind == Kind::navigation) {
+        interruptedField_.reset();
+    }
+
     const FocusSnapshot snapshot = focusModel_->snapshot();
     if (const std::optional<std::string> reason = availabilityBlockReason(snapshot)) {
         enterDisabledState(*reason);
@@ -121,6 +138,35 @@ bool SuggestionCoordinator::handleInputEvent(const CapturedInputEvent& event)
     }
     armHostPublishSettleCheck();
     return false;
+}
+
+void SuggestionCoordinator::noteDismissal()
+{
+    if (const std::optional<FocusedInputSnapshot>& field = focusModel_->snapshot().context) {
+        dismissedField_ = DismissedField{field->processIdentifier, field->elementIdentifier, field->identityKey()};
+        return;
+    }
+    // Out of reach: the field last read, at the text last seen there (an accepted word may have
+    // changed it since its context was kept).
+    if (interruptedField_) {
+        dismissedField_ = DismissedField{interruptedField_->processIdentifier, interruptedField_->elementIdentifier,
+                                         interruptedField_->identityKey};
+    } else if (const std::optional<FocusedInputContext>& current = interactionState.contextBuffer.currentContext()) {
+        dismissedField_ =
+            DismissedField{current->processIdentifier, current->elementIdentifier, current->identityKey()};
+    } else {
+        return;
+    }
+    if (lastFocusedSignature) {
+        dismissedField_->identityKey = *lastFocusedSignature;
+    }
+}
+
+bool SuggestionCoordinator::isDismissedField(const FocusedInputSnapshot& input) const
+{
+    return dismissedField_ && dismissedField_->processIdentifier == input.processIdentifier &&
+           dismissedField_->elementIdentifier == input.elementIdentifier &&
+           dismissedField_->identityKey == input.identityKey();
 }
 
 void SuggestionCoordinator::handleKeyDuringActiveSession(CapturedInputEvent::Kind kind, const std::string& characters,
@@ -236,29 +282,54 @@ void SuggestionCoordinator::handleFocusedFieldChange(const FocusSnapshot& snapsh
                          executor_.uptime() - interruptedField_->at <= interruptedFieldResumeSeconds;
     interruptedField_.reset();
 
+    // The same field under a new focus-change number: read again after one read that found no
+    // field (which the flicker gate let pass), or moved with its window. The user went nowhere:
+    // what was on its way or on the screen there comes again, from the prompt already cached.
+    const std::optional<FocusedInputContext>& current = interactionState.contextBuffer.currentContext();
+    const bool renumbered = current && current->processIdentifier == input.processIdentifier &&
+                            current->elementIdentifier == input.elementIdentifier &&
+                            current->focusChangeSequence != input.focusChangeSequence;
+    const SuggestionDebugState::Kind kind = state.value().kind();
+    const bool returns = renumbered && !isDismissedField(input) &&
+                         (overlayState.value().isVisible() || kind == SuggestionDebugState::Kind::debouncing ||
+                          kind == SuggestionDebugState::Kind::generating || kind == SuggestionDebugState::Kind::ready);
+
     if (interactionState.activeSession) {
         refreshActiveSession(snapshot);
+        if (returns && !interactionState.activeSession && state.value().kind() == SuggestionDebugState::Kind::idle) {
+            scheduleGeneration(0);
+        }
         return;
     }
 
-    if (const std::optional<FocusedInputContext>& current = interactionState.contextBuffer.currentContext();
-        current && (current->processIdentifier != input.processIdentifier ||
+    if (current && (current->processIdentifier != input.processIdentifier ||
                     current->focusChangeSequence != input.focusChangeSequence)) {
-        // The user moved to another field.
+        // The user moved to another field, or the field was renumbered (above).
         invalidateWork();
-        resetEngineCache();
+        if (!renumbered) {
+            resetEngineCache();
+        }
         clearActiveSession(true);
         hideOverlay("Overlay hidden because the focused field changed.");
         state.set(SuggestionDebugState::idle());
         postExhaustionArm.reset();
         pendingQueuedAcceptSuffix.reset();
         shownPartial_.reset();
-        if (!availabilityBlockReason(snapshot)) {
+        if (!renumbered && !availabilityBlockReason(snapshot)) {
             prefillFocusedPrompt(interactionState.contextBuffer.update(input));
         }
     }
 
     const FocusedInputContext context = interactionState.contextBuffer.update(input);
+    if (!isDismissedField(input)) {
+        dismissedField_.reset();
+    } else {
+        // The user dismissed the suggestion at this text and has not typed since.
+        if (overlayState.value().isVisible()) {
+            hideOverlay("Overlay hidden because no ready suggestion remains.");
+        }
+        return;
+    }
     if (reuseRecentSuggestion(context, "cached-reuse-focus", false)) {
         return;
     }
@@ -267,7 +338,7 @@ void SuggestionCoordinator::handleFocusedFieldChange(const FocusSnapshot& snapsh
     }
     // An unchanged text state, or the first snapshot after focus had left text input, does not
     // start generation by itself.
-    if (!signatureChanged && !resumes) {
+    if (!signatureChanged && !resumes && !returns) {
         return;
     }
     if (state.value().kind() == SuggestionDebugState::Kind::idle) {

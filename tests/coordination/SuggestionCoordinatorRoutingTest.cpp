@@ -297,8 +297,8 @@ TEST(SuggestionCoordinatorRoutingTest, AFieldThatVanishesOnceIsKeptAndAFieldThat
 
 // A field that goes out of reach while its suggestion is on the way (an application too busy to
 // answer for a moment) gets that suggestion once it is back as it was, though nobody typed. Back
-// after a longer absence, changed, or after the user dismissed the suggestion, it waits for
-// typing as any field does.
+// after a longer absence, changed, or after the user dismissed the suggestion (before the gap or
+// while the field was out of reach), it waits for typing as any field does.
 TEST(SuggestionCoordinatorRoutingTest, AFieldBackFromAGapGetsTheSuggestionTheGapTookAway)
 {
     struct Case {
@@ -307,10 +307,12 @@ TEST(SuggestionCoordinatorRoutingTest, AFieldBackFromAGapGetsTheSuggestionTheGap
         bool dismissed;
         bool changed;
         bool resumes;
+        bool dismissedInTheGap = false;
     };
     for (const Case& test :
          {Case{"back at once", 0.5, false, false, true}, Case{"back after a longer absence", 5.0, false, false, false},
           Case{"dismissed before the gap", 0.5, true, false, false},
+          Case{"dismissed while out of reach", 0.5, false, false, false, true},
           Case{"back with other text", 0.5, false, true, false}}) {
         SCOPED_TRACE(test.description);
         CoordinatorFixture fixture;
@@ -326,6 +328,11 @@ TEST(SuggestionCoordinatorRoutingTest, AFieldBackFromAGapGetsTheSuggestionTheGap
         fixture.focus->publish(snapshotWithoutField());
         ASSERT_EQ(coordinator.state.value().kind(), SuggestionDebugState::Kind::disabled);
         fixture.executor.advance(test.gap);
+        if (test.dismissedInTheGap) {
+            // The key reaches the coordinator though no field reads now.
+            EXPECT_TRUE(coordinator.shouldProcessEvent());
+            fixture.press(CapturedInputEvent::Kind::dismissal);
+        }
         if (test.changed) {
             fixture.field->input().precedingText = "Hello";
         }
@@ -364,6 +371,7 @@ TEST(SuggestionCoordinatorRoutingTest, MovingToAnotherFieldDropsTheWorkAndPrefil
 
         // The same text in another field: nothing schedules after the move.
         fixture.field->input().focusChangeSequence = 8;
+        fixture.field->input().elementIdentifier = "another field";
         fixture.publishField();
 
         EXPECT_EQ(coordinator.work().latestWorkID, work + 1) << name;
@@ -381,6 +389,42 @@ TEST(SuggestionCoordinatorRoutingTest, MovingToAnotherFieldDropsTheWorkAndPrefil
         if (test.prefills) {
             EXPECT_EQ(engine.prefills[0].context.focusChangeSequence, 8U) << name;
         }
+    }
+}
+
+// One read that finds no field (an application slow to answer) passes the flicker gate, but the
+// field read next carries a new focus-change number. It is the same field: the suggestion on its
+// way or on the screen comes again, from the prompt the engine has cached.
+TEST(SuggestionCoordinatorRoutingTest, TheSameFieldRenumberedAfterAMissedReadGetsItsSuggestionAgain)
+{
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "a ghost on the screen" : "a suggestion on its way");
+        CoordinatorFixture fixture;
+        SuggestionCoordinator& coordinator = *fixture;
+        if (shown) {
+            fixture.presentSuggestion(" quick reply");
+            ASSERT_TRUE(coordinator.interaction().activeSession);
+        } else {
+            fixture.engine->script(ScriptedSuggestionEngine::answerText(" quick reply", 1.0));
+            coordinator.scheduleGeneration(0);
+            fixture.executor.advance(0.1);
+            ASSERT_EQ(coordinator.state.value().kind(), SuggestionDebugState::Kind::generating);
+        }
+        fixture.engine->script(ScriptedSuggestionEngine::answerText(" and more"));
+        const uint64_t work = coordinator.work().latestWorkID;
+        const uint64_t resets = coordinator.engineCacheResetCount();
+
+        fixture.focus->publish(snapshotWithoutField());
+        ASSERT_NE(coordinator.state.value().kind(), SuggestionDebugState::Kind::disabled);
+        fixture.field->input().focusChangeSequence += 2;
+        fixture.publishField();
+
+        EXPECT_GT(coordinator.work().latestWorkID, work);
+        EXPECT_EQ(coordinator.engineCacheResetCount(), resets);
+        fixture.executor.runAll();
+        ASSERT_FALSE(fixture.overlay->shows.empty());
+        EXPECT_EQ(fixture.overlay->shows.back().text, " and more");
+        EXPECT_TRUE(fixture.overlay->state().isVisible());
     }
 }
 

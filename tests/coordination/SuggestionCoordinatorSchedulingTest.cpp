@@ -288,6 +288,7 @@ TEST(SuggestionCoordinatorSchedulingTest, APrefillForAFieldThatLostFocusIsDroppe
     CoordinatorFixture fixture(CoordinatorFixture::Options{.engineSupportsPrefill = true});
     auto& engine = static_cast<ScriptedPrefillingSuggestionEngine&>(*fixture.engine);
     fixture.field->input().focusChangeSequence = 8;
+    fixture.field->input().elementIdentifier = "field-3";
     fixture.publishField();
     ASSERT_TRUE(fixture->focusPrefill());
 
