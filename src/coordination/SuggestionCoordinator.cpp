@@ -189,6 +189,9 @@ void SuggestionCoordinator::installObservers()
 
 void SuggestionCoordinator::hideOverlay(const std::string& reason)
 {
+    if (overlayState.value().isVisible() && SuggestionDebugLogger::isDebugOutputEnabled()) {
+        logger_.log("[Overlay] " + reason);
+    }
     overlayController_->hide(reason);
     latestOverlayMessage.set(reason);
 }

@@ -72,6 +72,10 @@ bool SuggestionCoordinator::reuseRecentSuggestion(const FocusedInputContext& con
                           presentKeepingOwnership(remaining, geometry, context));
     reportStage(stage, "Reused a recent suggestion after the user typed " +
                            std::to_string(promotion->typedCharacterCount) + " matching characters.");
+    if (SuggestionDebugLogger::isDebugOutputEnabled()) {
+        logger_.log("[Suggestion reuse] " + std::string(stage) + ": " + std::to_string(promotion->typedCharacterCount) +
+                    " characters typed since");
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/linux/atspi/AtspiAccessibilityParts.h"
 
+#include "foundation/DebugLog.h"
 #include "foundation/Text.h"
 #include "foundation/Utf8.h"
 
@@ -21,6 +22,16 @@ std::string unquoted(std::string value)
         return value.substr(1, value.size() - 2);
     }
     return value;
+}
+
+// In a debug run, why a field's selection did not read: the field reads as unsupported for that
+// moment, and the reason is otherwise lost.
+void noteUnreadSelection(ProcessIdentifier processIdentifier, const std::string& why)
+{
+    if (foundation::isDebugLogEnabled()) {
+        foundation::writeDebugLine("[Accessibility] the selection of a field of process " +
+                                   std::to_string(processIdentifier) + " did not read: " + why);
+    }
 }
 
 }  // namespace
@@ -123,6 +134,9 @@ AccessibilityResult<AccessibilityValue> AtspiAccessibility::readTextAttribute(Ca
         const auto caret =
             invoke(call, [&](GError** error) { return atspi_text_get_caret_offset(current.interface.get(), error); });
         if (!caret) {
+            if (attribute == "AXSelectedTextRange") {
+                noteUnreadSelection(call.application->processIdentifier, "its caret did not read");
+            }
             return AccessibilityError::cannotComplete;
         }
         if (attribute == "AXFont") {
@@ -147,6 +161,7 @@ AccessibilityResult<AccessibilityValue> AtspiAccessibility::readTextAttribute(Ca
             }
         }
         if (start < 0) {
+            noteUnreadSelection(call.application->processIdentifier, "it has no caret");
             return AccessibilityError::noValue;
         }
         const auto location = AtspiTextUnits::fromToolkit(current.utf8, start, current.unit);
@@ -155,6 +170,10 @@ AccessibilityResult<AccessibilityValue> AtspiAccessibility::readTextAttribute(Ca
             return AccessibilityValue(AccessibilityRange{*location, *stop - *location});
         }
         if (attempt >= 2 || end <= current.count) {
+            noteUnreadSelection(call.application->processIdentifier,
+                                "its selection " + std::to_string(start) + "-" + std::to_string(end) +
+                                    " lies outside its text of " + std::to_string(current.count) +
+                                    " characters, read " + std::to_string(attempt + 1) + " times");
             return AccessibilityError::noValue;
         }
         forgetText(call);
