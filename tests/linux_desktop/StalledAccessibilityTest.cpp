@@ -235,7 +235,7 @@ void typeWhileStopped(const std::optional<pid_t>& stoppedProcess)
     XTestKeyboard keyboard;
     const long long typingStarted = GhostPanelWatch::now();
     keyboard.type("The quick brown");
-    ASSERT_TRUE(waitUntil([&] { return ghost.mappedSince(typingStarted).has_value(); }, 60.0)) << program->tail(40);
+    ASSERT_TRUE(waitUntil([&] { return ghost.mappedSince(typingStarted).has_value(); }, 60.0)) << program->tail(150);
 
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
@@ -273,7 +273,7 @@ void typeWhileStopped(const std::optional<pid_t>& stoppedProcess)
             return false;
         },
         10.0))
-        << program->tail(40);
+        << program->tail(150);
     // A key queued for the next suggestion is taken when that comes, or never.
     if (outcome.ends_with("queued")) {
         waitUntil(
@@ -358,7 +358,7 @@ TEST(StalledAccessibilityTest, TheGhostFollowsTheUserAwayFromAStoppedApplication
     XTestKeyboard keyboard;
     const long long typingStarted = GhostPanelWatch::now();
     keyboard.type("The quick brown");
-    ASSERT_TRUE(waitUntil([&] { return ghost.mappedSince(typingStarted).has_value(); }, 60.0)) << program->tail(40);
+    ASSERT_TRUE(waitUntil([&] { return ghost.mappedSince(typingStarted).has_value(); }, 60.0)) << program->tail(150);
 
     // The application stops while the user types on in its field: the program meets it there.
     ASSERT_EQ(kill(static_cast<pid_t>(stopped->processIdentifier()), SIGSTOP), 0);
@@ -379,8 +379,8 @@ TEST(StalledAccessibilityTest, TheGhostFollowsTheUserAwayFromAStoppedApplication
     const std::vector<std::string> lines(program->lines().begin() + static_cast<std::ptrdiff_t>(linesBefore),
                                          program->lines().end());
     kill(static_cast<pid_t>(stopped->processIdentifier()), SIGCONT);
-    ASSERT_TRUE(followed) << program->tail(40);
-    ASSERT_TRUE(shown) << program->tail(40);
+    ASSERT_TRUE(followed) << program->tail(150);
+    ASSERT_TRUE(shown) << program->tail(150);
     std::printf("The ghost in the other field came %.0f ms after the last key\n",
                 static_cast<double>(*ghost.mappedSince(typed) - typed) / 1000.0);
 

@@ -203,7 +203,11 @@ private:
         }
         keyboard_.press("Escape");
         keyboard_.release("Escape");
-        result_.escapeHid = waitUntil([&] { return !ghostShown(); }, 2.0) && application_->waitForText(accepted, 1.0);
+        // Within 2 s; a test, which leaves timings to the benchmark, waits as long as a starved
+        // main thread may take to handle the key.
+        const double hideSeconds = check_.ghostDeadlineSeconds ? 2.0 : 15.0;
+        result_.escapeHid = waitUntil([&] { return !ghostShown(); }, hideSeconds) &&
+                            application_->waitForText(accepted, 1.0);
         if (!*result_.escapeHid) {
             fail("Escape left the ghost shown or changed the text");
             return;
@@ -312,7 +316,7 @@ private:
         }
         if (!result_.failures.empty()) {
             std::ifstream log(program_->predictionLog());
-            result_.programTail = program_->tail(60) + "--- prediction log\n" +
+            result_.programTail = program_->tail(150) + "--- prediction log\n" +
                                   std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
         }
         for (const std::string& line : program_->lines()) {
