@@ -635,6 +635,7 @@ private:
         std::string identityKey;
     };
     std::optional<DismissedField> dismissedField_;
+    void keepSessionOnRenumberedField(const FocusedInputSnapshot& input);
     // Notes a dismissal key at whatever field the program knows last, readable now or not.
     void noteDismissal();
     bool isDismissedField(const FocusedInputSnapshot& input) const;

@@ -140,6 +140,20 @@ bool SuggestionCoordinator::handleInputEvent(const CapturedInputEvent& event)
     return false;
 }
 
+void SuggestionCoordinator::keepSessionOnRenumberedField(const FocusedInputSnapshot& input)
+{
+    // The same field under a new focus-change number (see handleFocusedFieldChange) keeps the
+    // suggestion on its screen: the session's anchor takes the new number, and its text decides
+    // as always. A quick accept key after a read that found no field (one at the program's own
+    // insertion, say) takes the next word rather than meeting a "changed" field.
+    std::optional<ActiveSuggestionSession>& session = interactionState.activeSession;
+    if (session && session->baseContext.processIdentifier == input.processIdentifier &&
+        session->baseContext.elementIdentifier == input.elementIdentifier &&
+        session->baseContext.focusChangeSequence != input.focusChangeSequence) {
+        session->baseContext.focusChangeSequence = input.focusChangeSequence;
+    }
+}
+
 void SuggestionCoordinator::noteDismissal()
 {
     if (const std::optional<FocusedInputSnapshot>& field = focusModel_->snapshot().context) {
@@ -220,6 +234,9 @@ void SuggestionCoordinator::handleFocusSnapshotChange(const FocusSnapshot& snaps
         const FocusSnapshot* previous;
         ~Publishing() { slot = previous; }
     } publishing{publishingSnapshot_, std::exchange(publishingSnapshot_, &snapshot)};
+    if (snapshot.context) {
+        keepSessionOnRenumberedField(*snapshot.context);
+    }
     if (handlingAcceptedChunk_) {
         if (snapshot.context) {
             lastFocusedSignature = snapshot.context->identityKey();

@@ -392,32 +392,31 @@ TEST(SuggestionCoordinatorRoutingTest, MovingToAnotherFieldDropsTheWorkAndPrefil
     }
 }
 
-// One read that finds no field (an application slow to answer) passes the flicker gate, but the
-// field read next carries a new focus-change number. It is the same field: the suggestion on its
-// way or on the screen comes again, from the prompt the engine has cached.
-TEST(SuggestionCoordinatorRoutingTest, TheSameFieldRenumberedAfterAMissedReadGetsItsSuggestionAgain)
+// One read that finds no field (an application slow to answer, a read at the program's own
+// insertion) passes the flicker gate, but the field read next carries a new focus-change number.
+// It is the same field: the suggestion on its way comes again, from the prompt the engine has
+// cached, and the one on the screen stays and takes the next accept key.
+TEST(SuggestionCoordinatorRoutingTest, TheSameFieldRenumberedAfterAMissedReadKeepsItsSuggestion)
 {
-    for (const bool shown : {false, true}) {
-        SCOPED_TRACE(shown ? "a ghost on the screen" : "a suggestion on its way");
+    const auto missARead = [](CoordinatorFixture& fixture) {
+        fixture.focus->publish(snapshotWithoutField());
+        ASSERT_NE(fixture->state.value().kind(), SuggestionDebugState::Kind::disabled);
+        fixture.field->input().focusChangeSequence += 2;
+        fixture.publishField();
+    };
+    {
+        SCOPED_TRACE("a suggestion on its way");
         CoordinatorFixture fixture;
         SuggestionCoordinator& coordinator = *fixture;
-        if (shown) {
-            fixture.presentSuggestion(" quick reply");
-            ASSERT_TRUE(coordinator.interaction().activeSession);
-        } else {
-            fixture.engine->script(ScriptedSuggestionEngine::answerText(" quick reply", 1.0));
-            coordinator.scheduleGeneration(0);
-            fixture.executor.advance(0.1);
-            ASSERT_EQ(coordinator.state.value().kind(), SuggestionDebugState::Kind::generating);
-        }
+        fixture.engine->script(ScriptedSuggestionEngine::answerText(" quick reply", 1.0));
         fixture.engine->script(ScriptedSuggestionEngine::answerText(" and more"));
+        coordinator.scheduleGeneration(0);
+        fixture.executor.advance(0.1);
+        ASSERT_EQ(coordinator.state.value().kind(), SuggestionDebugState::Kind::generating);
         const uint64_t work = coordinator.work().latestWorkID;
         const uint64_t resets = coordinator.engineCacheResetCount();
 
-        fixture.focus->publish(snapshotWithoutField());
-        ASSERT_NE(coordinator.state.value().kind(), SuggestionDebugState::Kind::disabled);
-        fixture.field->input().focusChangeSequence += 2;
-        fixture.publishField();
+        missARead(fixture);
 
         EXPECT_GT(coordinator.work().latestWorkID, work);
         EXPECT_EQ(coordinator.engineCacheResetCount(), resets);
@@ -425,6 +424,22 @@ TEST(SuggestionCoordinatorRoutingTest, TheSameFieldRenumberedAfterAMissedReadGet
         ASSERT_FALSE(fixture.overlay->shows.empty());
         EXPECT_EQ(fixture.overlay->shows.back().text, " and more");
         EXPECT_TRUE(fixture.overlay->state().isVisible());
+    }
+    {
+        SCOPED_TRACE("a ghost on the screen");
+        CoordinatorFixture fixture;
+        SuggestionCoordinator& coordinator = *fixture;
+        fixture.presentSuggestion(" quick reply");
+        const uint64_t work = coordinator.work().latestWorkID;
+
+        missARead(fixture);
+
+        EXPECT_EQ(coordinator.work().latestWorkID, work);
+        ASSERT_TRUE(coordinator.interaction().activeSession);
+        EXPECT_EQ(coordinator.overlayState.value().text(), " quick reply");
+        ASSERT_TRUE(coordinator.handleAcceptKey(ShortcutType::word));
+        ASSERT_EQ(fixture.inserter->insertions.size(), 1U);
+        EXPECT_EQ(fixture.inserter->insertions[0].plan.text, " quick");
     }
 }
 
