@@ -635,10 +635,12 @@ private:
         std::string identityKey;
     };
     std::optional<DismissedField> dismissedField_;
+    // A suggestion session on the screen follows its field to a new focus-change number.
     void keepSessionOnRenumberedField(const FocusedInputSnapshot& input);
     // Notes a dismissal key at whatever field the program knows last, readable now or not.
     void noteDismissal();
-    bool isDismissedField(const FocusedInputSnapshot& input) const;
+    // Whether the field, at the text of `identityKey`, is where the user dismissed the suggestion.
+    bool isDismissedField(const FocusedInputSnapshot& input, const std::string& identityKey) const;
     // When the latest engine call began.
     foundation::WallTime engineCallStartedAt_{};
     // The streaming partial on the screen as a suggestion session of the field, while an accept

@@ -176,11 +176,10 @@ void SuggestionCoordinator::noteDismissal()
     }
 }
 
-bool SuggestionCoordinator::isDismissedField(const FocusedInputSnapshot& input) const
+bool SuggestionCoordinator::isDismissedField(const FocusedInputSnapshot& input, const std::string& identityKey) const
 {
     return dismissedField_ && dismissedField_->processIdentifier == input.processIdentifier &&
-           dismissedField_->elementIdentifier == input.elementIdentifier &&
-           dismissedField_->identityKey == input.identityKey();
+           dismissedField_->elementIdentifier == input.elementIdentifier && dismissedField_->identityKey == identityKey;
 }
 
 void SuggestionCoordinator::handleKeyDuringActiveSession(CapturedInputEvent::Kind kind, const std::string& characters,
@@ -301,21 +300,20 @@ void SuggestionCoordinator::handleFocusedFieldChange(const FocusSnapshot& snapsh
 
     // The same field under a new focus-change number: read again after one read that found no
     // field (which the flicker gate let pass), or moved with its window. The user went nowhere:
-    // what was on its way or on the screen there comes again, from the prompt already cached.
+    // what was on its way there comes again, from the prompt already cached (a suggestion session
+    // on the screen keeps going, see keepSessionOnRenumberedField).
     const std::optional<FocusedInputContext>& current = interactionState.contextBuffer.currentContext();
     const bool renumbered = current && current->processIdentifier == input.processIdentifier &&
                             current->elementIdentifier == input.elementIdentifier &&
                             current->focusChangeSequence != input.focusChangeSequence;
     const SuggestionDebugState::Kind kind = state.value().kind();
-    const bool returns = renumbered && !isDismissedField(input) &&
+    const bool returns = renumbered &&
                          (overlayState.value().isVisible() || kind == SuggestionDebugState::Kind::debouncing ||
                           kind == SuggestionDebugState::Kind::generating || kind == SuggestionDebugState::Kind::ready);
 
+    // A session on the screen was already moved to a renumbered field's new number.
     if (interactionState.activeSession) {
         refreshActiveSession(snapshot);
-        if (returns && !interactionState.activeSession && state.value().kind() == SuggestionDebugState::Kind::idle) {
-            scheduleGeneration(0);
-        }
         return;
     }
 
@@ -338,7 +336,7 @@ void SuggestionCoordinator::handleFocusedFieldChange(const FocusSnapshot& snapsh
     }
 
     const FocusedInputContext context = interactionState.contextBuffer.update(input);
-    if (!isDismissedField(input)) {
+    if (!isDismissedField(input, key)) {
         dismissedField_.reset();
     } else {
         // The user dismissed the suggestion at this text and has not typed since.

@@ -31,6 +31,15 @@ FocusSnapshot snapshotWithoutField(std::string applicationName = "Notes",
                          .bundleIdentifier = std::move(bundleIdentifier)};
 }
 
+// A generation that answers `first` a second from now is on its way; the next one answers `next`.
+void startSlowGeneration(CoordinatorFixture& fixture, std::string first, std::string next)
+{
+    fixture.engine->script(ScriptedSuggestionEngine::answerText(std::move(first), 1.0));
+    fixture.engine->script(ScriptedSuggestionEngine::answerText(std::move(next)));
+    fixture->scheduleGeneration(0);
+    fixture.executor.advance(0.1);
+}
+
 TEST(SuggestionCoordinatorRoutingTest, EachKindOfKeyWithAndWithoutASession)
 {
     struct Case {
@@ -317,10 +326,7 @@ TEST(SuggestionCoordinatorRoutingTest, AFieldBackFromAGapGetsTheSuggestionTheGap
         SCOPED_TRACE(test.description);
         CoordinatorFixture fixture;
         SuggestionCoordinator& coordinator = *fixture;
-        fixture.engine->script(ScriptedSuggestionEngine::answerText(" and more", 1.0));
-        fixture.engine->script(ScriptedSuggestionEngine::answerText(" and more"));
-        coordinator.scheduleGeneration(0);
-        fixture.executor.advance(0.1);
+        startSlowGeneration(fixture, " and more", " and more");
         if (test.dismissed) {
             fixture.press(CapturedInputEvent::Kind::dismissal);
         }
@@ -408,10 +414,7 @@ TEST(SuggestionCoordinatorRoutingTest, TheSameFieldRenumberedAfterAMissedReadKee
         SCOPED_TRACE("a suggestion on its way");
         CoordinatorFixture fixture;
         SuggestionCoordinator& coordinator = *fixture;
-        fixture.engine->script(ScriptedSuggestionEngine::answerText(" quick reply", 1.0));
-        fixture.engine->script(ScriptedSuggestionEngine::answerText(" and more"));
-        coordinator.scheduleGeneration(0);
-        fixture.executor.advance(0.1);
+        startSlowGeneration(fixture, " quick reply", " and more");
         ASSERT_EQ(coordinator.state.value().kind(), SuggestionDebugState::Kind::generating);
         const uint64_t work = coordinator.work().latestWorkID;
         const uint64_t resets = coordinator.engineCacheResetCount();
