@@ -45,6 +45,10 @@ LlamaRuntimeCore::LlamaRuntimeCore(std::shared_ptr<LlamaApi> api, IdleProcessors
     : api_(std::move(api)), idleProcessors_(std::move(idleProcessors)), model_(nullptr, {api_.get()}),
       executor_(std::make_unique<foundation::SerialExecutor>())
 {
+    // Prompt evaluation and decoding fill every processor they are given; the application the
+    // user types in must not wait behind them for its share, or the keys it shows come late and
+    // the ghost with them. llama.cpp's worker threads, started from this thread, inherit it.
+    executor_->submit([] { (void)platform::backgroundPriority(); });
 }
 
 LlamaRuntimeCore::~LlamaRuntimeCore()

@@ -1,6 +1,8 @@
 #include "platform/ProcessorLoad.h"
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <exception>
@@ -31,6 +33,12 @@ std::optional<std::int64_t> idleProcessorCount()
         return std::nullopt;
     }
     return processors - std::max<std::int64_t>(runnable - 1, 0);
+}
+
+bool backgroundPriority()
+{
+    // On Linux the niceness belongs to each thread, named by its thread id.
+    return setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), backgroundNiceness) == 0;
 }
 
 }  // namespace quillora::platform

@@ -5,6 +5,9 @@
 #include "foundation/Task.h"
 #include "foundation/VirtualTimeExecutor.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <fstream>
 
 namespace quillora::testing {
@@ -83,6 +86,18 @@ TEST(LlamaRuntimeCoreTest, AGenerationRunsOnTheProcessorsLeftIdle)
         ASSERT_FALSE(loaded.api->threadCounts.empty());
         EXPECT_EQ(loaded.api->threadCounts.back(), test.threads);
     }
+}
+
+// The applications the user types in come first on the processors a generation wants too.
+TEST(LlamaRuntimeCoreTest, TheCoresWorkRunsBelowTheApplicationsPriority)
+{
+    const auto ownNiceness = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); };
+    const int callers = ownNiceness();
+    LlamaRuntimeCore core;
+    int niceness = 0;
+    core.executor().submit([&] { niceness = ownNiceness(); }).wait();
+    EXPECT_GE(niceness, platform::backgroundNiceness);
+    EXPECT_EQ(ownNiceness(), callers) << "the caller's thread keeps its own";
 }
 
 TEST(LlamaRuntimeCoreTest, LoadingAnotherFileUnloadsTheFirst)
