@@ -75,7 +75,25 @@ bool SuggestionInserter::insert(const SuggestionInsertionPlan& plan, const Focus
     if (plan.replacementCharacterCount < 1) {
         return typeText(plan.text, plan.keyboardChunkSize);
     }
-    return deleteAndTypeText(plan.text, plan.replacementCharacterCount, plan.keyboardChunkSize);
+    // A replacement usually keeps the start of what it replaces ("cakedmove " becoming "caked
+    // move "): those characters stay. Every key posted is one the application handles before
+    // the user's next key, and on a busy desktop each takes milliseconds.
+    const std::size_t kept = keptLeadingCharacters(
+        text::suffix(context.precedingText, static_cast<std::size_t>(plan.replacementCharacterCount)), plan.text);
+    return deleteAndTypeText(text::dropFirst(plan.text, kept),
+                             plan.replacementCharacterCount - static_cast<int64_t>(kept), plan.keyboardChunkSize);
+}
+
+std::size_t SuggestionInserter::keptLeadingCharacters(std::string_view replaced, std::string_view replacement)
+{
+    const std::vector<std::string_view> old = text::characters(replaced);
+    const std::vector<std::string_view> fresh = text::characters(replacement);
+    std::size_t kept = 0;
+    while (kept < old.size() && kept < fresh.size() && old[kept] == fresh[kept]) {
+        ++kept;
+    }
+    // A replacement by the same text still goes out as planned, rather than as no key at all.
+    return kept == old.size() && kept == fresh.size() ? 0 : kept;
 }
 
 std::vector<std::string> SuggestionInserter::chunks(std::string_view value, std::optional<int64_t> size)

@@ -100,6 +100,10 @@ private:
     // cannot be made.
     bool deleteAndTypeText(std::string_view text, int64_t count, std::optional<int64_t> chunkSize);
 
+    // The leading characters the replaced text and its replacement share, which need neither
+    // deleting nor typing again.
+    static std::size_t keptLeadingCharacters(std::string_view replaced, std::string_view replacement);
+
     std::optional<KeyPress> makeKeyPress(uint16_t keyCode, ModifierFlags flags);
     std::optional<KeyPress> makeTextPress(std::string_view chunk);
     void post(KeyPress press);

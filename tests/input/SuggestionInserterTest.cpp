@@ -408,16 +408,49 @@ TEST(SuggestionInserterTest, TextIsTypedInTaggedChunksOfKeyZeroAfterArmingTheirC
 
 TEST(SuggestionInserterTest, ReplacedCharactersAreDeletedByBackspacesBeforeTheText)
 {
-    InserterFixture fixture;
-    fixture.setField("I like pye|");
+    // Only what differs is deleted and typed: every key is one the application handles before
+    // the user's next.
+    const PostedPress backspace{keyCode::deleteBackward, 0, u"\x7f"};
+    struct Case {
+        std::string field;
+        Plan plan;
+        std::vector<PostedPress> presses;
+        std::string after;
+    };
+    for (const Case& test : {
+             Case{
+                 "I like pye|", keyEventsPlan("pie", 3), {backspace, backspace, {keyCode::a, 0, u"ie"}}, "I like pie|"},
+             Case{"I like bye|",
+                  keyEventsPlan("pie", 3),
+                  {backspace, backspace, backspace, {keyCode::a, 0, u"pie"}},
+                  "I like pie|"},
+             Case{"We cakedmove |",
+                  keyEventsPlan("caked move ", 10, 3),
+                  {backspace,
+                   backspace,
+                   backspace,
+                   backspace,
+                   backspace,
+                   {keyCode::a, 0, u" mo"},
+                   {keyCode::a, 0, u"ve "}},
+                  "We caked move |"},
+             // A shorter replacement that the replaced text begins with: backspaces alone.
+             Case{"Thanks!!|", keyEventsPlan("Thanks!", 8), {backspace}, "Thanks!|"},
+             // Characters that differ only in a mark are not the same character.
+             Case{"cafe|", keyEventsPlan("caf\u00e9", 4), {backspace, {keyCode::a, 0, u"\u00e9"}}, "caf\u00e9|"},
+             // The same text again goes out whole, as planned.
+             Case{"pie|", keyEventsPlan("pie", 3), {backspace, backspace, backspace, {keyCode::a, 0, u"pie"}}, "pie|"},
+         }) {
+        InserterFixture fixture;
+        fixture.setField(test.field);
 
-    EXPECT_TRUE(fixture.insert(keyEventsPlan("pie", 3)));
+        EXPECT_TRUE(fixture.insert(test.plan)) << test.field;
 
-    EXPECT_THAT(fixture.postedKeyDowns(),
-                ElementsAre(keyCode::deleteBackward, keyCode::deleteBackward, keyCode::deleteBackward, keyCode::a));
-    EXPECT_EQ(fixture.suppression->remainingKeyDownSuppressions, 4);
-    fixture.executor.runUntilIdle();
-    EXPECT_EQ(fixture.fieldWithCaret(), "I like pie|");
+        EXPECT_EQ(postedPresses(fixture.syntheticEvents.postedEvents()), test.presses) << test.field;
+        EXPECT_EQ(fixture.suppression->remainingKeyDownSuppressions, static_cast<int64_t>(test.presses.size()));
+        fixture.executor.runUntilIdle();
+        EXPECT_EQ(fixture.fieldWithCaret(), test.after);
+    }
 }
 
 TEST(SuggestionInserterTest, NothingIsReplacedWhenTheFieldNoLongerHoldsTheReplacedText)
