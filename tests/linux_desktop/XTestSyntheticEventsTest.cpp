@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Last: Xlib defines macros (None, Bool, Status) that GoogleTest uses as names.
@@ -281,6 +283,46 @@ TEST(XTestSyntheticEventsTest, CharactersTheLayoutLacksArriveWhileEveryCoreIsBus
         EXPECT_TRUE(waitUntil([] { return (modifiersNow() & ShiftMask) == 0; })) << name;
         std::printf("%s: the last key of a text reached the field %.0f ms after the post at the longest\n",
                     name.c_str(), longest);
+    }
+}
+
+// Another program typing at the same time (a second typing tool, a remote desktop's keyboard)
+// gets its keys in before or after a posted text, never inside it, however the server shares
+// its time between the two.
+TEST(XTestSyntheticEventsTest, AnotherProgramsKeysLandBeforeOrAfterAPostedTextNeverInside)
+{
+    Fixture fixture;
+    auto field = focusedField(TestFieldToolkit::gtk, "single");
+    std::string text;
+    while (text.size() < 3000) {
+        text += "abcdefghij";
+    }
+    // A busy machine, on which the server is often interrupted in the middle of the text.
+    const BusyCores busy;
+    constexpr int otherKeys = 300;
+    // The server turns to the other program only now and then: a few rounds.
+    for (int round = 0; round < 3; ++round) {
+        field->send("set single ");
+        ASSERT_TRUE(field->sync() && field->text("single") == "");
+        std::atomic<int> typed{0};
+        std::thread typist([&] {
+            XTestKeyboard keyboard;
+            for (int key = 0; key < otherKeys; ++key) {
+                keyboard.type("x");
+                ++typed;
+            }
+        });
+        ASSERT_TRUE(waitUntil([&] { return typed > 0; }));
+        fixture.postText(text);
+        typist.join();
+        ASSERT_TRUE(
+            field->waitFor([&] { return field->text("single").value_or("").size() == text.size() + otherKeys; }, 60))
+            << field->text("single").value_or("(none)").size() << " characters";
+        const std::string got = *field->text("single");
+        const std::size_t first = got.find('a');
+        ASSERT_NE(first, std::string::npos);
+        EXPECT_EQ(got.substr(first, text.size()), text)
+            << "round " << round << ": the other program's keys came inside";
     }
 }
 

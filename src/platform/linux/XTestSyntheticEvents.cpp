@@ -272,20 +272,42 @@ void XTestSyntheticEvents::flush(bool catchUp)
         return;
     }
     Keyboard keyboard = readKeyboard();
+    // The server takes no other client's requests while the keys go out: another program's
+    // posted key (a second typing tool, a remote desktop's keyboard, the user's keys typed
+    // through one) would otherwise land in the middle of the text when the server turns to
+    // that client between two of these requests, as it does when it is busy. The last look
+    // for the user's keys is taken under the grab, so none can come between it and the text.
+    if (!sendUnderServerGrab(keyboard)) {
+        return;
+    }
+    scheduleLedgerCheck();
+}
+
+bool XTestSyntheticEvents::sendUnderServerGrab(Keyboard& keyboard)
+{
+    Display* native = display_->native();
+    XGrabServer(native);
+    struct Ungrab {
+        Display* display;
+        ~Ungrab()
+        {
+            XUngrabServer(display);
+            XFlush(display);
+        }
+    } ungrab{native};
     if (std::exchange(checkBeforeSending_, false) && userKeysArrived()) {
         queue_.clear();
         headProgress_ = 0;
         headCarried_ = false;
         dropped_ = true;
-        return;
+        return false;
     }
     while (!queue_.empty() && sendHead(keyboard)) {
         queue_.pop_front();
         headProgress_ = 0;
         headCarried_ = false;
     }
-    XFlush(display_->native());
-    scheduleLedgerCheck();
+    return true;
 }
 
 void XTestSyntheticEvents::readMapping()
