@@ -297,24 +297,27 @@ TEST(XTestSyntheticEventsTest, AnotherProgramsKeysLandBeforeOrAfterAPostedTextNe
     while (text.size() < 3000) {
         text += "abcdefghij";
     }
-    // A busy machine, on which the server is often interrupted in the middle of the text.
-    const BusyCores busy;
     constexpr int otherKeys = 300;
     // The server turns to the other program only now and then: a few rounds.
     for (int round = 0; round < 3; ++round) {
         field->send("set single ");
         ASSERT_TRUE(field->sync() && field->text("single") == "");
-        std::atomic<int> typed{0};
-        std::thread typist([&] {
-            XTestKeyboard keyboard;
-            for (int key = 0; key < otherKeys; ++key) {
-                keyboard.type("x");
-                ++typed;
-            }
-        });
-        ASSERT_TRUE(waitUntil([&] { return typed > 0; }));
-        fixture.postText(text);
-        typist.join();
+        {
+            // A busy machine, on which the server is often interrupted in the middle of the text.
+            const BusyCores busy;
+            std::atomic<int> typed{0};
+            std::thread typist([&] {
+                XTestKeyboard keyboard;
+                for (int key = 0; key < otherKeys; ++key) {
+                    keyboard.type("x");
+                    ++typed;
+                }
+            });
+            const bool typing = waitUntil([&] { return typed > 0; });
+            fixture.postText(text);
+            typist.join();
+            ASSERT_TRUE(typing);
+        }
         ASSERT_TRUE(
             field->waitFor([&] { return field->text("single").value_or("").size() == text.size() + otherKeys; }, 60))
             << field->text("single").value_or("(none)").size() << " characters";
