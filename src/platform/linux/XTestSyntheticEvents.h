@@ -130,10 +130,10 @@ private:
     // have reached the applications, as the server tells after a round trip.
     bool userKeysArrived();
     void readMapping();
-    // Sends what it can of the head event: false when the rest waits for a spare key code.
     // Sends the queue's events while the server takes no other client's requests; false when
     // the last look found the user's keys first and nothing went out.
     bool sendUnderServerGrab(Keyboard& keyboard);
+    // Sends what it can of the head event: false when the rest waits for a spare key code.
     bool sendHead(Keyboard& keyboard);
     std::vector<Stroke> strokesOf(const InputEvent& event, const Keyboard& keyboard) const;
     // Spare key codes for these keysyms (of the unshifted and the shifted level), mapped to them
