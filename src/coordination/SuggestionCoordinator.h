@@ -666,6 +666,18 @@ private:
     std::optional<double> settlingKeystrokeAt{};
     bool settledKeystroke = false;
     std::optional<std::pair<uint64_t, double>> keystrokeOfWork{};
+    // The engine call under way: its work, the field's context generation and scheduling key it
+    // asks for. A typed key's prediction already starts that call; the key's settle check,
+    // finding the field as predicted, leaves it running instead of starting it again.
+    struct GenerationInFlight {
+        uint64_t workID = 0;
+        uint64_t contextGeneration = 0;
+        std::string key;
+    };
+    std::optional<GenerationInFlight> generationInFlight_{};
+    // What the settle check compares: the field as the application itself reports it, without
+    // the prediction of typed keys, which already shows the key the check waits for.
+    std::optional<FocusedInputSnapshot> settleReading() const;
     // Which tap reported a physical key-down first and what that report did, so that one key
     // changes a suggestion at most once although both taps report it.
     struct KeyDownReport {

@@ -205,8 +205,8 @@ Task<void> SuggestionCoordinator::runCycle(std::weak_ptr<SuggestionCoordinator> 
             if (self->reuseRecentSuggestion(context, "cached-reuse-debounce", false)) {
                 co_return;
             }
-            self->lastScheduledContextKey =
-                schedulingKey(context.precedingText, context.trailingText, context.bundleIdentifier);
+            std::string key = schedulingKey(context.precedingText, context.trailingText, context.bundleIdentifier);
+            self->lastScheduledContextKey = key;
             self->lastScheduledCaretRect = context.caretRect;
             if (self->holdAnchorFor(context)) {
                 co_return;
@@ -249,6 +249,8 @@ Task<void> SuggestionCoordinator::runCycle(std::weak_ptr<SuggestionCoordinator> 
             self->state.set(SuggestionDebugState::generating());
             self->reportStage("generating", "Requesting a completion for " + context.elementIdentifier + ".", workID,
                               context.generation, built.promptPreview);
+            self->generationInFlight_ =
+                GenerationInFlight{.workID = workID, .contextGeneration = context.generation, .key = std::move(key)};
             self->workController->startGeneration(workID, [weakSelf, request = built.request, workID, context] {
                 return callEngine(weakSelf, request, workID, context);
             });
@@ -323,6 +325,18 @@ Task<void> SuggestionCoordinator::callEngine(std::weak_ptr<SuggestionCoordinator
     if (!self) {
         co_return;
     }
+    // However the call ends, a later schedule for the same field starts a new one.
+    struct EndOfCall {
+        std::weak_ptr<SuggestionCoordinator> coordinator;
+        uint64_t workID;
+        ~EndOfCall()
+        {
+            if (const auto self = coordinator.lock();
+                self && self->generationInFlight_ && self->generationInFlight_->workID == workID) {
+                self->generationInFlight_.reset();
+            }
+        }
+    } const endOfCall{weakSelf, workID};
     // The partial callback's throttle time, shared with it for this engine call only.
     auto lastPresentedPartialAt = std::make_shared<std::optional<foundation::WallTime>>();
     const foundation::WallTime start = self->executor_.now();

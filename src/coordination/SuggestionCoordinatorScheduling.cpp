@@ -6,6 +6,7 @@
 
 #include "coordination/SuggestionCoordinator.h"
 #include "core/SpeculativePromptPrefilling.h"
+#include "focus/FocusTrackingModel.h"
 #include "output/InlineAssistSuggestionProvider.h"
 #include "prompting/SuggestionEligibility.h"
 
@@ -57,6 +58,17 @@ void SuggestionCoordinator::scheduleGeneration(int64_t elapsedMilliseconds)
             }
             lastScheduledCaretRect = context.caretRect;
             repinVisibleSuggestion(context);
+            return;
+        }
+        if (settledKeystroke && generationInFlight_ && generationInFlight_->workID == workController->latestWorkID &&
+            generationInFlight_->contextGeneration == context.generation && generationInFlight_->key == key) {
+            // The key's prediction already started the engine call for this very field; started
+            // again, the generation would lose the time it has run, and keys typed at a steady
+            // pace would outdate every generation before it ends.
+            if (settlingKeystrokeAt) {
+                keystrokeOfWork =
+                    std::pair(generationInFlight_->workID, *std::exchange(settlingKeystrokeAt, std::nullopt));
+            }
             return;
         }
         if (lastScheduledContextKey == key && isStreamingLatestWork()) {
@@ -127,7 +139,7 @@ void SuggestionCoordinator::armHostPublishSettleCheck()
 {
     const uint64_t generation = ++hostPublishSettleGeneration;
     const PostKeystrokeFocusSettlePolicy::Baseline baseline =
-        PostKeystrokeFocusSettlePolicy::Baseline::of(focusModel_->snapshot().context);
+        PostKeystrokeFocusSettlePolicy::Baseline::of(settleReading());
     const double armedAt = executor_.uptime();
     const PostKeystrokeFocusSettlePolicy::Timing timing{};
     settleScheduler(timing.firstRetryInterval, [weak = weak_from_this(), generation, baseline, armedAt, timing] {
@@ -135,6 +147,16 @@ void SuggestionCoordinator::armHostPublishSettleCheck()
             self->runHostPublishSettleCheck(generation, baseline, armedAt, timing);
         }
     });
+}
+
+std::optional<FocusedInputSnapshot> SuggestionCoordinator::settleReading() const
+{
+    // The published snapshot holds the prediction of the typed key: compared with a baseline
+    // that holds it too, the field would look unchanged until the ceiling.
+    if (const auto model = std::dynamic_pointer_cast<FocusTrackingModel>(focusModel_)) {
+        return model->reportedSnapshot().context;
+    }
+    return focusModel_->snapshot().context;
 }
 
 void SuggestionCoordinator::runHostPublishSettleCheck(uint64_t generation,
@@ -151,7 +173,7 @@ void SuggestionCoordinator::runHostPublishSettleCheck(uint64_t generation,
         return;
     }
     const PostKeystrokeFocusSettlePolicy::Outcome outcome =
-        PostKeystrokeFocusSettlePolicy::evaluate(baseline, focusModel_->snapshot().context);
+        PostKeystrokeFocusSettlePolicy::evaluate(baseline, settleReading());
     // Whole microseconds, so that a look made exactly at the ceiling counts as reaching it.
     const double waited = std::round((executor_.uptime() - armedAt) * 1e6) / 1e6;
     const int64_t waitedMilliseconds = std::max<int64_t>(static_cast<int64_t>(waited * 1000.0), 0);

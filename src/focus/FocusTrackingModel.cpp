@@ -213,6 +213,8 @@ void FocusTrackingModel::setSnapshot(FocusSnapshot snapshot)
 
 FocusSnapshot FocusTrackingModel::effectiveSnapshot() { return effectiveSnapshot(tracker_->snapshot()); }
 
+const FocusSnapshot& FocusTrackingModel::reportedSnapshot() const { return tracker_->snapshot(); }
+
 bool FocusTrackingModel::isPredictionLive() const
 {
     return optimisticPrecedingText && optimisticCaretRect && optimisticProcessIdentifier &&

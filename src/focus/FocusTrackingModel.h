@@ -98,6 +98,9 @@ public:
     // published one.
     void refreshSnapshot() override;
 
+    // The tracker's last reading as the application reported it, without the prediction.
+    const FocusSnapshot& reportedSnapshot() const;
+
     // Assigns and publishes the snapshot.
     void setSnapshot(FocusSnapshot snapshot);
 

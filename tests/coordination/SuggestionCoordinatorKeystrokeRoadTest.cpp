@@ -155,7 +155,7 @@ TEST(SuggestionCoordinatorKeystrokeRoadTest, OptimisticTypingRunsTheFocusHandlin
     EXPECT_EQ(predicted.context->selection, (CharacterRange{11, 0}));
 
     // The first cycle already asked for the predicted text; its ghost text appears after the
-    // debounce, and the settle check, done at 60 ms, finds it in place.
+    // debounce, and the settle check, done at 28 ms, finds it in place.
     fixture.executor.advance(0.2);
     ASSERT_EQ(fixture.engine->requests().size(), 1U);
     EXPECT_EQ(fixture.engine->requests()[0].prefixText, "Hello there");
@@ -164,6 +164,61 @@ TEST(SuggestionCoordinatorKeystrokeRoadTest, OptimisticTypingRunsTheFocusHandlin
     EXPECT_EQ(fixture.overlay->shows.back().text, " world");
     EXPECT_EQ(fixture.overlay->state(), OverlayState::visible(" world", fixture.overlay->shows.back().geometry));
     EXPECT_EQ(foundation::unobservedTaskErrorCount(), unobservedBefore);
+}
+
+// The typed key's prediction starts the engine call at once. The key's settle check looks at
+// the field as the application reports it, so it finds the key there at its first look after
+// the application shows it; when the field then reads as predicted, the engine call already
+// running is the one for it and goes on, so its ghost text comes when that call ends. Started
+// again, each generation would lose the time it had run, and keys typed at a steady pace would
+// outdate every one of them before it ended.
+TEST(SuggestionCoordinatorKeystrokeRoadTest, TheSettleCheckLeavesTheGenerationOfTheKeysPredictionRunning)
+{
+    struct Case {
+        const char* name;
+        // What the application shows 20 ms after the key.
+        std::string shown;
+        std::vector<std::string> requested;
+        // When the ghost text is drawn, in milliseconds after the key.
+        int64_t ghostAt;
+    };
+    const std::vector<Case> cases{
+        {"the field shows the key", "Hello there", {"Hello there"}, 100},
+        // The application changed more than the key (its own completion): the prediction was
+        // wrong, and the settle check starts the work for the field's own text at its first
+        // look after the change.
+        {"the field shows more than the key", "Hello there,", {"Hello there", "Hello there,"}, 128},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        CoordinatorFixture fixture(
+            CoordinatorFixture::Options{.useFocusTrackingModel = true, .precedingText = "Hello ther"});
+        SuggestionCoordinator& coordinator = *fixture;
+        const foundation::WallTime start = fixture.executor.now();
+        std::vector<int64_t> looks;
+        recordSettleLooks(fixture, start, looks);
+        fixture.executor.runAfter(0.02, [&] { fixture.field->setText(test.shown); });
+        fixture.engine->script(ScriptedSuggestionEngine::answerText(" world", 0.1));
+        fixture.engine->script(ScriptedSuggestionEngine::answerText(" world", 0.1));
+
+        EXPECT_FALSE(fixture.press(Kind::textMutation, "e"));
+        std::optional<int64_t> ghostAt;
+        for (int step = 0; step < 300; ++step) {
+            fixture.executor.advance(0.001);
+            if (!ghostAt && !fixture.overlay->shows.empty()) {
+                ghostAt = millisecondsSince(fixture.executor, start);
+            }
+        }
+
+        EXPECT_EQ(looks, (std::vector<int64_t>{12, 28}));
+        std::vector<std::string> requested;
+        for (const SuggestionRequest& request : fixture.engine->requests()) {
+            requested.push_back(request.prefixText);
+        }
+        EXPECT_EQ(requested, test.requested);
+        EXPECT_EQ(ghostAt, test.ghostAt);
+        EXPECT_EQ(coordinator.state.value().kind(), SuggestionDebugState::Kind::ready);
+    }
 }
 
 // A reading of the field can fail for a moment (a busy application answers after the time

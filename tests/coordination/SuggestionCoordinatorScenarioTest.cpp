@@ -171,13 +171,12 @@ TEST(SuggestionCoordinatorScenarioTest, TextPastedByAnotherProgramWhileTheEngine
     for (const Creation creation : creations) {
         SCOPED_TRACE(nameOf(creation));
         ScenarioApplicationFixture fixture({.creation = creation, .initialText = "Thanks, will send "});
-        // The settle check starts the cycle for "a" once more; each answer takes 0.2 s.
-        fixture.engine->script(ScriptedSuggestionEngine::answerText(" quick reply", 0.2));
+        // One cycle for "a", taking 0.2 s: the key's settle check leaves it running.
         fixture.engine->script(ScriptedSuggestionEngine::answerText(" quick reply", 0.2));
         fixture.engine->script(ScriptedSuggestionEngine::answerText(" to you"));
         fixture.type("a");
         fixture.wait(0.1);
-        ASSERT_EQ(fixture.engine->requests().size(), 2U);
+        ASSERT_EQ(fixture.engine->requests().size(), 1U);
         ASSERT_EQ(fixture.engine->requests().back().prefixText, "Thanks, will send a");
 
         // No key reaches the coordinator: the text just changes.
@@ -190,7 +189,7 @@ TEST(SuggestionCoordinatorScenarioTest, TextPastedByAnotherProgramWhileTheEngine
             fixture.stageMessages, [&](const std::string& message) { return message.starts_with(staleDrop); });
         ASSERT_NE(dropped, fixture.stageMessages.end());
         EXPECT_EQ(*dropped, staleDrop + std::to_string(liveGeneration) + ".");
-        ASSERT_EQ(fixture.engine->requests().size(), 3U);
+        ASSERT_EQ(fixture.engine->requests().size(), 2U);
         EXPECT_EQ(fixture.engine->requests().back().prefixText, "Thanks, will send a copy");
         EXPECT_EQ(fixture.overlay->state().text(), " to you");
     }
@@ -224,9 +223,7 @@ void typeWithStreamingEngine(ScenarioApplicationFixture& fixture, const std::str
 {
     const ScriptedSuggestionEngine::Response streaming = ScriptedSuggestionEngine::answer(
         SuggestionResult{.rawText = final, .text = final, .latency = 0.3}, 0.3, std::move(partials));
-    // The settle check starts the cycle for "a" once more; the partials come after the
-    // presentation gate opened.
-    fixture.engine->script(streaming);
+    // The partials come after the presentation gate opened.
     fixture.engine->script(streaming);
     fixture.type("a");
 }
@@ -292,8 +289,6 @@ TEST(SuggestionCoordinatorScenarioTest, AnAcceptKeyAtAStreamingPartialInsertsIts
             for (const auto& [finalName, final] : finals) {
                 SCOPED_TRACE(std::string(nameOf(creation)) + ", " + key.name + ", " + finalName);
                 ScenarioApplicationFixture fixture({.creation = creation, .initialText = "Thanks, will send "});
-                // The settle check starts the cycle for "a" once more.
-                fixture.engine->script(final);
                 fixture.engine->script(final);
                 fixture.engine->script(ScriptedSuggestionEngine::answerText(" today"));
                 fixture.engine->script(ScriptedSuggestionEngine::answerText(" today"));
@@ -338,7 +333,7 @@ TEST(SuggestionCoordinatorScenarioTest, TheRestOfATakenPartialIsAcceptedAsShownW
     fixture.wait(0.6);
     EXPECT_EQ(fixture.fieldText(), "Thanks, will send a quick");
     EXPECT_EQ(fixture.overlay->state().text(), " re");
-    ASSERT_EQ(fixture.engine->requests().size(), 2U);
+    ASSERT_EQ(fixture.engine->requests().size(), 1U);
 
     // Two keys at once: each takes its chunk of what is on the screen, the second the next one.
     fixture.pressTab();

@@ -48,16 +48,28 @@ std::unique_ptr<TestField> startField(TestFieldToolkit toolkit)
     return TestField::start(toolkit, options);
 }
 
-// The bytes that the Qt field reports for a format after "clipboard".
+// The bytes that the Qt field reports for a format after "clipboard". The field reports on its
+// own too (its window placed by the window manager, which on a busy machine may come just
+// then), so the report's end is looked for among the lines, not only at their end.
 std::optional<Bytes> reportedFormat(TestField& field, const std::string& format)
 {
     const std::size_t before = field.lines().size();
     field.send("clipboard");
-    if (!field.waitFor([&] { return field.lines().size() > before && field.lines().back() == "clipboard end"; })) {
+    std::size_t end = 0;
+    if (!field.waitFor([&] {
+            const std::vector<std::string>& lines = field.lines();
+            for (std::size_t index = before; index < lines.size(); ++index) {
+                if (lines[index] == "clipboard end") {
+                    end = index;
+                    return true;
+                }
+            }
+            return false;
+        })) {
         return std::nullopt;
     }
     const std::string prefix = "clipboard " + format + " ";
-    for (std::size_t index = before; index < field.lines().size(); ++index) {
+    for (std::size_t index = before; index < end; ++index) {
         const std::string& line = field.lines()[index];
         if (line.starts_with(prefix)) {
             const QByteArray bytes = QByteArray::fromHex(QByteArray::fromStdString(line.substr(prefix.size())));
