@@ -34,12 +34,16 @@ QUILLORA_DESKTOP_SUITE(KeyboardSoakTest, "--wm --keyring locked --timeout 900 --
 #ifdef QUILLORA_SOAK_SANITIZED
 constexpr int soakKeys = 250;
 constexpr double keyDeadlineMilliseconds = 300;
-// The fixture model answers several times slower there too, so fewer ghosts come in time.
+// The fixture model answers several times slower there too, so fewer ghosts come in time, and
+// on cores that another program keeps busy the local model, which yields to it, may take
+// several seconds for one: the user who stops to think waits until it shows.
 constexpr int leastAccepts = 1;
+constexpr int thinkingPauseMilliseconds = 15000;
 #else
 constexpr int soakKeys = 1000;
 constexpr double keyDeadlineMilliseconds = 100;
 constexpr int leastAccepts = 6;
+constexpr int thinkingPauseMilliseconds = 3000;
 #endif
 
 TEST(KeyboardSoakTest, EveryKeyReachesItsFieldAndEveryAcceptWritesWhatWasShown)
@@ -54,6 +58,7 @@ TEST(KeyboardSoakTest, EveryKeyReachesItsFieldAndEveryAcceptWritesWhatWasShown)
     KeyboardSoakOptions soak;
     soak.keys = soakKeys;
     soak.keyDeadlineMilliseconds = keyDeadlineMilliseconds;
+    soak.thinkingPauseMilliseconds = thinkingPauseMilliseconds;
     // Another seed replays another day of typing.
     if (const char* seed = std::getenv("QUILLORA_SOAK_SEED")) {
         soak.seed = static_cast<unsigned int>(std::strtoul(seed, nullptr, 10));

@@ -271,20 +271,27 @@ KeyboardSoakResult runKeyboardSoak(QuilloraProgram& program, const KeyboardSoakO
     const auto chance = [&](double probability) {
         return std::uniform_real_distribution<>(0, 1)(random) < probability;
     };
-    const int keysPerWindow = options.keys / static_cast<int>(std::max<std::size_t>(options.toolkits.size(), 1));
+    // Each field's share of the keys, rounded down; the last field of the last window takes
+    // what rounding left, so that exactly `keys` are typed besides the accept keys pressed the
+    // instant a ghost appears.
+    const std::vector<std::pair<std::string, double>> fields{{"single", 0.4}, {"multi", 0.45}, {"password", 0.15}};
+    const auto windowCount = static_cast<int>(std::max<std::size_t>(options.toolkits.size(), 1));
+    const int keysPerWindow = options.keys / windowCount;
+    int keysPlanned = 0;
 
     for (const TestFieldToolkit toolkit : options.toolkits) {
         Window window{toolkit, TestField::start(toolkit, {.x = 60, .y = 60, .width = 900, .tabStays = true}), {}};
-        const std::vector<std::pair<std::string, double>> fields{{"single", 0.4}, {"multi", 0.45}, {"password", 0.15}};
         for (const auto& [fieldName, share] : fields) {
             const std::string& name = fieldName;
+            const bool lastField = &fieldName == &fields.back().first && windows.size() + 1 == options.toolkits.size();
+            const int count = lastField ? options.keys - keysPlanned : static_cast<int>(keysPerWindow * share);
+            keysPlanned += count;
             window.field->send("focus " + name);
             if (!window.field->waitFor([&] { return window.field->focused() == name; })) {
                 throw std::runtime_error("runKeyboardSoak: the field " + name + " took no focus");
             }
             // A user starts typing a moment after clicking.
             waitUntil([] { return false; }, 0.6);
-            const int count = static_cast<int>(keysPerWindow * share);
             bool tabOnGhost = false;
             for (int index = 0; index < count; ++index) {
                 TypedKey key;
