@@ -121,7 +121,8 @@ std::vector<WindowBox> viewableWindowsOf(X11Display& display, int processIdentif
 
 // How long the first ghost of a just-started program may take: a working program shows it within
 // 10 s on two cores; the sanitizer build, with nothing cached yet, took over 10 s on two cores
-// busy with other tests.
+// busy with other tests, and on cores that another program keeps busy the local model, which
+// yields to it, loads many times slower.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define QUILLORA_SANITIZED_BUILD 1
@@ -159,7 +160,9 @@ protected:
         field = TestField::start(toolkit, {.x = 100, .y = 100});
         field->send("focus single");
         ASSERT_TRUE(field->waitFor([&] { return field->focused() == "single"; }));
-        ASSERT_TRUE(waitUntil([&] { return indicatorBeside("single"); }, 10.0))
+        // The indicator stands beside a followed field only while the program is ready, and the
+        // focus starts loading the local model: as long as a first ghost may take.
+        ASSERT_TRUE(waitUntil([&] { return indicatorBeside("single"); }, firstGhostSeconds))
             << "the program did not follow the field\n"
             << program->tail(30);
         // The window's application can be named a moment after its field is followed; a request

@@ -262,7 +262,10 @@ protected:
         field->send("focus single");
         ASSERT_TRUE(field->waitFor([&] { return field->focused() == "single"; }));
         // As a user starts typing a moment after clicking: once the program follows the field.
-        ASSERT_TRUE(waitUntil([&] { return indicatorBeside("single"); }, 10.0)) << program->tail(40);
+        // Its indicator stands there only while the program is ready, and the focus starts
+        // loading the local model, which on busy cores yields to the other programs: as long
+        // as the first suggestion may take.
+        ASSERT_TRUE(waitUntil([&] { return indicatorBeside("single"); }, 60.0)) << program->tail(40);
         const std::string beforeAccept = "The quick brown";
         typist.type(beforeAccept);
         const auto learned = [&] { return program->countLines("[Personalization]") > 0; };
