@@ -120,19 +120,10 @@ std::vector<WindowBox> viewableWindowsOf(X11Display& display, int processIdentif
 }
 
 // How long the first ghost of a just-started program may take: a working program shows it within
-// 10 s on two cores; the sanitizer build, with nothing cached yet, took over 10 s on two cores
-// busy with other tests, and on cores that another program keeps busy the local model, which
-// yields to it, loads many times slower.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUILLORA_SANITIZED_BUILD 1
-#endif
-#endif
-#ifdef QUILLORA_SANITIZED_BUILD
+// 10 s on two idle cores, but the first one also loads the local model and evaluates the whole
+// prompt, and on cores that another program keeps busy the model, which yields to it, does that
+// many times slower (over 10 s in the release build too); the wait ends as soon as it shows.
 constexpr double firstGhostSeconds = 60.0;
-#else
-constexpr double firstGhostSeconds = 10.0;
-#endif
 
 // How the program's debug output names a chord another program holds.
 std::string heldElsewhere(uint16_t keyCode, ModifierFlags modifiers)
