@@ -13,6 +13,7 @@
 #include "app/diagnostics/PredictionDiagnosticWriting.h"
 #include "app/diagnostics/SuggestionDebugLogger.h"
 #include "context/WindowScreenshotService.h"
+#include "coordination/ExactTokenCounts.h"
 #include "coordination/PostExhaustionAcceptanceWindow.h"
 #include "coordination/PostKeystrokeFocusSettlePolicy.h"
 #include "coordination/SuggestionInteractionState.h"
@@ -343,8 +344,22 @@ public:
     // there is one, builds the request and starts the engine call. Holds the coordinator
     // weakly; ends quietly once the work is superseded.
     foundation::Task<void> runDebouncedWork(uint64_t workID);
+    // What a request for the field takes beside the field and the settings.
+    struct RequestInputs {
+        std::optional<std::string> clipboardText;
+        std::optional<std::string> screenText;
+        std::optional<PersonalizationContextProviding::PromptContext> personalization;
+        std::vector<std::string> previousUserInputs;
+    };
+    RequestInputs requestInputs(const FocusedInputContext& context);
     // The request for the field with its side texts.
-    foundation::Task<SuggestionRequestBuildResult> buildRequest(const FocusedInputContext& context);
+    foundation::Task<SuggestionRequestBuildResult> buildRequest(const FocusedInputContext& context,
+                                                                RequestInputs inputs);
+    // The same request built at once, when the side texts' token counts are at hand.
+    std::optional<SuggestionRequestBuildResult> buildRequestNow(const FocusedInputContext& context,
+                                                                const RequestInputs& inputs);
+    // Whether the side texts are counted in the local model's tokens.
+    bool countsTokensExactly() const;
     // The engine call of work `workID` (run through the work controller); streams partials.
     foundation::Task<void> generateSuggestion(SuggestionRequest request, uint64_t workID, FocusedInputContext context);
     // Why the local engine cannot generate ("Local model issue: ..." or the download text).
@@ -675,6 +690,8 @@ private:
         std::string key;
     };
     std::optional<GenerationInFlight> generationInFlight_{};
+    // Counted by the runtime's counting thread; shared with the counting tasks under way.
+    const std::shared_ptr<ExactTokenCounts> exactTokenCounts_ = std::make_shared<ExactTokenCounts>();
     // What the settle check compares: the field as the application itself reports it, without
     // the prediction of typed keys, which already shows the key the check waits for.
     std::optional<FocusedInputSnapshot> settleReading() const;

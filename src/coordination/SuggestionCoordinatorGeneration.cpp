@@ -213,13 +213,19 @@ Task<void> SuggestionCoordinator::runCycle(std::weak_ptr<SuggestionCoordinator> 
             }
 
             const foundation::WallTime buildStart = self->executor_.now();
-            const Task<SuggestionRequestBuildResult> building = self->buildRequest(context);
-            self.reset();
-            const SuggestionRequestBuildResult built = co_await building;
-            self = weakSelf.lock();
-            if (!self) {
-                co_return;
+            RequestInputs inputs = self->requestInputs(context);
+            std::optional<SuggestionRequestBuildResult> builtNow = self->buildRequestNow(context, inputs);
+            if (!builtNow) {
+                // A side text not counted yet: counted on the runtime's thread meanwhile.
+                const Task<SuggestionRequestBuildResult> building = self->buildRequest(context, std::move(inputs));
+                self.reset();
+                builtNow = co_await building;
+                self = weakSelf.lock();
+                if (!self) {
+                    co_return;
+                }
             }
+            const SuggestionRequestBuildResult built = std::move(*builtNow);
             // No comparison of the work here: a cycle superseded during the build still
             // publishes what it built; the work controller refuses its engine call.
             self->recordRoundedDuration(&SuggestionPipelineDiagnostics::requestBuildMilliseconds,
@@ -269,7 +275,7 @@ Task<void> SuggestionCoordinator::runCycle(std::weak_ptr<SuggestionCoordinator> 
     co_await validating;
 }
 
-Task<SuggestionRequestBuildResult> SuggestionCoordinator::buildRequest(const FocusedInputContext& context)
+SuggestionCoordinator::RequestInputs SuggestionCoordinator::requestInputs(const FocusedInputContext& context)
 {
     const bool isShortField = foundation::text::characterCount(context.precedingText) <= shortFieldCharacterLimit &&
                               context.trailingText.empty() && context.selection.length == 0;
@@ -281,24 +287,18 @@ Task<SuggestionRequestBuildResult> SuggestionCoordinator::buildRequest(const Foc
             side.visualContextSummary.reset();
         }
     }
-    std::optional<PersonalizationContextProviding::PromptContext> personalization =
-        personalizationProvider_->makePersonalizationPromptContext(context);
-
-    SuggestionRequestFactory::TokenCounter tokenCounter;
-    if (usesLocalModel(settingsSnapshot.selectedEngine) && runtimeModelAvailabilityProvider_) {
-        tokenCounter = [provider = runtimeModelAvailabilityProvider_](std::string text) {
-            return provider->tokenCount(std::move(text));
-        };
-    }
-
-    std::vector<std::string> samples;
+    RequestInputs inputs{
+        .clipboardText = std::move(side.clipboardContext),
+        .screenText = std::move(side.visualContextSummary),
+        .personalization = personalizationProvider_->makePersonalizationPromptContext(context),
+    };
     if (writingHistoryProvider_ && writingHistoryProvider_->isEnabled()) {
         std::optional<std::string> language = dominantLanguageCode(
             foundation::text::suffix(context.precedingText, languageSampleCharacters), languageMinimumConfidence);
         if (language) {
             language = foundation::text::lowercased(*language);
         }
-        samples = writingHistoryProvider_->recentSamples(WritingHistoryQuery{
+        inputs.previousUserInputs = writingHistoryProvider_->recentSamples(WritingHistoryQuery{
             .bundleIdentifier = context.bundleIdentifier,
             .maxSamples = historySampleCount,
             .maxCharacters = historyCharacterBudget,
@@ -306,10 +306,56 @@ Task<SuggestionRequestBuildResult> SuggestionCoordinator::buildRequest(const Foc
             .preferredLanguageCode = std::move(language),
         });
     }
+    return inputs;
+}
 
+bool SuggestionCoordinator::countsTokensExactly() const
+{
+    return usesLocalModel(settingsSnapshot.selectedEngine) && runtimeModelAvailabilityProvider_ != nullptr;
+}
+
+namespace {
+
+// Counts on the runtime's counting thread and keeps what it answers for the next request.
+Task<std::optional<int64_t>> countedAndKept(std::shared_ptr<RuntimeModelAvailabilityProviding> provider,
+                                            std::shared_ptr<ExactTokenCounts> counts, std::string text)
+{
+    const std::optional<std::string> model = provider->selectedModelFilename();
+    const std::optional<int64_t> count = co_await provider->tokenCount(text);
+    if (count) {
+        counts->remember(std::move(text), model, *count);
+    }
+    co_return count;
+}
+
+}  // namespace
+
+Task<SuggestionRequestBuildResult> SuggestionCoordinator::buildRequest(const FocusedInputContext& context,
+                                                                       RequestInputs inputs)
+{
+    SuggestionRequestFactory::TokenCounter tokenCounter;
+    if (countsTokensExactly()) {
+        tokenCounter = [provider = runtimeModelAvailabilityProvider_, counts = exactTokenCounts_](std::string text) {
+            return countedAndKept(provider, counts, std::move(text));
+        };
+    }
     return SuggestionRequestFactory::buildRequest(
-        context, settingsSnapshot, configuration, std::move(side.clipboardContext), std::move(personalization),
-        std::move(side.visualContextSummary), std::move(samples), std::move(tokenCounter));
+        context, settingsSnapshot, configuration, std::move(inputs.clipboardText), std::move(inputs.personalization),
+        std::move(inputs.screenText), std::move(inputs.previousUserInputs), std::move(tokenCounter));
+}
+
+std::optional<SuggestionRequestBuildResult> SuggestionCoordinator::buildRequestNow(const FocusedInputContext& context,
+                                                                                   const RequestInputs& inputs)
+{
+    SuggestionRequestFactory::KnownTokenCount knownTokenCount;
+    if (countsTokensExactly()) {
+        knownTokenCount = [this](std::string_view text) {
+            return exactTokenCounts_->known(text, runtimeModelAvailabilityProvider_->selectedModelFilename());
+        };
+    }
+    return SuggestionRequestFactory::buildRequestNow(context, settingsSnapshot, configuration, inputs.clipboardText,
+                                                     inputs.personalization, inputs.screenText,
+                                                     inputs.previousUserInputs, knownTokenCount);
 }
 
 Task<void> SuggestionCoordinator::generateSuggestion(SuggestionRequest request, uint64_t workID,

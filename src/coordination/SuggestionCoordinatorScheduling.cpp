@@ -243,7 +243,7 @@ Task<void> SuggestionCoordinator::runFocusPrefill(std::weak_ptr<SuggestionCoordi
         // Another field, or another text, is focused now.
         co_return;
     }
-    const Task<SuggestionRequestBuildResult> building = self->buildRequest(context);
+    const Task<SuggestionRequestBuildResult> building = self->buildRequest(context, self->requestInputs(context));
     self.reset();
     const SuggestionRequestBuildResult built = co_await building;
     if (foundation::isCurrentTaskCancelled()) {

@@ -71,16 +71,31 @@ std::vector<PromptSection> inInputOrder(const std::vector<PromptSection>& sectio
 std::vector<PromptSection> allocatePromptBudget(const std::vector<PromptSection>& sections, int64_t budget,
                                                 const PromptTokenCounter& tokenCount)
 {
+    return *allocatePromptBudgetIfCounted(
+        sections, budget, [&tokenCount](std::string_view text) { return std::optional(tokenCount(text)); });
+}
+
+std::optional<std::vector<PromptSection>> allocatePromptBudgetIfCounted(const std::vector<PromptSection>& sections,
+                                                                        int64_t budget,
+                                                                        const PartialPromptTokenCounter& tokenCount)
+{
     std::vector<std::optional<std::string>> keptByPosition(sections.size());
     int64_t remaining = std::max<int64_t>(budget, 0);
     for (const size_t position : servingOrder(sections)) {
         if (remaining == 0) {
             break;
         }
-        const int64_t contentTokens = tokenCount(sections[position].content);
-        keptByPosition[position] = keptText(sections[position], contentTokens, remaining);
+        const std::optional<int64_t> contentTokens = tokenCount(sections[position].content);
+        if (!contentTokens) {
+            return std::nullopt;
+        }
+        keptByPosition[position] = keptText(sections[position], *contentTokens, remaining);
         if (keptByPosition[position]) {
-            remaining = std::max<int64_t>(remaining - tokenCount(*keptByPosition[position]), 0);
+            const std::optional<int64_t> keptTokens = tokenCount(*keptByPosition[position]);
+            if (!keptTokens) {
+                return std::nullopt;
+            }
+            remaining = std::max<int64_t>(remaining - *keptTokens, 0);
         }
     }
     return inInputOrder(sections, keptByPosition);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,8 @@ namespace quillora {
 
 using PromptTokenCounter = std::function<int64_t(std::string_view text)>;
 using AsyncPromptTokenCounter = std::function<foundation::Task<int64_t>(std::string text)>;
+// A count that may not be known; none for a text it cannot count now.
+using PartialPromptTokenCounter = std::function<std::optional<int64_t>(std::string_view text)>;
 
 // Serves the sections highest priority first (equal priorities in input order) while budget
 // remains. A section may keep floor(characters / max(tokens, 1) x remaining) characters, at
@@ -25,6 +28,12 @@ using AsyncPromptTokenCounter = std::function<foundation::Task<int64_t>(std::str
 // budget of 0 or less keeps nothing.
 std::vector<PromptSection> allocatePromptBudget(const std::vector<PromptSection>& sections, int64_t budget,
                                                 const PromptTokenCounter& tokenCount);
+
+// The same allocation with a counter that may not know a count: none as soon as a count the
+// allocation needs is not known.
+std::optional<std::vector<PromptSection>> allocatePromptBudgetIfCounted(const std::vector<PromptSection>& sections,
+                                                                        int64_t budget,
+                                                                        const PartialPromptTokenCounter& tokenCount);
 
 // The same allocation with a counter that is awaited at every count. Runs as a task on the
 // current main executor.

@@ -228,15 +228,30 @@ std::optional<std::string> detectedWritingLanguage(const std::string& prefixWind
     return dominantLanguageCode(joinedLines(parts), kLanguageDetectionConfidence);
 }
 
-}  // namespace
-
-Task<SuggestionRequestBuildResult> buildRequest(
-    FocusedInputContext context, SuggestionSettingsSnapshot settings, SuggestionConfiguration configuration,
-    std::optional<std::string> clipboardText,
-    std::optional<PersonalizationContextProviding::PromptContext> personalization,
-    std::optional<std::string> screenText, std::vector<std::string> previousUserInputs, TokenCounter tokenCounter)
+// The side texts as the prompt may hold them, before they share the budget.
+AuxiliaryPromptContext preparedSideTexts(
+    const FocusedInputContext& context, const SuggestionSettingsSnapshot& settings,
+    const std::optional<std::string>& clipboardText,
+    const std::optional<PersonalizationContextProviding::PromptContext>& personalization,
+    const std::optional<std::string>& screenText)
 {
-    foundation::assertMainThread();
+    const ApplicationProfileRule* profile = settings.applicationProfile(context.bundleIdentifier);
+    return {
+        .clipboardContext = clipboardPromptContext(clipboardText, settings),
+        .personalizationContext = personalizationPromptContext(personalization, profile),
+        .applicationProfileContext =
+            applicationProfilePromptContext(profile, CompletionCompatibilityPolicy::resolve(context)),
+        .visualContextSummary = screenPromptContext(screenText, settings),
+    };
+}
+
+// The request around side texts that already share the budget.
+SuggestionRequestBuildResult assembledRequest(
+    const FocusedInputContext& context, const SuggestionSettingsSnapshot& settings,
+    const SuggestionConfiguration& configuration, const AuxiliaryPromptContext& sideTexts,
+    const std::optional<PersonalizationContextProviding::PromptContext>& personalization,
+    std::vector<std::string> previousUserInputs)
+{
     const ApplicationProfileRule* profile = settings.applicationProfile(context.bundleIdentifier);
     const SuggestionWordCountPreset preset = profile && profile->wordCountPresetOverride
                                                  ? *profile->wordCountPresetOverride
@@ -246,15 +261,6 @@ Task<SuggestionRequestBuildResult> buildRequest(
     const std::string prefixWindow = precedingContextWindow(context.precedingText, configuration);
     const CompletionCompatibilityPolicy policy = CompletionCompatibilityPolicy::resolve(context);
     const std::vector<std::string> writingStyleRules = sanitizedWritingStyleRules(settings.writingStyleRules);
-
-    const AuxiliaryPromptContext sideTexts = co_await allocatedSideTexts(
-        {
-            .clipboardContext = clipboardPromptContext(clipboardText, settings),
-            .personalizationContext = personalizationPromptContext(personalization, profile),
-            .applicationProfileContext = applicationProfilePromptContext(profile, policy),
-            .visualContextSummary = screenPromptContext(screenText, settings),
-        },
-        tokenCounter);
 
     const std::optional<std::string> detectedLanguageCode = detectedWritingLanguage(prefixWindow, suffix, settings);
     const std::optional<SuggestionContextMode> overridden = overriddenContextMode(profile, settings);
@@ -329,7 +335,42 @@ Task<SuggestionRequestBuildResult> buildRequest(
     std::string promptPreview = settings.selectedEngine == SuggestionEngineKind::appleIntelligence
                                     ? instructionPromptPreview(request)
                                     : request.prompt;
-    co_return SuggestionRequestBuildResult{std::move(request), std::move(promptPreview)};
+    return SuggestionRequestBuildResult{std::move(request), std::move(promptPreview)};
+}
+
+}  // namespace
+
+Task<SuggestionRequestBuildResult> buildRequest(
+    FocusedInputContext context, SuggestionSettingsSnapshot settings, SuggestionConfiguration configuration,
+    std::optional<std::string> clipboardText,
+    std::optional<PersonalizationContextProviding::PromptContext> personalization,
+    std::optional<std::string> screenText, std::vector<std::string> previousUserInputs, TokenCounter tokenCounter)
+{
+    foundation::assertMainThread();
+    const AuxiliaryPromptContext sideTexts = co_await allocatedSideTexts(
+        preparedSideTexts(context, settings, clipboardText, personalization, screenText), tokenCounter);
+    co_return assembledRequest(context, settings, configuration, sideTexts, personalization,
+                               std::move(previousUserInputs));
+}
+
+std::optional<SuggestionRequestBuildResult> buildRequestNow(
+    const FocusedInputContext& context, const SuggestionSettingsSnapshot& settings,
+    const SuggestionConfiguration& configuration, const std::optional<std::string>& clipboardText,
+    const std::optional<PersonalizationContextProviding::PromptContext>& personalization,
+    const std::optional<std::string>& screenText, std::vector<std::string> previousUserInputs,
+    const KnownTokenCount& knownTokenCount)
+{
+    foundation::assertMainThread();
+    const std::vector<PromptSection> sections =
+        auxiliaryPromptSections(preparedSideTexts(context, settings, clipboardText, personalization, screenText));
+    const std::optional<std::vector<PromptSection>> allocated =
+        knownTokenCount ? allocatePromptBudgetIfCounted(sections, kSideTextTokenBudget, knownTokenCount)
+                        : allocatePromptBudget(sections, kSideTextTokenBudget, estimatedTokenCount);
+    if (!allocated) {
+        return std::nullopt;
+    }
+    return assembledRequest(context, settings, configuration, auxiliaryPromptContext(*allocated), personalization,
+                            std::move(previousUserInputs));
 }
 
 }  // namespace quillora::SuggestionRequestFactory

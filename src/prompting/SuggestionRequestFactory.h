@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/FocusedInputContext.h"
@@ -59,6 +60,21 @@ foundation::Task<SuggestionRequestBuildResult> buildRequest(
     std::optional<std::string> clipboardText,
     std::optional<PersonalizationContextProviding::PromptContext> personalization,
     std::optional<std::string> screenText, std::vector<std::string> previousUserInputs, TokenCounter tokenCounter = {});
+
+// The exact token counts a caller already holds: a text's count, or none when it has not
+// counted that text.
+using KnownTokenCount = std::function<std::optional<int64_t>(std::string_view text)>;
+
+// The request buildRequest builds, built at once on the main thread without awaiting, so that
+// nothing else the main thread does runs in the middle of it. The side texts are counted with
+// `knownTokenCount` when given, else with the approximate count; none when a count they need is
+// not known (buildRequest then counts it).
+std::optional<SuggestionRequestBuildResult> buildRequestNow(
+    const FocusedInputContext& context, const SuggestionSettingsSnapshot& settings,
+    const SuggestionConfiguration& configuration, const std::optional<std::string>& clipboardText,
+    const std::optional<PersonalizationContextProviding::PromptContext>& personalization,
+    const std::optional<std::string>& screenText, std::vector<std::string> previousUserInputs,
+    const KnownTokenCount& knownTokenCount = {});
 
 }  // namespace SuggestionRequestFactory
 

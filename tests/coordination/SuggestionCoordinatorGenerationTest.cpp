@@ -189,6 +189,41 @@ TEST(SuggestionCoordinatorGenerationTest, OnlyTheLocalEnginesCountTokens)
     }
 }
 
+TEST(SuggestionCoordinatorGenerationTest, TheSideTextsOfAFieldAreCountedOncePerModel)
+{
+    CoordinatorFixture fixture(clipboardOptions(120));
+    const auto nextKey = [&](const std::string& character) {
+        fixture.engine->script(ScriptedSuggestionEngine::answerText(" and more"));
+        fixture.field->type(character);
+        fixture.publishField();
+        fixture->scheduleGeneration(0);
+        fixture.executor.runAll();
+    };
+    nextKey("b");
+    const size_t firstCounts = fixture.runtime->countedTexts.size();
+    ASSERT_GT(firstCounts, 0U);
+
+    // The next key's request has the same side texts: counted already, built at once.
+    nextKey("c");
+    EXPECT_EQ(fixture.runtime->countedTexts.size(), firstCounts);
+    // Another model has another vocabulary: counted again.
+    fixture.runtime->selectedModel = "other.gguf";
+    nextKey("d");
+    EXPECT_EQ(fixture.runtime->countedTexts.size(), 2 * firstCounts);
+    // A count the runtime cannot give (no model loaded) is asked for again.
+    fixture.runtime->selectedModel = "third.gguf";
+    fixture.runtime->scriptedTokenCount = std::nullopt;
+    nextKey("e");
+    nextKey("f");
+    EXPECT_EQ(fixture.runtime->countedTexts.size(), 4 * firstCounts);
+
+    const std::vector<SuggestionRequest>& requests = fixture.engine->requests();
+    ASSERT_EQ(requests.size(), 5U);
+    for (const SuggestionRequest& request : requests) {
+        EXPECT_EQ(request.clipboardContext, requests[0].clipboardContext);
+    }
+}
+
 TEST(SuggestionCoordinatorGenerationTest, HowAnEngineCallEnds)
 {
     struct Case {

@@ -341,6 +341,41 @@ TEST_F(SuggestionRequestFactoryTest, ACounterThatCannotCountGivesTheApproximateA
     EXPECT_EQ(exact.visualContextSummary, std::nullopt);
 }
 
+TEST_F(SuggestionRequestFactoryTest, BuiltAtOnceItIsTheAwaitedRequestOrNoneWhileACountIsMissing)
+{
+    // Exact counts: twice the characters, far dearer than the estimate, so that they decide.
+    const auto exactCount = [](std::string_view value) { return static_cast<int64_t>(value.size()) * 2; };
+    SideInputs counted{.clipboard = "Room 4 at ten", .screen = std::string(400, 'x') + " Inbox Offsite planning"};
+    counted.tokenCounter = [&](std::string value) -> foundation::Task<std::optional<int64_t>> {
+        co_return exactCount(value);
+    };
+    const SuggestionRequestBuildResult awaited = build(requestField("Hello"), counted);
+    const SuggestionRequestBuildResult estimated =
+        build(requestField("Hello"), {.clipboard = counted.clipboard, .screen = counted.screen});
+    ASSERT_NE(awaited, estimated);
+
+    std::vector<std::string> asked;
+    const SuggestionRequestFactory::KnownTokenCount allKnown = [&](std::string_view value) {
+        asked.emplace_back(value);
+        return std::optional(exactCount(value));
+    };
+    const SuggestionRequestFactory::KnownTokenCount noneKnown = [](std::string_view) {
+        return std::optional<int64_t>();
+    };
+    const auto now = [&](const SideInputs& side, const SuggestionRequestFactory::KnownTokenCount& known) {
+        return SuggestionRequestFactory::buildRequestNow(requestField("Hello"), settings_, configuration_,
+                                                         side.clipboard, side.personalization, side.screen,
+                                                         side.previousUserInputs, known);
+    };
+    EXPECT_EQ(now(counted, allKnown), awaited);
+    EXPECT_FALSE(asked.empty());
+    EXPECT_EQ(now(counted, noneKnown), std::nullopt);
+    // Without exact counts the approximate ones serve, as when awaited without a counter.
+    EXPECT_EQ(now(counted, {}), estimated);
+    // Without side texts nothing needs counting.
+    EXPECT_EQ(now({}, noneKnown), build(requestField("Hello")));
+}
+
 TEST_F(SuggestionRequestFactoryTest, PromptsCarryRedactedCaretTextsWhileTheRequestKeepsTheFieldsText)
 {
     const std::string before = "Use the key ghp_abcdefghijklmnopqrstuvwx1234 to deploy the";
