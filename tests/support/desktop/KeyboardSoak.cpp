@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -613,6 +614,12 @@ KeyboardSoakResult runKeyboardSoak(QuilloraProgram& program, const KeyboardSoakO
                     const double delay = (got[found].microseconds - key.typedAt) / 1000.0;
                     result.longestKeyDelayMilliseconds = std::max(result.longestKeyDelayMilliseconds, delay);
                     line << "  +" << static_cast<int>(delay) << " ms";
+                    // The server's clock is the monotonic one in milliseconds: how long after
+                    // the key was sent the server made its event, so that a late key tells a
+                    // late server from an application that handled it late.
+                    const auto serverLag = static_cast<std::int32_t>(got[found].serverMilliseconds -
+                                                                     static_cast<std::uint32_t>(key.typedAt / 1000));
+                    line << " (server +" << serverLag << " ms)";
                     if (delay > options.keyDeadlineMilliseconds) {
                         result.lateKeys.push_back(line.str());
                         line << "  LATE";

@@ -113,7 +113,7 @@ void TestField::receive(const std::string& line)
     } else if (kind == "key") {
         FieldKey key;
         key.keysym = std::stoul(name, nullptr, 16);
-        words >> key.microseconds;
+        words >> key.microseconds >> key.serverMilliseconds;
         keys_.push_back(key);
     } else if (kind == "caret" || kind == "frame") {
         FieldBox box;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,6 +47,8 @@ struct TestFieldOptions {
 struct FieldKey {
     unsigned long keysym = 0;
     long long microseconds = 0;
+    // The X server's time of the key event, in milliseconds.
+    std::uint32_t serverMilliseconds = 0;
 };
 
 // One of the test desktop's text-field programs (quillora-test-field-qt, -gtk), started by the

@@ -349,13 +349,15 @@ static gboolean onInput(GIOChannel* channel, GIOCondition condition, gpointer da
     return G_SOURCE_CONTINUE;
 }
 
-/* Every key press the window gets, with the moment it came (the monotonic clock, microseconds).
+/* Every key press the window gets, with the moment it came (the monotonic clock, microseconds)
+ * and the X server's time of the event (milliseconds), which tells a late server from a late
+ * application.
  * With --tab-stays, Tab and Shift-Tab never move the focus: a single-line field ignores them and
  * the text view inserts its tab for Tab only. */
 static gboolean onKeyPressed(GtkWidget* widget, GdkEventKey* event, gpointer data)
 {
     (void)widget, (void)data;
-    say("key %x %" G_GINT64_FORMAT, event->keyval, g_get_monotonic_time());
+    say("key %x %" G_GINT64_FORMAT " %" G_GUINT32_FORMAT, event->keyval, g_get_monotonic_time(), event->time);
     if (!tabStays) {
         return FALSE;
     }

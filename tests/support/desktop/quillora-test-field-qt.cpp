@@ -92,9 +92,10 @@ public:
         const auto* key = static_cast<QKeyEvent*>(event);
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
-        say(QStringLiteral("key %1 %2")
+        say(QStringLiteral("key %1 %2 %3")
                 .arg(key->nativeVirtualKey(), 0, 16)
-                .arg(static_cast<qint64>(now.tv_sec) * 1000000 + now.tv_nsec / 1000));
+                .arg(static_cast<qint64>(now.tv_sec) * 1000000 + now.tv_nsec / 1000)
+                .arg(static_cast<quint32>(key->timestamp())));
         if (!tabStays_) {
             return false;
         }
