@@ -562,7 +562,9 @@ TEST(XTestSyntheticEventsTest, HeldPressesInQuickSuccessionAreEachToldOfOnce)
                     // Keys typed after it are in the field already: it does nothing.
                     return std::nullopt;
                 }
-                if (answer == Answer::pass) {
+                // This thread was too busy to decide it in time (a loaded machine): the field
+                // has the press whatever the taps answer, and they hear of it as such.
+                if (answer == Answer::pass || event.reachedApplication) {
                     expected += (event.flags & modifierFlag::shift) != 0 ? "" : "\t";
                     return event;
                 }

@@ -617,9 +617,11 @@ KeyboardSoakResult runKeyboardSoak(QuilloraProgram& program, const KeyboardSoakO
                     // The server's clock is the monotonic one in milliseconds: how long after
                     // the key was sent the server made its event, so that a late key tells a
                     // late server from an application that handled it late.
-                    const auto serverLag = static_cast<std::int32_t>(got[found].serverMilliseconds -
-                                                                     static_cast<std::uint32_t>(key.typedAt / 1000));
-                    line << " (server +" << serverLag << " ms)";
+                    if (got[found].serverMilliseconds != 0) {
+                        const auto serverLag = static_cast<std::int32_t>(
+                            got[found].serverMilliseconds - static_cast<std::uint32_t>(key.typedAt / 1000));
+                        line << " (server +" << serverLag << " ms)";
+                    }
                     if (delay > options.keyDeadlineMilliseconds) {
                         result.lateKeys.push_back(line.str());
                         line << "  LATE";

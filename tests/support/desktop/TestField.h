@@ -47,7 +47,7 @@ struct TestFieldOptions {
 struct FieldKey {
     unsigned long keysym = 0;
     long long microseconds = 0;
-    // The X server's time of the key event, in milliseconds.
+    // The X server's time of the key event, in milliseconds; 0 when the field does not know it.
     std::uint32_t serverMilliseconds = 0;
 };
 

@@ -92,10 +92,10 @@ public:
         const auto* key = static_cast<QKeyEvent*>(event);
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
-        say(QStringLiteral("key %1 %2 %3")
+        // Qt's key event time is not the server's, so this field reports none.
+        say(QStringLiteral("key %1 %2")
                 .arg(key->nativeVirtualKey(), 0, 16)
-                .arg(static_cast<qint64>(now.tv_sec) * 1000000 + now.tv_nsec / 1000)
-                .arg(static_cast<quint32>(key->timestamp())));
+                .arg(static_cast<qint64>(now.tv_sec) * 1000000 + now.tv_nsec / 1000));
         if (!tabStays_) {
             return false;
         }
