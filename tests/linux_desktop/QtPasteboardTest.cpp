@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -382,6 +383,23 @@ TEST_F(QtPasteboardTest, ACopyMadeDuringAPasteIsKeptAndAStuckOwnerRefusesThePast
     EXPECT_LT(waited, 1.0) << "the main thread waited for the stuck owner";
     EXPECT_GT(stuck.requests(), 0);
     EXPECT_TRUE(stuck.owns());
+}
+
+TEST_F(QtPasteboardTest, APasteRightAfterAStuckOwnerTookOurCopyDoesNotWaitForIt)
+{
+    // This process offers a copy through Qt; another program takes the clipboard and never
+    // answers, and the paste comes before Qt has handled the loss (nothing runs this thread's
+    // loop in between), as on a busy machine. Qt would fetch that program's contents, for 5 s.
+    ASSERT_TRUE(pasteboard.setString("ours", Pasteboard::plainTextType));
+    ASSERT_TRUE(waitUntil([] { return QGuiApplication::clipboard()->ownsClipboard(); }));
+    const ClipboardOwner stuck("never given", false);
+    while (!stuck.owns()) {}
+    ASSERT_TRUE(QGuiApplication::clipboard()->ownsClipboard()) << "Qt heard of the loss already";
+    const auto start = std::chrono::steady_clock::now();
+    pasteboard.lendForPaste("pasted text");
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(waited, 1.0) << "the main thread waited for the stuck owner";
+    pasteboard.returnLoan();
 }
 
 TEST(QtPasteboardWithoutApplicationTest, RefusesWritesAndKeepsTheCount)

@@ -13,6 +13,10 @@ namespace quillora::platform {
 
 namespace {
 
+// What this process offers through Qt's clipboard, told apart from Qt's stand-in for another
+// program's contents by its type alone: asking the stand-in anything fetches from that program.
+class OfferedMimeData final : public QMimeData {};
+
 const QMimeData* clipboardData()
 {
     if (QGuiApplication::instance() == nullptr) {
@@ -107,7 +111,7 @@ bool QtPasteboard::publish(const PasteboardItem& item, const std::vector<std::st
         return false;
     }
     connectIfNeeded();
-    auto* data = new QMimeData;
+    auto* data = new OfferedMimeData;
     for (const std::string& type : order) {
         const foundation::Bytes& bytes = item.find(type)->second;
         QByteArray value(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
@@ -329,23 +333,25 @@ X11Clipboard* QtPasteboard::pasteRoute()
 std::optional<X11Clipboard::Contents> QtPasteboard::takeContents()
 {
     // Contents this process offers through Qt are here already; asking for them through the
-    // server would wait for this very thread.
-    if (QGuiApplication::clipboard()->ownsClipboard()) {
+    // server would wait for this very thread. Qt's word that it owns the clipboard lags behind
+    // another program's copy that Qt has not handled yet; Qt then hands out its stand-in for
+    // that program's contents, which would wait up to 5 s for an owner that does not answer.
+    const QMimeData* offered =
+        QGuiApplication::clipboard()->ownsClipboard() ? dynamic_cast<const OfferedMimeData*>(clipboardData()) : nullptr;
+    if (offered != nullptr) {
         X11Clipboard::Contents contents;
-        if (const QMimeData* data = clipboardData()) {
-            for (const QString& format : data->formats()) {
-                if (format.startsWith(QStringLiteral("application/x-qt"))) {
-                    continue;
-                }
-                if (format == QStringLiteral("text/plain")) {
-                    const X11Clipboard::Contents text = X11Clipboard::text(data->text().toStdString());
-                    contents.insert(contents.end(), text.begin(), text.end());
-                    continue;
-                }
-                const QByteArray bytes = data->data(format);
-                const std::string name = format.toStdString();
-                contents.push_back({name, name, 8, foundation::Bytes(bytes.begin(), bytes.end())});
+        for (const QString& format : offered->formats()) {
+            if (format.startsWith(QStringLiteral("application/x-qt"))) {
+                continue;
             }
+            if (format == QStringLiteral("text/plain")) {
+                const X11Clipboard::Contents text = X11Clipboard::text(offered->text().toStdString());
+                contents.insert(contents.end(), text.begin(), text.end());
+                continue;
+            }
+            const QByteArray bytes = offered->data(format);
+            const std::string name = format.toStdString();
+            contents.push_back({name, name, 8, foundation::Bytes(bytes.begin(), bytes.end())});
         }
         return contents;
     }
