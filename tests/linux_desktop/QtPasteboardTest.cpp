@@ -385,7 +385,7 @@ TEST_F(QtPasteboardTest, ACopyMadeDuringAPasteIsKeptAndAStuckOwnerRefusesThePast
     EXPECT_TRUE(stuck.owns());
 }
 
-TEST_F(QtPasteboardTest, APasteRightAfterAStuckOwnerTookOurCopyDoesNotWaitForIt)
+TEST_F(QtPasteboardTest, APasteRightAfterAStuckOwnerTookOurCopyIsRefusedAtOnce)
 {
     // This process offers a copy through Qt; another program takes the clipboard and never
     // answers, and the paste comes before Qt has handled the loss (nothing runs this thread's
@@ -396,10 +396,10 @@ TEST_F(QtPasteboardTest, APasteRightAfterAStuckOwnerTookOurCopyDoesNotWaitForIt)
     while (!stuck.owns()) {}
     ASSERT_TRUE(QGuiApplication::clipboard()->ownsClipboard()) << "Qt heard of the loss already";
     const auto start = std::chrono::steady_clock::now();
-    pasteboard.lendForPaste("pasted text");
+    EXPECT_FALSE(pasteboard.lendForPaste("pasted text"));
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(waited, 1.0) << "the main thread waited for the stuck owner";
-    pasteboard.returnLoan();
+    EXPECT_TRUE(stuck.owns()) << "its copy stays";
 }
 
 TEST(QtPasteboardWithoutApplicationTest, RefusesWritesAndKeepsTheCount)

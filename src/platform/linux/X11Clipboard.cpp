@@ -503,7 +503,9 @@ void X11Clipboard::run()
             return Contents{};
         }
         std::vector<xcb_atom_t> offered;
-        if (const std::optional<Target> list = convert(targets, deadline); list && list->format == 32) {
+        const std::optional<Target> list = convert(targets, deadline);
+        const bool listed = list && list->format == 32;
+        if (listed) {
             offered.resize(list->data.size() / 4);
             std::memcpy(offered.data(), list->data.data(), offered.size() * 4);
         } else {
@@ -530,8 +532,9 @@ void X11Clipboard::run()
                 contents.push_back(std::move(*data));
             }
         }
-        if (contents.empty() && !wanted.empty()) {
-            // Nothing came in time: the contents cannot be taken.
+        if (contents.empty() && (!wanted.empty() || !listed)) {
+            // Nothing came in time, not even the list of what the owner offers (the names to
+            // ask it for its text may not be known yet either): the contents cannot be taken.
             return std::nullopt;
         }
         return contents;
