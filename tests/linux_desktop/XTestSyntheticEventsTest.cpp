@@ -286,6 +286,28 @@ TEST(XTestSyntheticEventsTest, CharactersTheLayoutLacksArriveWhileEveryCoreIsBus
     }
 }
 
+// An application that stops reading for a while (stopped, or starved on a busy machine) reads
+// the key map only when it reads the keys: a spare code lent to another character meanwhile
+// would type that one. A text of more characters than the spare codes carry waits until the
+// application has read the keys of the first ones, however long that takes.
+TEST(XTestSyntheticEventsTest, AnApplicationThatStopsReadingGetsEveryCharacterOfALongText)
+{
+    Fixture fixture;
+    const std::string text = "一二三四五六七八九十百千万円日月火水木金土年時分秒上下左右中大小山川田人口目耳手足";
+    for (const TestFieldToolkit toolkit : {TestFieldToolkit::gtk, TestFieldToolkit::qt}) {
+        const std::string name = toolkit == TestFieldToolkit::gtk ? "GTK" : "Qt";
+        auto field = focusedField(toolkit, "single");
+        ASSERT_EQ(kill(field->processIdentifier(), SIGSTOP), 0);
+        fixture.postText(text);
+        // The application stays stopped for longer than a code keeps its character when nobody
+        // can be asked whether the keys were read.
+        (void)waitUntil([] { return false; }, SpareKeyCodes::reuseSeconds + 1.0);
+        ASSERT_EQ(kill(field->processIdentifier(), SIGCONT), 0);
+        EXPECT_TRUE(field->waitFor([&] { return field->text("single") == text; }, 15))
+            << name << ": " << field->text("single").value_or("(none)");
+    }
+}
+
 // Another program typing at the same time (a second typing tool, a remote desktop's keyboard)
 // gets its keys in before or after a posted text, never inside it, however the server shares
 // its time between the two.

@@ -82,6 +82,41 @@ TEST(SpareKeyCodesTest, ACharacterKeepsItsPlaceUntilItsLastKeyIsOldAndTheOldestP
     EXPECT_FALSE(fixture.codes.wasLent(18));
 }
 
+// The poster asks the client that got the keys whether it read them: a place waits for the
+// answer however long its last key is past (unansweredSeconds at most), and is free at once
+// after it, while a place whose newer key was not asked about keeps its character.
+TEST(SpareKeyCodesTest, APlaceIsFreeOnceItsClientReadItsKeysAndWaitsForTheAnswer)
+{
+    Fixture fixture;
+    const Keysyms gamma = character(U'γ');
+    const Keysyms delta = character(U'δ');
+    const Keysyms eta = character(U'η');
+    // Every level of the three codes.
+    SpareKeyCodes::Lending full =
+        fixture.lend({character(U'α'), character(U'β'), gamma, delta, character(U'ε'), character(U'ζ')}, 0);
+    ASSERT_EQ(full.places.size(), 6U);
+    EXPECT_EQ(full.places[3], (Place{16, true}));
+    const std::uint64_t asked = fixture.codes.lastKey();
+    fixture.codes.asked(asked);
+    // Gamma again, not asked about yet.
+    fixture.lend({gamma}, 1.0);
+
+    // Past the shorter time, no answer yet: the places asked about wait, gamma's not.
+    SpareKeyCodes::Lending waiting = fixture.lend({eta}, 2.5);
+    EXPECT_TRUE(waiting.places.empty());
+    EXPECT_EQ(waiting.retryAt, 1.0 + SpareKeyCodes::reuseSeconds) << "gamma's place, not asked about";
+    fixture.codes.asked(fixture.codes.lastKey());
+    EXPECT_EQ(fixture.lend({eta}, 3.5).retryAt, 0 + SpareKeyCodes::unansweredSeconds);
+
+    // The answer about the first six keys frees their places at once, the oldest first; gamma's,
+    // whose newer key has no answer, keeps its character.
+    fixture.codes.read(asked);
+    SpareKeyCodes::Lending read = fixture.lend({eta}, 3.6);
+    EXPECT_EQ(read.places, (std::vector<Place>{{16, true}}));
+    EXPECT_EQ(read.toMap, (std::map<std::uint32_t, Keysyms>{{16, {gamma[0], eta[0]}}}));
+    EXPECT_EQ(read.retryAt, std::nullopt);
+}
+
 TEST(SpareKeyCodesTest, AHeldKeyTakesAWholeCodeAndANewLayoutTakesItsCodesBack)
 {
     Fixture fixture;

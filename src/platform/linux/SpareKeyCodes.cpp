@@ -39,6 +39,18 @@ SpareKeyCodes::Keysyms SpareKeyCodes::Lent::keysyms() const
 
 double SpareKeyCodes::Lent::lastUsed() const { return std::max(levels[0].lastUsed, levels[1].lastUsed); }
 
+double SpareKeyCodes::freeAt(const Slot& slot) const
+{
+    if (slot.lastKey <= readUpTo_) {
+        return slot.lastUsed;
+    }
+    return slot.lastUsed + (slot.lastKey <= askedUpTo_ ? unansweredSeconds : reuseSeconds);
+}
+
+void SpareKeyCodes::asked(std::uint64_t key) { askedUpTo_ = std::max(askedUpTo_, key); }
+
+void SpareKeyCodes::read(std::uint64_t key) { readUpTo_ = std::max(readUpTo_, key); }
+
 std::optional<SpareKeyCodes::Place> SpareKeyCodes::find(const Keysyms& wanted) const
 {
     for (const auto& [code, lent] : lent_) {
@@ -75,25 +87,25 @@ std::optional<std::pair<SpareKeyCodes::Place, double>> SpareKeyCodes::candidate(
             }
         }
     }
-    // The place whose last key is the oldest.
-    std::optional<std::pair<Place, double>> oldest;
-    const auto consider = [&](Place place, double lastUsed) {
-        if (!oldest || lastUsed < oldest->second) {
-            oldest = std::pair{place, lastUsed};
+    // The place free the earliest.
+    std::optional<std::pair<Place, double>> earliest;
+    const auto consider = [&](Place place, double free) {
+        if (!earliest || free < earliest->second) {
+            earliest = std::pair{place, free};
         }
     };
     for (const auto& [code, lent] : lent_) {
         if (!character || lent.pair) {
             // Both levels change.
-            consider({code, false}, lent.lastUsed());
+            consider({code, false}, std::max(freeAt(lent.levels[0]), freeAt(lent.levels[1])));
             continue;
         }
-        consider({code, false}, lent.levels[0].lastUsed);
+        consider({code, false}, freeAt(lent.levels[0]));
         if (canShift) {
-            consider({code, true}, lent.levels[1].lastUsed);
+            consider({code, true}, freeAt(lent.levels[1]));
         }
     }
-    return oldest;
+    return earliest;
 }
 
 SpareKeyCodes::Lending SpareKeyCodes::lend(const std::vector<Keysyms>& wanted, const KeyMap& map, double now)
@@ -111,20 +123,20 @@ SpareKeyCodes::Lending SpareKeyCodes::lend(const std::vector<Keysyms>& wanted, c
             if (!free) {
                 break;
             }
-            if (free->second > now - reuseSeconds) {
-                // Its last key may not have been read yet. The places of this lending were used
-                // now, so none of them is taken again.
-                lending.retryAt = free->second + reuseSeconds;
+            if (free->second > now) {
+                // Its last key may not have been read yet. The places of this lending have keys
+                // nobody read, so none of them is taken again.
+                lending.retryAt = free->second;
                 break;
             }
             place = free->first;
             Lent& lent = lent_[place->code];
             if (!isCharacter(keysyms)) {
-                lent = Lent{{Slot{keysyms[0], now}, Slot{keysyms[1], now}}, true};
+                lent = Lent{{Slot{keysyms[0], now, 0}, Slot{keysyms[1], now, 0}}, true};
             } else if (lent.pair || lent.levels[0].keysym == 0) {
-                lent = Lent{{Slot{keysyms[0], now}, Slot{}}, false};
+                lent = Lent{{Slot{keysyms[0], now, 0}, Slot{}}, false};
             } else {
-                lent.levels[place->shifted] = Slot{keysyms[0], now};
+                lent.levels[place->shifted] = Slot{keysyms[0], now, 0};
             }
             everLent_.insert(place->code);
             lending.toMap[place->code] = lent.keysyms();
@@ -144,9 +156,12 @@ void SpareKeyCodes::used(const Place& place, double now)
     if (lent == lent_.end()) {
         return;
     }
+    ++lastKey_;
     for (const bool shifted : {false, true}) {
         if (lent->second.pair || shifted == place.shifted) {
-            lent->second.levels[shifted].lastUsed = std::max(lent->second.levels[shifted].lastUsed, now);
+            Slot& slot = lent->second.levels[shifted];
+            slot.lastUsed = std::max(slot.lastUsed, now);
+            slot.lastKey = lastKey_;
         }
     }
 }

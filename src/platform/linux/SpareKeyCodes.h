@@ -19,11 +19,13 @@ namespace quillora::platform {
 // A client translates a key with the key map it reads once the server told it of a change,
 // which a busy client does late: should the code's level stand for another character by then,
 // the key types that one, or nothing once the code went back. So a character keeps its place
-// for reuseSeconds after its last key at least. A new character gets a code never lent (or
-// given back), else a free shifted level, else the place whose last key is the oldest once it
-// is that old, else it waits; codes go back to the layout only after giveBackSeconds without a
-// key. What one post needs is lent in one go, so that the codes can be mapped with few requests
-// and every client reads the new map once.
+// until the client that got its last key has read that key (the caller asks the client and
+// says so: asked(), read()); without an answer, for unansweredSeconds after that key, and for
+// reuseSeconds when the client could not be asked. A new character gets a code never lent (or
+// given back), else a free shifted level, else the place that is free the earliest (of those
+// read, the one whose last key is the oldest) once it is free, else it waits; codes go back to
+// the layout only after giveBackSeconds without a key. What one post needs is lent in one go,
+// so that the codes can be mapped with few requests and every client reads the new map once.
 //
 // The shifted level never carries an upper-case letter: the server would make the code
 // alphabetic, whose levels Caps Lock swaps.
@@ -35,7 +37,10 @@ public:
     // on both.
     using Keysyms = std::array<unsigned long, 2>;
 
+    // How long a place keeps its character after its last key when the client cannot be
+    // asked whether it read that key, and when it was asked and did not answer.
     static constexpr double reuseSeconds = 2.0;
+    static constexpr double unansweredSeconds = 10.0;
     static constexpr double giveBackSeconds = 30.0;
 
     // The server's key map as the caller knows it: the range of codes, whether a code has no
@@ -72,6 +77,14 @@ public:
     Lending lend(const std::vector<Keysyms>& wanted, const KeyMap& map, double now);
     // The key of a lent place went out at `now`.
     void used(const Place& place, double now);
+    // The number of the last key that went out through a lent place (0 before the first); the
+    // keys are numbered in the order they went out.
+    std::uint64_t lastKey() const { return lastKey_; }
+    // The client that got the keys up to `key` was asked whether it read them: their places wait
+    // for its answer (unansweredSeconds at most).
+    void asked(std::uint64_t key);
+    // The client that got the keys up to `key` has read them: their places are free to take.
+    void read(std::uint64_t key);
 
     // Takes back the codes without a key since giveBackSeconds; the caller maps them to nothing.
     std::vector<std::uint32_t> takeBack(double now);
@@ -91,6 +104,8 @@ private:
     struct Slot {
         unsigned long keysym = 0;
         double lastUsed = 0;
+        // The number of its last key.
+        std::uint64_t lastKey = 0;
     };
     struct Lent {
         // The unshifted and the shifted level; the second empty while only one character has it.
@@ -102,6 +117,10 @@ private:
         double lastUsed() const;
     };
 
+    // When the level can take another character: its last key's time once the client read it
+    // (so the oldest goes first), later while the client may still read it with the old map.
+    double freeAt(const Slot& slot) const;
+
     std::optional<Place> find(const Keysyms& wanted) const;
     // The free or oldest place for `wanted` and when it is free: now for a blank code or an empty
     // level; none when no place can ever take it.
@@ -109,6 +128,9 @@ private:
 
     std::map<std::uint32_t, Lent> lent_;
     std::set<std::uint32_t> everLent_;
+    std::uint64_t lastKey_ = 0;
+    std::uint64_t askedUpTo_ = 0;
+    std::uint64_t readUpTo_ = 0;
 };
 
 }  // namespace quillora::platform

@@ -90,7 +90,18 @@ XTestSyntheticEvents::XTestSyntheticEvents(foundation::MainExecutor& executor, X
     translation_ = std::make_unique<X11KeyTranslation>(*display_);
     keymapReader_ = std::make_unique<X11KeymapReader>(executor_, displayName);
     translation_->setKeymapNoticeHandler([this](const X11KeyTranslation::KeymapNotice& keys) { keymapNotice(keys); });
+    // A client answers a ping on the root window, to those that follow its children (GTK) or
+    // the root window itself (Qt).
+    display_->selectEvents(display_->rootWindow(), SubstructureNotifyMask | StructureNotifyMask);
     mappingEvents_ = display_->addEventHandler([this](const XEvent& event) {
+        if (event.type == ClientMessage) {
+            pong(event);
+            return;
+        }
+        if (event.type == DestroyNotify) {
+            windowGone(event.xdestroywindow.window);
+            return;
+        }
         if (event.type != MappingNotify) {
             return;
         }
@@ -114,6 +125,7 @@ XTestSyntheticEvents::~XTestSyntheticEvents()
     giveBack_.cancel();
     lendRetry_.cancel();
     keymapWait_.cancel();
+    askRetry_.cancel();
     if (!available_) {
         return;
     }
@@ -533,6 +545,7 @@ bool XTestSyntheticEvents::sendHead(Keyboard& keyboard)
         }
         if (places[index]) {
             spareCodes_.used(*places[index], now);
+            unasked_ = spareCodes_.lastKey();
         }
     }
     scheduleGiveBack();
@@ -760,7 +773,11 @@ void XTestSyntheticEvents::scheduleLedgerCheck()
 
 void XTestSyntheticEvents::afterLedgerDrained()
 {
-    if (!ledger_.empty() || !queue_.empty() || releasedModifiers_.empty() || !display_->isConnected()) {
+    if (!ledger_.empty() || !display_->isConnected()) {
+        return;
+    }
+    askWhetherRead();
+    if (!queue_.empty() || releasedModifiers_.empty()) {
         return;
     }
     for (const std::uint32_t code : std::exchange(releasedModifiers_, {})) {
@@ -768,6 +785,125 @@ void XTestSyntheticEvents::afterLedgerDrained()
     }
     XFlush(display_->native());
     scheduleLedgerCheck();
+}
+
+void XTestSyntheticEvents::askWhetherRead()
+{
+    askRetry_.cancel();
+    if (unasked_ == 0 || !ledger_.empty() || !display_->isConnected()) {
+        return;
+    }
+    // Every key sent came back, after any press the server had before them: when a held press
+    // is still undecided, the keyboard may hold the keys back from the window, and the client
+    // would answer before it got them.
+    if (taps_.inputWaiting()) {
+        askRetry_ = executor_.runAfter(askRetrySeconds, [this, alive = alive_] {
+            if (*alive) {
+                askWhetherRead();
+            }
+        });
+        return;
+    }
+    const std::uint64_t key = std::exchange(unasked_, 0);
+    const std::optional<unsigned long> window = pingableFocus();
+    if (!window) {
+        // Nobody to ask: the codes keep their characters for the shorter time.
+        return;
+    }
+    // A window that goes away will never answer: its end is the answer. One already gone is
+    // not asked.
+    if (!watched_.contains(*window)) {
+        if (!display_->selectEvents(*window, StructureNotifyMask)) {
+            return;
+        }
+        watched_.insert(*window);
+    }
+    XEvent ping{};
+    ping.xclient.type = ClientMessage;
+    ping.xclient.window = *window;
+    ping.xclient.message_type = display_->atom("WM_PROTOCOLS");
+    ping.xclient.format = 32;
+    ping.xclient.data.l[0] = static_cast<long>(display_->atom("_NET_WM_PING"));
+    ping.xclient.data.l[1] = nextPing_;
+    ping.xclient.data.l[2] = static_cast<long>(*window);
+    if (ping.xclient.message_type == 0 || ping.xclient.data.l[0] == 0 ||
+        !display_->trap([&](Display* native) { XSendEvent(native, *window, False, NoEventMask, &ping); })) {
+        return;
+    }
+    pings_[nextPing_++] = {key, *window, false};
+    // A client that never answers: the oldest questions are dropped, their codes wait their time.
+    while (pings_.size() > maximumPings) {
+        pings_.erase(pings_.begin());
+    }
+    spareCodes_.asked(key);
+}
+
+std::optional<unsigned long> XTestSyntheticEvents::pingableFocus()
+{
+    xcb_connection_t* connection = display_->connection();
+    const auto focus = display_->await(xcb_get_input_focus(connection), xcb_get_input_focus_reply);
+    if (!focus) {
+        return std::nullopt;
+    }
+    const XAtomId pingAtom = display_->atom("_NET_WM_PING");
+    XWindowId window = focus->focus;
+    // A toolkit may give the focus to a child of its top-level window (GTK's focus window).
+    for (int depth = 0; depth < 8 && window != XCB_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT &&
+                        window != display_->rootWindow() && pingAtom != 0;
+         ++depth) {
+        if (const auto protocols = display_->readAtoms(window, "WM_PROTOCOLS");
+            protocols && std::ranges::find(*protocols, pingAtom) != protocols->end()) {
+            return window;
+        }
+        const auto tree = display_->await(xcb_query_tree(connection, window), xcb_query_tree_reply);
+        if (!tree) {
+            return std::nullopt;
+        }
+        window = tree->parent;
+    }
+    return std::nullopt;
+}
+
+void XTestSyntheticEvents::pong(const XEvent& event)
+{
+    const XClientMessageEvent& message = event.xclient;
+    if (message.window != display_->rootWindow() || message.format != 32 ||
+        message.message_type != display_->atom("WM_PROTOCOLS") ||
+        message.data.l[0] != static_cast<long>(display_->atom("_NET_WM_PING"))) {
+        return;
+    }
+    const auto ping = pings_.find(message.data.l[1]);
+    // The window manager's own pings come back here too; only those asked by this object count,
+    // each from the window asked.
+    if (ping == pings_.end() || static_cast<unsigned long>(message.data.l[2]) != ping->second.window) {
+        return;
+    }
+    ping->second.answered = true;
+    takeAnswers();
+}
+
+void XTestSyntheticEvents::windowGone(unsigned long window)
+{
+    if (watched_.erase(window) == 0) {
+        return;
+    }
+    for (auto& [number, ping] : pings_) {
+        ping.answered = ping.answered || ping.window == window;
+    }
+    takeAnswers();
+}
+
+void XTestSyntheticEvents::takeAnswers()
+{
+    bool read = false;
+    while (!pings_.empty() && pings_.begin()->second.answered) {
+        spareCodes_.read(pings_.begin()->second.key);
+        pings_.erase(pings_.begin());
+        read = true;
+    }
+    if (read && !queue_.empty()) {
+        scheduleFlush();
+    }
 }
 
 }  // namespace quillora::platform

@@ -32,7 +32,10 @@ class X11KeyTranslation;
 //   that type it in the current group (Caps Lock included), else through a spare key code (one
 //   without keysyms), mapped to that character before the event's first key, all the event's
 //   codes at once (SpareKeyCodes tells for how long a code keeps its character, and which one
-//   a new character gets). A string that needs a code while none can be lent waits for one;
+//   a new character gets). A string that needs a code while none can be lent waits for one.
+//   Once such keys came back, the window that has the focus is asked whether its client has
+//   read them (the window manager's ping, which the client answers in turn with its other
+//   events): until it answered, their codes keep their characters;
 // - the paste key (V with Command) is Control-V whatever its other modifiers, as the clipboard
 //   holds plain text only; any other key is its X key with the modifiers of its flags.
 // A key that the taps hold back (an accept key while a suggestion shows) goes through a spare
@@ -55,6 +58,10 @@ public:
     static constexpr double keyReturnSeconds = 1.0;
     // How long a flush waits for the key map after a change.
     static constexpr double keyMapReadSeconds = 0.5;
+    // How often the question whether the client read the keys waits for the user's keys to be
+    // handled, and how many questions may wait for their answers.
+    static constexpr double askRetrySeconds = 0.01;
+    static constexpr std::size_t maximumPings = 16;
 
     // Opens `displayName` (the DISPLAY variable's by default) and installs itself in the taps.
     XTestSyntheticEvents(foundation::MainExecutor& executor, X11EventTaps& taps, const char* displayName = nullptr);
@@ -155,6 +162,16 @@ private:
     void dropExpired();
     void afterLedgerDrained();
     void scheduleLedgerCheck();
+    // Asks the client of the focused window whether it has read the keys sent through spare
+    // codes so far, once they all came back and no held press may keep them in the keyboard.
+    void askWhetherRead();
+    // The focused window or the nearest of its ancestors that answers pings; none without one.
+    std::optional<unsigned long> pingableFocus();
+    void pong(const _XEvent& event);
+    // A window asked has gone: its client reads nothing more.
+    void windowGone(unsigned long window);
+    // Counts the keys as read up to the last ping answered with all the ones before it.
+    void takeAnswers();
 
     foundation::MainExecutor& executor_;
     X11EventTaps& taps_;
@@ -202,6 +219,22 @@ private:
     foundation::TimerHandle keymapWait_;
     // Modifier keys of the user's that were released around posted keys and are still held.
     std::set<std::uint32_t> releasedModifiers_;
+    // The last key sent through a spare code whose client was not asked yet; 0 for none.
+    std::uint64_t unasked_ = 0;
+    // The pings whose answers do not all have come, in order: the last key each one asks about,
+    // the window asked and whether it answered, by the ping's number. Keys count as read up to
+    // the last ping of those that answered with all the ones before them.
+    struct Ping {
+        std::uint64_t key = 0;
+        unsigned long window = 0;
+        bool answered = false;
+    };
+    std::map<long, Ping> pings_;
+    // Far from the small numbers of a window manager's own pings, which come back here too.
+    long nextPing_ = 1L << 30;
+    // The windows asked whose end this connection follows.
+    std::set<unsigned long> watched_;
+    foundation::TimerHandle askRetry_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
