@@ -700,11 +700,22 @@ void X11EventTaps::rawButton(std::uint32_t button)
     deliver(event);
 }
 
+void X11EventTaps::refreshStaleRepeatSettings()
+{
+    if (!repeatSettingsStale_ || !display_->isResponsive()) {
+        return;
+    }
+    readRepeatSettings();
+    // The server has repeated the key held meanwhile at the pace it had, from its press on.
+    if (!repeatSettingsStale_ && repeating_) {
+        repeating_->delay = repeat_.delay;
+        repeating_->interval = repeat_.interval;
+    }
+}
+
 void X11EventTaps::startRepeat(std::uint32_t xKeyCode, const InputEvent& keyDown, std::uint32_t time)
 {
-    if (repeatSettingsStale_ && display_->isResponsive()) {
-        readRepeatSettings();
-    }
+    refreshStaleRepeatSettings();
     const bool repeats = repeat_.enabled && xKeyCode / 8 < repeat_.perKey.size() &&
                          (repeat_.perKey[xKeyCode / 8] & (1U << (xKeyCode % 8))) != 0;
     if (!repeats || repeat_.interval == 0) {
@@ -729,6 +740,12 @@ void X11EventTaps::scheduleRepeat()
         if (!repeating_) {
             return;
         }
+        // Settings the server did not give at the press are taken as soon as it answers.
+        refreshStaleRepeatSettings();
+        if (repeating_->interval == 0) {
+            stopRepeat();
+            return;
+        }
         const double elapsed = (monotonicSeconds() - repeating_->handledAt) * 1000.0;
         while (repeating_ &&
                repeating_->delay + static_cast<double>(repeating_->delivered) * repeating_->interval <= elapsed) {
@@ -745,8 +762,12 @@ void X11EventTaps::finishRepeat(std::uint32_t time)
     if (!repeating_) {
         return;
     }
+    refreshStaleRepeatSettings();
     const Repeating r = *repeating_;
     stopRepeat();
+    if (r.interval == 0) {
+        return;
+    }
     // The repeats the server made before this event, by the server's clock.
     const std::uint32_t held = time - r.pressTime;
     const long made = held < r.delay || held > 0x7FFFFFFFU ? 0 : static_cast<long>((held - r.delay) / r.interval) + 1;

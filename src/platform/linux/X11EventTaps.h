@@ -150,6 +150,9 @@ private:
     void finishRepeat(std::uint32_t time);
     void stopRepeat();
     struct Repeating;
+    // Reads the repeat settings again when the server did not give them in time and answers
+    // now, and paces the key held by them.
+    void refreshStaleRepeatSettings();
     // The `index`th repeat (from 0), stamped with when the server made it.
     InputEvent repeatOf(const Repeating& r, long index);
     // Grabs the chord with every Caps Lock and Num Lock combination: false when another
