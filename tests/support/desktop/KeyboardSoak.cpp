@@ -160,6 +160,10 @@ public:
     Desk(const Desk&) = delete;
     Desk& operator=(const Desk&) = delete;
 
+    // Returns once the server has taken every key sent so far (and handed it to the window with
+    // the focus, unless a grab holds the keyboard).
+    void sync() { XSync(display_, False); }
+
     // Presses and releases a key (with Shift when asked); the moment it was sent.
     long long tap(KeySym keysym, bool shift)
     {
@@ -287,6 +291,9 @@ KeyboardSoakResult runKeyboardSoak(QuilloraProgram& program, const KeyboardSoakO
             const bool lastField = &fieldName == &fields.back().first && windows.size() + 1 == options.toolkits.size();
             const int count = lastField ? options.keys - keysPlanned : static_cast<int>(keysPerWindow * share);
             keysPlanned += count;
+            // The keys typed into the field before go there, as a click on the next one would
+            // come after them: the server has them before the field is told to move its focus.
+            desk.sync();
             window.field->send("focus " + name);
             if (!window.field->waitFor([&] { return window.field->focused() == name; })) {
                 throw std::runtime_error("runKeyboardSoak: the field " + name + " took no focus");

@@ -213,6 +213,12 @@ static GtkWidget* makeField(const char* name)
 
 static void focusField(GtkWidget* widget)
 {
+    /* The keys the server had for the window before this command go where the focus was, as they
+       would before a click elsewhere: a round trip, and every event it brought. */
+    gdk_display_sync(gdk_display_get_default());
+    while (gtk_events_pending()) {
+        gtk_main_iteration();
+    }
     gtk_window_present(GTK_WINDOW(window));
     /* Focusing an entry the usual way selects its text, and typing would replace it. */
     if (GTK_IS_ENTRY(widget)) {

@@ -151,6 +151,9 @@ public:
         } else if (field == nullptr) {
             say(QStringLiteral("error unknown field or command: ") + escaped(line));
         } else if (verb == QLatin1String("focus")) {
+            // The keys the server had for the window before this command go where the focus was,
+            // as they would before a click elsewhere: a round trip, and every event it brought.
+            QGuiApplication::sync();
             activateWindow();
             field->setFocus(Qt::OtherFocusReason);
         } else if (verb == QLatin1String("unfocus")) {
@@ -364,12 +367,15 @@ int main(int argc, char** argv)
             return;
         }
         pending.append(buffer, count);
+        // A command that runs the event loop (focus) ends before the next one starts.
+        input.setEnabled(false);
         qsizetype end = 0;
         while ((end = pending.indexOf('\n')) >= 0) {
             const QString line = QString::fromUtf8(pending.left(end));
             pending.remove(0, end + 1);
             window.command(line);
         }
+        input.setEnabled(true);
     });
     return application.exec();
 }
