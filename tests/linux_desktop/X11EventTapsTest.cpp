@@ -423,22 +423,52 @@ TEST(X11EventTapsTest, AnEndedGrabConnectionLetsTheKeysThroughUntilANewOneHoldsT
     XCloseDisplay(user);
 }
 
-TEST(X11EventTapsTest, InputAfterATakenPressOvertakesItAndAClickBeforeItComesFirst)
-{
+// Taps that hold Tab and swallow it, over the multi field with the focus; the pointer rests
+// over the field, away from its text.
+struct HeldTabOverAField {
+    HeldTabOverAField()
+    {
+        taps.add("accept",
+                 eventMask::keyDown | eventMask::leftAndRightMouseDown | eventMaskBit(InputEventType::otherMouseDown),
+                 EventTapOptions::filtering);
+        held = fixture.eventTaps.holdKeyChords({tab}).empty();
+        taps.swallowing = {keyCode::tab};
+        const testing::FieldBox frame = *field->frame("multi");
+        XTestFakeMotionEvent(display, 0, frame.x + frame.width / 2, frame.y + frame.height / 2, CurrentTime);
+        XSync(display, False);
+    }
+    ~HeldTabOverAField() { XCloseDisplay(display); }
+    HeldTabOverAField(const HeldTabOverAField&) = delete;
+    HeldTabOverAField& operator=(const HeldTabOverAField&) = delete;
+
+    // The presses and clicks the taps saw, in order ("Tab", "x", "click", "other button").
+    std::vector<std::string> downs() const
+    {
+        std::vector<std::string> seen;
+        for (const RecordingTaps::Seen& each : taps.seen) {
+            if (each.type == InputEventType::leftMouseDown) {
+                seen.emplace_back("click");
+            } else if (each.type == InputEventType::keyDown) {
+                seen.emplace_back(each.event.keyCode == keyCode::tab ? "Tab" : "x");
+            } else {
+                seen.emplace_back("other button");
+            }
+        }
+        return seen;
+    }
+
     X11EventTapsFixture fixture;
     RecordingTaps& taps = fixture.recording;
-    taps.add("accept",
-             eventMask::keyDown | eventMask::leftAndRightMouseDown | eventMaskBit(InputEventType::otherMouseDown),
-             EventTapOptions::filtering);
-    auto field = focusedField("multi");
-    ASSERT_TRUE(fixture.eventTaps.holdKeyChords({tab}).empty());
-    taps.swallowing = {keyCode::tab};
-    // The pointer rests over the field, away from its text.
+    std::unique_ptr<TestField> field = focusedField("multi");
+    bool held = false;
     Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    const testing::FieldBox frame = *field->frame("multi");
-    XTestFakeMotionEvent(display, 0, frame.x + frame.width / 2, frame.y + frame.height / 2, CurrentTime);
-    XSync(display, False);
+};
+
+TEST(X11EventTapsTest, InputAfterATakenPressOvertakesItAndAClickBeforeItComesFirst)
+{
+    HeldTabOverAField over;
+    ASSERT_TRUE(over.held);
+    RecordingTaps& taps = over.taps;
 
     enum class Input { tab, x, click, wheel };
     struct Case {
@@ -486,23 +516,43 @@ TEST(X11EventTapsTest, InputAfterATakenPressOvertakesItAndAClickBeforeItComesFir
                        return seen.type == InputEventType::keyDown || seen.type == InputEventType::leftMouseDown;
                    }) == static_cast<std::ptrdiff_t>(c.seen.size());
         }));
-        std::vector<std::string> seen;
         for (const RecordingTaps::Seen& each : taps.seen) {
-            if (each.type == InputEventType::leftMouseDown) {
-                seen.emplace_back("click");
-            } else if (each.type == InputEventType::keyDown) {
-                seen.emplace_back(each.event.keyCode == keyCode::tab ? "Tab" : "x");
-                if (each.event.keyCode == keyCode::tab) {
-                    EXPECT_EQ(each.event.overtaken, c.overtaken);
-                    EXPECT_FALSE(each.event.reachedApplication);
-                }
-            } else {
-                seen.emplace_back("other button");
+            if (each.type == InputEventType::keyDown && each.event.keyCode == keyCode::tab) {
+                EXPECT_EQ(each.event.overtaken, c.overtaken);
+                EXPECT_FALSE(each.event.reachedApplication);
             }
         }
-        EXPECT_EQ(seen, c.seen);
+        EXPECT_EQ(over.downs(), c.seen);
     }
-    XCloseDisplay(display);
+}
+
+// The grabs hold only the keyboard: a click made right after a held press can reach the taps
+// before the press is decided, as when the grabs' thread is slow on a busy machine (here the
+// server, held by the client that makes both, keeps the decision from going out). The click
+// still comes after the press.
+TEST(X11EventTapsTest, AClickMadeWhileAHeldPressIsUndecidedComesAfterIt)
+{
+    HeldTabOverAField over;
+    ASSERT_TRUE(over.held);
+    const KeyCode tabCode = XKeysymToKeycode(over.display, XK_Tab);
+    g_main_context_iteration(nullptr, FALSE);
+    over.taps.seen.clear();
+    {
+        testing::ServerGrab grab([&](Display* other) {
+            XTestFakeKeyEvent(other, tabCode, True, CurrentTime);
+            XTestFakeKeyEvent(other, tabCode, False, CurrentTime);
+            XTestFakeButtonEvent(other, 1, True, CurrentTime);
+            XTestFakeButtonEvent(other, 1, False, CurrentTime);
+            XSync(other, False);
+        });
+        // Both have reached the taps, the decision not: what they deliver meanwhile.
+        const auto grabbed = std::chrono::steady_clock::now();
+        waitUntil([&] { return !over.taps.seen.empty(); }, 1.0);
+        // Nothing held the main thread until the server answered again.
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - grabbed).count(), 2.0);
+    }
+    ASSERT_TRUE(waitUntil([&] { return over.downs().size() == 2; })) << over.downs().size();
+    EXPECT_EQ(over.downs(), (std::vector<std::string>{"Tab", "click"}));
 }
 
 TEST(X11EventTapsTest, AHeldKeyRepeatsAtTheServersPace)

@@ -168,6 +168,9 @@ X11EventTaps::X11EventTaps(foundation::MainExecutor& executor, ScreenSpace scree
     }
     events_ = display_->addEventHandler([this](const XEvent& event) { handle(event); });
     if (hasXInput22_) {
+        // XCB's side of the connection asks for the extension's data at its first request, and
+        // would wait for it without a bound: asked now, boundedly, before any key.
+        (void)display_->extension(xcb_input_id);
         unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
         XISetMask(bits, XI_RawKeyPress);
         XISetMask(bits, XI_RawKeyRelease);
@@ -316,6 +319,11 @@ bool X11EventTaps::isXTestDevice(int deviceId)
         return known->second;
     }
     // Each master's XTest keyboard is a slave named after it ("Virtual core XTEST keyboard").
+    // Without the extension's data (the server did not answer yet), asked again at the
+    // device's next key.
+    if (display_->extension(xcb_input_id) == nullptr) {
+        return false;
+    }
     const auto info =
         display_->await(xcb_input_xi_query_device(display_->connection(), static_cast<xcb_input_device_id_t>(deviceId)),
                         xcb_input_xi_query_device_reply);
@@ -531,6 +539,7 @@ void X11EventTaps::deliverDecided(bool expired)
         }
         decided_.pop_front();
         deliverPress(press, followed);
+        releaseHeldBack();
     }
     while (expired && !undecided_.empty() && now - undecided_.front().handledAt >= decisionPairingSeconds) {
         settleUndecided();
@@ -553,6 +562,7 @@ void X11EventTaps::settleUndecided()
                    " went to the application: it was pressed before its grab was in place.");
         deliver(*event);
     }
+    releaseHeldBack();
 }
 
 void X11EventTaps::markUndecidedFollowed()
@@ -669,6 +679,28 @@ void X11EventTaps::publishReadiness()
     heldGrabs_->publish(handled_.last(), takeable);
 }
 
+void X11EventTaps::deliverClick(const InputEvent& click)
+{
+    // The grabs hold only the keyboard: a click made after a held press can come before its
+    // decision, and it goes after the press, as the user made them.
+    takeDecided();
+    if (!undecided_.empty()) {
+        heldBack_.push_back({click, undecided_.back().time});
+        return;
+    }
+    deliver(click);
+}
+
+void X11EventTaps::releaseHeldBack()
+{
+    while (!heldBack_.empty() &&
+           std::ranges::find(undecided_, heldBack_.front().after, &Undecided::time) == undecided_.end()) {
+        const InputEvent click = std::move(heldBack_.front().event);
+        heldBack_.pop_front();
+        deliver(click);
+    }
+}
+
 void X11EventTaps::rawButton(std::uint32_t button)
 {
     if (button >= 4 && button <= 7) {
@@ -685,7 +717,7 @@ void X11EventTaps::rawButton(std::uint32_t button)
                         xcb_query_pointer_reply);
     if (!pointer) {
         // A server that does not answer now: the click is seen without its place.
-        deliver(event);
+        deliverClick(event);
         return;
     }
     const int rootX = pointer->root_x;
@@ -697,7 +729,7 @@ void X11EventTaps::rawButton(std::uint32_t button)
     } else {
         event.location = {double(rootX), double(rootY)};
     }
-    deliver(event);
+    deliverClick(event);
 }
 
 void X11EventTaps::refreshStaleRepeatSettings()

@@ -120,6 +120,8 @@ private:
     bool isXTestDevice(int deviceId);
     void rawKey(std::uint32_t xKeyCode, bool down, bool fromXTest, std::uint32_t time);
     void rawButton(std::uint32_t button);
+    // Delivers a click, after the held presses made before it.
+    void deliverClick(const InputEvent& click);
     // The held presses decided so far, delivered in their places among the raw key events:
     // each one once its own raw press was handled (autorepeats have none).
     void takeDecided();
@@ -132,6 +134,8 @@ private:
     void deliverPress(const X11HeldKeyGrabs::Press& press, bool followed);
     // Marks the held presses still waiting for their decisions as followed by newer input.
     void markUndecidedFollowed();
+    // Delivers the clicks held back whose presses are no longer undecided.
+    void releaseHeldBack();
     // Whether keys were typed or buttons pressed after the press being delivered, which the
     // applications have already.
     bool keysTypedAfter() const;
@@ -193,6 +197,13 @@ private:
         bool followed = false;
     };
     std::deque<Undecided> undecided_;
+    // Clicks that came after held presses still undecided (the grab holds only the keyboard):
+    // each waits for the press that was the last undecided one when it came, and goes after it.
+    struct HeldBack {
+        InputEvent event;
+        std::uint32_t after = 0;
+    };
+    std::deque<HeldBack> heldBack_;
     std::deque<std::pair<X11HeldKeyGrabs::Press, double>> decided_;
     // The raw key events handled, in the server's order.
     KeyEventStamper handled_;
