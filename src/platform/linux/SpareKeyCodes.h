@@ -122,8 +122,8 @@ private:
     double freeAt(const Slot& slot) const;
 
     std::optional<Place> find(const Keysyms& wanted) const;
-    // The free or oldest place for `wanted` and when it is free: now for a blank code or an empty
-    // level; none when no place can ever take it.
+    // A free place for `wanted`, else the one free the earliest, and when it is free: always for
+    // a blank code or an empty level; none when no place can ever take it.
     std::optional<std::pair<Place, double>> candidate(const Keysyms& wanted, const KeyMap& map) const;
 
     std::map<std::uint32_t, Lent> lent_;

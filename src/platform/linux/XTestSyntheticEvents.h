@@ -221,7 +221,7 @@ private:
     std::set<std::uint32_t> releasedModifiers_;
     // The last key sent through a spare code whose client was not asked yet; 0 for none.
     std::uint64_t unasked_ = 0;
-    // The pings whose answers do not all have come, in order: the last key each one asks about,
+    // The pings whose answers have not all come, in order: the last key each one asks about,
     // the window asked and whether it answered, by the ping's number. Keys count as read up to
     // the last ping of those that answered with all the ones before them.
     struct Ping {
