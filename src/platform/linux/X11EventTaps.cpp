@@ -38,6 +38,10 @@ namespace {
 constexpr double decisionPairingSeconds = 0.5;
 // How long the main thread waits for the decision of a held press it has just caught up with.
 constexpr double decisionWaitSeconds = 0.01;
+// How long it waits for that decision when a key typed after the press has come: the keyboard
+// was held until the press was decided, so the decision is made and only its notice is on its
+// way, one round trip of the grabs' thread.
+constexpr double decidedNoticeWaitSeconds = 0.1;
 
 // A GLib source for one descriptor, or with none one whose prepare runs before each wait.
 struct CallbackSource {
@@ -366,8 +370,9 @@ void X11EventTaps::rawKey(std::uint32_t xKeyCode, bool down, bool fromXTest, std
         publishReadiness();
         return;
     }
-    if (down) {
+    if (down && !undecided_.empty()) {
         markUndecidedFollowed();
+        awaitDecisions(decidedNoticeWaitSeconds);
     }
     if (claim.amongPosted) {
         debugSink_("[X11EventTaps] A key pressed while this program's keys were on their way reached the "
@@ -384,7 +389,7 @@ void X11EventTaps::rawKey(std::uint32_t xKeyCode, bool down, bool fromXTest, std
         armDecidedTimeout();
         deliverDecided(false);
         publishReadiness();
-        awaitDecisions();
+        awaitDecisions(decisionWaitSeconds);
         return;
     }
     if (!event) {
@@ -461,12 +466,12 @@ void X11EventTaps::takeDecided()
     }
 }
 
-void X11EventTaps::awaitDecisions()
+void X11EventTaps::awaitDecisions(double seconds)
 {
     // The grabs decide a press the moment they learn that this thread caught up with it; taking
     // the decision here, before any other work of this thread, lets an accept's text follow
     // its key at once instead of after keys typed meanwhile, which the server no longer holds.
-    const double until = monotonicSeconds() + decisionWaitSeconds;
+    const double until = monotonicSeconds() + seconds;
     while (heldGrabs_ && !undecided_.empty()) {
         const double remaining = until - monotonicSeconds();
         pollfd decided{heldGrabs_->decidedDescriptor(), POLLIN, 0};

@@ -125,8 +125,8 @@ private:
     // The held presses decided so far, delivered in their places among the raw key events:
     // each one once its own raw press was handled (autorepeats have none).
     void takeDecided();
-    // Waits a few milliseconds for the decisions of the held presses just handled.
-    void awaitDecisions();
+    // Waits `seconds` at most for the decisions of the held presses handled.
+    void awaitDecisions(double seconds);
     void armDecidedTimeout();
     void deliverDecided(bool expired);
     // Tells the taps of the oldest held press that nobody decided, as a key the application has.
