@@ -252,6 +252,7 @@ TEST(XTestSyntheticEventsTest, CharactersTheLayoutLacksArriveWhileEveryCoreIsBus
             field->send("set single ");
             ASSERT_TRUE(field->sync() && field->text("single") == "") << name;
             const std::size_t keysBefore = field->keys().size();
+            const std::size_t linesBefore = field->lines().size();
             const long long postedAt = steadyMicroseconds();
             fixture.postText(text.text);
             if (!field->waitFor([&] { return field->text("single") == text.text; }, 10)) {
@@ -260,9 +261,17 @@ TEST(XTestSyntheticEventsTest, CharactersTheLayoutLacksArriveWhileEveryCoreIsBus
                     char hex[16];
                     std::snprintf(hex, sizeof hex, " %lx", field->keys()[index].keysym);
                     keysyms += hex;
+                    if (!field->keys()[index].detail.empty()) {
+                        keysyms += " (" + field->keys()[index].detail + ")";
+                    }
+                }
+                std::string reports;
+                for (std::size_t index = linesBefore; index < field->lines().size(); ++index) {
+                    reports += "\n  " + field->lines()[index];
                 }
                 ADD_FAILURE() << name << ", " << text.description << ", round " << round << ": "
-                              << field->text("single").value_or("(none)") << "; the field got the keysyms" << keysyms;
+                              << field->text("single").value_or("(none)") << "; the field got the keysyms" << keysyms
+                              << "; its reports:" << reports;
                 return;
             }
             ++arrived[text.description];

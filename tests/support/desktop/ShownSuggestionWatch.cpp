@@ -183,6 +183,9 @@ std::optional<std::string> ShownSuggestionWatch::waitForShown(double seconds,
 std::optional<std::string> ShownSuggestionWatch::tookIn(long long pressedAt, const std::string& inserted, AcceptKey key)
 {
     const std::vector<ShownSuggestionChange>& heard = changes();
+    if (heard.empty()) {
+        return std::nullopt;  // nothing heard yet, nothing taken in
+    }
     const auto after = std::ranges::upper_bound(heard, pressedAt, {}, &ShownSuggestionChange::heardAt);
     for (auto at = after == heard.begin() ? after + 1 : after; at < heard.end(); ++at) {
         const ShownSuggestionChange& shownThen = *(at - 1);

@@ -84,7 +84,7 @@ bool TestField::sync()
     send("report");
     return waitFor([&] {
         for (std::size_t index = sent; index < lines_.size(); ++index) {
-            if (lines_[index].rfind("frame window ", 0) == 0) {
+            if (lines_[index] == "reported") {
                 return true;
             }
         }
@@ -114,6 +114,7 @@ void TestField::receive(const std::string& line)
         FieldKey key;
         key.keysym = std::stoul(name, nullptr, 16);
         words >> key.microseconds >> key.serverMilliseconds;
+        std::getline(words >> std::ws, key.detail);
         keys_.push_back(key);
     } else if (kind == "caret" || kind == "frame") {
         FieldBox box;

@@ -49,6 +49,9 @@ struct FieldKey {
     long long microseconds = 0;
     // The X server's time of the key event, in milliseconds; 0 when the field does not know it.
     std::uint32_t serverMilliseconds = 0;
+    // What else the field tells of the key (GTK: its code, modifiers, group and the widget it
+    // went to), for the message of a test that fails.
+    std::string detail;
 };
 
 // One of the test desktop's text-field programs (quillora-test-field-qt, -gtk), started by the
@@ -61,8 +64,9 @@ struct FieldKey {
 // COUNT caret reads over AT-SPI each type an "x" at the caret first). Reports, after every change: "focused NAME"
 // ("none" without focus), "text NAME TEXT" (backslash escapes \\ \n \r \t; a password field
 // shows one '*' per character), "caret NAME X Y W H" and "frame NAME X Y W H" in global X
-// pixels; "key KEYSYM MICROSECONDS" for every key press the window gets (hexadecimal keysym,
-// monotonic clock); "ready" once the window is on the screen.
+// pixels; "key KEYSYM MICROSECONDS [SERVER-MILLISECONDS [DETAIL]]" for every key press the window
+// gets (hexadecimal keysym, monotonic clock); "ready" once the window is on the screen; "reported"
+// at the end of the answer to a report.
 //
 // Reports arrive while GLib's default main context runs (waitFor()).
 class TestField {
@@ -77,7 +81,8 @@ public:
 
     void send(const std::string& command);
     // Waits until the program has handled every command sent before (it answers a "report",
-    // whose last line is "frame window"); false after 5 seconds.
+    // whose last line is "reported"; a "frame window" line also comes when the window moves);
+    // false after 5 seconds.
     bool sync();
     // Runs the main context until the reports satisfy `condition`; false after `seconds`.
     bool waitFor(const std::function<bool()>& condition, double seconds = 5.0);

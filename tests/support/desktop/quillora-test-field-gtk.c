@@ -278,6 +278,8 @@ static void command(char* line)
     }
     if (strcmp(verb, "report") == 0) {
         reportAll();
+        /* Frames are also reported when the window moves: only this line ends a report. */
+        say("reported");
         return;
     }
     if (strcmp(verb, "quit") == 0) {
@@ -363,7 +365,12 @@ static gboolean onInput(GIOChannel* channel, GIOCondition condition, gpointer da
 static gboolean onKeyPressed(GtkWidget* widget, GdkEventKey* event, gpointer data)
 {
     (void)widget, (void)data;
-    say("key %x %" G_GINT64_FORMAT " %" G_GUINT32_FORMAT, event->keyval, g_get_monotonic_time(), event->time);
+    /* What a key that reached the window and did not change the field was: its code, modifiers
+       and group, and the widget it went to. */
+    GtkWidget* target = gtk_window_get_focus(GTK_WINDOW(window));
+    say("key %x %" G_GINT64_FORMAT " %" G_GUINT32_FORMAT " code=%u state=%#x group=%u to=%s", event->keyval,
+        g_get_monotonic_time(), event->time, event->hardware_keycode, event->state, event->group,
+        target != NULL ? gtk_widget_get_name(target) : "none");
     if (!tabStays) {
         return FALSE;
     }

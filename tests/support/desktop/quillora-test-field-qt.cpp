@@ -144,6 +144,8 @@ public:
         QWidget* field = findChild<QWidget*>(name);
         if (verb == QLatin1String("report")) {
             reportAll();
+            // Frames are also reported when the window moves: only this line ends a report.
+            say(QStringLiteral("reported"));
         } else if (verb == QLatin1String("quit")) {
             qApp->quit();
         } else if (verb == QLatin1String("clipboard")) {
