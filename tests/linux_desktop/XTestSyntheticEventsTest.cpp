@@ -261,9 +261,6 @@ TEST(XTestSyntheticEventsTest, CharactersTheLayoutLacksArriveWhileEveryCoreIsBus
                     char hex[16];
                     std::snprintf(hex, sizeof hex, " %lx", field->keys()[index].keysym);
                     keysyms += hex;
-                    if (!field->keys()[index].detail.empty()) {
-                        keysyms += " (" + field->keys()[index].detail + ")";
-                    }
                 }
                 std::string reports;
                 for (std::size_t index = linesBefore; index < field->lines().size(); ++index) {

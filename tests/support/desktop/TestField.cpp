@@ -114,7 +114,6 @@ void TestField::receive(const std::string& line)
         FieldKey key;
         key.keysym = std::stoul(name, nullptr, 16);
         words >> key.microseconds >> key.serverMilliseconds;
-        std::getline(words >> std::ws, key.detail);
         keys_.push_back(key);
     } else if (kind == "caret" || kind == "frame") {
         FieldBox box;

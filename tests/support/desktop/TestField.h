@@ -49,9 +49,6 @@ struct FieldKey {
     long long microseconds = 0;
     // The X server's time of the key event, in milliseconds; 0 when the field does not know it.
     std::uint32_t serverMilliseconds = 0;
-    // What else the field tells of the key (GTK: its code, modifiers, group and the widget it
-    // went to), for the message of a test that fails.
-    std::string detail;
 };
 
 // One of the test desktop's text-field programs (quillora-test-field-qt, -gtk), started by the
@@ -65,8 +62,9 @@ struct FieldKey {
 // ("none" without focus), "text NAME TEXT" (backslash escapes \\ \n \r \t; a password field
 // shows one '*' per character), "caret NAME X Y W H" and "frame NAME X Y W H" in global X
 // pixels; "key KEYSYM MICROSECONDS [SERVER-MILLISECONDS [DETAIL]]" for every key press the window
-// gets (hexadecimal keysym, monotonic clock); "ready" once the window is on the screen; "reported"
-// at the end of the answer to a report.
+// gets (hexadecimal keysym, monotonic clock; the GTK field's detail: the key's code, modifiers,
+// group and target widget); "ready" once the window is on the screen; "reported" at the end of
+// the answer to a report.
 //
 // Reports arrive while GLib's default main context runs (waitFor()).
 class TestField {
