@@ -51,7 +51,9 @@ bool SuggestionCoordinator::handleStreamingPartial(const std::weak_ptr<Suggestio
 bool SuggestionCoordinator::presentStreamingPartial(const std::string& partialText, const FocusedInputContext& context,
                                                     uint64_t workID)
 {
-    if (partialText.empty()) {
+    // A suggestion the user can accept is on the screen: drawn over it, the partial text would
+    // be what the user sees but not what an accept key takes. The final text replaces it.
+    if (partialText.empty() || interactionState.activeSession) {
         return true;
     }
     // A first partial before the gate opened ends the streaming.

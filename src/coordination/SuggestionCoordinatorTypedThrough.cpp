@@ -57,6 +57,10 @@ bool SuggestionCoordinator::reuseRecentSuggestion(const FocusedInputContext& con
         return false;
     }
     invalidateWork();
+    // The suggestion on the screen is for this text now: the settle check of the key that led
+    // here must not start another one, whose partial text would then cover this one.
+    lastScheduledContextKey = schedulingKey(context.precedingText, context.trailingText, context.bundleIdentifier);
+    lastScheduledCaretRect = context.caretRect;
     latestGenerationNumber.set(context.generation);
     latestRawModelOutput.set(std::nullopt);
     recordRoundedDuration(&SuggestionPipelineDiagnostics::requestBuildMilliseconds, 0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "coordination/SuggestionCoordinator.h"
+#include "platform/KeyCodes.h"
 #include "support/ScenarioApplicationFixture.h"
 
 namespace quillora {
@@ -390,6 +391,68 @@ TEST(SuggestionCoordinatorScenarioTest, AnAcceptKeyRightAfterAClickIsTheUsersKey
                       fixture.overlay->hideReasons.end());
         }
     }
+}
+
+TEST(SuggestionCoordinatorScenarioTest, ABackspaceBackToAnEarlierSuggestionShowsItAndTheAcceptKeyTakesIt)
+{
+    struct Case {
+        Creation creation;
+        // What is on the screen as the key comes, and what the key inserts.
+        std::string shown;
+        std::string inserted;
+        std::size_t requests;
+    };
+    // Seen by the monitor first, the backspace brings back the suggestion made for the text
+    // before it, which is kept; seen by the accept tap first, it hides the ghost and the next
+    // suggestion streams in.
+    const std::vector<Case> cases{
+        {Creation::acceptanceThenMonitor, "b big", "b", 2},
+        {Creation::monitorThenAcceptance, " quiet", " quiet", 3},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(nameOf(test.creation));
+        ScenarioApplicationFixture fixture({.creation = test.creation, .initialText = "Thanks, will send "});
+        showFirstSuggestion(fixture);
+        fixture.engine->script(ScriptedSuggestionEngine::answerText(" big"));
+        fixture.type("b");
+        fixture.wait(0.3);
+        ASSERT_EQ(fixture.overlay->state().text(), " big");
+        fixture.engine->script(ScriptedSuggestionEngine::answer({.rawText = " quiet night", .text = " quiet night"},
+                                                                0.3, {{.at = 0.1, .text = " quiet"}}));
+        fixture.engine->script(ScriptedSuggestionEngine::answerText(" today"));
+
+        fixture.userInput.pressKey(keyCode::deleteBackward);
+        fixture.wait(0.15);
+        EXPECT_EQ(fixture.overlay->state().text(), test.shown);
+        EXPECT_EQ(fixture.engine->requests().size(), test.requests);
+        fixture.pressTab();
+        fixture.wait(0.001);
+
+        EXPECT_EQ(fixture.fieldText(), "Thanks, will send a" + test.inserted);
+        EXPECT_EQ(fixture.inserter->insertedTexts, std::vector<std::string>{test.inserted});
+    }
+}
+
+TEST(SuggestionCoordinatorScenarioTest, ACycleStartedWhileASuggestionIsShownStreamsNothingOverIt)
+{
+    ScenarioApplicationFixture fixture(
+        {.creation = Creation::acceptanceThenMonitor, .initialText = "Thanks, will send "});
+    showFirstSuggestion(fixture);
+    fixture.type(" q");
+    fixture.wait(0.05);
+    ASSERT_EQ(fixture.overlay->state().text(), "uick reply");
+    fixture.engine->script(ScriptedSuggestionEngine::answer({.rawText = " quiet night", .text = " quiet night"}, 0.3,
+                                                            {{.at = 0.05, .text = " quiet"}}));
+
+    // Started by anything but a key (the models on offer changing, say) for the text as it is.
+    fixture->scheduleGeneration(0);
+    fixture.wait(0.1);
+    EXPECT_EQ(fixture.overlay->state().text(), "uick reply");
+    fixture.pressTab();
+    fixture.wait(0.001);
+
+    EXPECT_EQ(fixture.fieldText(), "Thanks, will send a quick");
+    EXPECT_EQ(fixture.inserter->insertedTexts, std::vector<std::string>{"uick"});
 }
 
 }  // namespace
