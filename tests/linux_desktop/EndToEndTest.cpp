@@ -423,6 +423,37 @@ TEST_F(EndToEndTest, TabTheInstantTheGhostAppearsAcceptsIt)
     }
 }
 
+// A user who wants two words presses Tab twice in a row: the second press, held in its turn,
+// reached the field no sooner than the first, which takes its word; the second takes the next.
+TEST_F(EndToEndTest, TwoTabsTypedAtOnceTakeAWordEach)
+{
+    for (const TestFieldToolkit toolkit : {TestFieldToolkit::gtk, TestFieldToolkit::qt}) {
+        SCOPED_TRACE(toolkit == TestFieldToolkit::gtk ? "GTK" : "Qt");
+        startField(toolkit);
+        keyboard.type("The quick brown");
+        ASSERT_TRUE(waitUntil([&] { return window(ghostTitle).has_value(); }, firstGhostSeconds)) << program->tail(40);
+        const long long pressed = GhostPanelWatch::now();
+        keyboard.type("\t\t");
+
+        // The first two words of a text the panel showed from the presses on (heard over AT-SPI).
+        const auto twoWordsShown = [&](const std::string& text) {
+            const std::vector<ShownSuggestionChange>& changes = shown->changes();
+            const auto heard = std::ranges::upper_bound(changes, pressed, {}, &ShownSuggestionChange::heardAt);
+            return std::any_of(
+                heard == changes.begin() ? heard : heard - 1, changes.end(), [&](const ShownSuggestionChange& change) {
+                    const std::string first = acceptedChunk(change.text, AcceptKey::word);
+                    const std::string second = acceptedChunk(change.text.substr(first.size()), AcceptKey::word);
+                    return !second.empty() && text == "The quick brown" + first + second;
+                });
+        };
+        EXPECT_TRUE(field->waitFor([&] { return twoWordsShown(field->text("single").value_or("")); }, 5.0))
+            << field->text("single").value_or("(none)") << "; the panel showed" << shown->describe() << "\n"
+            << program->tail(40);
+        field.reset();
+        ASSERT_TRUE(waitUntil([&] { return !window(ghostTitle).has_value(); }, 5.0));
+    }
+}
+
 TEST_F(EndToEndTest, AKeyTypedRightAfterTheAcceptingTabLandsAfterTheAcceptedWord)
 {
     struct Case {

@@ -464,7 +464,7 @@ struct HeldTabOverAField {
     Display* display = XOpenDisplay(nullptr);
 };
 
-TEST(X11EventTapsTest, InputAfterATakenPressOvertakesItAndAClickBeforeItComesFirst)
+TEST(X11EventTapsTest, InputAfterATakenPressOvertakesItUnlessHeldAndAClickBeforeItComesFirst)
 {
     HeldTabOverAField over;
     ASSERT_TRUE(over.held);
@@ -480,6 +480,8 @@ TEST(X11EventTapsTest, InputAfterATakenPressOvertakesItAndAClickBeforeItComesFir
     };
     const std::vector<Case> cases{
         {"a key after it", {Input::tab, Input::x}, true, {"Tab", "x"}},
+        // Held in its turn, the second press reached no application before the first one.
+        {"a held press after it", {Input::tab, Input::tab}, false, {"Tab", "Tab"}},
         {"a click after it", {Input::tab, Input::click}, true, {"Tab", "click"}},
         {"a click before it", {Input::click, Input::tab}, false, {"click", "Tab"}},
         {"a wheel turn before it", {Input::wheel, Input::tab}, false, {"Tab"}},

@@ -96,6 +96,19 @@ TEST(X11HeldKeyGrabsTest, APressIsTakenOnlyOnAReadinessThatFollowsEveryKeyBefore
          0,
          Verdict{false, false}},
         {"a repeat of a replayed press: replayed", {true, earlier, takeTab}, true, false, 0, Verdict{false, false}},
+        // Keys posted by the main thread wait behind the press in the frozen keyboard.
+        {"keys posted, not caught up, not ready: taken",
+         {true, earlier, {}, true},
+         false,
+         false,
+         0,
+         Verdict{true, false}},
+        {"keys posted, a repeat of a replayed press: replayed",
+         {true, earlier, takeTab, true},
+         true,
+         false,
+         0,
+         Verdict{false, false}},
     };
     for (const Case& c : cases) {
         const X11HeldKeyGrabs::HeldPress press{grab, 0, tabDown.time, tabDown, keyUp, c.repeat, 0.5};
@@ -105,6 +118,54 @@ TEST(X11HeldKeyGrabsTest, APressIsTakenOnlyOnAReadinessThatFollowsEveryKeyBefore
     // The first key the connection saw: anything published counts as caught up with what was before.
     const X11HeldKeyGrabs::HeldPress first{grab, 0, tabDown.time, tabDown, std::nullopt, false, 0.5};
     EXPECT_EQ(X11HeldKeyGrabs::verdict(first, {true, std::nullopt, takeTab}, false, 0), (Verdict{true, false}));
+}
+
+// Of the raw presses after the last one the main thread handled, only held presses that the
+// grabs hold or took have reached no application; a press of a grabbed key is not known to be
+// held until the grab's press comes.
+TEST(X11HeldKeyGrabsTest, OnlyPressesHeldAndNotReplayedReachedNoApplication)
+{
+    const KeyEventStamp handled{700, 0};
+    const KeyEventStamp tab{700, 1};
+    const KeyEventStamp secondTab{702, 0};
+    const KeyEventStamp letter{703, 0};
+    RawPressFates fates;
+    fates.pressed({699, 0}, false);
+    fates.pressed(tab, true);
+    fates.held(tab);
+    fates.pressed(secondTab, true);
+    EXPECT_EQ(fates.reachedApplications(handled, 2), std::nullopt) << "the second Tab's grab press not seen yet";
+    fates.held(secondTab);
+    EXPECT_EQ(fates.reachedApplications(handled, 3), std::nullopt) << "more presses asked about than seen";
+    fates.pressed(letter, false);
+
+    struct Case {
+        const char* description;
+        std::optional<KeyEventStamp> after;
+        std::size_t count;
+        std::optional<bool> reached;
+    };
+    const std::vector<Case> cases{
+        {"two held presses", handled, 2, false},
+        {"and the letter after them", handled, 3, true},
+        {"none asked about", handled, 0, false},
+        {"from the first press seen, a letter", std::nullopt, 1, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fates.reachedApplications(c.after, c.count), c.reached) << c.description;
+    }
+
+    fates.replayed(secondTab);
+    EXPECT_EQ(fates.reachedApplications(handled, 2), true) << "the second Tab replayed";
+    EXPECT_EQ(fates.reachedApplications(handled, 1), false) << "the first Tab still held";
+
+    // Only the latest presses are kept: what became of a press dropped is not known.
+    for (std::uint32_t time = 800; time < 800 + RawPressFates::kept; ++time) {
+        fates.pressed({time, 0}, true);
+        fates.held({time, 0});
+    }
+    EXPECT_EQ(fates.reachedApplications(handled, 1), true);
+    EXPECT_EQ(fates.reachedApplications(KeyEventStamp{799, 0}, RawPressFates::kept), false);
 }
 
 }  // namespace

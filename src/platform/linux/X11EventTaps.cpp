@@ -355,6 +355,7 @@ void X11EventTaps::rawKey(std::uint32_t xKeyCode, bool down, bool fromXTest, std
     pressAfterDecisions_ = down;
     takeDecided();
     pressAfterDecisions_ = false;
+    const std::optional<KeyEventStamp> before = handled_.last();
     const X11PostedKeys::Claim claim = postedKeys_ ? postedKeys_->claim(xKeyCode, down, fromXTest)
                                                    : X11PostedKeys::Claim{};
     std::optional<InputEvent> event = keyEvent(xKeyCode, modifiers_, down);
@@ -370,7 +371,7 @@ void X11EventTaps::rawKey(std::uint32_t xKeyCode, bool down, bool fromXTest, std
         publishReadiness();
         return;
     }
-    if (down && !undecided_.empty()) {
+    if (down && !undecided_.empty() && pressesReachedApplications(before, 1)) {
         markUndecidedFollowed();
         awaitDecisions(decidedNoticeWaitSeconds);
     }
@@ -625,42 +626,53 @@ bool X11EventTaps::keysTypedAfter() const
 
 bool X11EventTaps::userInputWaiting() const
 {
-    if (pressAfterDecisions_) {
-        return true;
-    }
+    const QueuedInput queued = queuedInput();
     // A click is newer input too: it may have moved the focus. The queue does not tell a wheel
     // turn from a click; one in that instant counts as well.
-    return rawKeyQueued(false, true);
+    if (queued.buttonPresses) {
+        return true;
+    }
+    // The press being handled, whose decisions go first, comes before those queued.
+    return pressesReachedApplications(handled_.last(), queued.keyPresses + (pressAfterDecisions_ ? 1 : 0));
 }
 
-bool X11EventTaps::keyEventsWaiting() const { return rawKeyQueued(true, true); }
+bool X11EventTaps::pressesReachedApplications(const std::optional<KeyEventStamp>& after, std::size_t count) const
+{
+    // A held press (another accept key typed at once, say) waits in the frozen keyboard for its
+    // decision, or was taken: it has reached no application, unless it was replayed.
+    return count > 0 && (!heldGrabs_ ||
+                         heldGrabs_->pressesReachedApplications(after, count, X11HeldKeyGrabs::pressFatesWaitSeconds));
+}
+
+bool X11EventTaps::keyEventsWaiting() const
+{
+    const QueuedInput queued = queuedInput();
+    return queued.keyPresses > 0 || queued.keyReleases || queued.buttonPresses;
+}
 
 bool X11EventTaps::inputWaiting() const
 {
-    return !decided_.empty() || !undecided_.empty() || (heldGrabs_ && heldGrabs_->hasDecided()) ||
-           rawKeyQueued(true, true);
+    return !decided_.empty() || !undecided_.empty() || (heldGrabs_ && heldGrabs_->hasDecided()) || keyEventsWaiting();
 }
 
-bool X11EventTaps::rawKeyQueued(bool releasesToo, bool buttonsToo) const
+X11EventTaps::QueuedInput X11EventTaps::queuedInput() const
 {
     Display* native = display_->native();
     XEventsQueued(native, QueuedAfterReading);
     struct Search {
         int opcode;
-        bool releasesToo;
-        bool buttonsToo;
-        bool found;
-    } search{xiOpcode_, releasesToo, buttonsToo, false};
+        QueuedInput found;
+    } search{xiOpcode_, {}};
     XEvent ignored;
     XCheckIfEvent(
         native, &ignored,
         [](Display*, XEvent* event, XPointer argument) -> Bool {
             auto* search = reinterpret_cast<Search*>(argument);
-            search->found = search->found ||
-                            (event->type == GenericEvent && event->xcookie.extension == search->opcode &&
-                             (event->xcookie.evtype == XI_RawKeyPress ||
-                              (search->releasesToo && event->xcookie.evtype == XI_RawKeyRelease) ||
-                              (search->buttonsToo && event->xcookie.evtype == XI_RawButtonPress)));
+            if (event->type == GenericEvent && event->xcookie.extension == search->opcode) {
+                search->found.keyPresses += event->xcookie.evtype == XI_RawKeyPress ? 1 : 0;
+                search->found.keyReleases = search->found.keyReleases || event->xcookie.evtype == XI_RawKeyRelease;
+                search->found.buttonPresses = search->found.buttonPresses || event->xcookie.evtype == XI_RawButtonPress;
+            }
             return False;
         },
         reinterpret_cast<XPointer>(&search));
@@ -681,7 +693,7 @@ void X11EventTaps::publishReadiness()
             takeable.push_back(grab.chord);
         }
     }
-    heldGrabs_->publish(handled_.last(), takeable);
+    heldGrabs_->publish(handled_.last(), takeable, posting);
 }
 
 void X11EventTaps::deliverClick(const InputEvent& click)

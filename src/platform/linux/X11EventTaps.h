@@ -139,7 +139,15 @@ private:
     // Whether keys were typed or buttons pressed after the press being delivered, which the
     // applications have already.
     bool keysTypedAfter() const;
-    bool rawKeyQueued(bool releasesToo, bool buttonsToo = false) const;
+    // The raw events read from the server and not handled yet.
+    struct QueuedInput {
+        std::size_t keyPresses = 0;
+        bool keyReleases = false;
+        bool buttonPresses = false;
+    };
+    QueuedInput queuedInput() const;
+    // Whether one of the first `count` raw key presses after `after` reached an application.
+    bool pressesReachedApplications(const std::optional<KeyEventStamp>& after, std::size_t count) const;
     // Tells the grabs how far the taps are and which held chords they would swallow now.
     void publishReadiness();
     std::optional<InputEvent> keyEvent(std::uint32_t xKeyCode, std::uint32_t state, bool down) const;

@@ -48,6 +48,61 @@ KeyEventStamp KeyEventStamper::next(std::uint32_t time)
     return *last_;
 }
 
+void RawPressFates::pressed(KeyEventStamp stamp, bool grabbedKey)
+{
+    presses_.push_back({stamp, grabbedKey ? Fate::unknown : Fate::reachedApplication});
+    if (presses_.size() > kept) {
+        lastDropped_ = presses_.front().stamp;
+        presses_.pop_front();
+    }
+}
+
+void RawPressFates::held(KeyEventStamp stamp) { set(stamp, Fate::held); }
+
+void RawPressFates::replayed(KeyEventStamp stamp) { set(stamp, Fate::replayed); }
+
+void RawPressFates::set(KeyEventStamp stamp, Fate fate)
+{
+    const auto press = std::ranges::find(presses_, stamp, &Press::stamp);
+    if (press != presses_.end()) {
+        press->fate = fate;
+    }
+}
+
+std::optional<bool> RawPressFates::reachedApplications(const std::optional<KeyEventStamp>& after,
+                                                       std::size_t count) const
+{
+    if (count == 0) {
+        return false;
+    }
+    const auto isAfter = [&](const KeyEventStamp& stamp) {
+        return !after || (stamp.notBefore(*after) && stamp != *after);
+    };
+    if (lastDropped_ && isAfter(*lastDropped_)) {
+        // What became of it is forgotten.
+        return true;
+    }
+    std::size_t looked = 0;
+    bool known = true;
+    for (const Press& press : presses_) {
+        if (looked == count) {
+            break;
+        }
+        if (!isAfter(press.stamp)) {
+            continue;
+        }
+        if (press.fate == Fate::reachedApplication || press.fate == Fate::replayed) {
+            return true;
+        }
+        known = known && press.fate == Fate::held;
+        ++looked;
+    }
+    if (!known || looked < count) {
+        return std::nullopt;
+    }
+    return false;
+}
+
 struct X11HeldKeyGrabs::Command {
     std::vector<Grab> grabs;
     // Probing: the grabs are let go of at once and the held ones stay.
@@ -62,6 +117,11 @@ std::optional<X11HeldKeyGrabs::Verdict> X11HeldKeyGrabs::verdict(const HeldPress
     if (press.repeat) {
         // A repeat goes where its press went, while the main thread would still take it.
         return Verdict{lastTaken && takeable, false};
+    }
+    if (readiness.posting) {
+        // Taken, the press goes to the main thread after the keys it posted, and is typed again
+        // after them when nothing wants it.
+        return Verdict{true, false};
     }
     // Every key before the press handled, and the press published as one to take: the main
     // thread would take it, busy or not. A press it would not take waits until the main thread
@@ -161,6 +221,10 @@ bool X11HeldKeyGrabs::connect()
     stamper_.reset();
     downSince_.clear();
     rawBefore_.clear();
+    {
+        const std::lock_guard lock(mutex_);
+        fates_.clear();
+    }
     return true;
 }
 
@@ -208,17 +272,32 @@ std::optional<std::vector<KeyChord>> X11HeldKeyGrabs::request(const std::vector<
     return taken.get();
 }
 
-void X11HeldKeyGrabs::publish(std::optional<KeyEventStamp> handled, const std::vector<KeyChord>& takeable)
+void X11HeldKeyGrabs::publish(std::optional<KeyEventStamp> handled, const std::vector<KeyChord>& takeable, bool posting)
 {
     bool wake = false;
     {
         const std::lock_guard lock(mutex_);
-        wake = !readiness_.published || handled != readiness_.handled || takeable != readiness_.takeable;
-        readiness_ = {true, handled, takeable};
+        wake = !readiness_.published || handled != readiness_.handled || takeable != readiness_.takeable ||
+               posting != readiness_.posting;
+        readiness_ = {true, handled, takeable, posting};
     }
     if (wake && isAvailable()) {
         signalEventDescriptor(wakeFd_);
     }
+}
+
+bool X11HeldKeyGrabs::pressesReachedApplications(const std::optional<KeyEventStamp>& handled, std::size_t count,
+                                                 double seconds) const
+{
+    std::unique_lock lock(mutex_);
+    std::optional<bool> reached = fates_.reachedApplications(handled, count);
+    if (!reached && isAvailable()) {
+        fatesChanged_.wait_for(lock, std::chrono::duration<double>(seconds), [&] {
+            reached = fates_.reachedApplications(handled, count);
+            return reached.has_value();
+        });
+    }
+    return reached.value_or(true);
 }
 
 X11HeldKeyGrabs::Readiness X11HeldKeyGrabs::readiness() const
@@ -457,6 +536,13 @@ void X11HeldKeyGrabs::handleEvents()
                 if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS) {
                     downSince_[raw->detail] = stamp;
                     rawBefore_[raw->detail] = previous;
+                    const bool grabbedKey =
+                        std::ranges::any_of(grabs_, [&](const Grab& grab) { return grab.xKeyCode == raw->detail; });
+                    {
+                        const std::lock_guard lock(mutex_);
+                        fates_.pressed(stamp, grabbedKey);
+                    }
+                    fatesChanged_.notify_all();
                 } else {
                     downSince_.erase(raw->detail);
                 }
@@ -504,6 +590,13 @@ void X11HeldKeyGrabs::keyPress(std::uint32_t xKeyCode, std::uint32_t state, std:
     });
     if (grab == grabs_.end()) {
         // A grab let go of since: nothing of ours should hold the keyboard.
+        if (const auto down = downSince_.find(xKeyCode); down != downSince_.end() && down->second.time == time) {
+            {
+                const std::lock_guard lock(mutex_);
+                fates_.replayed(down->second);
+            }
+            fatesChanged_.notify_all();
+        }
         xcb_allow_events(connection_, XCB_ALLOW_REPLAY_KEYBOARD, time);
         xcb_flush(connection_);
         return;
@@ -528,6 +621,11 @@ void X11HeldKeyGrabs::keyPress(std::uint32_t xKeyCode, std::uint32_t state, std:
         decide(pending, *verdict(pending, readiness(), lastTaken_[xKeyCode], monotonicSeconds()));
         return;
     }
+    {
+        const std::lock_guard lock(mutex_);
+        fates_.held(pending.stamp);
+    }
+    fatesChanged_.notify_all();
     pending_ = pending;
     decideIfReady(monotonicSeconds());
 }
@@ -537,7 +635,16 @@ void X11HeldKeyGrabs::decideIfReady(double now)
     if (!pending_) {
         return;
     }
-    const std::optional<Verdict> decision = verdict(*pending_, readiness(), false, now);
+    std::optional<Verdict> decision;
+    {
+        // One step with the readiness it reads: keys posted after the main thread counted this
+        // press as held must not find it replayed before them.
+        const std::lock_guard lock(mutex_);
+        decision = verdict(*pending_, readiness_, false, now);
+        if (decision && !decision->take) {
+            fates_.replayed(pending_->stamp);
+        }
+    }
     if (!decision) {
         return;
     }
@@ -550,6 +657,13 @@ void X11HeldKeyGrabs::decide(const HeldPress& pending, Verdict verdict)
 {
     if (!pending.repeat) {
         lastTaken_[pending.grab.xKeyCode] = verdict.take;
+    }
+    if (!pending.repeat && !verdict.take) {
+        {
+            const std::lock_guard lock(mutex_);
+            fates_.replayed(pending.stamp);
+        }
+        fatesChanged_.notify_all();
     }
     const Press press{pending.grab, pending.state, pending.time, verdict.take, pending.repeat, verdict.late};
     if (verdict.take) {

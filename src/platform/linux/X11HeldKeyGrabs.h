@@ -44,6 +44,40 @@ private:
     std::optional<KeyEventStamp> last_;
 };
 
+// The raw key presses one connection saw lately, in the server's order, and what became of
+// each: a press of a key that no grab holds reached the focused application at once; a held one
+// did not, unless it was replayed to it. A press of a key that a grab holds with some modifiers
+// is unknown until the grab's press comes, which it does only for those modifiers.
+class RawPressFates {
+public:
+    // A raw press; `grabbedKey` when a grab holds its key with some modifiers.
+    void pressed(KeyEventStamp stamp, bool grabbedKey);
+    void held(KeyEventStamp stamp);
+    void replayed(KeyEventStamp stamp);
+    void clear()
+    {
+        presses_.clear();
+        lastDropped_.reset();
+    }
+    // Whether one of the first `count` presses after `after` (after the first one seen, for
+    // none) reached an application; none while that is not known yet (not that many seen, or
+    // one of them a grabbed key whose grab's press has not come).
+    std::optional<bool> reachedApplications(const std::optional<KeyEventStamp>& after, std::size_t count) const;
+
+    // How many presses are kept: the main thread asks about the few it has not handled yet.
+    static constexpr std::size_t kept = 64;
+
+private:
+    enum class Fate { unknown, reachedApplication, held, replayed };
+    struct Press {
+        KeyEventStamp stamp;
+        Fate fate = Fate::reachedApplication;
+    };
+    void set(KeyEventStamp stamp, Fate fate);
+    std::deque<Press> presses_;
+    std::optional<KeyEventStamp> lastDropped_;
+};
+
 // The key chords held back from the applications, on a thread and an X connection of their
 // own, so that the keyboard of the whole desktop never waits for the main thread.
 //
@@ -117,6 +151,9 @@ public:
         bool published = false;
         std::optional<KeyEventStamp> handled;
         std::vector<KeyChord> takeable;
+        // Keys the main thread posted are on their way: in a frozen keyboard they wait behind
+        // a held press, which, replayed, would reach the application before them.
+        bool posting = false;
     };
     struct Verdict {
         bool take = false;
@@ -165,9 +202,19 @@ public:
     // The chords another client holds, grabbing none for long; none without an answer in time.
     std::optional<std::vector<KeyChord>> probe(const std::vector<Grab>& grabs);
 
-    // What the main thread knows now: the last raw key event it handled, and the held chords
-    // whose press it would take.
-    void publish(std::optional<KeyEventStamp> handled, const std::vector<KeyChord>& takeable);
+    // What the main thread knows now: the last raw key event it handled, the held chords whose
+    // press it would take, and whether keys it posted are on their way.
+    void publish(std::optional<KeyEventStamp> handled, const std::vector<KeyChord>& takeable, bool posting = false);
+    // Whether one of the first `count` raw key presses after `handled` reached an application:
+    // a held press still held or taken did not. Decisions and this answer exclude each other:
+    // asked after publishing that keys are on their way, a press the answer counts as held is
+    // taken, never replayed before those keys.
+    // Waits up to `seconds` for this thread to see the presses (it reads the same events as the
+    // main thread, on its own connection); not knowing, it answers that one did.
+    bool pressesReachedApplications(const std::optional<KeyEventStamp>& handled, std::size_t count,
+                                    double seconds) const;
+    // How long the main thread waits for that at most.
+    static constexpr double pressFatesWaitSeconds = 0.01;
     // The presses decided since the last call, in the order of the server.
     std::vector<Press> takeDecided();
     // Whether presses were decided that takeDecided() has not handed over yet.
@@ -219,6 +266,8 @@ private:
     std::deque<std::shared_ptr<Command>> commands_;
     Readiness readiness_;
     std::vector<Press> decided_;
+    RawPressFates fates_;
+    mutable std::condition_variable fatesChanged_;
 
     // The thread's own state.
     xcb_connection_t* connection_ = nullptr;

@@ -297,6 +297,9 @@ void XTestSyntheticEvents::flush(bool catchUp)
 
 bool XTestSyntheticEvents::sendUnderServerGrab(Keyboard& keyboard)
 {
+    // First told to the grabs: a held press that comes from now on, or that the last look
+    // below counts as held, is taken, for the keys sent here wait behind it while it is held.
+    taps_.publishHeldChordReadiness();
     Display* native = display_->native();
     XGrabServer(native);
     struct Ungrab {
