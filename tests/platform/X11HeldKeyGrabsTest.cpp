@@ -111,12 +111,23 @@ TEST(X11HeldKeyGrabsTest, APressIsTakenOnlyOnAReadinessThatFollowsEveryKeyBefore
          Verdict{false, false}},
     };
     for (const Case& c : cases) {
-        const X11HeldKeyGrabs::HeldPress press{grab, 0, tabDown.time, tabDown, keyUp, c.repeat, 0.5};
+        const X11HeldKeyGrabs::HeldPress press{grab, 0, tabDown.time, tabDown, keyUp, c.repeat, 0.5, std::nullopt};
         EXPECT_EQ(X11HeldKeyGrabs::verdict(press, c.readiness, c.lastTaken, c.now), c.verdict) << c.description;
     }
 
+    // Right after a press this thread took (another Tab), which the main thread has yet to act
+    // on: taken at once, not ready or not caught up; once the main thread handled that press,
+    // decided as any other.
+    const KeyEventStamp takenTab{499, 0};
+    X11HeldKeyGrabs::HeldPress afterTaken{grab, 0, tabDown.time, tabDown, keyUp, false, 0.5, takenTab};
+    EXPECT_EQ(X11HeldKeyGrabs::verdict(afterTaken, {true, KeyEventStamp{498, 0}, {}}, false, 0),
+              (Verdict{true, false}));
+    EXPECT_EQ(X11HeldKeyGrabs::verdict(afterTaken, {}, false, 0), (Verdict{true, false}));
+    EXPECT_EQ(X11HeldKeyGrabs::verdict(afterTaken, {true, earlier, {}}, false, 0), std::nullopt);
+    EXPECT_EQ(X11HeldKeyGrabs::verdict(afterTaken, {true, earlier, {}}, false, 1), (Verdict{false, true}));
+
     // The first key the connection saw: anything published counts as caught up with what was before.
-    const X11HeldKeyGrabs::HeldPress first{grab, 0, tabDown.time, tabDown, std::nullopt, false, 0.5};
+    const X11HeldKeyGrabs::HeldPress first{grab, 0, tabDown.time, tabDown, std::nullopt, false, 0.5, std::nullopt};
     EXPECT_EQ(X11HeldKeyGrabs::verdict(first, {true, std::nullopt, takeTab}, false, 0), (Verdict{true, false}));
 }
 

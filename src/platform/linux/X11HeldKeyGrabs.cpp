@@ -118,9 +118,11 @@ std::optional<X11HeldKeyGrabs::Verdict> X11HeldKeyGrabs::verdict(const HeldPress
         // A repeat goes where its press went, while the main thread would still take it.
         return Verdict{lastTaken && takeable, false};
     }
-    if (readiness.posting) {
-        // Taken, the press goes to the main thread after the keys it posted, and is typed again
-        // after them when nothing wants it.
+    // Taken, the press goes to the main thread after the keys it posted, or after a press taken
+    // before it that the main thread has yet to act on (an accept's text may follow that one),
+    // and is typed again after them when nothing wants it. Replayed, it would come first.
+    if (readiness.posting ||
+        (press.lastTakenPress && !(readiness.handled && readiness.handled->notBefore(*press.lastTakenPress)))) {
         return Verdict{true, false};
     }
     // Every key before the press handled, and the press published as one to take: the main
@@ -616,7 +618,8 @@ void X11HeldKeyGrabs::keyPress(std::uint32_t xKeyCode, std::uint32_t state, std:
                       repeat ? KeyEventStamp{time, 0} : down->second,
                       before != rawBefore_.end() ? before->second : stamper_.last(),
                       repeat,
-                      monotonicSeconds() + decisionSeconds};
+                      monotonicSeconds() + decisionSeconds,
+                      lastTakenPress_};
     if (repeat) {
         decide(pending, *verdict(pending, readiness(), lastTaken_[xKeyCode], monotonicSeconds()));
         return;
@@ -657,6 +660,9 @@ void X11HeldKeyGrabs::decide(const HeldPress& pending, Verdict verdict)
 {
     if (!pending.repeat) {
         lastTaken_[pending.grab.xKeyCode] = verdict.take;
+        if (verdict.take) {
+            lastTakenPress_ = pending.stamp;
+        }
     }
     if (!pending.repeat && !verdict.take) {
         {

@@ -144,6 +144,8 @@ public:
         bool repeat = false;
         // When it is replayed at the latest (the monotonic clock, in seconds).
         double deadline = 0;
+        // The raw press of the last press this thread took before it, if any.
+        std::optional<KeyEventStamp> lastTakenPress;
     };
     // What the main thread last published: how far it has handled the raw key events (none
     // before it published) and the held chords whose press it would take.
@@ -213,8 +215,10 @@ public:
     // main thread, on its own connection); not knowing, it answers that one did.
     bool pressesReachedApplications(const std::optional<KeyEventStamp>& handled, std::size_t count,
                                     double seconds) const;
-    // How long the main thread waits for that at most.
-    static constexpr double pressFatesWaitSeconds = 0.01;
+    // How long the main thread waits for that at most: this thread sees a press at once unless
+    // the machine keeps it from a processor, and the wait comes only with a press in the
+    // instant after an accept key.
+    static constexpr double pressFatesWaitSeconds = 0.1;
     // The presses decided since the last call, in the order of the server.
     std::vector<Press> takeDecided();
     // Whether presses were decided that takeDecided() has not handed over yet.
@@ -283,6 +287,7 @@ private:
     std::map<std::uint32_t, std::optional<KeyEventStamp>> rawBefore_;
     // The last decision for each key, for its autorepeats.
     std::map<std::uint32_t, bool> lastTaken_;
+    std::optional<KeyEventStamp> lastTakenPress_;
 };
 
 }  // namespace quillora::platform
