@@ -57,9 +57,11 @@ void SuggestionCoordinator::disable(const std::string& reason, bool resettingVis
     const std::optional<FocusedInputContext>& field = interactionState.contextBuffer.currentContext();
     if (field && (overlayState.value().isVisible() || kind == SuggestionDebugState::Kind::debouncing ||
                   kind == SuggestionDebugState::Kind::generating || kind == SuggestionDebugState::Kind::ready)) {
+        // The text as the field was last read: the context may still hold the text before the
+        // last key.
         interruptedField_ = InterruptedField{.processIdentifier = field->processIdentifier,
                                              .elementIdentifier = field->elementIdentifier,
-                                             .identityKey = field->identityKey(),
+                                             .identityKey = lastFocusedSignature.value_or(field->identityKey()),
                                              .at = executor_.uptime()};
     }
     cancelFocusPrefill();

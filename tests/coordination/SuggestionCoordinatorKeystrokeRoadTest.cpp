@@ -277,6 +277,23 @@ TEST(SuggestionCoordinatorKeystrokeRoadTest, KeysTypedWhileTheFieldCouldNotBeRea
     fixture.executor.advance(0.3);
     ASSERT_EQ(fixture.engine->requests().size(), 3U);
     EXPECT_EQ(fixture.engine->requests()[2].prefixText, "Hello there, ");
+
+    // A reading that fails right after a key whose text was already read (the key's own
+    // prediction, or a reading before the application's glitch): the field reads again as it
+    // was, and the key still gets its suggestion.
+    fixture.engine->script(ScriptedSuggestionEngine::answerText(" soon"));
+    fixture.field->type("w");
+    EXPECT_FALSE(fixture.press(Kind::textMutation, "w"));
+    fixture.publishField();
+    fixture.field->snapshot.capability = FocusCapability::unsupported("Missing selection range.");
+    fixture.publishField();
+    fixture.executor.advance(0.3);
+    EXPECT_EQ(fixture.engine->requests().size(), 3U);
+    fixture.field->snapshot.capability = FocusCapability::supported();
+    fixture.publishField();
+    fixture.executor.advance(0.3);
+    ASSERT_EQ(fixture.engine->requests().size(), 4U);
+    EXPECT_EQ(fixture.engine->requests()[3].prefixText, "Hello there, w");
 }
 
 }  // namespace
