@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -138,12 +139,22 @@ Window clientWindowOf(Display* display, int processIdentifier)
 // microseconds), read by a client of the test's own on a thread of its own.
 class ServerKeyWatch {
 public:
+    struct Key {
+        unsigned long keysym = 0;
+        long long at = 0;
+        // The watching thread's run-queue wait as it read the key (see runQueueWait).
+        std::optional<long long> waited;
+    };
+
     explicit ServerKeyWatch(Window window)
     {
         display_ = XOpenDisplay(nullptr);
         XSelectInput(display_, window, KeyPressMask);
         XSync(display_, False);
-        thread_ = std::thread([this] {
+        std::promise<pid_t> started;
+        std::future<pid_t> thread = started.get_future();
+        thread_ = std::thread([this, &started] {
+            started.set_value(gettid());
             while (!stop_) {
                 pollfd readable{ConnectionNumber(display_), POLLIN, 0};
                 poll(&readable, 1, 20);
@@ -151,12 +162,14 @@ public:
                     XEvent event;
                     XNextEvent(display_, &event);
                     if (event.type == KeyPress) {
+                        const std::optional<long long> waited = runQueueWait(getpid(), gettid());
                         const std::lock_guard lock(mutex_);
-                        keys_.emplace_back(XLookupKeysym(&event.xkey, 0), GhostPanelWatch::now());
+                        keys_.push_back({XLookupKeysym(&event.xkey, 0), GhostPanelWatch::now(), waited});
                     }
                 }
             }
         });
+        thread_id_ = thread.get();
     }
     ~ServerKeyWatch()
     {
@@ -167,18 +180,22 @@ public:
     ServerKeyWatch(const ServerKeyWatch&) = delete;
     ServerKeyWatch& operator=(const ServerKeyWatch&) = delete;
 
-    std::vector<std::pair<unsigned long, long long>> keys() const
+    std::vector<Key> keys() const
     {
         const std::lock_guard lock(mutex_);
         return keys_;
     }
+    // The watching thread's run-queue wait now: what it waited for a processor between now and
+    // a key it read is no time the server held the key.
+    std::optional<long long> waitedNow() const { return runQueueWait(getpid(), thread_id_); }
 
 private:
     Display* display_ = nullptr;
     std::atomic<bool> stop_ = false;
     mutable std::mutex mutex_;
-    std::vector<std::pair<unsigned long, long long>> keys_;
+    std::vector<Key> keys_;
     std::thread thread_;
+    pid_t thread_id_ = 0;
 };
 
 // The program with the fixture model as its local engine and its debug output, once its tray
@@ -249,9 +266,11 @@ void typeWhileStopped(const std::optional<pid_t>& stoppedProcess)
     const pid_t stopped = stoppedProcess.value_or(static_cast<pid_t>(field->processIdentifier()));
     ASSERT_EQ(kill(stopped, SIGSTOP), 0);
     const std::size_t linesBefore = program->lines().size();
-    std::vector<std::pair<unsigned long, long long>> typed;
+    // Each key with the moment it was typed and the watching thread's run-queue wait then.
+    std::vector<ServerKeyWatch::Key> typed;
     for (const char key : std::string("\tjumps")) {
-        typed.emplace_back(key == '\t' ? 0xff09UL : static_cast<unsigned long>(key), GhostPanelWatch::now());
+        const std::optional<long long> waited = server.waitedNow();
+        typed.push_back({key == '\t' ? 0xff09UL : static_cast<unsigned long>(key), GhostPanelWatch::now(), waited});
         keyboard.type(std::string(1, key));
         const long long next = GhostPanelWatch::now() + 60'000;
         waitUntil([&] { return GhostPanelWatch::now() >= next; }, 0.06);
@@ -304,19 +323,22 @@ void typeWhileStopped(const std::optional<pid_t>& stoppedProcess)
         << outcome << "\n"
         << field->text("multi").value_or("(none)");
 
-    // The server handed each key the field was to get on at once, accessibility answering or not.
-    const std::vector<std::pair<unsigned long, long long>> handed = server.keys();
+    // The server handed each key the field was to get on at once, accessibility answering or not
+    // (what the watching thread waited for a processor meanwhile aside).
+    const std::vector<ServerKeyWatch::Key> handed = server.keys();
     std::size_t cursor = 0;
     double longest = 0;
-    for (const auto& [keysym, at] : typed) {
-        if (keysym == 0xff09UL && !passed) {
+    for (const ServerKeyWatch::Key& key : typed) {
+        if (key.keysym == 0xff09UL && !passed) {
             continue;
         }
-        while (cursor < handed.size() && (handed[cursor].first != keysym || handed[cursor].second < at)) {
+        while (cursor < handed.size() && (handed[cursor].keysym != key.keysym || handed[cursor].at < key.at)) {
             ++cursor;
         }
         ASSERT_LT(cursor, handed.size()) << "the server never handed a key on";
-        longest = std::max(longest, (handed[cursor].second - at) / 1000.0);
+        const long long waited =
+            handed[cursor].waited && key.waited ? std::max(*handed[cursor].waited - *key.waited, 0LL) : 0;
+        longest = std::max(longest, static_cast<double>(handed[cursor].at - key.at - waited) / 1000.0);
     }
     std::printf("%s; the longest key took %.1f ms\n", outcome.c_str(), longest);
     EXPECT_LT(longest, 100) << "the keyboard waited for accessibility";

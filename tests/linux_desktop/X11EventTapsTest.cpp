@@ -110,16 +110,17 @@ std::unique_ptr<TestField> focusedField(const std::string& name)
 }
 
 // How long after `since` (the steady clock in microseconds) the field got its first press of
-// `keysym` among the keys after the first `keysBefore`; none when it got none.
+// `keysym` among the keys after the first `keysBefore`, less the time the field waited for a
+// processor meanwhile (from `fieldWaitedSince`, see keyDelayMilliseconds); none when it got none.
 std::optional<double> millisecondsUntilKey(const TestField& field, std::size_t keysBefore, unsigned long keysym,
-                                           long long since)
+                                           long long since, std::optional<long long> fieldWaitedSince)
 {
     const auto key = std::find_if(field.keys().begin() + static_cast<std::ptrdiff_t>(keysBefore), field.keys().end(),
                                   [&](const testing::FieldKey& candidate) { return candidate.keysym == keysym; });
     if (key == field.keys().end()) {
         return std::nullopt;
     }
-    return (key->microseconds - since) / 1000.0;
+    return keyDelayMilliseconds(*key, since, fieldWaitedSince);
 }
 
 TEST(X11EventTapsTest, KeysAndClicksPassTheTapsLastCreatedFirst)
@@ -265,10 +266,12 @@ TEST(X11EventTapsTest, TheKeyboardStaysFreeWhileTheMainThreadIsBusy)
         g_main_context_iteration(nullptr, FALSE);
         taps.seen.clear();
         const std::size_t keysBefore = field->keys().size();
+        const int processOfField = field->processIdentifier();
 
         // Another program of the user's types Tab and x while this thread works for 5 s.
         std::atomic<bool> busy = false;
         std::atomic<long long> typedAt = 0;
+        std::atomic<long long> fieldWaited = -1;
         std::thread typist([&] {
             while (!busy) {
                 std::this_thread::yield();
@@ -276,6 +279,7 @@ TEST(X11EventTapsTest, TheKeyboardStaysFreeWhileTheMainThreadIsBusy)
             Display* display = XOpenDisplay(nullptr);
             for (const KeySym keysym : {XK_Tab, XK_x}) {
                 const KeyCode code = XKeysymToKeycode(display, keysym);
+                fieldWaited = testing::runQueueWait(processOfField, processOfField).value_or(-1);
                 XTestFakeKeyEvent(display, code, True, CurrentTime);
                 XTestFakeKeyEvent(display, code, False, CurrentTime);
                 XSync(display, False);
@@ -295,7 +299,8 @@ TEST(X11EventTapsTest, TheKeyboardStaysFreeWhileTheMainThreadIsBusy)
         const std::string expected = ready ? "x" : "\tx";
         EXPECT_TRUE(field->waitFor([&] { return field->text("multi") == expected; }))
             << field->text("multi").value_or("(none)");
-        const std::optional<double> freeze = millisecondsUntilKey(*field, keysBefore, XK_x, typedAt);
+        const std::optional<double> freeze = millisecondsUntilKey(
+            *field, keysBefore, XK_x, typedAt, fieldWaited >= 0 ? std::optional<long long>(fieldWaited) : std::nullopt);
         ASSERT_TRUE(freeze);
         std::printf("x reached the field %.1f ms after it was typed\n", *freeze);
         EXPECT_LT(*freeze, 100) << "the keyboard waited for the busy thread";
@@ -376,6 +381,7 @@ TEST(X11EventTapsTest, AnEndedGrabConnectionLetsTheKeysThroughUntilANewOneHoldsT
         taps.seen.clear();
         const std::size_t keysBefore = field->keys().size();
         long long pressedAt = 0;
+        const std::optional<long long> fieldWaited = field->runQueueWait();
         if (c.pressedFirst) {
             pressedAt = steadyMicroseconds();
             XTestFakeKeyEvent(user, tabCode, True, CurrentTime);
@@ -391,7 +397,7 @@ TEST(X11EventTapsTest, AnEndedGrabConnectionLetsTheKeysThroughUntilANewOneHoldsT
         XSync(user, False);
         EXPECT_TRUE(field->waitFor([&] { return field->text("multi") == "\t"; }))
             << field->text("multi").value_or("(none)");
-        const std::optional<double> delay = millisecondsUntilKey(*field, keysBefore, XK_Tab, pressedAt);
+        const std::optional<double> delay = millisecondsUntilKey(*field, keysBefore, XK_Tab, pressedAt, fieldWaited);
         ASSERT_TRUE(delay);
         std::printf("%s: Tab reached the field %.1f ms after it was pressed\n", c.description, *delay);
         // Not held until one of the program's fallbacks (a request's 250 ms, a pairing's 500 ms)

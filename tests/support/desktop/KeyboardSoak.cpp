@@ -43,6 +43,8 @@ struct TypedKey {
     // The keysym the field reports for the key.
     unsigned long keysym = 0;
     long long typedAt = 0;
+    // How long the field had waited for a processor as the key was typed.
+    std::optional<long long> fieldWaitedAtTyping;
     // For Tab and Shift-Tab: whether the ghost panel was on the screen as the key was pressed,
     // and what the program did with it.
     bool ghostVisible = false;
@@ -328,6 +330,7 @@ KeyboardSoakResult runKeyboardSoak(QuilloraProgram& program, const KeyboardSoakO
                     key.action = Action::escape;
                 }
                 const auto send = [&](TypedKey& typed) {
+                    typed.fieldWaitedAtTyping = window.field->runQueueWait();
                     switch (typed.action) {
                     case Action::character: {
                         const bool shift = desk.needsShift(typed.character);
@@ -618,9 +621,14 @@ KeyboardSoakResult runKeyboardSoak(QuilloraProgram& program, const KeyboardSoakO
                     ++result.lostKeys;
                     line << "  LOST";
                 } else {
-                    const double delay = (got[found].microseconds - key.typedAt) / 1000.0;
+                    // What the field could not run for want of a processor is not the key's
+                    // time on its way: on a busy machine that is most of a late key's delay.
+                    const double delay = keyDelayMilliseconds(got[found], key.typedAt, key.fieldWaitedAtTyping);
                     result.longestKeyDelayMilliseconds = std::max(result.longestKeyDelayMilliseconds, delay);
                     line << "  +" << static_cast<int>(delay) << " ms";
+                    if (const double waited = (got[found].microseconds - key.typedAt) / 1000.0 - delay; waited >= 1) {
+                        line << " (and " << static_cast<int>(waited) << " ms the field waited for a processor)";
+                    }
                     // The server's clock is the monotonic one in milliseconds: how long after
                     // the key was sent the server made its event, so that a late key tells a
                     // late server from an application that handled it late.

@@ -19,7 +19,8 @@ struct KeyboardSoakOptions {
     int longestPauseMilliseconds = 200;
     // After a fifth of the words the user stops until a ghost appears, for this long at most.
     int thinkingPauseMilliseconds = 3000;
-    // A key that reaches its field later than this after it was typed counts as late.
+    // A key that reaches its field later than this after it was typed, less the time the field
+    // waited for a processor meanwhile, counts as late.
     double keyDeadlineMilliseconds = 100;
 };
 

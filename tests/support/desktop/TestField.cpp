@@ -2,7 +2,9 @@
 
 #include "support/linux/MainContextWait.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -74,6 +76,31 @@ TestField::~TestField()
 
 int TestField::processIdentifier() const { return process_->processIdentifier(); }
 
+std::optional<long long> TestField::runQueueWait() const
+{
+    const int process = processIdentifier();
+    return process != 0 ? testing::runQueueWait(process, process) : std::nullopt;
+}
+
+std::optional<long long> runQueueWait(int processIdentifier, int threadIdentifier)
+{
+    std::ifstream schedstat("/proc/" + std::to_string(processIdentifier) + "/task/" + std::to_string(threadIdentifier) +
+                            "/schedstat");
+    unsigned long long running = 0;
+    unsigned long long waiting = 0;
+    if (!(schedstat >> running >> waiting)) {
+        return std::nullopt;
+    }
+    return static_cast<long long>(waiting / 1000);
+}
+
+double keyDelayMilliseconds(const FieldKey& key, long long typedAt, std::optional<long long> waitedAtTyping)
+{
+    const long long waited =
+        key.waitedMicroseconds && waitedAtTyping ? std::max(*key.waitedMicroseconds - *waitedAtTyping, 0LL) : 0;
+    return static_cast<double>(key.microseconds - typedAt - waited) / 1000.0;
+}
+
 bool TestField::hasExited() const { return process_->outputEnded(); }
 
 void TestField::send(const std::string& command) { process_->write(command + "\n"); }
@@ -114,6 +141,11 @@ void TestField::receive(const std::string& line)
         FieldKey key;
         key.keysym = std::stoul(name, nullptr, 16);
         words >> key.microseconds >> key.serverMilliseconds;
+        for (std::string detail; words >> detail;) {
+            if (detail.starts_with("waited=") && detail != "waited=-1") {
+                key.waitedMicroseconds = std::stoll(detail.substr(7));
+            }
+        }
         keys_.push_back(key);
     } else if (kind == "caret" || kind == "frame") {
         FieldBox box;

@@ -49,7 +49,19 @@ struct FieldKey {
     long long microseconds = 0;
     // The X server's time of the key event, in milliseconds; 0 when the field does not know it.
     std::uint32_t serverMilliseconds = 0;
+    // How long the field's main thread had waited for a processor so far (see runQueueWait).
+    std::optional<long long> waitedMicroseconds;
 };
+
+// How long a thread has waited for a processor so far, in microseconds (the kernel's run-queue
+// wait, /proc/PID/task/TID/schedstat); none where the kernel does not tell.
+std::optional<long long> runQueueWait(int processIdentifier, int threadIdentifier);
+
+// How long a key took from `typedAt` to the field, in milliseconds, less the time the field
+// waited for a processor meanwhile (its wait when the key was typed, `waitedAtTyping`, against
+// the one it reported with the key): on a machine whose every core is busy, what the field could
+// not run is no time the key was held up on its way.
+double keyDelayMilliseconds(const FieldKey& key, long long typedAt, std::optional<long long> waitedAtTyping);
 
 // One of the test desktop's text-field programs (quillora-test-field-qt, -gtk), started by the
 // test and followed through its own reports, so that a test sees what the application holds
@@ -61,9 +73,10 @@ struct FieldKey {
 // COUNT caret reads over AT-SPI each type an "x" at the caret first). Reports, after every change: "focused NAME"
 // ("none" without focus), "text NAME TEXT" (backslash escapes \\ \n \r \t; a password field
 // shows one '*' per character), "caret NAME X Y W H" and "frame NAME X Y W H" in global X
-// pixels; "key KEYSYM MICROSECONDS [SERVER-MILLISECONDS [DETAIL]]" for every key press the window
-// gets (hexadecimal keysym, monotonic clock; the GTK field's detail: the key's code, modifiers,
-// group and target widget); "ready" once the window is on the screen; "reported" at the end of
+// pixels; "key KEYSYM MICROSECONDS SERVER-MILLISECONDS waited=MICROSECONDS [DETAIL]" for every key
+// press the window gets (hexadecimal keysym, monotonic clock, 0 for a server time not known, the
+// main thread's run-queue wait so far; the GTK field's detail: the key's code, modifiers, group and
+// target widget); "ready" once the window is on the screen; "reported" at the end of
 // the answer to a report.
 //
 // Reports arrive while GLib's default main context runs (waitFor()).
@@ -99,6 +112,8 @@ public:
     bool hasExited() const;
     // The program's process identifier; 0 once it exited.
     int processIdentifier() const;
+    // How long the program's main thread has waited for a processor so far (runQueueWait).
+    std::optional<long long> runQueueWait() const;
 
 private:
     TestField();

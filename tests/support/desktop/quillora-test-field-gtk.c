@@ -357,9 +357,24 @@ static gboolean onInput(GIOChannel* channel, GIOCondition condition, gpointer da
     return G_SOURCE_CONTINUE;
 }
 
+/* How long this thread has waited for a processor so far, in microseconds (the kernel's
+ * run-queue wait); -1 where the kernel does not tell. On a busy machine it tells a key this
+ * program handled late because it got no processor from one held up on its way here. */
+static long long runQueueWait(void)
+{
+    FILE* file = fopen("/proc/thread-self/schedstat", "r");
+    unsigned long long running = 0;
+    unsigned long long waiting = 0;
+    const int read = file != NULL ? fscanf(file, "%llu %llu", &running, &waiting) : 0;
+    if (file != NULL) {
+        fclose(file);
+    }
+    return read == 2 ? (long long)(waiting / 1000) : -1;
+}
+
 /* Every key press the window gets, with the moment it came (the monotonic clock, microseconds)
  * and the X server's time of the event (milliseconds), which tells a late server from a late
- * application.
+ * application, and this thread's run-queue wait then.
  * With --tab-stays, Tab and Shift-Tab never move the focus: a single-line field ignores them and
  * the text view inserts its tab for Tab only. */
 static gboolean onKeyPressed(GtkWidget* widget, GdkEventKey* event, gpointer data)
@@ -368,8 +383,9 @@ static gboolean onKeyPressed(GtkWidget* widget, GdkEventKey* event, gpointer dat
     /* What a key that reached the window and did not change the field was: its code, modifiers
        and group, and the widget it went to. */
     GtkWidget* target = gtk_window_get_focus(GTK_WINDOW(window));
-    say("key %x %" G_GINT64_FORMAT " %" G_GUINT32_FORMAT " code=%u state=%#x group=%u to=%s", event->keyval,
-        g_get_monotonic_time(), event->time, event->hardware_keycode, event->state, event->group,
+    const gint64 now = g_get_monotonic_time();
+    say("key %x %" G_GINT64_FORMAT " %" G_GUINT32_FORMAT " waited=%lld code=%u state=%#x group=%u to=%s", event->keyval,
+        now, event->time, runQueueWait(), event->hardware_keycode, event->state, event->group,
         target != NULL ? gtk_widget_get_name(target) : "none");
     if (!tabStays) {
         return FALSE;

@@ -77,9 +77,24 @@ QString rectText(const QRect& rect)
     return QStringLiteral("%1 %2 %3 %4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
 
+// How long this thread has waited for a processor so far, in microseconds (the kernel's run-queue
+// wait); -1 where the kernel does not tell. On a busy machine it tells a key this program handled
+// late because it got no processor from one held up on its way here.
+qint64 runQueueWait()
+{
+    FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
+    unsigned long long running = 0;
+    unsigned long long waiting = 0;
+    const int read = file != nullptr ? std::fscanf(file, "%llu %llu", &running, &waiting) : 0;
+    if (file != nullptr) {
+        std::fclose(file);
+    }
+    return read == 2 ? static_cast<qint64>(waiting / 1000) : -1;
+}
+
 // Every key press the focused field gets, with the moment it came (the monotonic clock,
-// microseconds) and its X keysym. With --tab-stays, Tab and Shift-Tab never move the focus: a
-// single-line field ignores them and the multi-line one inserts its tab for Tab only.
+// microseconds), its X keysym and the thread's run-queue wait then. With --tab-stays, Tab and Shift-Tab never move the
+// focus: a single-line field ignores them and the multi-line one inserts its tab for Tab only.
 class KeyLog : public QObject {
 public:
     explicit KeyLog(bool tabStays) : tabStays_(tabStays) {}
@@ -92,10 +107,11 @@ public:
         const auto* key = static_cast<QKeyEvent*>(event);
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
-        // Qt's key event time is not the server's, so this field reports none.
-        say(QStringLiteral("key %1 %2")
+        // Qt's key event time is not the server's, so this field reports none (0).
+        say(QStringLiteral("key %1 %2 0 waited=%3")
                 .arg(key->nativeVirtualKey(), 0, 16)
-                .arg(static_cast<qint64>(now.tv_sec) * 1000000 + now.tv_nsec / 1000));
+                .arg(static_cast<qint64>(now.tv_sec) * 1000000 + now.tv_nsec / 1000)
+                .arg(runQueueWait()));
         if (!tabStays_) {
             return false;
         }
