@@ -123,6 +123,8 @@ TEST(X11HeldKeyGrabsTest, APressIsTakenOnlyOnAReadinessThatFollowsEveryKeyBefore
     EXPECT_EQ(X11HeldKeyGrabs::verdict(afterTaken, {true, KeyEventStamp{498, 0}, {}}, false, 0),
               (Verdict{true, false}));
     EXPECT_EQ(X11HeldKeyGrabs::verdict(afterTaken, {}, false, 0), (Verdict{true, false}));
+    EXPECT_EQ(X11HeldKeyGrabs::verdict(afterTaken, {true, takenTab, {}}, false, 0), (Verdict{true, false}))
+        << "that press's raw event handled, the press itself still being acted on";
     EXPECT_EQ(X11HeldKeyGrabs::verdict(afterTaken, {true, earlier, {}}, false, 0), std::nullopt);
     EXPECT_EQ(X11HeldKeyGrabs::verdict(afterTaken, {true, earlier, {}}, false, 1), (Verdict{false, true}));
 

@@ -120,9 +120,13 @@ std::optional<X11HeldKeyGrabs::Verdict> X11HeldKeyGrabs::verdict(const HeldPress
     }
     // Taken, the press goes to the main thread after the keys it posted, or after a press taken
     // before it that the main thread has yet to act on (an accept's text may follow that one),
-    // and is typed again after them when nothing wants it. Replayed, it would come first.
-    if (readiness.posting ||
-        (press.lastTakenPress && !(readiness.handled && readiness.handled->notBefore(*press.lastTakenPress)))) {
+    // and is typed again after them when nothing wants it. Replayed, it would come first. The
+    // main thread acts on a press it was handed while it handles that press's raw event, and
+    // has done so once it handled a later one.
+    const bool actedOnLastTaken = press.lastTakenPress && readiness.handled &&
+                                  readiness.handled->notBefore(*press.lastTakenPress) &&
+                                  *readiness.handled != *press.lastTakenPress;
+    if (readiness.posting || (press.lastTakenPress && !actedOnLastTaken)) {
         return Verdict{true, false};
     }
     // Every key before the press handled, and the press published as one to take: the main
