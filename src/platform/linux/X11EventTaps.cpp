@@ -640,8 +640,7 @@ bool X11EventTaps::pressesReachedApplications(const std::optional<KeyEventStamp>
 {
     // A held press (another accept key typed at once, say) waits in the frozen keyboard for its
     // decision, or was taken: it has reached no application, unless it was replayed.
-    return count > 0 && (!heldGrabs_ ||
-                         heldGrabs_->pressesReachedApplications(after, count, X11HeldKeyGrabs::pressFatesWaitSeconds));
+    return count > 0 && (!heldGrabs_ || heldGrabs_->pressesReachedApplications(after, count));
 }
 
 bool X11EventTaps::keyEventsWaiting() const

@@ -292,18 +292,26 @@ void X11HeldKeyGrabs::publish(std::optional<KeyEventStamp> handled, const std::v
     }
 }
 
-bool X11HeldKeyGrabs::pressesReachedApplications(const std::optional<KeyEventStamp>& handled, std::size_t count,
-                                                 double seconds) const
+bool X11HeldKeyGrabs::pressesReachedApplications(const std::optional<KeyEventStamp>& handled, std::size_t count) const
 {
     std::unique_lock lock(mutex_);
     std::optional<bool> reached = fates_.reachedApplications(handled, count);
     if (!reached && isAvailable()) {
-        fatesChanged_.wait_for(lock, std::chrono::duration<double>(seconds), [&] {
+        fatesChanged_.wait_for(lock, std::chrono::duration<double>(pressFatesWaitSeconds), [&] {
             reached = fates_.reachedApplications(handled, count);
             return reached.has_value();
         });
     }
     return reached.value_or(true);
+}
+
+void X11HeldKeyGrabs::updateFates(const std::function<void(RawPressFates&)>& change)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        change(fates_);
+    }
+    fatesChanged_.notify_all();
 }
 
 X11HeldKeyGrabs::Readiness X11HeldKeyGrabs::readiness() const
@@ -544,11 +552,7 @@ void X11HeldKeyGrabs::handleEvents()
                     rawBefore_[raw->detail] = previous;
                     const bool grabbedKey =
                         std::ranges::any_of(grabs_, [&](const Grab& grab) { return grab.xKeyCode == raw->detail; });
-                    {
-                        const std::lock_guard lock(mutex_);
-                        fates_.pressed(stamp, grabbedKey);
-                    }
-                    fatesChanged_.notify_all();
+                    updateFates([&](RawPressFates& fates) { fates.pressed(stamp, grabbedKey); });
                 } else {
                     downSince_.erase(raw->detail);
                 }
@@ -597,11 +601,7 @@ void X11HeldKeyGrabs::keyPress(std::uint32_t xKeyCode, std::uint32_t state, std:
     if (grab == grabs_.end()) {
         // A grab let go of since: nothing of ours should hold the keyboard.
         if (const auto down = downSince_.find(xKeyCode); down != downSince_.end() && down->second.time == time) {
-            {
-                const std::lock_guard lock(mutex_);
-                fates_.replayed(down->second);
-            }
-            fatesChanged_.notify_all();
+            updateFates([&](RawPressFates& fates) { fates.replayed(down->second); });
         }
         xcb_allow_events(connection_, XCB_ALLOW_REPLAY_KEYBOARD, time);
         xcb_flush(connection_);
@@ -628,11 +628,7 @@ void X11HeldKeyGrabs::keyPress(std::uint32_t xKeyCode, std::uint32_t state, std:
         decide(pending, *verdict(pending, readiness(), lastTaken_[xKeyCode], monotonicSeconds()));
         return;
     }
-    {
-        const std::lock_guard lock(mutex_);
-        fates_.held(pending.stamp);
-    }
-    fatesChanged_.notify_all();
+    updateFates([&](RawPressFates& fates) { fates.held(pending.stamp); });
     pending_ = pending;
     decideIfReady(monotonicSeconds());
 }
@@ -669,11 +665,7 @@ void X11HeldKeyGrabs::decide(const HeldPress& pending, Verdict verdict)
         }
     }
     if (!pending.repeat && !verdict.take) {
-        {
-            const std::lock_guard lock(mutex_);
-            fates_.replayed(pending.stamp);
-        }
-        fatesChanged_.notify_all();
+        updateFates([&](RawPressFates& fates) { fates.replayed(pending.stamp); });
     }
     const Press press{pending.grab, pending.state, pending.time, verdict.take, pending.repeat, verdict.late};
     if (verdict.take) {

@@ -206,18 +206,16 @@ public:
 
     // What the main thread knows now: the last raw key event it handled, the held chords whose
     // press it would take, and whether keys it posted are on their way.
-    void publish(std::optional<KeyEventStamp> handled, const std::vector<KeyChord>& takeable, bool posting = false);
+    void publish(std::optional<KeyEventStamp> handled, const std::vector<KeyChord>& takeable, bool posting);
     // Whether one of the first `count` raw key presses after `handled` reached an application:
     // a held press still held or taken did not. Decisions and this answer exclude each other:
     // asked after publishing that keys are on their way, a press the answer counts as held is
-    // taken, never replayed before those keys.
-    // Waits up to `seconds` for this thread to see the presses (it reads the same events as the
-    // main thread, on its own connection); not knowing, it answers that one did.
-    bool pressesReachedApplications(const std::optional<KeyEventStamp>& handled, std::size_t count,
-                                    double seconds) const;
-    // How long the main thread waits for that at most: this thread sees a press at once unless
-    // the machine keeps it from a processor, and the wait comes only with a press in the
-    // instant after an accept key.
+    // taken, never replayed before those keys. Waits up to pressFatesWaitSeconds for this thread
+    // to see the presses (it reads the same events as the main thread, on its own connection);
+    // not knowing, it answers that one did.
+    bool pressesReachedApplications(const std::optional<KeyEventStamp>& handled, std::size_t count) const;
+    // This thread sees a press at once unless the machine keeps it from a processor, and the
+    // wait comes only with a press in the instant after an accept key.
     static constexpr double pressFatesWaitSeconds = 0.1;
     // The presses decided since the last call, in the order of the server.
     std::vector<Press> takeDecided();
@@ -254,6 +252,8 @@ private:
     // Decides the pending press when the main thread caught up or its time is up.
     void decideIfReady(double now);
     void decide(const HeldPress& pending, Verdict verdict);
+    // Changes what is known of the raw presses, for the main thread waiting to know it.
+    void updateFates(const std::function<void(RawPressFates&)>& change);
     Readiness readiness() const;
 
     std::string displayName_;
